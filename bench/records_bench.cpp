@@ -1,0 +1,223 @@
+// Inserts recipients in one transaction and reads them back in EMP:KeyName
+// order, through the record layer and with plain SQLite statements on the same
+// table, in the same run; prints both ratios and the memory of the reads.
+#include "bench_support.h"
+
+#include "platform/records/collation.h"
+#include "platform/records/owner.h"
+#include "platform/records/record_file.h"
+#include "store/recipient_file.h"
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace nr4;
+
+struct Row {
+    std::int64_t payer;
+    std::string name;
+    std::string city;
+    std::int64_t gross;
+};
+
+std::vector<Row> makeRows(int count)
+{
+    static const char* first[] = {"Émile", "zoé", "Adams", "brown", "Çelik", "Dupont", "Østergaard", "Nguyen", "O'Brien", "Müller"};
+    static const char* cities[] = {"Boston", "Paris", "Zürich", "Seattle", "Lyon"};
+    std::vector<Row> rows;
+    rows.reserve(static_cast<std::size_t>(count));
+    unsigned seed = 12345;
+    for (int i = 0; i < count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        Row r;
+        r.payer = 1 + (seed >> 8) % 1000;
+        r.name = std::string(first[(seed >> 4) % 10]) + " " + std::to_string((seed >> 12) % 100000);
+        r.city = cities[(seed >> 3) % 5];
+        r.gross = static_cast<std::int64_t>((seed >> 5) % 10000000);
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+double insertThroughLayer(const std::filesystem::path& file, const std::vector<Row>& rows)
+{
+    records::Owner owner;
+    records::RecordFile recipients(owner, store::recipientDef());
+    recipients.setPath(file);
+    if (!recipients.open()) {
+        std::cerr << "cannot open " << file << "\n";
+        std::exit(2);
+    }
+    auto& r = recipients.record();
+    const int payer = r.field("PAYERAUTOINC"), name = r.field("NAME_01"), city = r.field("CITY"), gross = r.field("BOX16_GROSS");
+    bench::Stopwatch watch;
+    records::Transaction tx(owner, {&recipients});
+    for (const auto& row : rows) {
+        r.clear();
+        r.applyDefaults();
+        r.setNumber(payer, row.payer);
+        r.setText(name, row.name);
+        r.setText(city, row.city);
+        r.setNumber(gross, row.gross);
+        if (!recipients.insert()) {
+            std::cerr << "insert failed\n";
+            std::exit(2);
+        }
+    }
+    tx.commit();
+    return watch.seconds();
+}
+
+double readThroughLayer(const std::filesystem::path& file, std::int64_t& checksum, long& memoryKb)
+{
+    records::Owner owner;
+    records::RecordFile recipients(owner, store::recipientDef());
+    recipients.setPath(file);
+    recipients.open();
+    const int key = recipients.def().keyIndex("KeyName");
+    const int gross = recipients.record().field("BOX16_GROSS");
+    const long before = bench::currentResidentKb();
+    bench::Stopwatch watch;
+    recipients.set(key);
+    checksum = 0;
+    while (recipients.next())
+        checksum += recipients.record().number(gross);
+    memoryKb = bench::currentResidentKb() - before;
+    return watch.seconds();
+}
+
+sqlite3* openPlain(const std::filesystem::path& file)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(file.string().c_str(), &db);
+    sqlite3_busy_timeout(db, 10000);
+    records::registerKeyCollation(db);
+    return db;
+}
+
+double insertPlain(const std::filesystem::path& file, const std::vector<Row>& rows)
+{
+    {
+        // Same table and indexes, made by the layer; then left to plain SQL.
+        records::Owner owner;
+        records::RecordFile recipients(owner, store::recipientDef());
+        recipients.setPath(file);
+        recipients.open();
+    }
+    sqlite3* db = openPlain(file);
+    const auto& def = store::recipientDef();
+    std::string names, params;
+    for (int i = 0; i < def.fieldCount(); ++i) {
+        names += std::string("\"") + std::string(def.field(i).name) + "\", ";
+        params += "?, ";
+    }
+    const std::string sql = "INSERT INTO data (" + names + "_rev, _reserved) VALUES (" + params + "1, 0)";
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+    const int payer = def.fieldIndex("PAYERAUTOINC"), id = def.fieldIndex("AUTOINC"), name = def.fieldIndex("NAME_01"),
+              city = def.fieldIndex("CITY"), gross = def.fieldIndex("BOX16_GROSS"), prov = def.fieldIndex("PROV"),
+              country = def.fieldIndex("COUNTRY_CODE"), type = def.fieldIndex("RCPTTYPE"), tax = def.fieldIndex("TAXCOUNTRYCODE");
+    bench::Stopwatch watch;
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (const auto& row : rows) {
+        for (int i = 0; i < def.fieldCount(); ++i) {
+            if (def.field(i).type == records::FieldType::Text)
+                sqlite3_bind_text(st, i + 1, "", 0, SQLITE_STATIC);
+            else
+                sqlite3_bind_int64(st, i + 1, 0);
+        }
+        sqlite3_bind_int64(st, payer + 1, row.payer);
+        sqlite3_bind_null(st, id + 1);
+        sqlite3_bind_text(st, name + 1, row.name.c_str(), static_cast<int>(row.name.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, city + 1, row.city.c_str(), static_cast<int>(row.city.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, prov + 1, "BC", 2, SQLITE_STATIC);
+        sqlite3_bind_text(st, country + 1, "CAN", 3, SQLITE_STATIC);
+        sqlite3_bind_text(st, type + 1, "1", 1, SQLITE_STATIC);
+        sqlite3_bind_text(st, tax + 1, "USA", 3, SQLITE_STATIC);
+        sqlite3_bind_int64(st, gross + 1, row.gross);
+        if (sqlite3_step(st) != SQLITE_DONE) {
+            std::cerr << "plain insert failed: " << sqlite3_errmsg(db) << "\n";
+            std::exit(2);
+        }
+        sqlite3_reset(st);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    const double t = watch.seconds();
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return t;
+}
+
+double readPlain(const std::filesystem::path& file, std::int64_t& checksum)
+{
+    sqlite3* db = openPlain(file);
+    const auto& def = store::recipientDef();
+    std::string columns = "rowid, _rev";
+    for (int i = 0; i < def.fieldCount(); ++i)
+        columns += std::string(", \"") + std::string(def.field(i).name) + "\"";
+    const std::string sql = "SELECT " + columns
+        + " FROM data WHERE _reserved = 0 ORDER BY PAYERAUTOINC, NAME_01, AUTOINC";
+    sqlite3_stmt* st = nullptr;
+    bench::Stopwatch watch;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+    const int gross = def.fieldIndex("BOX16_GROSS");
+    std::vector<std::string> texts(static_cast<std::size_t>(def.fieldCount()));
+    std::vector<std::int64_t> numbers(static_cast<std::size_t>(def.fieldCount()));
+    checksum = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        // Take every value out, as a program reading the records must.
+        for (int i = 0; i < def.fieldCount(); ++i) {
+            if (def.field(i).type == records::FieldType::Text) {
+                const auto* t = sqlite3_column_text(st, i + 2);
+                texts[static_cast<std::size_t>(i)].assign(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(st, i + 2)));
+            } else {
+                numbers[static_cast<std::size_t>(i)] = sqlite3_column_int64(st, i + 2);
+            }
+        }
+        checksum += numbers[static_cast<std::size_t>(gross)];
+    }
+    const double t = watch.seconds();
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int count = argc > 1 ? std::atoi(argv[1]) : 200000;
+    const auto dir = std::filesystem::temp_directory_path() / ("nr4-records-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::filesystem::create_directories(dir);
+    const auto rows = makeRows(count);
+
+    double layerInsert = 1e9, plainInsert = 1e9, layerRead = 1e9, plainRead = 1e9;
+    long readMemory = 0;
+    std::int64_t sumLayer = 0, sumPlain = 0;
+    for (int round = 0; round < 3; ++round) {
+        std::filesystem::remove_all(dir / "layer.TPS");
+        std::filesystem::remove_all(dir / "plain.TPS");
+        layerInsert = std::min(layerInsert, insertThroughLayer(dir / "layer.TPS", rows));
+        plainInsert = std::min(plainInsert, insertPlain(dir / "plain.TPS", rows));
+        long memory = 0;
+        layerRead = std::min(layerRead, readThroughLayer(dir / "layer.TPS", sumLayer, memory));
+        readMemory = std::max(readMemory, memory);
+        plainRead = std::min(plainRead, readPlain(dir / "plain.TPS", sumPlain));
+    }
+    std::cout << count << " recipient records, best of 3 rounds\n"
+              << bench::ratioLine("insert in one transaction", layerInsert, plainInsert, 1.5) << "\n"
+              << bench::ratioLine("read in EMP:KeyName order", layerRead, plainRead, 1.5) << "\n"
+              << "memory added while reading in key order: " << readMemory << " kB (peak of process "
+              << bench::peakResidentKb() << " kB)\n";
+    if (sumLayer != sumPlain)
+        std::cout << "checksums differ: " << sumLayer << " vs " << sumPlain << "\n";
+    std::filesystem::remove_all(dir);
+    return 0;
+}

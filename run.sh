@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Sets up what is missing, builds, and starts the program in ./run (the start-up directory).
+set -euo pipefail
+cd "$(dirname "$0")"
+tools/install-deps.sh
+tools/build.sh
+mkdir -p run
+cd run
+exec ../build/src/app/nr4 "$@"

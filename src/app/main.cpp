@@ -1,0 +1,119 @@
+#include "platform/settings/ini_file.h"
+#include "shell/data_path.h"
+#include "shell/messages.h"
+#include "store/file_names.h"
+#include "store/file_set.h"
+
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+
+namespace {
+
+using namespace nr4;
+
+constexpr const char* usage =
+    "Usage: nr4 [--dir DIR] [--help]\n"
+    "\n"
+    "NR4 prepares the Canadian NR4 information return for the 2016 tax year: payers and\n"
+    "their non-resident recipients, slips, summaries, reports and the electronic return.\n"
+    "\n"
+    "Run in a start-up directory, it opens the shared record files there (operators,\n"
+    "transmitter, tags, print queue, lookup) and the payer and recipient files of the\n"
+    "data directory named in \"Kestrin.ini\", creating those that may be created, and\n"
+    "reports what it found and created.\n"
+    "\n"
+    "  --dir DIR   change to DIR first; it becomes the start-up directory\n"
+    "  --help      show this text\n"
+    "\n"
+    "Settings are read from $NR4_SETTINGS_DIR, or from the user's configuration folder.\n";
+
+const char* fileWord(store::FileId id)
+{
+    switch (id) {
+    case store::FileId::Payer: return "payers";
+    case store::FileId::Recipient: return "recipients";
+    case store::FileId::Users: return "operators";
+    case store::FileId::Lookup: return "lookup";
+    case store::FileId::Transmitter: return "transmitter";
+    case store::FileId::TagSet: return "tag sets";
+    case store::FileId::TagFile: return "tags";
+    case store::FileId::TagFilePos: return "tag positions";
+    case store::FileId::PrintOne: return "print queue";
+    default: return "";
+    }
+}
+
+int report()
+{
+    std::error_code ec;
+    const auto programDir = std::filesystem::current_path(ec);
+    settings::IniFile kestrin(settings::settingsDirectory() / "Kestrin.ini");
+    const auto french = kestrin.readInt("Global", "Language", 0) == 1;
+    shell::installMessageTable(french ? shell::Language::French : shell::Language::English);
+    const std::string dataPath = shell::startupDataPath(kestrin, programDir);
+
+    store::FileNames names;
+    names.programDir = programDir;
+    names.fileParent = store::payerFilePath(dataPath);
+    names.fileChild = store::recipientFilePath(dataPath);
+    names.lookupName = std::string(french ? store::frenchLookupFileName : store::englishLookupFileName);
+
+    std::cout << "NR4 - 2016\n"
+              << "Start-up directory: " << programDir.string() << "\n"
+              << "Settings: " << kestrin.path().string() << "\n"
+              << "Data directory: " << dataPath << "\n";
+
+    int failures = 0;
+    store::FileSet files([names] { return names; });
+    for (auto id : {store::FileId::Users, store::FileId::Transmitter, store::FileId::TagSet, store::FileId::TagFile,
+                    store::FileId::TagFilePos, store::FileId::PrintOne, store::FileId::Lookup, store::FileId::Payer,
+                    store::FileId::Recipient}) {
+        const auto path = store::pathOf(id, names);
+        auto& handle = files.file(id);
+        handle.setPath(path);
+        const bool existed = std::filesystem::exists(handle.displayName(), ec);
+        auto opened = files.open(id);
+        std::cout << "  " << handle.displayName() << " (" << fileWord(id) << "): ";
+        if (!opened) {
+            ++failures;
+            const auto m = shell::recordMessage(opened.message(), opened.failure().values);
+            std::cout << (opened.status() == records::Status::FileMissing ? "missing, not created" : "cannot be opened")
+                      << "\n    " << m.title << ": " << m.text << "\n";
+            continue;
+        }
+        const auto n = handle.count();
+        std::cout << (existed ? "found" : "created") << ", " << (n ? *n : 0) << " records\n";
+        if (opened.hasNotice()) {
+            const auto m = shell::recordMessage(opened.message(), opened.failure().values);
+            std::cout << "    " << m.title << ": " << m.text << "\n";
+        }
+    }
+    return failures ? 2 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            std::cout << usage;
+            return 0;
+        }
+        if (!std::strcmp(argv[i], "--dir") && i + 1 < argc) {
+            std::error_code ec;
+            std::filesystem::current_path(argv[++i], ec);
+            if (ec) {
+                std::cerr << "nr4: cannot change to " << argv[i] << ": " << ec.message() << "\n";
+                return 1;
+            }
+            continue;
+        }
+        std::cerr << "nr4: unknown argument " << argv[i] << " (see nr4 --help)\n";
+        return 1;
+    }
+    return report();
+}

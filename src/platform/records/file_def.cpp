@@ -1,0 +1,145 @@
+#include "platform/records/file_def.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+namespace nr4::records {
+namespace {
+
+bool equalNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+// "PYR:NAME" or "NAME" -> "NAME" when the prefix is this layout's.
+std::string_view withoutPrefix(std::string_view name, std::string_view prefix)
+{
+    const auto colon = name.find(':');
+    if (colon == std::string_view::npos)
+        return name;
+    if (!equalNoCase(name.substr(0, colon), prefix))
+        return {};
+    return name.substr(colon + 1);
+}
+
+const char* typeCode(FieldType t)
+{
+    switch (t) {
+    case FieldType::Long: return "long";
+    case FieldType::Short: return "short";
+    case FieldType::UShort: return "ushort";
+    case FieldType::Byte: return "byte";
+    case FieldType::Text: return "text";
+    case FieldType::Decimal: return "decimal";
+    case FieldType::Date: return "date";
+    }
+    return "?";
+}
+
+bool isInteger(FieldType t) { return t != FieldType::Text; }
+
+}  // namespace
+
+FileDef::FileDef(FileSpec spec)
+    : m_label(spec.label)
+    , m_prefix(spec.prefix)
+    , m_fields(spec.fields.begin(), spec.fields.end())
+    , m_recordSize(spec.recordSize)
+    , m_checks(std::move(spec.checks))
+{
+    auto require = [this](std::string_view name) {
+        const int i = fieldIndex(name);
+        if (i < 0)
+            throw std::logic_error("record layout " + m_label + " has no field " + std::string(name));
+        return i;
+    };
+    for (const auto& f : m_fields) {
+        if (std::count_if(m_fields.begin(), m_fields.end(), [&](const FieldDef& o) { return equalNoCase(o.name, f.name); }) != 1)
+            throw std::logic_error("record layout " + m_label + " declares " + std::string(f.name) + " twice");
+    }
+    for (const auto& g : spec.groups) {
+        Group group{std::string(g.name), require(g.first), require(g.last)};
+        if (group.last < group.first)
+            throw std::logic_error("group " + group.name + " runs backwards");
+        m_groups.push_back(std::move(group));
+    }
+    for (const auto& k : spec.keys) {
+        Key key;
+        key.name = std::string(k.name);
+        for (auto c : k.components)
+            key.components.push_back(require(c));
+        key.unique = k.unique;
+        key.primary = k.primary;
+        key.autoNumber = k.autoNumber;
+        key.description = k.description.empty() ? m_prefix + ":" + key.name : std::string(k.description);
+        if (key.autoNumber) {
+            if (key.components.size() != 1 || !isInteger(field(key.components[0]).type))
+                throw std::logic_error("auto-numbered key " + key.name + " must be one whole-number field");
+            m_autoNumberKey = static_cast<int>(m_keys.size());
+        }
+        m_keys.push_back(std::move(key));
+    }
+    // A primary key of one whole-number field is the table's row id: fetching by
+    // id and numbering "highest plus one" then come from the storage itself.
+    for (const auto& key : m_keys) {
+        if (key.primary && key.unique && key.components.size() == 1) {
+            const auto t = field(key.components[0]).type;
+            if (t == FieldType::Long || t == FieldType::Short || t == FieldType::UShort || t == FieldType::Byte)
+                m_rowIdField = key.components[0];
+        }
+    }
+    for (const auto& d : spec.defaults)
+        m_defaults.emplace_back(require(d.field), d);
+
+    for (const auto& f : m_fields) {
+        m_signature += std::string(f.name) + ' ' + typeCode(f.type) + ' ' + std::to_string(f.size) + ' '
+            + std::to_string(f.scale) + ';';
+    }
+    for (const auto& k : m_keys) {
+        m_signature += '|' + k.name + (k.unique ? " unique" : " dup") + (k.primary ? " primary" : "")
+            + (k.autoNumber ? " auto" : "");
+        for (int c : k.components)
+            m_signature += ' ' + std::string(field(c).name);
+    }
+}
+
+int FileDef::fieldIndex(std::string_view name) const
+{
+    const auto bare = withoutPrefix(name, m_prefix);
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (equalNoCase(m_fields[i].name, bare))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int FileDef::keyIndex(std::string_view name) const
+{
+    const auto bare = withoutPrefix(name, m_prefix);
+    for (std::size_t i = 0; i < m_keys.size(); ++i) {
+        if (equalNoCase(m_keys[i].name, bare))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int FileDef::groupIndex(std::string_view name) const
+{
+    const auto bare = withoutPrefix(name, m_prefix);
+    for (std::size_t i = 0; i < m_groups.size(); ++i) {
+        if (equalNoCase(m_groups[i].name, bare))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::string FileDef::qualifiedName(int index) const
+{
+    return m_prefix + ":" + std::string(field(index).name);
+}
+
+}  // namespace nr4::records

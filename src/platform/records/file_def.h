@@ -1,0 +1,145 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace nr4::records {
+
+class Record;
+struct Failure;
+
+enum class FieldType { Long, Short, UShort, Byte, Text, Decimal, Date };
+
+// One field of a record layout, in storage order. size is the length of a text
+// and the precision of a decimal; scale the decimals of a decimal.
+struct FieldDef {
+    std::string_view name;
+    FieldType type = FieldType::Long;
+    int size = 0;
+    int scale = 0;
+};
+
+constexpr FieldDef longField(std::string_view name) { return {name, FieldType::Long}; }
+constexpr FieldDef shortField(std::string_view name) { return {name, FieldType::Short}; }
+constexpr FieldDef ushortField(std::string_view name) { return {name, FieldType::UShort}; }
+constexpr FieldDef byteField(std::string_view name) { return {name, FieldType::Byte}; }
+constexpr FieldDef textField(std::string_view name, int length) { return {name, FieldType::Text, length}; }
+constexpr FieldDef decimalField(std::string_view name, int precision, int scale) { return {name, FieldType::Decimal, precision, scale}; }
+constexpr FieldDef dateField(std::string_view name) { return {name, FieldType::Date}; }
+
+// A named run of consecutive fields, copied or cleared as a unit.
+struct GroupDef {
+    std::string_view name;
+    std::string_view first;
+    std::string_view last;
+};
+
+struct KeySpec {
+    std::string_view name;                      // "KeySumName"
+    std::vector<std::string_view> components;   // field names, all ascending
+    bool unique = false;
+    bool primary = false;
+    bool autoNumber = false;
+    std::string_view description = {};         // shown in messages; default prefix + name
+};
+
+// A default of a new record: text for text fields, number for the others.
+struct DefaultValue {
+    std::string_view field;
+    std::string_view text = {};
+    std::int64_t number = 0;
+};
+
+struct Key {
+    std::string name;
+    std::vector<int> components;
+    bool unique = false;
+    bool primary = false;
+    bool autoNumber = false;
+    std::string description;
+};
+
+struct Group {
+    std::string name;
+    int first = 0;
+    int last = 0;
+};
+
+// A file check run when a whole record is validated: returns a failure or nothing.
+using RecordCheck = std::function<bool(const Record&, Failure&)>;
+
+struct FileSpec {
+    std::string_view label;        // "Payer"
+    std::string_view prefix;       // "PYR"
+    std::span<const FieldDef> fields;
+    std::vector<GroupDef> groups;
+    std::vector<KeySpec> keys;
+    int recordSize = 0;            // bytes of the layout, as documented
+    std::vector<DefaultValue> defaults;
+    std::vector<RecordCheck> checks;
+};
+
+// A record layout with its keys, resolved once; shared by every handle on files
+// of that layout. Declaration faults (an unknown field name) throw at start-up.
+class FileDef {
+public:
+    explicit FileDef(FileSpec spec);
+
+    const std::string& label() const { return m_label; }
+    const std::string& prefix() const { return m_prefix; }
+    const std::vector<FieldDef>& fields() const { return m_fields; }
+    const FieldDef& field(int index) const { return m_fields[static_cast<std::size_t>(index)]; }
+    int fieldCount() const { return static_cast<int>(m_fields.size()); }
+    const std::vector<Group>& groups() const { return m_groups; }
+    const std::vector<Key>& keys() const { return m_keys; }
+    const Key& key(int index) const { return m_keys[static_cast<std::size_t>(index)]; }
+    int recordSize() const { return m_recordSize; }
+    const std::vector<std::pair<int, DefaultValue>>& defaults() const { return m_defaults; }
+    const std::vector<RecordCheck>& checks() const { return m_checks; }
+
+    // Index of a field by "NAME" or "PFX:NAME" (letter case ignored), -1 when none.
+    int fieldIndex(std::string_view name) const;
+    int keyIndex(std::string_view name) const;
+    int groupIndex(std::string_view name) const;
+    // The key numbered automatically, or -1.
+    int autoNumberKey() const { return m_autoNumberKey; }
+    // The field that is the record id stored as the table's row id, or -1.
+    int rowIdField() const { return m_rowIdField; }
+    // "PYR:SLIPNAME_01"
+    std::string qualifiedName(int field) const;
+    // A signature of fields and keys, stored in each file to recognise its layout.
+    const std::string& layoutSignature() const { return m_signature; }
+
+private:
+    std::string m_label;
+    std::string m_prefix;
+    std::vector<FieldDef> m_fields;
+    std::vector<Group> m_groups;
+    std::vector<Key> m_keys;
+    int m_recordSize = 0;
+    std::vector<std::pair<int, DefaultValue>> m_defaults;
+    std::vector<RecordCheck> m_checks;
+    int m_autoNumberKey = -1;
+    int m_rowIdField = -1;
+    std::string m_signature;
+};
+
+enum class RelationAction { None, Cascade };
+
+// A declared link between two layouts: the many side's records whose linking
+// fields equal the one side's.
+struct RelationDef {
+    const FileDef* one = nullptr;
+    const FileDef* many = nullptr;
+    std::string manyKey;
+    std::vector<std::pair<std::string, std::string>> links;  // one field = many field
+    RelationAction onUpdate = RelationAction::None;
+    RelationAction onDelete = RelationAction::None;
+};
+
+}  // namespace nr4::records

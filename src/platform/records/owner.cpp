@@ -1,0 +1,448 @@
+#include "platform/records/owner.h"
+
+#include "platform/records/collation.h"
+#include "platform/records/file_def.h"
+#include "platform/records/record_file.h"
+#include "platform/records/sql.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <system_error>
+
+namespace nr4::records {
+namespace {
+
+text::Placeholders fileError(const std::string& file, sqlite3* db, int code)
+{
+    const int extended = db ? sqlite3_extended_errcode(db) : code;
+    std::string textOf = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    return {{"File", file}, {"ErrorText", textOf}, {"ErrorCode", std::to_string(extended)}};
+}
+
+int exec(sqlite3* db, const std::string& statement)
+{
+    return sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr);
+}
+
+std::string columnType(const FieldDef& f, bool keyText, bool rowId)
+{
+    if (rowId)
+        return "INTEGER PRIMARY KEY";
+    if (f.type == FieldType::Text)
+        return std::string("TEXT NOT NULL DEFAULT ''") + (keyText ? std::string(" COLLATE ") + keyCollation : "");
+    return "INTEGER NOT NULL DEFAULT 0";
+}
+
+struct IndexShape {
+    bool found = false;
+    bool unique = false;
+    bool partial = false;
+    std::vector<std::pair<std::string, std::string>> columns;  // name, collation
+};
+
+}  // namespace
+
+Owner::Owner(OwnerOptions options)
+    : m_options(options)
+{
+}
+
+Owner::~Owner()
+{
+    if (m_db) {
+        if (m_depth > 0)
+            exec(m_db, "ROLLBACK");
+        sqlite3_close_v2(m_db);
+    }
+}
+
+int Owner::attachedFiles() const
+{
+    return static_cast<int>(std::count_if(m_attachments.begin(), m_attachments.end(),
+                                          [](const Attachment& a) { return a.users > 0; }));
+}
+
+Result Owner::attach(const std::filesystem::path& path, bool createIfMissing, const FileDef& def,
+                     std::string& alias, bool& readOnly)
+{
+    std::error_code ec;
+    const auto full = std::filesystem::absolute(path, ec).lexically_normal();
+    const std::string name = path.string();
+    for (auto& a : m_attachments) {
+        if (a.path == full) {
+            if (a.users == 0) {
+                // Kept attached while unused; check its layout again for this handle.
+                Result schema = prepareSchema(a.alias, def, name);
+                if (!schema)
+                    return schema;
+            }
+            ++a.users;
+            alias = a.alias;
+            readOnly = a.readOnly;
+            return a.readOnly ? Result::withNotice(2, {{"File", name}}) : Result::success();
+        }
+    }
+    if (m_depth > 0)
+        return Result::failure(Status::Error, 26, {{"File", name}, {"ErrorText", "a file cannot be opened inside a transaction"}, {"ErrorCode", "0"}});
+
+    const bool exists = std::filesystem::exists(full, ec);
+    if (std::filesystem::is_directory(full, ec))
+        return Result::failure(Status::Error, 26, {{"File", name}, {"ErrorText", "this is a folder, not a file"}, {"ErrorCode", "21"}});
+    if (!exists && !createIfMissing)
+        return Result::failure(Status::FileMissing, 26, {{"File", name}, {"ErrorText", "File Not Found"}, {"ErrorCode", "2"}});
+
+    const int creationMessage = exists ? 26 : 12;
+    std::string newAlias;
+    if (!m_db) {
+        sqlite3* db = nullptr;
+        const int rc = sqlite3_open_v2(full.string().c_str(), &db,
+                                       SQLITE_OPEN_READWRITE | (createIfMissing ? SQLITE_OPEN_CREATE : 0), nullptr);
+        if (rc != SQLITE_OK) {
+            auto values = fileError(name, db, rc);
+            sqlite3_close_v2(db);
+            return Result::failure(exists ? Status::Error : Status::Error, creationMessage, values);
+        }
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, static_cast<int>(m_options.lockWait.count()));
+        registerKeyCollation(db);
+        m_db = db;
+        newAlias = "main";
+    } else {
+        newAlias = "f" + std::to_string(m_nextAlias++);
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, ("ATTACH DATABASE ?1 AS " + sql::quoted(newAlias)).c_str(), -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+            const std::string file = full.string();
+            sqlite3_bind_text(st, 1, file.c_str(), -1, SQLITE_TRANSIENT);
+            rc = sqlite3_step(st);
+            if (rc == SQLITE_DONE)
+                rc = SQLITE_OK;
+        }
+        if (rc != SQLITE_OK) {
+            auto values = fileError(name, m_db, rc);
+            sqlite3_finalize(st);
+            if (sqlite3_extended_errcode(m_db) == SQLITE_ERROR && values["ErrorText"].find("too many attached") != std::string::npos)
+                values["ErrorText"] = "too many files open in one window";
+            return Result::failure(Status::Error, creationMessage, values);
+        }
+        sqlite3_finalize(st);
+    }
+
+    Result schema = prepareSchema(newAlias, def, name);
+    if (!schema) {
+        if (newAlias == "main") {
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+        } else {
+            exec(m_db, "DETACH DATABASE " + sql::quoted(newAlias));
+        }
+        return schema;
+    }
+    Attachment a;
+    a.alias = newAlias;
+    a.path = full;
+    a.users = 1;
+    a.readOnly = sqlite3_db_readonly(m_db, newAlias.c_str()) == 1;
+    m_attachments.push_back(a);
+    alias = newAlias;
+    readOnly = a.readOnly;
+    if (readOnly)
+        return Result::withNotice(2, {{"File", name}});
+    return schema;
+}
+
+Result Owner::prepareSchema(const std::string& alias, const FileDef& def, const std::string& fileName)
+{
+    const std::string schema = sql::quoted(alias) + ".";
+    auto failWith = [&](Status status, int message, int rc) {
+        return Result::failure(status, message, fileError(fileName, m_db, rc));
+    };
+
+    // Whatever the file holds, reading its catalogue tells a record file from
+    // something else; "not a database" surfaces here.
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, ("SELECT count(*) FROM " + schema + "sqlite_master").c_str(), -1, &st, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) {
+        sqlite3_finalize(st);
+        const int code = sqlite3_extended_errcode(m_db) & 0xff;
+        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
+            return failWith(Status::NotADatabase, 26, rc);
+        if (code == SQLITE_BUSY)
+            return failWith(Status::Locked, 26, rc);
+        return failWith(Status::Error, 26, rc);
+    }
+    const auto objects = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+
+    const bool rowIdKey = def.rowIdField() >= 0;
+    auto isKeyText = [&](int field) {
+        if (def.field(field).type != FieldType::Text)
+            return false;
+        for (const auto& k : def.keys())
+            if (std::find(k.components.begin(), k.components.end(), field) != k.components.end())
+                return true;
+        return false;
+    };
+    auto indexSql = [&](const Key& k) {
+        std::string s = std::string("CREATE ") + (k.unique ? "UNIQUE " : "") + "INDEX " + schema + sql::quoted(k.name)
+            + " ON " + sql::table + " (";
+        for (std::size_t i = 0; i < k.components.size(); ++i)
+            s += (i ? ", " : "") + sql::quoted(def.field(k.components[i]).name);
+        return s + ") WHERE _reserved = 0";
+    };
+    auto isRowIdKey = [&](const Key& k) {
+        return rowIdKey && k.primary && k.components.size() == 1 && k.components[0] == def.rowIdField();
+    };
+
+    if (objects == 0) {
+        if (sqlite3_db_readonly(m_db, alias.c_str()) == 1)
+            return Result::failure(Status::ReadOnly, 12, {{"File", fileName}, {"ErrorText", "the file is read-only"}, {"ErrorCode", "8"}});
+        std::string create = "BEGIN; CREATE TABLE IF NOT EXISTS " + schema + sql::table + " (";
+        for (int i = 0; i < def.fieldCount(); ++i)
+            create += sql::quoted(def.field(i).name) + " " + columnType(def.field(i), isKeyText(i), i == def.rowIdField()) + ", ";
+        create += "_rev INTEGER NOT NULL DEFAULT 0, _reserved INTEGER NOT NULL DEFAULT 0); ";
+        create += "CREATE TABLE IF NOT EXISTS " + schema + sql::layoutTable + " (layout TEXT NOT NULL, label TEXT NOT NULL, lockstamp INTEGER NOT NULL DEFAULT 0); ";
+        for (const auto& k : def.keys()) {
+            if (!isRowIdKey(k))
+                create += indexSql(k) + "; ";
+        }
+        create += "COMMIT;";
+        sqlite3_stmt* ins = nullptr;
+        rc = exec(m_db, create);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_prepare_v2(m_db, ("INSERT INTO " + schema + sql::layoutTable + " (layout, label) SELECT ?1, ?2 WHERE NOT EXISTS (SELECT 1 FROM " + schema + sql::layoutTable + ")").c_str(), -1, &ins, nullptr);
+            if (rc == SQLITE_OK) {
+                sqlite3_bind_text(ins, 1, def.layoutSignature().c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(ins, 2, def.label().c_str(), -1, SQLITE_TRANSIENT);
+                rc = sqlite3_step(ins) == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
+            }
+            sqlite3_finalize(ins);
+        }
+        if (rc != SQLITE_OK) {
+            auto values = fileError(fileName, m_db, rc);
+            if (!sqlite3_get_autocommit(m_db))
+                exec(m_db, "ROLLBACK");
+            return Result::failure(Status::Error, 12, values);
+        }
+        if (exec(m_db, "PRAGMA " + schema + "journal_mode = DELETE") != SQLITE_OK)
+            return failWith(Status::Error, 26, SQLITE_ERROR);
+        return Result::success();
+    }
+
+    // An existing file: its layout must be ours, its keys whole.
+    rc = sqlite3_prepare_v2(m_db, ("SELECT layout FROM " + schema + sql::layoutTable).c_str(), -1, &st, nullptr);
+    std::string stored;
+    bool haveLayout = false;
+    if (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+        stored = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        haveLayout = true;
+    }
+    sqlite3_finalize(st);
+    if (!haveLayout || stored != def.layoutSignature()) {
+        return Result::failure(Status::LayoutMismatch, 107,
+                               {{"File", fileName},
+                                {"ErrorText", haveLayout ? "the record layout differs" : "not a record file of this program"},
+                                {"ErrorCode", "47"}});
+    }
+    if (sqlite3_db_readonly(m_db, alias.c_str()) != 1)
+        exec(m_db, "PRAGMA " + schema + "journal_mode = DELETE");
+
+    auto shapeOf = [&](const std::string& name) {
+        IndexShape shape;
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(m_db, ("PRAGMA " + schema + "index_list(" + sql::table + ")").c_str(), -1, &q, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(q) == SQLITE_ROW) {
+                if (name == reinterpret_cast<const char*>(sqlite3_column_text(q, 1))) {
+                    shape.found = true;
+                    shape.unique = sqlite3_column_int(q, 2) != 0;
+                    shape.partial = sqlite3_column_int(q, 4) != 0;
+                }
+            }
+        }
+        sqlite3_finalize(q);
+        if (!shape.found)
+            return shape;
+        if (sqlite3_prepare_v2(m_db, ("PRAGMA " + schema + "index_xinfo(" + sql::quoted(name) + ")").c_str(), -1, &q, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(q) == SQLITE_ROW) {
+                if (sqlite3_column_int(q, 5) == 0)
+                    continue;  // the row id every index carries
+                const auto* col = sqlite3_column_text(q, 2);
+                const auto* coll = sqlite3_column_text(q, 4);
+                shape.columns.emplace_back(col ? reinterpret_cast<const char*>(col) : "",
+                                           coll ? reinterpret_cast<const char*>(coll) : "");
+            }
+        }
+        sqlite3_finalize(q);
+        return shape;
+    };
+
+    bool rebuilt = false;
+    for (const auto& k : def.keys()) {
+        if (isRowIdKey(k))
+            continue;
+        const IndexShape shape = shapeOf(k.name);
+        bool whole = shape.found && shape.unique == k.unique && shape.partial && shape.columns.size() == k.components.size();
+        for (std::size_t i = 0; whole && i < k.components.size(); ++i) {
+            const auto& f = def.field(k.components[i]);
+            whole = shape.columns[i].first == f.name
+                && shape.columns[i].second == (f.type == FieldType::Text ? keyCollation : "BINARY");
+        }
+        if (whole)
+            continue;
+        if (sqlite3_db_readonly(m_db, alias.c_str()) == 1)
+            return Result::failure(Status::KeysInvalid, 29, {{"File", fileName}, {"ErrorText", "the key " + k.name + " cannot be rebuilt in a read-only file"}, {"ErrorCode", "8"}});
+        rc = exec(m_db, "BEGIN; DROP INDEX IF EXISTS " + schema + sql::quoted(k.name) + "; " + indexSql(k) + "; COMMIT;");
+        if (rc != SQLITE_OK) {
+            auto values = fileError(fileName, m_db, rc);
+            if (!sqlite3_get_autocommit(m_db))
+                exec(m_db, "ROLLBACK");
+            return Result::failure(Status::KeysInvalid, 29, values);
+        }
+        rebuilt = true;
+    }
+    if (rebuilt)
+        return Result::withNotice(30, {{"File", fileName}});
+    return Result::success();
+}
+
+void Owner::release(const std::string& alias)
+{
+    for (auto& a : m_attachments) {
+        if (a.alias == alias && a.users > 0)
+            --a.users;
+    }
+    closeIfUnused();
+}
+
+void Owner::closeIfUnused()
+{
+    if (!m_db || m_depth > 0)
+        return;
+    const bool anyUsed = std::any_of(m_attachments.begin(), m_attachments.end(), [](const Attachment& a) { return a.users > 0; });
+    if (!anyUsed) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        m_attachments.clear();
+        m_nextAlias = 1;
+        return;
+    }
+    // The main file cannot be detached; it stays until the last file closes.
+    for (auto it = m_attachments.begin(); it != m_attachments.end();) {
+        if (it->users == 0 && it->alias != "main" && exec(m_db, "DETACH DATABASE " + sql::quoted(it->alias)) == SQLITE_OK)
+            it = m_attachments.erase(it);
+        else
+            ++it;
+    }
+}
+
+Result Owner::lockForWrite(const RecordFile& file)
+{
+    if (m_writeLocked.count(file.alias()))
+        return Result::success();
+    const int rc = exec(m_db, "UPDATE " + sql::quoted(file.alias()) + "." + sql::layoutTable + " SET lockstamp = lockstamp + 1");
+    if (rc != SQLITE_OK) {
+        const int code = sqlite3_extended_errcode(m_db) & 0xff;
+        const Status status = code == SQLITE_BUSY ? Status::Locked : code == SQLITE_READONLY ? Status::ReadOnly : Status::Error;
+        return Result::failure(status, 24, fileError(file.displayName(), m_db, rc));
+    }
+    m_writeLocked.insert(file.alias());
+    return Result::success();
+}
+
+Result Owner::begin(std::initializer_list<RecordFile*> writes)
+{
+    return begin(std::vector<RecordFile*>(writes));
+}
+
+Result Owner::begin(const std::vector<RecordFile*>& writes)
+{
+    for (auto* f : writes) {
+        if (!f->isOpen())
+            return Result::failure(Status::NotOpen, 42, {{"File", f->displayName()}});
+    }
+    if (!m_db)
+        return Result::failure(Status::NotOpen, 24, {{"File", ""}, {"ErrorText", "no file is open"}, {"ErrorCode", "0"}});
+    const std::string statement = m_depth == 0 ? std::string("BEGIN") : "SAVEPOINT nr4_" + std::to_string(m_depth);
+    if (exec(m_db, statement) != SQLITE_OK)
+        return Result::failure(Status::Error, 24, fileError(writes.empty() ? std::string() : writes.front()->displayName(), m_db, SQLITE_ERROR));
+    ++m_depth;
+    for (auto* f : writes) {
+        Result locked = lockForWrite(*f);
+        if (!locked) {
+            rollback();
+            return locked;
+        }
+    }
+    return Result::success();
+}
+
+Result Owner::commit()
+{
+    if (m_depth == 0)
+        return Result::failure(Status::Error, 24, {{"File", ""}, {"ErrorText", "no transaction"}, {"ErrorCode", "0"}});
+    if (m_depth > 1) {
+        --m_depth;
+        exec(m_db, "RELEASE nr4_" + std::to_string(m_depth));
+        return Result::success();
+    }
+    const int rc = exec(m_db, "COMMIT");
+    if (rc != SQLITE_OK) {
+        auto values = fileError("", m_db, rc);
+        rollback();
+        const Status status = (rc & 0xff) == SQLITE_BUSY ? Status::Locked : Status::Error;
+        return Result::failure(status, 24, values);
+    }
+    m_depth = 0;
+    m_writeLocked.clear();
+    closeIfUnused();
+    return Result::success();
+}
+
+void Owner::rollback()
+{
+    if (m_depth == 0)
+        return;
+    if (m_depth > 1) {
+        --m_depth;
+        const std::string sp = "nr4_" + std::to_string(m_depth);
+        if (!sqlite3_get_autocommit(m_db))
+            exec(m_db, "ROLLBACK TO " + sp + "; RELEASE " + sp);
+        return;
+    }
+    if (!sqlite3_get_autocommit(m_db))
+        exec(m_db, "ROLLBACK");
+    m_depth = 0;
+    m_writeLocked.clear();
+    closeIfUnused();
+}
+
+Transaction::Transaction(Owner& owner, std::initializer_list<RecordFile*> writes)
+    : Transaction(owner, std::vector<RecordFile*>(writes))
+{
+}
+
+Transaction::Transaction(Owner& owner, const std::vector<RecordFile*>& writes)
+    : m_owner(owner)
+    , m_begun(owner.begin(writes))
+    , m_active(m_begun.ok())
+{
+}
+
+Transaction::~Transaction()
+{
+    if (m_active)
+        m_owner.rollback();
+}
+
+Result Transaction::commit()
+{
+    if (!m_active)
+        return m_begun.ok() ? Result::failure(Status::Error, 24, {}) : m_begun;
+    m_active = false;
+    return m_owner.commit();
+}
+
+}  // namespace nr4::records

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "platform/records/result.h"
+
+#include <chrono>
+#include <filesystem>
+#include <initializer_list>
+#include <set>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace nr4::records {
+
+class FileDef;
+class RecordFile;
+
+struct OwnerOptions {
+    // How long a lock held by another station is waited for.
+    std::chrono::milliseconds lockWait{10000};
+};
+
+// What one window or job holds: its own connection to the record files it has
+// open, so that its buffers, positions and transactions are its own. An owner
+// is used by one thread at a time.
+class Owner {
+public:
+    explicit Owner(OwnerOptions options = {});
+    ~Owner();
+    Owner(const Owner&) = delete;
+    Owner& operator=(const Owner&) = delete;
+
+    std::chrono::milliseconds lockWait() const { return m_options.lockWait; }
+
+    // One transaction over several files: all of its changes are made, or none.
+    // The files named are locked for writing at once (waiting lockWait for
+    // another station); files changed later in the transaction are locked when
+    // first written. Transactions nest; only the outermost commit makes the
+    // changes durable.
+    Result begin(std::initializer_list<RecordFile*> writes = {});
+    Result begin(const std::vector<RecordFile*>& writes);
+    Result commit();
+    void rollback();
+    bool inTransaction() const { return m_depth > 0; }
+
+    // Number of files attached to the connection (for tests of open counting).
+    int attachedFiles() const;
+
+private:
+    friend class RecordFile;
+    struct Attachment {
+        std::string alias;
+        std::filesystem::path path;
+        int users = 0;
+        bool readOnly = false;
+    };
+
+    Result attach(const std::filesystem::path& path, bool createIfMissing, const FileDef& def,
+                  std::string& alias, bool& readOnly);
+    void release(const std::string& alias);
+    Result lockForWrite(const RecordFile& file);
+    Result prepareSchema(const std::string& alias, const FileDef& def, const std::string& fileName);
+    void closeIfUnused();
+
+    OwnerOptions m_options;
+    sqlite3* m_db = nullptr;
+    std::vector<Attachment> m_attachments;
+    int m_nextAlias = 1;
+    int m_depth = 0;
+    std::set<std::string> m_writeLocked;
+};
+
+// Rolls back unless committed.
+class Transaction {
+public:
+    Transaction(Owner& owner, std::initializer_list<RecordFile*> writes);
+    Transaction(Owner& owner, const std::vector<RecordFile*>& writes);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    const Result& begun() const { return m_begun; }
+    Result commit();
+
+private:
+    Owner& m_owner;
+    Result m_begun;
+    bool m_active = false;
+};
+
+}  // namespace nr4::records

@@ -1,0 +1,230 @@
+#include "platform/records/record.h"
+
+#include "platform/text/date.h"
+#include "platform/text/decimal.h"
+#include "platform/text/windows1252.h"
+
+#include <charconv>
+#include <limits>
+#include <stdexcept>
+
+namespace nr4::records {
+namespace {
+
+struct Range {
+    std::int64_t low;
+    std::int64_t high;
+};
+
+Range rangeOf(const FieldDef& f)
+{
+    switch (f.type) {
+    case FieldType::Long: return {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()};
+    case FieldType::Short: return {std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()};
+    case FieldType::UShort: return {0, std::numeric_limits<std::uint16_t>::max()};
+    case FieldType::Byte: return {0, 255};
+    default: return {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()};
+    }
+}
+
+Result refused(const FileDef& def, int field, int message, std::string detail)
+{
+    return Result::failure(Status::Invalid, message, fieldPlaceholders(def, field, std::move(detail)));
+}
+
+}  // namespace
+
+text::Placeholders fieldPlaceholders(const FileDef& def, int field, std::string message)
+{
+    return {{"Field", def.qualifiedName(field)}, {"Message", std::move(message)}, {"File", def.label()}};
+}
+
+Record::Record(const FileDef& def)
+    : m_def(&def)
+    , m_slots(static_cast<std::size_t>(def.fieldCount()))
+{
+}
+
+int Record::checked(std::string_view name) const
+{
+    const int i = m_def->fieldIndex(name);
+    if (i < 0)
+        throw std::logic_error("record layout " + m_def->label() + " has no field " + std::string(name));
+    return i;
+}
+
+Result Record::checkText(int field, std::string_view utf8) const
+{
+    const FieldDef& f = m_def->field(field);
+    if (f.type != FieldType::Text)
+        throw std::logic_error(m_def->qualifiedName(field) + " is not a text field");
+    const auto value = text::trimRight(utf8);
+    if (!text::isWindows1252(value)) {
+        const auto bad = text::firstForeignCharacter(value);
+        return refused(*m_def, field, 102, bad.empty() ? std::string("?") : "'" + bad + "'");
+    }
+    if (text::characterCount(value) > static_cast<std::size_t>(f.size))
+        return refused(*m_def, field, 101, std::to_string(f.size));
+    return Result::success();
+}
+
+Result Record::checkNumber(int field, std::int64_t value) const
+{
+    const FieldDef& f = m_def->field(field);
+    switch (f.type) {
+    case FieldType::Text:
+        throw std::logic_error(m_def->qualifiedName(field) + " is a text field");
+    case FieldType::Decimal:
+        if (!text::fitsDecimal(value, f.size))
+            return refused(*m_def, field, 105, std::to_string(f.size - f.scale) + (f.scale ? "." + std::to_string(f.scale) : ""));
+        return Result::success();
+    case FieldType::Date:
+        if (!text::isValidDate(static_cast<long>(value)))
+            return refused(*m_def, field, 106, std::to_string(value));
+        return Result::success();
+    default: {
+        const Range r = rangeOf(f);
+        if (value < r.low || value > r.high)
+            return refused(*m_def, field, 18, std::to_string(r.low) + " .. " + std::to_string(r.high));
+        return Result::success();
+    }
+    }
+}
+
+Result Record::setText(int field, std::string_view utf8)
+{
+    Result r = checkText(field, utf8);
+    if (r)
+        assignText(field, text::trimRight(utf8));
+    return r;
+}
+
+Result Record::setNumber(int field, std::int64_t value)
+{
+    Result r = checkNumber(field, value);
+    if (r)
+        assignNumber(field, value);
+    return r;
+}
+
+Result Record::setFromInput(int field, std::string_view input, bool decimalComma)
+{
+    const FieldDef& f = m_def->field(field);
+    switch (f.type) {
+    case FieldType::Text:
+        return setText(field, input);
+    case FieldType::Decimal: {
+        auto blank = text::trimRight(input);
+        if (blank.find_first_not_of(' ') == std::string_view::npos)
+            return setNumber(field, 0);
+        const auto parsed = text::parseDecimal(input, f.size, f.scale, decimalComma);
+        switch (parsed.error) {
+        case text::DecimalError::None: return setNumber(field, parsed.units);
+        case text::DecimalError::TooManyDecimals: return refused(*m_def, field, 104, std::to_string(f.scale));
+        case text::DecimalError::TooManyDigits:
+            return refused(*m_def, field, 105, std::to_string(f.size - f.scale) + (f.scale ? "." + std::to_string(f.scale) : ""));
+        default: return refused(*m_def, field, 103, std::string(input));
+        }
+    }
+    case FieldType::Date: {
+        const auto d = text::parseDate(input);
+        if (!d)
+            return refused(*m_def, field, 106, std::string(input));
+        return setNumber(field, *d);
+    }
+    default: {
+        auto s = input;
+        while (!s.empty() && s.front() == ' ')
+            s.remove_prefix(1);
+        s = text::trimRight(s);
+        if (s.empty())
+            return setNumber(field, 0);
+        if (s.front() == '+')
+            s.remove_prefix(1);
+        std::int64_t v = 0;
+        const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (ec == std::errc::result_out_of_range) {
+            const Range r = rangeOf(f);
+            return refused(*m_def, field, 18, std::to_string(r.low) + " .. " + std::to_string(r.high));
+        }
+        if (ec != std::errc() || end != s.data() + s.size())
+            return refused(*m_def, field, 103, std::string(input));
+        return setNumber(field, v);
+    }
+    }
+}
+
+void Record::clear()
+{
+    for (auto& s : m_slots) {
+        s.number = 0;
+        s.text.clear();
+    }
+    m_rowId = 0;
+    m_revision = 0;
+    m_reserved = false;
+}
+
+void Record::clearGroup(std::string_view group)
+{
+    const int g = m_def->groupIndex(group);
+    if (g < 0)
+        throw std::logic_error("record layout " + m_def->label() + " has no group " + std::string(group));
+    const auto& grp = m_def->groups()[static_cast<std::size_t>(g)];
+    for (int i = grp.first; i <= grp.last; ++i) {
+        m_slots[idx(i)].number = 0;
+        m_slots[idx(i)].text.clear();
+    }
+}
+
+void Record::applyDefaults()
+{
+    for (const auto& [field, value] : m_def->defaults()) {
+        if (m_def->field(field).type == FieldType::Text)
+            assignText(field, value.text);
+        else
+            assignNumber(field, value.number);
+    }
+}
+
+void Record::copyFieldsFrom(const Record& other)
+{
+    if (&other.def() == m_def || other.def().layoutSignature() == m_def->layoutSignature()) {
+        m_slots = other.m_slots;
+        return;
+    }
+    for (int i = 0; i < other.def().fieldCount(); ++i) {
+        const int mine = m_def->fieldIndex(other.def().field(i).name);
+        if (mine < 0)
+            continue;
+        const bool myText = m_def->field(mine).type == FieldType::Text;
+        const bool theirText = other.def().field(i).type == FieldType::Text;
+        if (myText && theirText)
+            setText(mine, other.text(i));
+        else if (!myText && !theirText)
+            setNumber(mine, other.number(i));
+    }
+}
+
+bool Record::sameValues(const Record& other) const
+{
+    if (other.m_slots.size() != m_slots.size())
+        return false;
+    for (std::size_t i = 0; i < m_slots.size(); ++i) {
+        if (m_slots[i].number != other.m_slots[i].number || m_slots[i].text != other.m_slots[i].text)
+            return false;
+    }
+    return true;
+}
+
+Result Record::validate() const
+{
+    for (const auto& check : m_def->checks()) {
+        Failure failure;
+        if (!check(*this, failure))
+            return Result::failure(Status::Invalid, failure.message, failure.values);
+    }
+    return Result::success();
+}
+
+}  // namespace nr4::records

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/records/file_def.h"
+#include "platform/records/result.h"
+#include "platform/text/decimal.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nr4::records {
+
+// One record buffer of a layout: a value per field, checked when it is set.
+// Texts are UTF-8 without trailing blanks; numbers, decimals (in 10^-scale
+// units) and dates (yyyymmdd) are integers. A refused value leaves the field as it was.
+class Record {
+public:
+    explicit Record(const FileDef& def);
+
+    const FileDef& def() const { return *m_def; }
+
+    int field(std::string_view name) const { return m_def->fieldIndex(name); }
+
+    std::string_view text(int field) const { return m_slots[idx(field)].text; }
+    std::int64_t number(int field) const { return m_slots[idx(field)].number; }
+    text::Money money(int field) const { return text::Money::fromCents(number(field)); }
+    std::string_view text(std::string_view name) const { return text(checked(name)); }
+    std::int64_t number(std::string_view name) const { return number(checked(name)); }
+
+    Result setText(int field, std::string_view utf8);
+    Result setNumber(int field, std::int64_t value);  // the units of a decimal, yyyymmdd of a date
+    Result setMoney(int field, text::Money amount) { return setNumber(field, amount.cents()); }
+    Result setText(std::string_view name, std::string_view utf8) { return setText(checked(name), utf8); }
+    Result setNumber(std::string_view name, std::int64_t value) { return setNumber(checked(name), value); }
+
+    // Takes what a user typed: text as it is, numbers and decimals parsed
+    // (decimalComma for French input), dates as "2016-12-31".
+    Result setFromInput(int field, std::string_view input, bool decimalComma = false);
+
+    // Would this value be accepted? Same rules as the setters, nothing changed.
+    Result checkText(int field, std::string_view utf8) const;
+    Result checkNumber(int field, std::int64_t value) const;
+
+    // All blanks and zeros; clears the identity too (the buffer no longer names a stored record).
+    void clear();
+    void clearGroup(std::string_view group);
+    // Sets the layout's defaults.
+    void applyDefaults();
+    // Copies every field whose name the other layout also has.
+    void copyFieldsFrom(const Record& other);
+    bool sameValues(const Record& other) const;
+
+    // Runs the layout's file checks; the first failure is returned.
+    Result validate() const;
+
+    // Identity of the stored record the buffer was read from (0: none).
+    std::int64_t rowId() const { return m_rowId; }
+    std::int64_t revision() const { return m_revision; }
+    bool reserved() const { return m_reserved; }
+
+private:
+    friend class RecordFile;
+    struct Slot {
+        std::int64_t number = 0;
+        std::string text;
+    };
+    static std::size_t idx(int field) { return static_cast<std::size_t>(field); }
+    int checked(std::string_view name) const;
+    void assignText(int field, std::string_view utf8) { m_slots[idx(field)].text.assign(utf8); }
+    void assignNumber(int field, std::int64_t value) { m_slots[idx(field)].number = value; }
+
+    const FileDef* m_def;
+    std::vector<Slot> m_slots;
+    std::int64_t m_rowId = 0;
+    std::int64_t m_revision = 0;
+    bool m_reserved = false;
+};
+
+// The message placeholders naming a field, for checks declared beside a layout.
+text::Placeholders fieldPlaceholders(const FileDef& def, int field, std::string message = {});
+
+}  // namespace nr4::records

@@ -1,0 +1,828 @@
+#include "platform/records/record_file.h"
+
+#include "platform/records/owner.h"
+#include "platform/records/sql.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace nr4::records {
+namespace {
+
+// Rows read before a position lets go of its statement, so a long read outside
+// a transaction never keeps other stations from writing for long.
+constexpr int rowsPerPage = 500;
+
+constexpr const char* defaultExtension = ".TPS";
+
+Status statusOf(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return Status::Locked;
+    case SQLITE_READONLY: return Status::ReadOnly;
+    case SQLITE_CONSTRAINT: return Status::Duplicate;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return Status::KeysInvalid;
+    default: return Status::Error;
+    }
+}
+
+}  // namespace
+
+RecordFile::RecordFile(Owner& owner, const FileDef& def)
+    : m_owner(&owner)
+    , m_def(&def)
+    , m_record(def)
+{
+    m_columns = "rowid, _rev";
+    std::string names;
+    std::string params;
+    std::string sets;
+    for (int i = 0; i < def.fieldCount(); ++i) {
+        const auto q = sql::quoted(def.field(i).name);
+        m_columns += ", " + q;
+        names += q + ", ";
+        params += "?" + std::to_string(i + 1) + ", ";
+        sets += q + " = ?" + std::to_string(i + 1) + ", ";
+    }
+    const int n = def.fieldCount();
+    m_insertTemplate = "INSERT INTO %S" + std::string(sql::table) + " (" + names + "_rev, _reserved) VALUES (" + params
+        + "1, ?" + std::to_string(n + 1) + ")";
+    m_updateTemplate = "UPDATE %S" + std::string(sql::table) + " SET " + sets + "_rev = _rev + 1, _reserved = 0 WHERE rowid = ?"
+        + std::to_string(n + 1) + " AND _rev = ?" + std::to_string(n + 2) + " AND _reserved = ?" + std::to_string(n + 3);
+}
+
+RecordFile::~RecordFile()
+{
+    while (m_openCount > 0)
+        close();
+}
+
+std::string RecordFile::displayName() const
+{
+    auto p = m_path;
+    if (!p.empty() && !p.has_extension())
+        p += defaultExtension;
+    return p.string();
+}
+
+Result RecordFile::open(OpenMode mode)
+{
+    if (m_openCount > 0) {
+        ++m_openCount;
+        return Result::success();
+    }
+    if (m_path.empty())
+        return Result::failure(Status::Error, 26, {{"File", m_def->label()}, {"ErrorText", "no file name"}, {"ErrorCode", "2"}});
+    auto onDisk = m_path;
+    if (!onDisk.has_extension())
+        onDisk += defaultExtension;
+    Result r = m_owner->attach(onDisk, mode == OpenMode::CreateIfMissing, *m_def, m_alias, m_readOnly);
+    if (!r)
+        return r;
+    const std::string schema = sql::quoted(m_alias) + ".";
+    auto expand = [&](std::string s) {
+        const auto at = s.find("%S");
+        return s.replace(at, 2, schema);
+    };
+    m_insertSql = expand(m_insertTemplate);
+    m_updateSql = expand(m_updateTemplate);
+    m_openCount = 1;
+    return r;
+}
+
+void RecordFile::close()
+{
+    if (m_openCount == 0)
+        return;
+    if (--m_openCount > 0)
+        return;
+    if (m_locked) {
+        m_owner->rollback();
+        m_locked = false;
+    }
+    m_cursor.reset();
+    finalizeStatements();
+    m_owner->release(m_alias);
+    m_alias.clear();
+    m_relations.clear();
+}
+
+void RecordFile::relate(RecordFile& many, const RelationDef& relation)
+{
+    m_relations.emplace_back(&many, &relation);
+}
+
+Result RecordFile::requireOpen() const
+{
+    if (m_openCount == 0)
+        return Result::failure(Status::NotOpen, 42, {{"File", displayName().empty() ? m_def->label() : displayName()}});
+    return Result::success();
+}
+
+sqlite3_stmt* RecordFile::statement(const std::string& text, Result& failure)
+{
+    auto it = m_statements.find(text);
+    if (it != m_statements.end()) {
+        sqlite3_reset(it->second);
+        sqlite3_clear_bindings(it->second);
+        return it->second;
+    }
+    sqlite3_stmt* st = nullptr;
+    const int rc = sqlite3_prepare_v3(m_owner->m_db, text.c_str(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    if (rc != SQLITE_OK) {
+        failure = storageFailure(statusOf(rc) == Status::Duplicate ? Status::Error : statusOf(rc), 1);
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    m_statements.emplace(text, st);
+    return st;
+}
+
+void RecordFile::finalizeStatements()
+{
+    for (auto& [text, st] : m_statements)
+        sqlite3_finalize(st);
+    m_statements.clear();
+    m_cursorStatement = nullptr;
+}
+
+Result RecordFile::storageFailure(Status status, int message) const
+{
+    sqlite3* db = m_owner->m_db;
+    std::string errorText = db ? sqlite3_errmsg(db) : "file not open";
+    if (status == Status::Locked)
+        errorText = "the file is locked by another station (" + errorText + ")";
+    return Result::failure(status, message,
+                           {{"File", displayName()},
+                            {"ErrorText", errorText},
+                            {"ErrorCode", std::to_string(db ? sqlite3_extended_errcode(db) : 0)}});
+}
+
+Result RecordFile::duplicateFailure() const
+{
+    // "UNIQUE constraint failed: data.TOPIC, data.ABBREVIATION" names the key's columns.
+    std::string detail = sqlite3_errmsg(m_owner->m_db);
+    std::vector<std::string> columns;
+    const auto colon = detail.find(": ");
+    if (colon != std::string::npos) {
+        std::string rest = detail.substr(colon + 2);
+        std::size_t start = 0;
+        while (start <= rest.size()) {
+            auto end = rest.find(", ", start);
+            std::string part = rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            const auto dot = part.find('.');
+            columns.push_back(dot == std::string::npos ? part : part.substr(dot + 1));
+            if (end == std::string::npos)
+                break;
+            start = end + 2;
+        }
+    }
+    const Key* found = nullptr;
+    for (const auto& k : m_def->keys()) {
+        if (!k.unique || k.components.size() != columns.size())
+            continue;
+        bool same = true;
+        for (std::size_t i = 0; same && i < columns.size(); ++i)
+            same = columns[i] == m_def->field(k.components[i]).name;
+        if (same) {
+            found = &k;
+            break;
+        }
+    }
+    if (!found) {
+        for (const auto& k : m_def->keys())
+            if (k.unique && !found)
+                found = &k;
+    }
+    return Result::failure(Status::Duplicate, 15,
+                           {{"File", displayName()},
+                            {"Message", found ? found->description : std::string()},
+                            {"Key", found ? found->description : std::string()}});
+}
+
+int RecordFile::bindFields(sqlite3_stmt* st, int first) const
+{
+    for (int i = 0; i < m_def->fieldCount(); ++i) {
+        const int p = first + i;
+        if (m_def->field(i).type == FieldType::Text) {
+            const auto t = m_record.text(i);
+            sqlite3_bind_text(st, p, t.data(), static_cast<int>(t.size()), SQLITE_STATIC);
+        } else {
+            sqlite3_bind_int64(st, p, m_record.number(i));
+        }
+    }
+    return first + m_def->fieldCount();
+}
+
+void RecordFile::loadRow(sqlite3_stmt* st, Record& into) const
+{
+    into.m_rowId = sqlite3_column_int64(st, 0);
+    into.m_revision = sqlite3_column_int64(st, 1);
+    into.m_reserved = false;
+    for (int i = 0; i < m_def->fieldCount(); ++i) {
+        auto& slot = into.m_slots[static_cast<std::size_t>(i)];
+        if (m_def->field(i).type == FieldType::Text) {
+            const auto* t = sqlite3_column_text(st, i + 2);
+            const int len = sqlite3_column_bytes(st, i + 2);
+            slot.text.assign(t ? reinterpret_cast<const char*>(t) : "", static_cast<std::size_t>(len));
+        } else {
+            slot.number = sqlite3_column_int64(st, i + 2);
+        }
+    }
+}
+
+Result RecordFile::prime()
+{
+    m_record.clear();
+    m_record.applyDefaults();
+    m_refused.reset();
+    if (m_def->autoNumberKey() < 0)
+        return Result::success();
+    if (Result r = requireOpen(); !r)
+        return r;
+    const Key& key = m_def->key(m_def->autoNumberKey());
+    Result failure;
+    sqlite3_stmt* st = statement(m_insertSql, failure);
+    if (!st)
+        return failure;
+    bindFields(st, 1);
+    sqlite3_bind_null(st, m_def->rowIdField() + 1);
+    sqlite3_bind_int(st, m_def->fieldCount() + 1, 1);
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) {
+        Result r = storageFailure(statusOf(rc) == Status::Duplicate ? Status::Error : statusOf(rc), 35);
+        auto values = r.failure().values;
+        values["Key"] = key.description;
+        return Result::failure(r.status(), 35, values);
+    }
+    const auto id = sqlite3_last_insert_rowid(m_owner->m_db);
+    m_record.assignNumber(m_def->rowIdField(), id);
+    m_record.m_rowId = id;
+    m_record.m_revision = 1;
+    m_record.m_reserved = true;
+    return Result::success();
+}
+
+Result RecordFile::abandonInsert()
+{
+    if (!m_record.m_reserved)
+        return Result::success();
+    if (Result r = requireOpen(); !r)
+        return r;
+    Result failure;
+    sqlite3_stmt* st = statement("DELETE FROM " + sql::quoted(m_alias) + "." + sql::table + " WHERE rowid = ?1 AND _reserved = 1", failure);
+    if (!st)
+        return failure;
+    sqlite3_bind_int64(st, 1, m_record.m_rowId);
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE)
+        return storageFailure(statusOf(rc), 13);
+    m_record.m_reserved = false;
+    m_record.m_rowId = 0;
+    m_record.m_revision = 0;
+    if (m_def->rowIdField() >= 0)
+        m_record.assignNumber(m_def->rowIdField(), 0);
+    return Result::success();
+}
+
+Result RecordFile::insert()
+{
+    if (Result r = requireOpen(); !r)
+        return r;
+    if (m_readOnly)
+        return Result::failure(Status::ReadOnly, 4, {{"File", displayName()}, {"ErrorText", "the file is read-only"}, {"ErrorCode", "5"}});
+    Result failure;
+    const int n = m_def->fieldCount();
+    if (m_record.m_reserved && m_record.m_rowId != 0) {
+        sqlite3_stmt* st = statement(m_updateSql, failure);
+        if (!st)
+            return failure;
+        bindFields(st, 1);
+        sqlite3_bind_int64(st, n + 1, m_record.m_rowId);
+        sqlite3_bind_int64(st, n + 2, m_record.m_revision);
+        sqlite3_bind_int(st, n + 3, 1);
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE)
+            return statusOf(rc) == Status::Duplicate ? duplicateFailure() : storageFailure(statusOf(rc), 4);
+        if (sqlite3_changes(m_owner->m_db) == 1) {
+            m_record.m_reserved = false;
+            m_record.m_revision += 1;
+            return Result::success();
+        }
+        // The reservation is gone (the file was emptied meanwhile): number it anew.
+        m_record.m_reserved = false;
+    }
+    sqlite3_stmt* st = statement(m_insertSql, failure);
+    if (!st)
+        return failure;
+    bindFields(st, 1);
+    const bool numbered = m_def->autoNumberKey() >= 0 && m_def->rowIdField() >= 0;
+    if (numbered)
+        sqlite3_bind_null(st, m_def->rowIdField() + 1);
+    sqlite3_bind_int(st, n + 1, 0);
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE)
+        return statusOf(rc) == Status::Duplicate ? duplicateFailure() : storageFailure(statusOf(rc), 4);
+    const auto id = sqlite3_last_insert_rowid(m_owner->m_db);
+    if (numbered)
+        m_record.assignNumber(m_def->rowIdField(), id);
+    m_record.m_rowId = id;
+    m_record.m_revision = 1;
+    return Result::success();
+}
+
+Result RecordFile::fetchByRowId(std::int64_t rowId, Record& into, bool& found)
+{
+    found = false;
+    Result failure;
+    sqlite3_stmt* st = statement("SELECT " + m_columns + " FROM " + sql::quoted(m_alias) + "." + sql::table + " WHERE rowid = ?1 AND _reserved = 0", failure);
+    if (!st)
+        return failure;
+    sqlite3_bind_int64(st, 1, rowId);
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        loadRow(st, into);
+        found = true;
+    }
+    sqlite3_reset(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        return storageFailure(statusOf(rc), 1);
+    return Result::success();
+}
+
+Result RecordFile::change()
+{
+    if (Result r = requireOpen(); !r)
+        return r;
+    if (m_record.m_rowId == 0 || m_record.m_reserved)
+        return Result::failure(Status::NotFound, 28, {{"File", displayName()}, {"ErrorText", "the record was not read from the file"}, {"ErrorCode", "35"}});
+    if (m_readOnly)
+        return Result::failure(Status::ReadOnly, 28, {{"File", displayName()}, {"ErrorText", "the file is read-only"}, {"ErrorCode", "5"}});
+
+    const bool cascades = std::any_of(m_relations.begin(), m_relations.end(),
+                                      [](const auto& r) { return r.second->onUpdate == RelationAction::Cascade; });
+    std::vector<RecordFile*> files{this};
+    for (auto& [many, relation] : m_relations)
+        if (relation->onUpdate == RelationAction::Cascade)
+            files.push_back(many);
+    std::unique_ptr<Transaction> tx;
+    Record before(*m_def);
+    if (cascades) {
+        tx = std::make_unique<Transaction>(*m_owner, files);
+        if (!tx->begun())
+            return tx->begun();
+        bool found = false;
+        if (Result r = fetchByRowId(m_record.m_rowId, before, found); !r)
+            return r;
+    }
+
+    Result failure;
+    sqlite3_stmt* st = statement(m_updateSql, failure);
+    if (!st)
+        return failure;
+    const int n = m_def->fieldCount();
+    bindFields(st, 1);
+    sqlite3_bind_int64(st, n + 1, m_record.m_rowId);
+    sqlite3_bind_int64(st, n + 2, m_record.m_revision);
+    sqlite3_bind_int(st, n + 3, 0);
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE)
+        return statusOf(rc) == Status::Duplicate ? duplicateFailure() : storageFailure(statusOf(rc), 28);
+    if (sqlite3_changes(m_owner->m_db) == 0) {
+        // Someone else saved first: keep what the user typed, show theirs.
+        auto mine = std::make_unique<Record>(m_record);
+        Record theirs(*m_def);
+        bool found = false;
+        if (Result r = fetchByRowId(m_record.m_rowId, theirs, found); !r)
+            return r;
+        if (!found)
+            return Result::failure(Status::DeletedElsewhere, 9, {{"File", displayName()}, {"ErrorText", "Record Not Found"}, {"ErrorCode", "35"}});
+        m_refused = std::move(mine);
+        m_record = theirs;
+        return Result::failure(Status::ChangedElsewhere, 8, {{"File", displayName()}});
+    }
+    m_record.m_revision += 1;
+    if (cascades) {
+        if (Result r = updateCascades(before); !r)
+            return r;
+        return tx->commit();
+    }
+    return Result::success();
+}
+
+Result RecordFile::updateCascades(const Record& before)
+{
+    for (auto& [many, relation] : m_relations) {
+        if (relation->onUpdate != RelationAction::Cascade)
+            continue;
+        bool changed = false;
+        std::string sets;
+        std::string where;
+        int p = 1;
+        for (const auto& [oneField, manyField] : relation->links) {
+            const int f = m_def->fieldIndex(oneField);
+            changed = changed || m_record.number(f) != before.number(f) || m_record.text(f) != before.text(f);
+            sets += std::string(sets.empty() ? "" : ", ") + sql::quoted(many->def().field(many->def().fieldIndex(manyField)).name) + " = ?" + std::to_string(p++);
+        }
+        if (!changed)
+            continue;
+        for (const auto& [oneField, manyField] : relation->links)
+            where += std::string(where.empty() ? "" : " AND ") + sql::quoted(many->def().field(many->def().fieldIndex(manyField)).name) + " = ?" + std::to_string(p++);
+        Result failure;
+        sqlite3_stmt* st = many->statement("UPDATE " + sql::quoted(many->alias()) + "." + sql::table + " SET " + sets + ", _rev = _rev + 1 WHERE " + where, failure);
+        if (!st)
+            return failure;
+        p = 1;
+        for (const Record* source : {static_cast<const Record*>(&m_record), &before}) {
+            for (const auto& link : relation->links) {
+                const int f = m_def->fieldIndex(link.first);
+                if (m_def->field(f).type == FieldType::Text) {
+                    const auto t = source->text(f);
+                    sqlite3_bind_text(st, p++, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+                } else {
+                    sqlite3_bind_int64(st, p++, source->number(f));
+                }
+            }
+        }
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE)
+            return many->storageFailure(statusOf(rc), 28);
+    }
+    return Result::success();
+}
+
+Result RecordFile::deleteCascades(int depth)
+{
+    if (depth > 8)
+        return Result::failure(Status::Error, 13, {{"File", displayName()}, {"ErrorText", "relations nest too deeply"}, {"ErrorCode", "0"}});
+    for (auto& [many, relation] : m_relations) {
+        if (relation->onDelete != RelationAction::Cascade)
+            continue;
+        std::string where;
+        int p = 1;
+        for (const auto& link : relation->links)
+            where += std::string(where.empty() ? "" : " AND ") + sql::quoted(many->def().field(many->def().fieldIndex(link.second)).name) + " = ?" + std::to_string(p++);
+        auto bindLinks = [&](sqlite3_stmt* st) {
+            int q = 1;
+            for (const auto& link : relation->links) {
+                const int f = m_def->fieldIndex(link.first);
+                if (m_def->field(f).type == FieldType::Text) {
+                    const auto t = m_record.text(f);
+                    sqlite3_bind_text(st, q++, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+                } else {
+                    sqlite3_bind_int64(st, q++, m_record.number(f));
+                }
+            }
+        };
+        const bool nested = std::any_of(many->m_relations.begin(), many->m_relations.end(),
+                                        [](const auto& r) { return r.second->onDelete == RelationAction::Cascade; });
+        Result failure;
+        if (nested) {
+            sqlite3_stmt* st = many->statement("SELECT rowid FROM " + sql::quoted(many->alias()) + "." + sql::table + " WHERE " + where, failure);
+            if (!st)
+                return failure;
+            bindLinks(st);
+            std::vector<std::int64_t> rows;
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                rows.push_back(sqlite3_column_int64(st, 0));
+            sqlite3_reset(st);
+            if (rc != SQLITE_DONE)
+                return many->storageFailure(statusOf(rc), 13);
+            for (auto row : rows) {
+                bool found = false;
+                if (Result r = many->fetchByRowId(row, many->m_record, found); !r)
+                    return r;
+                if (found) {
+                    if (Result r = many->deleteCascades(depth + 1); !r)
+                        return r;
+                }
+            }
+        }
+        sqlite3_stmt* st = many->statement("DELETE FROM " + sql::quoted(many->alias()) + "." + sql::table + " WHERE " + where, failure);
+        if (!st)
+            return failure;
+        bindLinks(st);
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE)
+            return many->storageFailure(statusOf(rc) == Status::Duplicate ? Status::Error : statusOf(rc), 13);
+    }
+    return Result::success();
+}
+
+Result RecordFile::remove()
+{
+    if (Result r = requireOpen(); !r)
+        return r;
+    if (m_record.m_rowId == 0 || m_record.m_reserved)
+        return Result::failure(Status::NotFound, 13, {{"File", displayName()}, {"ErrorText", "the record was not read from the file"}, {"ErrorCode", "35"}});
+    if (m_readOnly)
+        return Result::failure(Status::ReadOnly, 13, {{"File", displayName()}, {"ErrorText", "the file is read-only"}, {"ErrorCode", "5"}});
+
+    std::vector<RecordFile*> files{this};
+    for (auto& [many, relation] : m_relations)
+        if (relation->onDelete == RelationAction::Cascade)
+            files.push_back(many);
+    Transaction tx(*m_owner, files);
+    if (!tx.begun())
+        return tx.begun();
+
+    Record stored(*m_def);
+    bool found = false;
+    if (Result r = fetchByRowId(m_record.m_rowId, stored, found); !r)
+        return r;
+    if (!found)
+        return Result::failure(Status::DeletedElsewhere, 9, {{"File", displayName()}, {"ErrorText", "Record Not Found"}, {"ErrorCode", "35"}});
+    if (stored.m_revision != m_record.m_revision)
+        return Result::failure(Status::ChangedElsewhere, 7, {{"File", displayName()}});
+
+    if (Result r = deleteCascades(0); !r)
+        return r;
+    Result failure;
+    sqlite3_stmt* st = statement("DELETE FROM " + sql::quoted(m_alias) + "." + sql::table + " WHERE rowid = ?1 AND _rev = ?2", failure);
+    if (!st)
+        return failure;
+    sqlite3_bind_int64(st, 1, m_record.m_rowId);
+    sqlite3_bind_int64(st, 2, m_record.m_revision);
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE)
+        return storageFailure(statusOf(rc) == Status::Duplicate ? Status::Error : statusOf(rc), 13);
+    if (Result r = tx.commit(); !r)
+        return r;
+    m_record.m_rowId = 0;
+    m_record.m_revision = 0;
+    return Result::success();
+}
+
+Result RecordFile::fetch(int key)
+{
+    if (Result r = requireOpen(); !r)
+        return r;
+    if (key < 0 || key >= static_cast<int>(m_def->keys().size()))
+        return Result::failure(Status::Error, 1, {{"File", displayName()}, {"ErrorText", "no such key"}, {"ErrorCode", "0"}});
+    const Key& k = m_def->key(key);
+    std::string where;
+    for (std::size_t i = 0; i < k.components.size(); ++i)
+        where += " AND " + sql::quoted(m_def->field(k.components[i]).name) + " = ?" + std::to_string(i + 1);
+    std::string order;
+    for (std::size_t i = 0; i < k.components.size(); ++i)
+        order += sql::quoted(m_def->field(k.components[i]).name) + ", ";
+    Result failure;
+    sqlite3_stmt* st = statement("SELECT " + m_columns + " FROM " + sql::quoted(m_alias) + "." + sql::table
+                                     + " WHERE _reserved = 0" + where + " ORDER BY " + order + "rowid LIMIT 1",
+                                 failure);
+    if (!st)
+        return failure;
+    for (std::size_t i = 0; i < k.components.size(); ++i) {
+        const int f = k.components[i];
+        if (m_def->field(f).type == FieldType::Text) {
+            const auto t = m_record.text(f);
+            sqlite3_bind_text(st, static_cast<int>(i + 1), t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_int64(st, static_cast<int>(i + 1), m_record.number(f));
+        }
+    }
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        loadRow(st, m_record);
+        sqlite3_reset(st);
+        m_refused.reset();
+        return Result::success();
+    }
+    sqlite3_reset(st);
+    if (rc == SQLITE_DONE)
+        return Result::failure(Status::NotFound, 1, {{"File", displayName()}, {"ErrorText", "Record Not Found"}, {"ErrorCode", "35"}, {"Key", k.description}});
+    return storageFailure(statusOf(rc), 1);
+}
+
+Result RecordFile::set(int key, Position from, int rangeComponents)
+{
+    if (Result r = requireOpen(); !r)
+        return r;
+    if (key < 0 || key >= static_cast<int>(m_def->keys().size()))
+        return Result::failure(Status::Error, 1, {{"File", displayName()}, {"ErrorText", "no such key"}, {"ErrorCode", "0"}});
+    pause();
+    m_cursor = std::make_unique<Cursor>(*m_def);
+    m_cursor->key = key;
+    m_cursor->from = from;
+    m_cursor->range = std::clamp(rangeComponents, 0, static_cast<int>(m_def->key(key).components.size()));
+    m_cursor->startValues = m_record;
+    m_lastRead.reset();
+    return Result::success();
+}
+
+void RecordFile::pause()
+{
+    if (m_cursorStatement) {
+        sqlite3_reset(m_cursorStatement);
+        m_cursorStatement = nullptr;
+    }
+}
+
+Result RecordFile::next() { return step(true); }
+Result RecordFile::previous() { return step(false); }
+
+Result RecordFile::step(bool forward)
+{
+    if (Result r = requireOpen(); !r)
+        return r;
+    if (!m_cursor)
+        return Result::failure(Status::Error, 1, {{"File", displayName()}, {"ErrorText", "no position was set"}, {"ErrorCode", "0"}});
+    Cursor& c = *m_cursor;
+    const Key& k = m_def->key(c.key);
+    const int n = static_cast<int>(k.components.size());
+
+    if (!m_cursorStatement || m_cursorForward != forward) {
+        pause();
+        // Anchor: after the last record read (exclusive, row id breaks ties), or
+        // the buffer's values when positioned there (inclusive), or nothing.
+        const bool fromLast = c.haveLast;
+        const bool fromValues = !fromLast && c.from == Position::AtBuffer;
+        std::string where = " WHERE _reserved = 0";
+        int p = 1;
+        for (int i = 0; i < c.range; ++i)
+            where += " AND " + sql::quoted(m_def->field(k.components[static_cast<std::size_t>(i)]).name) + " = ?" + std::to_string(p++);
+        std::vector<std::string> compared;
+        for (int i = c.range; i < n; ++i)
+            compared.push_back(sql::quoted(m_def->field(k.components[static_cast<std::size_t>(i)]).name));
+        if (fromLast && !k.unique)
+            compared.push_back("rowid");
+        if ((fromLast || fromValues) && compared.empty()) {
+            if (fromLast)
+                return Result::failure(Status::EndOfFile, 0, {{"File", displayName()}});
+        }
+        if ((fromLast || fromValues) && !compared.empty()) {
+            std::string lhs;
+            std::string rhs;
+            for (std::size_t i = 0; i < compared.size(); ++i) {
+                lhs += (i ? ", " : "") + compared[i];
+                rhs += (i ? ", " : "") + std::string("?") + std::to_string(p++);
+            }
+            const char* op = forward ? (fromLast ? ">" : ">=") : (fromLast ? "<" : "<=");
+            where += " AND (" + lhs + ") " + op + " (" + rhs + ")";
+        }
+        std::string order;
+        for (int i = 0; i < n; ++i)
+            order += (i ? ", " : "") + sql::quoted(m_def->field(k.components[static_cast<std::size_t>(i)]).name) + (forward ? "" : " DESC");
+        if (!k.unique)
+            order += std::string(", rowid") + (forward ? "" : " DESC");
+        Result failure;
+        sqlite3_stmt* st = statement("SELECT " + m_columns + " FROM " + sql::quoted(m_alias) + "." + sql::table + where + " ORDER BY " + order, failure);
+        if (!st)
+            return failure;
+        auto bindValue = [&](int param, const Record& source, int field) {
+            if (m_def->field(field).type == FieldType::Text) {
+                const auto t = source.text(field);
+                sqlite3_bind_text(st, param, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+            } else {
+                sqlite3_bind_int64(st, param, source.number(field));
+            }
+        };
+        p = 1;
+        for (int i = 0; i < c.range; ++i)
+            bindValue(p++, c.startValues, k.components[static_cast<std::size_t>(i)]);
+        if (fromLast || fromValues) {
+            const Record& source = fromLast ? *m_lastRead : c.startValues;
+            for (int i = c.range; i < n; ++i)
+                bindValue(p++, source, k.components[static_cast<std::size_t>(i)]);
+            if (fromLast && !k.unique)
+                sqlite3_bind_int64(st, p++, m_lastRead->m_rowId);
+        }
+        m_cursorStatement = st;
+        m_cursorForward = forward;
+        c.rowsThisPage = 0;
+    }
+
+    const int rc = sqlite3_step(m_cursorStatement);
+    if (rc == SQLITE_ROW) {
+        loadRow(m_cursorStatement, m_record);
+        m_refused.reset();
+        if (!m_lastRead)
+            m_lastRead = std::make_unique<Record>(*m_def);
+        // Only the key's values are needed to go on from here.
+        for (int f : k.components) {
+            if (m_def->field(f).type == FieldType::Text)
+                m_lastRead->assignText(f, m_record.text(f));
+            else
+                m_lastRead->assignNumber(f, m_record.number(f));
+        }
+        m_lastRead->m_rowId = m_record.m_rowId;
+        c.haveLast = true;
+        if (++c.rowsThisPage >= rowsPerPage && !m_owner->inTransaction())
+            pause();
+        return Result::success();
+    }
+    pause();
+    if (rc == SQLITE_DONE)
+        return Result::failure(Status::EndOfFile, 0, {{"File", displayName()}});
+    if (statusOf(rc) == Status::Locked)
+        return storageFailure(Status::Locked, 31);
+    return storageFailure(statusOf(rc), 1);
+}
+
+std::optional<std::int64_t> RecordFile::count(Result* failureOut)
+{
+    return countRange(-1, 0, failureOut);
+}
+
+std::optional<std::int64_t> RecordFile::countRange(int key, int rangeComponents, Result* failureOut)
+{
+    if (Result r = requireOpen(); !r) {
+        if (failureOut)
+            *failureOut = r;
+        return std::nullopt;
+    }
+    std::string where = " WHERE _reserved = 0";
+    std::vector<int> fields;
+    if (key >= 0) {
+        const Key& k = m_def->key(key);
+        for (int i = 0; i < rangeComponents && i < static_cast<int>(k.components.size()); ++i) {
+            fields.push_back(k.components[static_cast<std::size_t>(i)]);
+            where += " AND " + sql::quoted(m_def->field(fields.back()).name) + " = ?" + std::to_string(i + 1);
+        }
+    }
+    Result failure;
+    sqlite3_stmt* st = statement("SELECT count(*) FROM " + sql::quoted(m_alias) + "." + sql::table + where, failure);
+    if (!st) {
+        if (failureOut)
+            *failureOut = failure;
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (m_def->field(fields[i]).type == FieldType::Text) {
+            const auto t = m_record.text(fields[i]);
+            sqlite3_bind_text(st, static_cast<int>(i + 1), t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_int64(st, static_cast<int>(i + 1), m_record.number(fields[i]));
+        }
+    }
+    const int rc = sqlite3_step(st);
+    std::optional<std::int64_t> n;
+    if (rc == SQLITE_ROW)
+        n = sqlite3_column_int64(st, 0);
+    else if (failureOut)
+        *failureOut = storageFailure(statusOf(rc), 1);
+    sqlite3_reset(st);
+    return n;
+}
+
+Result RecordFile::empty()
+{
+    if (Result r = requireOpen(); !r)
+        return r;
+    pause();
+    Transaction tx(*m_owner, {this});
+    if (!tx.begun())
+        return tx.begun();
+    Result failure;
+    sqlite3_stmt* st = statement("DELETE FROM " + sql::quoted(m_alias) + "." + sql::table, failure);
+    if (!st)
+        return failure;
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE)
+        return storageFailure(statusOf(rc), 13);
+    return tx.commit();
+}
+
+Result RecordFile::lock() { return lock(m_owner->lockWait()); }
+
+Result RecordFile::lock(std::chrono::milliseconds wait)
+{
+    if (Result r = requireOpen(); !r)
+        return r;
+    if (m_locked)
+        return Result::success();
+    pause();
+    sqlite3_busy_timeout(m_owner->m_db, static_cast<int>(wait.count()));
+    Result r = m_owner->begin({this});
+    sqlite3_busy_timeout(m_owner->m_db, static_cast<int>(m_owner->lockWait().count()));
+    if (!r) {
+        auto values = r.failure().values;
+        values["File"] = displayName();
+        return Result::failure(r.status(), 30, values);
+    }
+    m_locked = true;
+    return Result::success();
+}
+
+Result RecordFile::unlock()
+{
+    if (!m_locked)
+        return Result::success();
+    m_locked = false;
+    return m_owner->commit();
+}
+
+}  // namespace nr4::records

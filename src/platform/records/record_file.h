@@ -1,0 +1,144 @@
+#pragma once
+
+#include "platform/records/file_def.h"
+#include "platform/records/record.h"
+#include "platform/records/result.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3_stmt;
+
+namespace nr4::records {
+
+class Owner;
+
+enum class OpenMode { CreateIfMissing, MustExist };
+enum class Position { First, Last, AtBuffer };
+
+// One owner's handle on one record file: its own buffer, open count, position
+// and statements. Two handles on the same file (a second handle, another
+// window) share the file and nothing else.
+class RecordFile {
+public:
+    RecordFile(Owner& owner, const FileDef& def);
+    ~RecordFile();
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+
+    const FileDef& def() const { return *m_def; }
+    Owner& owner() const { return *m_owner; }
+    Record& record() { return m_record; }
+    const Record& record() const { return m_record; }
+
+    // The name on disk, read when the file is opened; a name without an
+    // extension is used as it is.
+    void setPath(std::filesystem::path path) { m_path = std::move(path); }
+    const std::filesystem::path& path() const { return m_path; }
+    std::string displayName() const;
+
+    // Opening is counted: the file closes at the last close.
+    Result open(OpenMode mode = OpenMode::CreateIfMissing);
+    void close();
+    bool isOpen() const { return m_openCount > 0; }
+    int openCount() const { return m_openCount; }
+    bool readOnly() const { return m_readOnly; }
+
+    // Declares that deleting (or re-keying) a record of this file acts on
+    // records of many, an open handle of the same owner.
+    void relate(RecordFile& many, const RelationDef& relation);
+
+    // Clears the buffer, sets the defaults and, where the file numbers its
+    // records, reserves the next id at once so no other window takes it.
+    Result prime();
+    // Gives a reserved id back when the new record is not inserted after all.
+    Result abandonInsert();
+
+    Result insert();
+    Result change();
+    Result remove();
+
+    // Reads the record whose key equals the buffer's values of the key's components.
+    Result fetch(int key);
+    Result fetch(std::string_view keyName) { return fetch(m_def->keyIndex(keyName)); }
+
+    // Positions on a key for reading with next() and previous(): at the first
+    // or last record, or at the buffer's values of the key's components.
+    // A range keeps reading to the records whose first rangeComponents
+    // components equal the buffer's values (one payer's recipients).
+    Result set(int key, Position from = Position::First, int rangeComponents = 0);
+    Result next();
+    Result previous();
+    // Drops the position's statement so that no read lock is held between pages.
+    void pause();
+
+    std::optional<std::int64_t> count(Result* failure = nullptr);
+    // Records within a range of the key (see set()), with the buffer's values.
+    std::optional<std::int64_t> countRange(int key, int rangeComponents, Result* failure = nullptr);
+    Result empty();
+
+    // Whole-file lock against other owners and stations; held until unlock().
+    Result lock(std::chrono::milliseconds wait);
+    Result lock();
+    Result unlock();
+    bool locked() const { return m_locked; }
+
+    // The values the user tried to save when a change was refused because the
+    // record changed elsewhere; the buffer then holds the other values.
+    const Record* refusedChanges() const { return m_refused.get(); }
+
+    const std::string& alias() const { return m_alias; }
+
+private:
+    friend class Owner;
+    struct Cursor {
+        int key = -1;
+        int range = 0;
+        Position from = Position::First;
+        bool haveLast = false;      // m_lastRead holds the key values of the last record read
+        int rowsThisPage = 0;
+        Record startValues;         // the buffer when the position was set: range and start values
+        explicit Cursor(const FileDef& def) : startValues(def) {}
+    };
+
+    Result requireOpen() const;
+    sqlite3_stmt* statement(const std::string& sql, Result& failure);
+    void finalizeStatements();
+    Result storageFailure(Status status, int message) const;
+    Result duplicateFailure() const;
+    int bindFields(sqlite3_stmt* st, int first) const;
+    void loadRow(sqlite3_stmt* st, Record& into) const;
+    Result step(bool forward);
+    Result fetchByRowId(std::int64_t rowId, Record& into, bool& found);
+    Result deleteCascades(int depth);
+    Result updateCascades(const Record& before);
+
+    Owner* m_owner;
+    const FileDef* m_def;
+    Record m_record;
+    std::filesystem::path m_path;
+    std::string m_alias;
+    int m_openCount = 0;
+    bool m_readOnly = false;
+    bool m_locked = false;
+    std::unordered_map<std::string, sqlite3_stmt*> m_statements;
+    std::string m_columns;  // rowid, _rev, fields
+    std::string m_insertTemplate;  // "%S" stands for the file's schema
+    std::string m_updateTemplate;
+    std::string m_insertSql;
+    std::string m_updateSql;
+    std::vector<std::pair<RecordFile*, const RelationDef*>> m_relations;
+    std::unique_ptr<Cursor> m_cursor;
+    std::unique_ptr<Record> m_lastRead;
+    std::unique_ptr<Record> m_refused;
+    sqlite3_stmt* m_cursorStatement = nullptr;
+    bool m_cursorForward = true;
+};
+
+}  // namespace nr4::records

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Dates are stored as the integer yyyymmdd, 0 meaning none.
+namespace nr4::text {
+
+// True for 0 (no date) and for a real calendar date from year 1801 to 9999
+// (leap years included); false for 20160230, 20161301, 123 and the like.
+bool isValidDate(long yyyymmdd);
+
+// yyyymmdd from year, month and day, or nothing when that day does not exist.
+std::optional<long> makeDate(int year, int month, int day);
+
+// "2016-12-31" for 20161231; empty for 0.
+std::string formatIsoDate(long yyyymmdd);
+
+// Accepts "2016-12-31", "20161231" and "2016/12/31"; empty text gives 0.
+std::optional<long> parseDate(std::string_view text);
+
+}  // namespace nr4::text

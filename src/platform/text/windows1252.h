@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Everything the program hands to the tax authority is Windows-1252; inside the
+// program text is UTF-8. These helpers decide what can cross that border.
+namespace nr4::text {
+
+// True when utf8 is well-formed UTF-8 and every character has a Windows-1252 byte.
+bool isWindows1252(std::string_view utf8);
+
+// The Windows-1252 bytes of utf8, or nothing when a character has no byte
+// (or utf8 is malformed). Never replaces or drops a character.
+std::optional<std::string> toWindows1252(std::string_view utf8);
+
+// UTF-8 for Windows-1252 bytes. The five unassigned bytes (0x81, 0x8D, 0x8F,
+// 0x90, 0x9D) map to the C1 controls of the same value so a round trip is exact.
+std::string fromWindows1252(std::string_view bytes);
+
+// Number of characters (code points) of well-formed UTF-8.
+std::size_t characterCount(std::string_view utf8);
+
+// The first character of utf8 that Windows-1252 cannot hold, as UTF-8, for
+// messages ("the character 'Ω'"); empty when there is none.
+std::string firstForeignCharacter(std::string_view utf8);
+
+// utf8 without its trailing blanks (spaces only; fixed-width fields pad with them).
+std::string_view trimRight(std::string_view utf8);
+
+// Compares without regard to letter case or accents ("Émile" == "emile"),
+// character by character on the folded forms; -1, 0 or 1. Used as the key
+// collation of the record files, so it must be a strict weak order and fast on ASCII.
+int compareFolded(std::string_view a, std::string_view b);
+
+}  // namespace nr4::text

@@ -1,0 +1,37 @@
+#include "store/field_checks.h"
+
+#include "platform/records/record.h"
+
+#include <string>
+
+namespace nr4::store {
+
+records::RecordCheck oneOf(std::string_view field, std::string_view choices, std::string_view fieldText,
+                           std::string_view listText)
+{
+    return [field = std::string(field), choices = std::string(choices), fieldText = std::string(fieldText),
+            listText = std::string(listText)](const records::Record& r, records::Failure& failure) {
+        std::string value(r.text(field));
+        while (!value.empty() && value.back() == ' ')
+            value.pop_back();
+        if (choices.find("]" + value + "[") != std::string::npos)
+            return true;
+        failure = {17, {{"Field", fieldText}, {"Message", listText}}};
+        return false;
+    };
+}
+
+records::RecordCheck inRange(std::string_view field, long low, long high, std::string_view fieldText,
+                             std::string_view rangeText)
+{
+    return [field = std::string(field), low, high, fieldText = std::string(fieldText),
+            rangeText = std::string(rangeText)](const records::Record& r, records::Failure& failure) {
+        const auto v = r.number(field);
+        if (v >= low && v <= high)
+            return true;
+        failure = {18, {{"Field", fieldText}, {"Message", rangeText}}};
+        return false;
+    };
+}
+
+}  // namespace nr4::store

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/records/file_def.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nr4::store {
+
+enum class FileId {
+    Payer,
+    Recipient,
+    Users,
+    Lookup,
+    Transmitter,
+    TagSet,
+    TagFile,
+    TagFilePos,
+    PrintOne,
+    Payer2,
+    Recipient2,
+    Payer2015,
+    Recipient2015,
+};
+
+enum class Place { DataDirectory, StartupDirectory, PreviousYearDirectory };
+
+struct KeyedFileInfo {
+    FileId id;
+    const records::FileDef& (*def)();
+    Place place;
+    bool createdWhenMissing;
+};
+
+const std::vector<KeyedFileInfo>& keyedFiles();
+const KeyedFileInfo& keyedFile(FileId id);
+
+// Fixed names of the program, not computed from the tax year.
+inline constexpr std::string_view payerFileName = "NR4P160.TPS";
+inline constexpr std::string_view recipientFileName = "NR4C160.TPS";
+inline constexpr std::string_view previousPayerFileName = "NR4P150.TPS";
+inline constexpr std::string_view previousRecipientFileName = "NR4C150.TPS";
+inline constexpr std::string_view usersFileName = "USERS";
+inline constexpr std::string_view transmitterFileName = "Transmtr.TPS";
+inline constexpr std::string_view tagSetFileName = "TAGSET_";
+inline constexpr std::string_view tagFileFileName = "TAGFILE_";
+inline constexpr std::string_view tagFilePosFileName = "TAGFILEP";
+inline constexpr std::string_view printOneFileName = "PrintOne30";
+inline constexpr std::string_view englishLookupFileName = "English.TPS";
+inline constexpr std::string_view frenchLookupFileName = "French.TPS";
+inline constexpr std::string_view slipWorkFileName = "RCSlipNR4";
+inline constexpr std::string_view summaryWorkFileName = "RCSumsNR4";
+inline constexpr std::string_view returnWorkFileName = "NR4RCTTAX.001";
+
+// The names of the moment, read each time a file is opened: changing them
+// affects only later opens.
+struct FileNames {
+    std::filesystem::path programDir;  // G:ProgramDir: the shared files live here
+    std::string fileParent;            // G:FileParent: data directory + "NR4P160.TPS"
+    std::string fileChild;             // G:FileChild
+    std::string previousYearDir;       // the previous year's data directory, with its separator
+    std::string lookupName = std::string(englishLookupFileName);
+};
+
+// G:DataPath always ends with the platform's separator.
+std::string withTrailingSeparator(std::string path);
+std::string payerFilePath(const std::string& dataPath);
+std::string recipientFilePath(const std::string& dataPath);
+
+// Where the file is opened now.
+std::filesystem::path pathOf(FileId id, const FileNames& names);
+
+}  // namespace nr4::store

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/records/owner.h"
+#include "platform/records/record_file.h"
+#include "store/file_names.h"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <memory>
+
+namespace nr4::store {
+
+// The record files of one window or job: one owner, a handle per file, each
+// opened at its place with its creation rule, and through its relations so
+// that deleting a payer reaches its recipients.
+class FileSet {
+public:
+    explicit FileSet(std::function<FileNames()> names, records::OwnerOptions options = {});
+    ~FileSet();
+
+    records::Owner& owner() { return m_owner; }
+    // The handle of a file, opened or not.
+    records::RecordFile& file(FileId id);
+    records::Record& record(FileId id) { return file(id).record(); }
+
+    // Opens the file (counted) and the many side of its cascading relations.
+    records::Result open(FileId id);
+    void close(FileId id);
+
+private:
+    std::function<FileNames()> m_names;
+    records::Owner m_owner;
+    std::map<FileId, std::unique_ptr<records::RecordFile>> m_files;
+};
+
+}  // namespace nr4::store

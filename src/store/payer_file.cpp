@@ -1,0 +1,125 @@
+#include "store/payer_file.h"
+
+#include "store/field_checks.h"
+#include "store/tax_year.h"
+
+namespace nr4::store {
+namespace {
+
+using namespace records;
+
+constexpr FieldDef payerFields[] = {
+    longField("AUTOINC"),
+    textField("USER_ID", 8),
+    textField("DATAORGAMCXL", 1),
+    textField("SLIPNAME_01", 30),
+    textField("SLIPNAME_02", 30),
+    textField("SLIPADDR_01", 30),
+    textField("SLIPADDR_02", 30),
+    textField("SLIPCITY", 26),
+    textField("SLIPPCODE", 10),
+    textField("SLIPPROV", 2),
+    textField("SLIPCOUNTRY_CODE", 4),
+    textField("YEAR", 4),
+    dateField("PERIODENDDATE"),
+    textField("INCCODE01", 2),
+    textField("INCCODE02", 2),
+    textField("CURRENCYCODE01", 4),
+    textField("CURRENCYCODE02", 4),
+    shortField("NUMBERONFILE"),
+    shortField("NUMBERSLIPSNR"),
+    textField("MEMO", 255),
+    byteField("ISESTATEORTRUST"),
+    textField("NR_ACCTNUMBER", 15),
+    decimalField("TAXREMITTANCES", 11, 2),
+    decimalField("GROSSNR601_602", 11, 2),
+    decimalField("TAXNR601_602", 11, 2),
+    byteField("LANGUAGEISFRENCH"),
+    textField("FILINGMETHOD", 1),
+    textField("SUMMARYTYPE", 1),
+    textField("REMITTERTYPE", 1),
+    textField("T1013_CONSENT", 1),
+    textField("FILERNAME_03", 30),
+    byteField("CONTACTDEFAULT"),
+    textField("CONTACTNAME", 22),
+    decimalField("CONTACTPHONE", 11, 0),
+    byteField("CERTIFYDATE"),
+    byteField("CERTIFYDEFAULT"),
+    textField("CERTIFYTITLE", 22),
+    longField("PDL_SLIPPROV"),
+    longField("PDL_SLIPCOUNTRY"),
+    longField("PDL_CURRENCY01"),
+    longField("PDL_CURRENCY02"),
+    longField("PDL_INCCODE01"),
+    longField("PDL_INCCODE02"),
+};
+
+FileSpec payerSpec(std::string_view label, std::string_view prefix, bool withRules)
+{
+    FileSpec spec;
+    spec.label = label;
+    spec.prefix = prefix;
+    spec.fields = payerFields;
+    spec.recordSize = 600;
+    spec.groups = {
+        {"SLIP_NAME", "SLIPNAME_01", "SLIPCOUNTRY_CODE"},
+        {"SLIP_MISC", "YEAR", "MEMO"},
+        {"FED_SUMMARY", "ISESTATEORTRUST", "REMITTERTYPE"},
+        {"SUMMARY_CERTIFICATION", "T1013_CONSENT", "CERTIFYTITLE"},
+        {"PDLOOKUPVALUES", "PDL_SLIPPROV", "PDL_INCCODE02"},
+    };
+    spec.keys = {
+        {"KeyAutoInc", {"AUTOINC"}, true, true, true},
+        {"KeySumName", {"SLIPNAME_01", "AUTOINC"}, false},
+        {"KeyUser", {"USER_ID", "AUTOINC"}, false},
+    };
+    if (withRules) {
+        spec.defaults = {
+            {"DATAORGAMCXL", "1"},
+            {"SLIPPROV", "BC"},
+            {"SLIPCOUNTRY_CODE", "CAN"},
+            {"YEAR", currentTaxYear},
+            {"INCCODE01", "00"},
+            {"INCCODE02", "00"},
+            {"CURRENCYCODE01", "CAD"},
+            {"CURRENCYCODE02", "CAD"},
+            {"FILINGMETHOD", "1"},
+            {"SUMMARYTYPE", "0"},
+            {"REMITTERTYPE", "1"},
+            {"T1013_CONSENT", "2"},
+            {"CONTACTDEFAULT", {}, 1},
+            {"CERTIFYDATE", {}, 1},
+            {"CERTIFYDEFAULT", {}, 1},
+            {"PDL_SLIPPROV", {}, lookupRow::provinceBC},
+            {"PDL_SLIPCOUNTRY", {}, lookupRow::countryCAN},
+            {"PDL_CURRENCY01", {}, lookupRow::currencyCAD},
+            {"PDL_CURRENCY02", {}, lookupRow::currencyCAD},
+            {"PDL_INCCODE01", {}, lookupRow::incomeCode00},
+            {"PDL_INCCODE02", {}, lookupRow::incomeCode00},
+        };
+        spec.checks = {oneOf("REMITTERTYPE", "]1[]2[", "1=Payer, 2=Disbursing agent", "'Payer','Disbursing agent'")};
+    }
+    return spec;
+}
+
+}  // namespace
+
+const FileDef& payerDef()
+{
+    static const FileDef def(payerSpec("Payer", "PYR", true));
+    return def;
+}
+
+const FileDef& payer2Def()
+{
+    static const FileDef def(payerSpec("Payer2", "PYR2", false));
+    return def;
+}
+
+const FileDef& payer2015Def()
+{
+    static const FileDef def(payerSpec("Payer2015", "P150", true));
+    return def;
+}
+
+}  // namespace nr4::store

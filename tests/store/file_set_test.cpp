@@ -1,0 +1,207 @@
+#include "store/file_set.h"
+#include "support/temp_dir.h"
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace nr4::store {
+namespace {
+
+namespace fs = std::filesystem;
+using records::Position;
+using records::Status;
+
+class StoreFiles : public ::testing::Test {
+protected:
+    testing::TempDir startup;
+    testing::TempDir data;
+    FileNames names;
+
+    StoreFiles()
+    {
+        names.programDir = startup.path();
+        names.fileParent = payerFilePath(data.path().string());
+        names.fileChild = recipientFilePath(data.path().string());
+        names.previousYearDir = withTrailingSeparator((data / "2015").string());
+    }
+
+    FileSet files() { return FileSet([this] { return names; }); }
+
+    std::int64_t addPayer(FileSet& set, const char* name)
+    {
+        auto& payers = set.file(FileId::Payer);
+        EXPECT_TRUE(payers.prime());
+        EXPECT_TRUE(payers.record().setText("SLIPNAME_01", name));
+        EXPECT_TRUE(payers.insert());
+        return payers.record().number("AUTOINC");
+    }
+
+    std::int64_t addRecipient(FileSet& set, std::int64_t payer, const char* name, const char* id = "")
+    {
+        auto& recipients = set.file(FileId::Recipient);
+        EXPECT_TRUE(recipients.prime());
+        EXPECT_TRUE(recipients.record().setNumber("PAYERAUTOINC", payer));
+        EXPECT_TRUE(recipients.record().setText("NAME_01", name));
+        EXPECT_TRUE(recipients.record().setText("USER_ID", id));
+        EXPECT_TRUE(recipients.insert());
+        return recipients.record().number("AUTOINC");
+    }
+
+    std::vector<std::int64_t> readAll(FileSet& set, FileId id, const char* key, int range = 0)
+    {
+        auto& file = set.file(id);
+        std::vector<std::int64_t> ids;
+        EXPECT_TRUE(file.set(file.def().keyIndex(key), range ? Position::AtBuffer : Position::First, range));
+        while (file.next())
+            ids.push_back(file.record().number("AUTOINC"));
+        return ids;
+    }
+};
+
+TEST_F(StoreFiles, EachFileIsCreatedWhereItBelongsAndLookupsNever)
+{
+    auto set = files();
+    for (auto id : {FileId::Users, FileId::Transmitter, FileId::TagSet, FileId::PrintOne, FileId::Payer})
+        ASSERT_TRUE(set.open(id));
+    EXPECT_TRUE(fs::exists(startup / "USERS.TPS"));
+    EXPECT_TRUE(fs::exists(startup / "Transmtr.TPS"));
+    EXPECT_TRUE(fs::exists(startup / "TAGSET_.TPS"));
+    EXPECT_TRUE(fs::exists(startup / "TAGFILE_.TPS")) << "opened through the tag set's relations";
+    EXPECT_TRUE(fs::exists(startup / "TAGFILEP.TPS"));
+    EXPECT_TRUE(fs::exists(startup / "PrintOne30.TPS"));
+    EXPECT_TRUE(fs::exists(data / "NR4P160.TPS"));
+    EXPECT_TRUE(fs::exists(data / "NR4C160.TPS")) << "the payer file opens its recipients";
+    EXPECT_FALSE(fs::exists(data / "USERS.TPS"));
+    EXPECT_FALSE(fs::exists(startup / "NR4P160.TPS"));
+
+    names.lookupName = "French.TPS";
+    const auto lookup = set.open(FileId::Lookup);
+    EXPECT_EQ(lookup.status(), Status::FileMissing);
+    EXPECT_EQ(lookup.message(), 26);
+    EXPECT_FALSE(fs::exists(startup / "French.TPS"));
+
+    fs::create_directories(data / "2015");
+    EXPECT_EQ(set.open(FileId::Payer2015).status(), Status::FileMissing);
+    EXPECT_FALSE(fs::exists(data / "2015" / "NR4P150.TPS"));
+}
+
+TEST_F(StoreFiles, NamesAreReadWhenAFileOpens)
+{
+    auto set = files();
+    testing::TempDir other;
+    names.fileParent = payerFilePath(other.path().string());
+    names.fileChild = recipientFilePath(other.path().string());
+    ASSERT_TRUE(set.open(FileId::Payer2));
+    EXPECT_TRUE(fs::exists(other / "NR4P160.TPS"));
+    EXPECT_FALSE(fs::exists(data / "NR4P160.TPS"));
+}
+
+TEST_F(StoreFiles, PayersAreNumberedAndTheHighestIdBecomesFreeAgain)
+{
+    auto set = files();
+    ASSERT_TRUE(set.open(FileId::Payer));
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(addPayer(set, "Payer"), i);
+    auto& payers = set.file(FileId::Payer);
+    ASSERT_TRUE(payers.record().setNumber("AUTOINC", 5));
+    ASSERT_TRUE(payers.fetch("KeyAutoInc"));
+    ASSERT_TRUE(payers.remove());
+    EXPECT_EQ(addPayer(set, "Again"), 5);
+}
+
+TEST_F(StoreFiles, EqualNamesAndIdentifiersAreKeptInIdOrder)
+{
+    auto set = files();
+    ASSERT_TRUE(set.open(FileId::Payer));
+    const auto a = addPayer(set, "Acme Ltd");
+    const auto z = addPayer(set, "Zed Inc");
+    const auto b = addPayer(set, "ACME LTD");
+    EXPECT_EQ(readAll(set, FileId::Payer, "KeySumName"), (std::vector<std::int64_t>{a, b, z}));
+
+    const auto r1 = addRecipient(set, a, "Émile", "R1");
+    const auto r2 = addRecipient(set, b, "Other", "R1");
+    const auto r3 = addRecipient(set, a, "Ann", "R1");
+    const auto r4 = addRecipient(set, a, "emile", "R0");
+    auto& recipients = set.file(FileId::Recipient);
+    ASSERT_TRUE(recipients.record().setNumber("PAYERAUTOINC", a));
+    EXPECT_EQ(readAll(set, FileId::Recipient, "KeyUser", 1), (std::vector<std::int64_t>{r4, r1, r3}));
+    ASSERT_TRUE(recipients.record().setNumber("PAYERAUTOINC", a));
+    EXPECT_EQ(readAll(set, FileId::Recipient, "KeyName", 1), (std::vector<std::int64_t>{r3, r1, r4}));
+    (void)r2;
+}
+
+TEST_F(StoreFiles, ASecondOperatorWithTheSameNameIsRefused)
+{
+    auto set = files();
+    ASSERT_TRUE(set.open(FileId::Users));
+    auto& users = set.file(FileId::Users);
+    ASSERT_TRUE(users.prime());
+    ASSERT_TRUE(users.record().setText("USERNAME", "Marie Tremblay"));
+    ASSERT_TRUE(users.insert());
+    ASSERT_TRUE(users.prime());
+    ASSERT_TRUE(users.record().setText("USERNAME", "MARIE TREMBLAY"));
+    const auto refused = users.insert();
+    EXPECT_EQ(refused.status(), Status::Duplicate);
+    EXPECT_EQ(refused.message(), 15);
+    EXPECT_EQ(refused.value("Message"), "USR:KeyUserName");
+    EXPECT_EQ(users.count(), 1);
+    ASSERT_TRUE(users.abandonInsert());
+}
+
+TEST_F(StoreFiles, DeletingAPayerDeletesItsRecipientsAndNothingElse)
+{
+    auto set = files();
+    ASSERT_TRUE(set.open(FileId::Payer));
+    const auto keep = addPayer(set, "Keep");
+    const auto gone = addPayer(set, "Gone");
+    for (const char* n : {"A", "B", "C"})
+        addRecipient(set, gone, n);
+    const auto kept = addRecipient(set, keep, "D");
+    auto& payers = set.file(FileId::Payer);
+    ASSERT_TRUE(payers.record().setNumber("AUTOINC", gone));
+    ASSERT_TRUE(payers.fetch("KeyAutoInc"));
+    ASSERT_TRUE(payers.remove());
+    auto& recipients = set.file(FileId::Recipient);
+    EXPECT_EQ(recipients.count(), 1);
+    ASSERT_TRUE(recipients.record().setNumber("AUTOINC", kept));
+    EXPECT_TRUE(recipients.fetch("KeyAutoInc"));
+    EXPECT_EQ(payers.count(), 1);
+}
+
+TEST_F(StoreFiles, AFailureWhileDeletingTheSecondRecipientLeavesEverything)
+{
+    std::int64_t payer = 0;
+    std::vector<std::int64_t> children;
+    {
+        auto set = files();
+        ASSERT_TRUE(set.open(FileId::Payer));
+        payer = addPayer(set, "Payer");
+        for (const char* n : {"A", "B", "C"})
+            children.push_back(addRecipient(set, payer, n));
+    }
+    // Another program's trigger makes the second deletion fail.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((data / "NR4C160.TPS").string().c_str(), &db), SQLITE_OK);
+    const std::string trigger = "CREATE TRIGGER fail_second BEFORE DELETE ON data WHEN old.AUTOINC = "
+        + std::to_string(children[1]) + " BEGIN SELECT RAISE(ABORT, 'disk failure'); END";
+    ASSERT_EQ(sqlite3_exec(db, trigger.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    auto set = files();
+    ASSERT_TRUE(set.open(FileId::Payer));
+    auto& payers = set.file(FileId::Payer);
+    ASSERT_TRUE(payers.record().setNumber("AUTOINC", payer));
+    ASSERT_TRUE(payers.fetch("KeyAutoInc"));
+    const auto failed = payers.remove();
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.message() == 13 || failed.message() == 24) << failed.message();
+    EXPECT_EQ(payers.count(), 1);
+    EXPECT_EQ(set.file(FileId::Recipient).count(), 3);
+    EXPECT_FALSE(set.owner().inTransaction());
+}
+
+}  // namespace
+}  // namespace nr4::store
