@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <string>
 #include <system_error>
 
@@ -68,24 +69,30 @@ int report()
 
     int failures = 0;
     store::FileSet files([names] { return names; });
-    for (auto id : {store::FileId::Users, store::FileId::Transmitter, store::FileId::TagSet, store::FileId::TagFile,
+    const std::initializer_list<store::FileId> order{store::FileId::Users, store::FileId::Transmitter, store::FileId::TagSet, store::FileId::TagFile,
                     store::FileId::TagFilePos, store::FileId::PrintOne, store::FileId::Lookup, store::FileId::Payer,
-                    store::FileId::Recipient}) {
-        const auto path = store::pathOf(id, names);
+                    store::FileId::Recipient};
+    // Opening one file may create its related files: look before opening any.
+    std::map<store::FileId, bool> existed;
+    for (auto id : order) {
+        files.file(id).setPath(store::pathOf(id, names));
+        existed[id] = std::filesystem::exists(files.file(id).displayName(), ec);
+    }
+    for (auto id : order) {
         auto& handle = files.file(id);
-        handle.setPath(path);
-        const bool existed = std::filesystem::exists(handle.displayName(), ec);
         auto opened = files.open(id);
         std::cout << "  " << handle.displayName() << " (" << fileWord(id) << "): ";
         if (!opened) {
-            ++failures;
+            // The lookup files are reference data shipped with the program, never created.
+            if (opened.status() != records::Status::FileMissing)
+                ++failures;
             const auto m = shell::recordMessage(opened.message(), opened.failure().values);
             std::cout << (opened.status() == records::Status::FileMissing ? "missing, not created" : "cannot be opened")
                       << "\n    " << m.title << ": " << m.text << "\n";
             continue;
         }
         const auto n = handle.count();
-        std::cout << (existed ? "found" : "created") << ", " << (n ? *n : 0) << " records\n";
+        std::cout << (existed[id] ? "found" : "created") << ", " << (n ? *n : 0) << " records\n";
         if (opened.hasNotice()) {
             const auto m = shell::recordMessage(opened.message(), opened.failure().values);
             std::cout << "    " << m.title << ": " << m.text << "\n";

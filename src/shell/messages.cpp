@@ -54,6 +54,7 @@ void setButtons(Message& message)
     if (message.kind == MessageKind::Question) {
         message.buttons = {Button::Yes, Button::No};
         message.defaultButton = Button::Yes;
+        message.icon = ui::Icon::Exclamation;
     } else {
         message.buttons = {Button::Ok};
         message.defaultButton = Button::Ok;

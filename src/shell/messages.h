@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/text/placeholders.h"
+#include "platform/ui/language.h"
+#include "platform/ui/message.h"
 
 #include <span>
 #include <string>
@@ -13,18 +15,10 @@ namespace nr4::settings { class IniFile; }
 // value; whoever shows it (a message box, a line on standard error) gets it whole.
 namespace nr4::shell {
 
-enum class Language { English, French };
-enum class MessageKind { Notice, Question, Fatal };
-enum class Button { Ok, Yes, No, Cancel, Ignore };
-
-struct Message {
-    int id = 0;
-    MessageKind kind = MessageKind::Notice;
-    std::string title;
-    std::string text;              // "|" is a line break; a fatal text ends with the closing sentence
-    std::vector<Button> buttons;   // Ok; or Yes, No for a question
-    Button defaultButton = Button::Ok;
-};
+using nr4::Language;
+using ui::Button;
+using ui::Message;  // a fatal text ends with the closing sentence
+using ui::MessageKind;
 
 struct MessageEntry {
     int id;

@@ -235,10 +235,10 @@ TEST_F(InstalledTable, MessagesBuiltDuringSwitchesComeWholeFromOneTable)
         });
     }
 
-    // Keep switching until both languages were seen (bounded in time), and at least a few thousand times.
+    // Keep switching until the readers have built plenty of messages under both tables (bounded in time).
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     long switches = 0;
-    while ((switches < 5000 || !(sawEnglish && sawFrench)) && std::chrono::steady_clock::now() < deadline) {
+    while ((built < 50000 || !(sawEnglish && sawFrench)) && std::chrono::steady_clock::now() < deadline) {
         installMessageTable(switches % 2 == 0 ? Language::French : Language::English);
         ++switches;
         // Yielding after every switch lets readers on a single core run under either table.

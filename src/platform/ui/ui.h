@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/ui/message.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace nr4::ui {
+
+// A long job's progress window: shown while the job runs, Cancel honoured
+// between records.
+class Progress {
+public:
+    virtual ~Progress() = default;
+    virtual void setText(const std::string& text) = 0;
+    // done of total; total 0 when unknown.
+    virtual void setProgress(long long done, long long total) = 0;
+    virtual bool cancelled() const = 0;
+};
+
+struct PrinterChoice {
+    std::string deviceName;
+    int paperBin = 0;
+};
+
+// What a procedure needs of the person in front of it: messages and
+// questions, choosers, progress. The desktop answers with dialogs; tests with
+// a script.
+class Ui {
+public:
+    virtual ~Ui() = default;
+    // Shows the message (with its beep) and returns the button chosen.
+    virtual Button show(const Message& message) = 0;
+    virtual std::optional<std::filesystem::path> chooseFolder(const std::string& title,
+                                                              const std::filesystem::path& start) = 0;
+    virtual std::optional<PrinterChoice> choosePrinter(const std::string& title, const PrinterChoice& current) = 0;
+    virtual std::unique_ptr<Progress> progress(const std::string& title) = 0;
+    virtual void beep(Beep beep) = 0;
+
+    bool ask(const Message& message) { return show(message) == Button::Yes; }
+};
+
+}  // namespace nr4::ui
