@@ -1,0 +1,285 @@
+#include "shell/main_window.h"
+
+#include "platform/qt/toolbar_action.h"
+#include "shell/frame_rules.h"
+#include "shell/splash_window.h"
+#include "shell/startup.h"
+#include "shell/texts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPageSetupDialog>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTextEdit>
+#include <QToolBar>
+
+namespace nr4::shell {
+namespace {
+
+struct ToolbarButton {
+    qt::ToolbarAction action;
+    const char* name;
+    const char* tooltip;
+    QStyle::StandardPixmap icon;
+};
+
+constexpr ToolbarButton toolbarButtons[] = {
+    {qt::ToolbarAction::FirstPage, "Top", "Go to the First Page", QStyle::SP_MediaSkipBackward},
+    {qt::ToolbarAction::PriorPage, "PageUp", "Go to the Prior Page", QStyle::SP_MediaSeekBackward},
+    {qt::ToolbarAction::PriorRecord, "Up", "Go to the Prior Record", QStyle::SP_ArrowUp},
+    {qt::ToolbarAction::Locate, "Locate", "Locate record", QStyle::SP_FileDialogContentsView},
+    {qt::ToolbarAction::NextRecord, "Down", "Go to the Next Record", QStyle::SP_ArrowDown},
+    {qt::ToolbarAction::NextPage, "PageDown", "Go to the Next Page", QStyle::SP_MediaSeekForward},
+    {qt::ToolbarAction::LastPage, "Bottom", "Go to the Last Page", QStyle::SP_MediaSkipForward},
+    {qt::ToolbarAction::Select, "Select", "Select This Record", QStyle::SP_DialogApplyButton},
+    {qt::ToolbarAction::Insert, "Insert", "Insert a New Record", QStyle::SP_FileIcon},
+    {qt::ToolbarAction::Change, "Change", "Edit This Record", QStyle::SP_FileDialogDetailedView},
+    {qt::ToolbarAction::Delete, "Delete", "Delete This Record", QStyle::SP_TrashIcon},
+    {qt::ToolbarAction::History, "History", "Previous value", QStyle::SP_BrowserReload},
+    {qt::ToolbarAction::Help, "Help", "Get Help", QStyle::SP_DialogHelpButton},
+};
+
+void editFocused(const char* operation)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus))
+        QMetaObject::invokeMethod(focus, operation);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Globals& globals, ui::Ui& ui, const WindowRegistry& registry, std::filesystem::path settingsDir,
+                       HelpOpener helpOpener, QWidget* parent)
+    : QMainWindow(parent)
+    , m_globals(globals)
+    , m_registry(registry)
+    , m_helpOpener(std::move(helpOpener))
+    , m_context{globals, ui, std::move(settingsDir), {}, {}, {}, {}}
+    , m_printer(std::make_unique<QPrinter>())
+{
+    setObjectName("Main");
+    m_context.openDocument = [this](QWidget* w) {
+        if (!w)
+            return;
+        auto* sub = m_documents->addSubWindow(w);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->setWindowTitle(w->windowTitle());
+        sub->show();
+        w->setFocus();
+    };
+    m_context.runCommand = [this](const std::string& name) { runCommand(name); };
+    m_context.showHelp = [this](const std::string& topic) {
+        if (m_helpOpener)
+            m_helpOpener(m_context, m_globals.get().helpFile, CommandKind::Window, topic);
+    };
+    m_context.setStatusZone3 = [this](const std::string& text) { m_zones[2]->setText(QString::fromStdString(text)); };
+
+    const auto values = globals.get();
+    m_startupHelpFile = values.helpFile;
+    setWindowTitle(QString::fromStdString(frameTitle(values)));
+    m_documents = new QMdiArea(this);
+    m_documents->setObjectName("Documents");
+    setCentralWidget(m_documents);
+    for (int i = 0; i < 3; ++i) {
+        m_zones[i] = new QLabel(this);
+        m_zones[i]->setObjectName(QString("StatusZone%1").arg(i + 1));
+        statusBar()->addWidget(m_zones[i], i == 0 ? 3 : i == 1 ? 1 : 3);
+    }
+    buildMenus();
+    buildToolbar();
+    applyMenuTexts();
+    m_zones[2]->setText(QString::fromStdString(dataDirectoryStatus(values)));
+    resize(1000, 700);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildMenus()
+{
+    for (const auto& item : menuItems()) {
+        QMenu* parentMenu = item.parent.empty() ? nullptr : m_menus.at(std::string(item.parent));
+        if (item.separatorBefore && parentMenu)
+            parentMenu->addSeparator();
+        if (item.kind == CommandKind::Menu) {
+            auto* menu = parentMenu ? parentMenu->addMenu(QString()) : menuBar()->addMenu(QString());
+            menu->setObjectName(QString::fromUtf8(item.name.data(), static_cast<int>(item.name.size())));
+            menu->menuAction()->setObjectName(menu->objectName());
+            m_menus[std::string(item.name)] = menu;
+            m_actions[std::string(item.name)] = menu->menuAction();
+            continue;
+        }
+        auto* action = parentMenu->addAction(QString());
+        action->setObjectName(QString::fromUtf8(item.name.data(), static_cast<int>(item.name.size())));
+        const std::string name(item.name);
+        connect(action, &QAction::triggered, this, [this, name] { runCommand(name); });
+        m_actions[name] = action;
+    }
+}
+
+void MainWindow::buildToolbar()
+{
+    auto* bar = addToolBar("Toolbar");
+    bar->setObjectName("Toolbar");
+    for (int i = 0; i < static_cast<int>(std::size(toolbarButtons)); ++i) {
+        const auto& b = toolbarButtons[i];
+        auto* a = bar->addAction(style()->standardIcon(b.icon), b.tooltip);
+        a->setObjectName(b.name);
+        a->setToolTip(b.tooltip);
+        connect(a, &QAction::triggered, this, [this, i] { forwardToolbar(i); });
+        m_toolbar.push_back(a);
+    }
+}
+
+void MainWindow::applyMenuTexts()
+{
+    const auto values = m_globals.get();
+    MenuTextContext c;
+    c.language = values.language();
+    c.switchedBack = m_switchedBack;
+    c.brand = values.ravikBrand;
+    c.previousTaxYear = values.previousTaxYear();
+    for (const auto& item : menuItems()) {
+        auto* a = m_actions.at(std::string(item.name));
+        a->setText(QString::fromStdString(menuText(item, c)));
+        a->setStatusTip(QString::fromUtf8(item.hint.data(), static_cast<int>(item.hint.size())));
+    }
+}
+
+QAction* MainWindow::action(const std::string& itemName) const
+{
+    auto it = m_actions.find(itemName);
+    return it == m_actions.end() ? nullptr : it->second;
+}
+
+QAction* MainWindow::toolbarButton(int index) const { return m_toolbar.at(static_cast<std::size_t>(index)); }
+
+QString MainWindow::statusZone(int zone) const { return m_zones[zone - 1]->text(); }
+
+void MainWindow::closeSplash()
+{
+    if (m_splash)
+        m_splash->finish();
+}
+
+void MainWindow::showSplash(bool noOperators)
+{
+    m_splashOpensOperators = noOperators;
+    m_splash = new SplashWindow([this] {
+        m_splash = nullptr;
+        // The operator list opens by itself only while the file still holds none.
+        std::int64_t count = 0;
+        if (m_splashOpensOperators) {
+            onlyOperator(m_globals.get().fileNames(), &count);
+            if (count == 0)
+                runCommand("?BROWSEOPERATORS");
+        }
+    });
+    m_splash->move(geometry().center() - m_splash->rect().center());
+    m_splash->show();
+}
+
+void MainWindow::runCommand(const std::string& itemName)
+{
+    const MenuItem* item = findMenuItem(itemName);
+    if (!item)
+        return;
+    if (item->kind != CommandKind::Menu)
+        closeSplash();
+    switch (item->kind) {
+    case CommandKind::Menu: return;
+    case CommandKind::Window: openWindow(*item); return;
+    case CommandKind::SwitchLanguage:
+        switchLanguage(m_globals, m_context.settingsDir);
+        m_switchedBack = !m_globals.get().languageIsFrench;
+        applyMenuTexts();
+        refreshStatus();
+        return;
+    case CommandKind::PrintSetup: {
+        QPageSetupDialog dialog(m_printer.get(), this);
+        dialog.exec();
+        return;
+    }
+    case CommandKind::Exit: close(); return;
+    case CommandKind::Cut: editFocused("cut"); return;
+    case CommandKind::Copy: editFocused("copy"); return;
+    case CommandKind::Paste: editFocused("paste"); return;
+    case CommandKind::Tile: m_documents->tileSubWindows(); return;
+    case CommandKind::Cascade: m_documents->cascadeSubWindows(); return;
+    case CommandKind::ArrangeIcons: arrangeIcons(); return;
+    case CommandKind::HelpContents:
+    case CommandKind::HelpSearch:
+    case CommandKind::HelpOnHelp:
+        // The frame's help menu keeps the help file it was bound to at start-up.
+        if (m_helpOpener)
+            m_helpOpener(m_context, m_startupHelpFile, item->kind, "Overview.htm");
+        return;
+    }
+}
+
+void MainWindow::openWindow(const MenuItem& item)
+{
+    const auto values = m_globals.get();
+    if (item.name == "?BROWSERECIPIENTS" && values.currentPayer == 0) {
+        m_context.ui.show(payerRequiredMessage(values.language()));
+        return;
+    }
+    const WindowFactory* factory = m_registry.find(std::string(item.name));
+    if (!factory) {
+        m_context.ui.show(notAvailableMessage(values.language()));
+        return;
+    }
+    if (item.runMode)
+        m_globals.update([&](GlobalValues& v) { v.runMode = item.runMode; });
+    // A factory returns its new document window, or nothing when it showed itself.
+    if (QWidget* w = (*factory)(m_context))
+        m_context.openDocument(w);
+}
+
+void MainWindow::forwardToolbar(int index)
+{
+    closeSplash();
+    QMdiSubWindow* active = m_documents->activeSubWindow();
+    if (!active)
+        return;
+    if (auto* target = dynamic_cast<qt::ToolbarTarget*>(active->widget()))
+        target->toolbarAction(toolbarButtons[index].action);
+}
+
+void MainWindow::refreshStatus()
+{
+    m_zones[2]->setText(QString::fromStdString(dataDirectoryStatus(m_globals.get())));
+}
+
+void MainWindow::arrangeIcons()
+{
+    int x = 0;
+    const int bottom = m_documents->viewport()->height();
+    for (QMdiSubWindow* sub : m_documents->subWindowList()) {
+        if (!sub->isMinimized())
+            continue;
+        sub->move(x, bottom - sub->height());
+        x += sub->width();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    closeSplash();
+    m_documents->closeAllSubWindows();
+    if (!m_documents->subWindowList().isEmpty()) {
+        event->ignore();  // a form kept its changes
+        return;
+    }
+    event->accept();
+}
+
+}  // namespace nr4::shell

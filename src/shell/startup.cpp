@@ -1,0 +1,119 @@
+#include "shell/startup.h"
+
+#include "platform/settings/ini_file.h"
+#include "shell/messages.h"
+#include "shell/texts.h"
+#include "store/file_set.h"
+
+#include <system_error>
+
+namespace nr4::shell {
+namespace {
+
+constexpr Text unreadableTitle{"Settings Not Read", "Paramètres non lus"};
+constexpr Text unreadableText{
+    "The settings file %File could not be read.|The program starts with its default settings.",
+    "Le fichier de paramètres %File n'a pu être lu.|Le logiciel démarre avec ses paramètres par défaut."};
+
+bool flag(const settings::IniFile& ini, const char* key, long fallback)
+{
+    return ini.readInt("Global", key, fallback) == 1;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> onlyOperator(const store::FileNames& names, std::int64_t* count)
+{
+    store::FileSet files([names] { return names; });
+    if (!files.open(store::FileId::Users))
+        return std::nullopt;
+    auto& users = files.file(store::FileId::Users);
+    const auto n = users.count().value_or(0);
+    if (count)
+        *count = n;
+    if (n != 1)
+        return std::nullopt;
+    users.set(0);
+    if (!users.next())
+        return std::nullopt;
+    return users.record().number("AUTOINC");
+}
+
+void applyLanguage(GlobalValues& v)
+{
+    v.lookupName = std::string(v.languageIsFrench ? store::frenchLookupFileName : store::englishLookupFileName);
+    v.helpFile = v.languageIsFrench ? "NR4Aide08.chm" : "NR4Help08.chm";
+    installMessageTable(v.language());
+}
+
+StartupOutcome startUp(const StartupOptions& options)
+{
+    StartupOutcome out;
+    GlobalValues& v = out.values;
+    v.programDir = options.programDir;
+
+    settings::IniFile kestrin(options.settingsDir / "Kestrin.ini");
+    kestrin.read("Global", "Language");
+    const bool unreadable = kestrin.status() == settings::IniStatus::Unreadable;
+
+    // Data directory, always with its separator, written back.
+    v.dataPath = store::withTrailingSeparator(kestrin.read("Initialization", "DataPathVANTRO", options.programDir.string()));
+    if (!unreadable)
+        kestrin.write("Initialization", "DataPathVANTRO", v.dataPath);
+    v.fileParent = store::payerFilePath(v.dataPath);
+    v.fileChild = store::recipientFilePath(v.dataPath);
+
+    v.ravikBrand = flag(kestrin, "Ravik", 0);
+    const std::string prov = kestrin.read("Global", "DefaultProv", "**");
+    v.defaultProvPDL = kestrin.readInt("Global", "DefaultProvPDL", 183);
+    if (prov == "**") {
+        if (options.brandDefaultProvince && v.ravikBrand) {
+            v.defaultProv = "QC";
+            v.defaultProvPDL = 190;
+        } else {
+            v.defaultProv = "BC";
+        }
+    } else {
+        v.defaultProv = prov;
+    }
+    v.defaultCountry = kestrin.read("Global", "DefaultCountry", "CAN");
+    v.defaultCountryPDL = kestrin.readInt("Global", "DefaultCountryPDL", 4);
+
+    v.languageIsFrench = options.honourSavedLanguage && flag(kestrin, "Language", 0);
+    v.previewForms = flag(kestrin, "PreviewFormsNR4", 1);
+    v.previewReports = flag(kestrin, "PreviewRprtsNR4", 1);
+    v.greenBar = flag(kestrin, "GreenBar", 1);
+    applyLanguage(v);
+
+    if (unreadable) {
+        auto m = ui::notice(unreadableTitle.in(v.language()), unreadableText.in(v.language()));
+        const auto at = m.text.find("%File");
+        m.text.replace(at, 5, kestrin.path().string());
+        out.notices.push_back(m);
+    }
+
+    if (auto only = onlyOperator(v.fileNames(), &out.operatorsOnFile))
+        v.user = *only;
+    return out;
+}
+
+void switchLanguage(Globals& globals, const std::filesystem::path& settingsDir)
+{
+    bool french = false;
+    globals.update([&](GlobalValues& v) {
+        v.languageIsFrench = !v.languageIsFrench;
+        applyLanguage(v);
+        french = v.languageIsFrench;
+    });
+    settings::IniFile(settingsDir / "Kestrin.ini").write("Global", "Language", french ? "1" : "0");
+}
+
+std::string dataDirectoryStatus(const GlobalValues& v)
+{
+    std::string dir = v.dataPath;
+    if (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\'))
+        dir.pop_back();
+    return (v.languageIsFrench ? "Répertoire = " : "Data Dir = ") + dir;
+}
+
+}  // namespace nr4::shell

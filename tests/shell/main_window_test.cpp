@@ -1,0 +1,160 @@
+#include "platform/qt/toolbar_action.h"
+#include "platform/ui/scripted_ui.h"
+#include "shell/main_window.h"
+#include "shell/startup.h"
+#include "support/temp_dir.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <gtest/gtest.h>
+
+namespace nr4::shell {
+namespace {
+
+class FakeList : public QLabel, public qt::ToolbarTarget {
+public:
+    std::vector<qt::ToolbarAction> received;
+    bool toolbarAction(qt::ToolbarAction a) override
+    {
+        received.push_back(a);
+        return true;
+    }
+};
+
+class Frame : public ::testing::Test {
+protected:
+    testing::TempDir startupDir;
+    testing::TempDir settingsDir;
+    Globals globals;
+    ui::ScriptedUi ui;
+    WindowRegistry registry;
+    std::unique_ptr<MainWindow> frame;
+    int opened = 0;
+
+    void SetUp() override
+    {
+        globals.update([&](GlobalValues& v) { v = startUp({startupDir.path(), settingsDir.path()}).values; });
+        registry.add("?BROWSERECIPIENTS", [this](DesktopContext&) {
+            ++opened;
+            return new FakeList;
+        });
+        registry.add("?BROWSEPAYERS", [this](DesktopContext&) {
+            ++opened;
+            return new FakeList;
+        });
+        frame = std::make_unique<MainWindow>(globals, ui, registry, settingsDir.path(), nullptr);
+    }
+    void TearDown() override { installMessageTable(Language::English); }
+
+    std::string text(const char* item) { return frame->action(item)->text().toStdString(); }
+};
+
+TEST_F(Frame, EveryMenuItemHasItsThreeTexts)
+{
+    struct Case {
+        const char* item;
+        const char* english;
+        const char* englishAgain;
+        const char* french;
+    };
+    const Case cases[] = {
+        {"?FILEMENU", "&File", "&File", "&Fichier"},
+        {"?FILEFRENCH", "&Français", "&Français", "&English"},
+        {"?DATAPATH", "&Datapath", "&Datapath", "&Chemin de données"},
+        {"?FILEDATATRANSFER", "&Copy Payer Data", "&Transfer Win Data", "&Transférer données"},
+        {"?FILEIMPORTOLDDATA", "&Import 2015 Data", "&Import 2015 Data", "&Importer données - 2015"},
+        {"?PRINTSETUP", "&Print Setup ...", "&Print Setup ...", "&Configurer imprimante ..."},
+        {"?EXIT", "E&xit", "E&xit", "&Quitter"},
+        {"?PASTE", "&Paste", "&Paste", "&Co&ller"},
+        {"?BROWSERECIPIENTS", "&Recipients", "&Recipients", "&Bénéficiaires"},
+        {"?FORMSNR4", "NR4", "NR4", "NR4"},
+        {"?FORMSNR4SOME", "Slips - Select &Individuals", "Slips - Select &Individuals", "Feuillet - Choisir &Bénéficiaires"},
+        {"?FORMSLABELS", "&Mailing Labels", "&Mailing Labels", "&Étiquettes d'Adresse"},
+        {"?RPTRECONNAME", "Ordered by &Name", "Ordered by &Name", "En ordre &Nom"},
+        {"?RPTSTATUSFEDIDENTIFIER", "Ordered by &Identifier", "Ordered by &Identifier", "En ordre &Code de tri"},
+        {"?RPTRCPTLISTNAME", "Ordered by &Name", "Ordered by &Name", "En ordre - &Nom"},
+        {"?DISKFILE", "&Internet", "&Internet file", "&Internet"},
+        {"?DISKFILEREVCAN", "Make Rev&Can NR4 file", "Make Rev&Can NR4 file", "Faire la fichier &NR4"},
+        {"?INTERNETGATEWAY", "&Internet Gateway", "&Internet Gateway", "&Internet Gateway"},
+        {"?TILE", "T&ile", "T&ile", "&Mosaique"},
+        {"?ARRANGE", "&Arrange Icons", "&Arrange Icons", "&Aligner icônes"},
+        {"?HELPSEARCH", "&Search for Help On...", "&Search for Help On ...", "&Recherche dans l'aide ..."},
+        {"?HELPGUIDES", "&Government Guides", "&Government Guides", "&Government Guides"},
+        {"?HELPABOUT", "&About Kestrin ...", "About &Kestrin ...", "À &propos Kestrin ..."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(text(c.item), c.english) << c.item;
+    frame->runCommand("?FILEFRENCH");
+    for (const auto& c : cases)
+        EXPECT_EQ(text(c.item), c.french) << c.item;
+    EXPECT_EQ(frame->statusZone(3).toStdString().rfind("Répertoire = ", 0), 0u);
+    frame->runCommand("?FILEFRENCH");
+    for (const auto& c : cases)
+        EXPECT_EQ(text(c.item), c.englishAgain) << c.item;
+    EXPECT_EQ(frame->statusZone(3).toStdString().rfind("Data Dir = ", 0), 0u);
+    EXPECT_EQ(frame->action("?DATAPATH")->statusTip(), "Select the data directory");
+    EXPECT_EQ(frame->windowTitle(), "NR4 - 2016");
+}
+
+TEST_F(Frame, TheBrandChangesTheAboutItem)
+{
+    globals.update([](GlobalValues& v) { v.ravikBrand = true; });
+    frame->applyMenuTexts();
+    EXPECT_EQ(text("?HELPABOUT"), "About &Ravik ...");
+    frame->runCommand("?FILEFRENCH");
+    EXPECT_EQ(text("?HELPABOUT"), "À &propos de &Ravik ...");
+}
+
+TEST_F(Frame, RecipientsNeedACurrentPayer)
+{
+    frame->runCommand("?BROWSERECIPIENTS");
+    EXPECT_EQ(opened, 0);
+    ASSERT_EQ(ui.shown().size(), 1u);
+    const auto& m = ui.lastMessage();
+    EXPECT_EQ(m.title, "Payer Required");
+    EXPECT_EQ(m.text, "Before you can proceed,|you must select a payer.|See the menu item  Browse -- Payer.");
+    EXPECT_EQ(m.beep, ui::Beep::Exclamation);
+    EXPECT_EQ(m.buttons, std::vector<ui::Button>{ui::Button::Ok});
+
+    frame->runCommand("?FILEFRENCH");
+    frame->runCommand("?BROWSERECIPIENTS");
+    EXPECT_EQ(ui.lastMessage().title, "Payeur requis");
+    EXPECT_EQ(ui.lastMessage().text, "Avant de procéder,|vous devez choisir un payeur.|Voir le point du menu Parcourir -- Payeur.");
+
+    globals.update([](GlobalValues& v) { v.currentPayer = 7; });
+    frame->runCommand("?BROWSERECIPIENTS");
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(frame->documents()->subWindowList().size(), 1);
+}
+
+TEST_F(Frame, EachCommandOpensANewWindowAndUnbuiltOnesSaySo)
+{
+    frame->runCommand("?BROWSEPAYERS");
+    frame->runCommand("?BROWSEPAYERS");
+    EXPECT_EQ(frame->documents()->subWindowList().size(), 2);
+    frame->runCommand("?FORMSNR4SOME");
+    EXPECT_EQ(globals.get().runMode, 0) << "nothing started, so no mode was set";
+    ASSERT_FALSE(ui.shown().empty());
+    EXPECT_EQ(ui.lastMessage().title, "Not Available Yet");
+}
+
+TEST_F(Frame, ToolbarPressesGoToTheActiveWindowOnly)
+{
+    frame->toolbarButton(4)->trigger();  // nothing open: nothing happens
+    EXPECT_TRUE(ui.shown().empty());
+    frame->runCommand("?BROWSEPAYERS");
+    auto* list = dynamic_cast<FakeList*>(frame->documents()->subWindowList().front()->widget());
+    ASSERT_NE(list, nullptr);
+    frame->documents()->setActiveSubWindow(frame->documents()->subWindowList().front());
+    frame->toolbarButton(4)->trigger();
+    frame->toolbarButton(10)->trigger();
+    EXPECT_EQ(list->received, (std::vector<qt::ToolbarAction>{qt::ToolbarAction::NextRecord, qt::ToolbarAction::Delete}));
+    EXPECT_EQ(frame->toolbarButton(0)->toolTip(), "Go to the First Page");
+    EXPECT_EQ(frame->toolbarButton(12)->toolTip(), "Get Help");
+}
+
+}  // namespace
+}  // namespace nr4::shell

@@ -1,0 +1,144 @@
+#include "platform/settings/ini_file.h"
+#include "shell/startup.h"
+#include "store/file_set.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace nr4::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readFile;
+using testing::TempDir;
+using testing::writeFile;
+
+class Startup : public ::testing::Test {
+protected:
+    TempDir startupDir;
+    TempDir settingsDir;
+
+    StartupOutcome start() { return startUp({startupDir.path(), settingsDir.path()}); }
+    settings::IniFile kestrin() { return settings::IniFile(settingsDir / "Kestrin.ini"); }
+
+    void addOperators(std::initializer_list<const char*> names)
+    {
+        store::FileNames n;
+        n.programDir = startupDir.path();
+        store::FileSet files([n] { return n; });
+        ASSERT_TRUE(files.open(store::FileId::Users));
+        auto& users = files.file(store::FileId::Users);
+        for (const char* name : names) {
+            ASSERT_TRUE(users.prime());
+            ASSERT_TRUE(users.record().setText("USERNAME", name));
+            ASSERT_TRUE(users.insert());
+        }
+    }
+};
+
+TEST_F(Startup, FirstStartUsesTheStartupDirectoryAndWritesItBack)
+{
+    const auto out = start();
+    const auto& v = out.values;
+    const std::string expected = store::withTrailingSeparator(startupDir.path().string());
+    EXPECT_EQ(v.dataPath, expected);
+    EXPECT_EQ(kestrin().read("Initialization", "DataPathVANTRO"), expected);
+    EXPECT_EQ(v.fileParent, expected + "NR4P160.TPS");
+    EXPECT_EQ(v.fileChild, expected + "NR4C160.TPS");
+    EXPECT_TRUE(v.previewForms);
+    EXPECT_TRUE(v.previewReports);
+    EXPECT_TRUE(v.greenBar);
+    EXPECT_EQ(v.defaultProv, "BC");
+    EXPECT_EQ(v.defaultProvPDL, 183);
+    EXPECT_EQ(v.defaultCountry, "CAN");
+    EXPECT_EQ(v.defaultCountryPDL, 4);
+    EXPECT_FALSE(v.languageIsFrench);
+    EXPECT_EQ(v.lookupName, "English.TPS");
+    EXPECT_EQ(v.helpFile, "NR4Help08.chm");
+    EXPECT_EQ(v.user, 0);
+    EXPECT_EQ(out.operatorsOnFile, 0);
+    EXPECT_TRUE(fs::exists(startupDir / "USERS.TPS")) << "the operator file is created in the start-up directory";
+    EXPECT_TRUE(out.notices.empty());
+}
+
+TEST_F(Startup, ReadsThePreparedSettingsKeepingTheRestOfTheFile)
+{
+    const std::string before =
+        "; shared with other programs\r\n[Initialization]\r\nDataPathVANTRO=/srv/office\r\nOther=1\r\n\r\n"
+        "[Global]\r\nLanguage=1\r\nGreenBar=0\r\nDefaultProv=**\r\nDefaultProvPDL=190\r\nDefaultCountry=USA\r\n"
+        "DefaultCountryPDL=1\r\nPreviewFormsNR4=0\r\n[NR4 slips]\r\nPrinter=Laser 4\r\n";
+    writeFile(settingsDir / "Kestrin.ini", before);
+    const auto v = start().values;
+    EXPECT_EQ(v.dataPath, "/srv/office/");
+    EXPECT_EQ(v.defaultProv, "BC") << "\"**\" means the built-in province";
+    EXPECT_EQ(v.defaultProvPDL, 190) << "the stored row id is kept";
+    EXPECT_EQ(v.defaultCountry, "USA");
+    EXPECT_FALSE(v.greenBar);
+    EXPECT_FALSE(v.previewForms);
+    EXPECT_TRUE(v.previewReports);
+    EXPECT_TRUE(v.languageIsFrench) << "the saved language is honoured";
+    EXPECT_EQ(v.lookupName, "French.TPS");
+    EXPECT_EQ(v.helpFile, "NR4Aide08.chm");
+    std::string after = before;
+    after.replace(after.find("/srv/office"), 11, "/srv/office/");
+    EXPECT_EQ(readFile(settingsDir / "Kestrin.ini"), after);
+    EXPECT_EQ(dataDirectoryStatus(v), "Répertoire = /srv/office");
+    installMessageTable(Language::English);
+}
+
+TEST_F(Startup, AnotherDefaultProvinceAndTheBrandRule)
+{
+    writeFile(settingsDir / "Kestrin.ini", "[Global]\nDefaultProv=ON\nDefaultProvPDL=187\n");
+    auto v = start().values;
+    EXPECT_EQ(v.defaultProv, "ON");
+    EXPECT_EQ(v.defaultProvPDL, 187);
+
+    writeFile(settingsDir / "Kestrin.ini", "[Global]\nRavik=1\n");
+    v = start().values;
+    EXPECT_TRUE(v.ravikBrand);
+    EXPECT_EQ(v.defaultProv, "QC");
+    EXPECT_EQ(v.defaultProvPDL, 190);
+}
+
+TEST_F(Startup, OnlyASingleOperatorBecomesCurrent)
+{
+    addOperators({"Anne"});
+    auto out = start();
+    EXPECT_GT(out.values.user, 0);
+    EXPECT_EQ(out.operatorsOnFile, 1);
+    addOperators({"Bruno"});
+    out = start();
+    EXPECT_EQ(out.values.user, 0);
+    EXPECT_EQ(out.operatorsOnFile, 2);
+}
+
+TEST_F(Startup, AnUnreadableSettingsFileGivesTheDefaultsAndANotice)
+{
+    writeFile(settingsDir / "Kestrin.ini", std::string("[Global]\0Language=1\n", 20));
+    const auto out = start();
+    EXPECT_FALSE(out.values.languageIsFrench);
+    EXPECT_EQ(out.values.dataPath, store::withTrailingSeparator(startupDir.path().string()));
+    ASSERT_EQ(out.notices.size(), 1u);
+    EXPECT_EQ(out.notices[0].title, "Settings Not Read");
+    EXPECT_NE(out.notices[0].text.find("Kestrin.ini"), std::string::npos);
+    EXPECT_EQ(readFile(settingsDir / "Kestrin.ini").size(), 20u) << "a file that could not be read is not overwritten";
+}
+
+TEST_F(Startup, TwoSwitchesReturnToTheStartingLanguageAndKey)
+{
+    Globals globals;
+    globals.update([&](GlobalValues& v) { v = start().values; });
+    switchLanguage(globals, settingsDir.path());
+    EXPECT_TRUE(globals.get().languageIsFrench);
+    EXPECT_EQ(globals.get().lookupName, "French.TPS");
+    EXPECT_EQ(kestrin().read("Global", "Language"), "1");
+    EXPECT_EQ(installedMessageTable().language(), Language::French);
+    switchLanguage(globals, settingsDir.path());
+    EXPECT_FALSE(globals.get().languageIsFrench);
+    EXPECT_EQ(globals.get().helpFile, "NR4Help08.chm");
+    EXPECT_EQ(kestrin().read("Global", "Language"), "0");
+    EXPECT_EQ(installedMessageTable().language(), Language::English);
+}
+
+}  // namespace
+}  // namespace nr4::shell
