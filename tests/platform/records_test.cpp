@@ -242,6 +242,7 @@ TEST(FileDefinition, RefusesFaultyDeclarations)
     EXPECT_THROW(declare(good, {{"K", {"NAME"}, true, true, true}}), std::logic_error);       // numbering a text
     EXPECT_THROW(declare(good, {{"K", {"ID", "OTHER"}, true, true, true}}), std::logic_error);
     EXPECT_THROW(declare(good, {}, {{"G", "OTHER", "ID"}}), std::logic_error);                // group backwards
+    EXPECT_THROW(declare(good, {{"P", {"OTHER"}, false, true}}), std::logic_error);           // primary with duplicates
     // Numbering is done by the storage's row id; a duplicate key cannot carry it,
     // nor can a second whole-number primary key besides it.
     EXPECT_THROW(declare(good, {{"K", {"ID"}, false, false, true}}), std::logic_error);
@@ -251,7 +252,7 @@ TEST(FileDefinition, RefusesFaultyDeclarations)
     EXPECT_EQ(numbered.rowIdField(), 0);
 }
 
-TEST_F(Records, RelateRefusesLinksOfUnknownFields)
+TEST_F(Records, RelateRefusesFaultyRelations)
 {
     Owner owner(fast);
     RecordFile payers(owner, payerDef());
@@ -259,6 +260,10 @@ TEST_F(Records, RelateRefusesLinksOfUnknownFields)
     RelationDef bad = payerRecipients(RelationAction::Cascade);
     bad.links = {{"ID", "NOPE"}};
     EXPECT_THROW(payers.relate(recipients, bad), std::logic_error);
+    bad.links.clear();
+    EXPECT_THROW(payers.relate(recipients, bad), std::logic_error);  // would reach every recipient
+    bad.onDelete = RelationAction::None;
+    EXPECT_NO_THROW(payers.relate(recipients, bad));                 // declared, acts on nothing
     Owner other(fast);
     RecordFile elsewhere(other, recipientDef());
     const RelationDef good = payerRecipients(RelationAction::Cascade);
@@ -323,6 +328,7 @@ TEST_F(Records, StoresEveryTypeAtItsLimits)
 {
     Owner owner(fast);
     RecordFile payers(owner, payerDef());
+    payers.setPath(payerPath());
     ASSERT_TRUE(payers.open());
     struct Values {
         std::string name;
@@ -565,6 +571,17 @@ TEST_F(Records, MustExistDoesNotCreateTheFile)
     ASSERT_TRUE(payers.open());
     payers.close();
     EXPECT_TRUE(payers.open(OpenMode::MustExist));
+
+    // A first file opened as MustExist does not stop the next one being created.
+    Owner second(fast);
+    RecordFile existing(second, payerDef());
+    existing.setPath(payerPath());
+    ASSERT_TRUE(existing.open(OpenMode::MustExist));
+    RecordFile created(second, recipientDef());
+    created.setPath(m_dir / "NEWFILE");
+    const Result r2 = created.open();
+    EXPECT_TRUE(r2) << describe(r2);
+    EXPECT_TRUE(fs::exists(m_dir / "NEWFILE.TPS"));
 }
 
 #ifndef _WIN32
@@ -628,7 +645,7 @@ TEST_F(Records, ReadOnlyFileIsReadButNotWritten)
             std::string out;
             if (setgid(65534) != 0 || setuid(65534) != 0)
                 out = "SKIP";
-            else if (access(file.c_str(), W_OK) == 0)
+            else if (access(file.c_str(), W_OK) == 0 || access(file.c_str(), R_OK) != 0)
                 out = "SKIP";
             else
                 out = readOnlyScenario(payerPath());
@@ -670,6 +687,13 @@ TEST_F(Records, CountsOpensAndKeepsHandlesApart)
     ASSERT_TRUE(payers.open());
     ASSERT_TRUE(payers2.open());
     EXPECT_EQ(owner.attachedFiles(), 1);
+    // The same file under another spelling is the same attachment.
+    fs::create_directory(m_dir / "sub");
+    RecordFile payers3(owner, payerDef());
+    payers3.setPath(m_dir / "sub" / ".." / "PAYER.TPS");
+    ASSERT_TRUE(payers3.open());
+    EXPECT_EQ(owner.attachedFiles(), 1);
+    payers3.close();
     payers.close();
     EXPECT_TRUE(payers.isOpen());
     payers.close();
@@ -1397,7 +1421,7 @@ TEST_F(Cascade, NestedTransactionsAreSavepoints)
 
     ASSERT_TRUE(m_owner.begin());
     ASSERT_TRUE(m_owner.begin());
-    addPayer(m_payers, "inner committed, outer not");
+    addPayer(m_payers, "inner only");
     ASSERT_TRUE(m_owner.commit());
     m_owner.rollback();
     EXPECT_EQ(m_payers.count(), 3);
@@ -1492,6 +1516,54 @@ TEST_F(Records, LockKeepsOtherOwnersFromWriting)
     EXPECT_EQ(pb.count(), 2);
     EXPECT_TRUE(pb.insert());
     EXPECT_EQ(pa.count(), 3);
+
+    // Closing a locked file releases the lock and keeps what was written.
+    ASSERT_TRUE(pa.lock());
+    addPayer(pa, "Delta");
+    pa.close();
+    EXPECT_FALSE(pa.locked());
+    EXPECT_FALSE(a.inTransaction());
+    EXPECT_EQ(pb.count(), 4);
+    EXPECT_GT(addPayer(pb, "Echo"), 0);
+}
+
+TEST_F(Records, HandlesAndOwnersMayGoInAnyOrder)
+{
+    auto owner = std::make_unique<Owner>(fast);
+    RecordFile payers(*owner, payerDef());
+    auto recipients = std::make_unique<RecordFile>(*owner, recipientDef());
+    payers.setPath(payerPath());
+    recipients->setPath(recipientPath());
+    ASSERT_TRUE(payers.open());
+    ASSERT_TRUE(recipients->open());
+    const RelationDef relation = payerRecipients(RelationAction::Cascade);
+    payers.relate(*recipients, relation);
+    const auto first = addPayer(payers, "First");
+    addRecipient(*recipients, first, "child");
+
+    // A handle of another owner is no part of this owner's transaction.
+    Owner other(fast);
+    RecordFile foreign(other, payerDef());
+    foreign.setPath(payerPath());
+    ASSERT_TRUE(foreign.open());
+    EXPECT_FALSE(owner->begin({&foreign}));
+    EXPECT_FALSE(owner->inTransaction());
+
+    // The related handle goes first: removing no longer reaches it.
+    recipients.reset();
+    payers.record().setNumber("ID", first);
+    ASSERT_TRUE(payers.fetch("KeyId"));
+    ASSERT_TRUE(payers.remove());
+    EXPECT_EQ(foreign.count(), 0);
+
+    // The owner goes first: its work in progress is rolled back, the handle is closed.
+    ASSERT_TRUE(owner->begin({&payers}));
+    addPayer(payers, "uncommitted");
+    owner.reset();
+    EXPECT_FALSE(payers.isOpen());
+    EXPECT_FALSE(payers.insert());
+    EXPECT_EQ(foreign.count(), 0);
+    EXPECT_GT(addPayer(foreign, "after"), 0);
 }
 
 TEST_F(Records, EmptyRemovesEveryRecord)

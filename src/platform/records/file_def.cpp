@@ -40,7 +40,10 @@ const char* typeCode(FieldType t)
     return "?";
 }
 
-bool isInteger(FieldType t) { return t != FieldType::Text; }
+bool isWholeNumber(FieldType t)
+{
+    return t == FieldType::Long || t == FieldType::Short || t == FieldType::UShort || t == FieldType::Byte;
+}
 
 }  // namespace
 
@@ -76,21 +79,31 @@ FileDef::FileDef(FileSpec spec)
         key.primary = k.primary;
         key.autoNumber = k.autoNumber;
         key.description = k.description.empty() ? m_prefix + ":" + key.name : std::string(k.description);
+        if (key.primary && !key.unique)
+            throw std::logic_error("primary key " + key.name + " must be unique");
         if (key.autoNumber) {
-            if (key.components.size() != 1 || !isInteger(field(key.components[0]).type))
+            // Numbering is the storage's row id: highest plus one, unique by nature.
+            if (key.components.size() != 1 || !isWholeNumber(field(key.components[0]).type))
                 throw std::logic_error("auto-numbered key " + key.name + " must be one whole-number field");
+            if (!key.unique)
+                throw std::logic_error("auto-numbered key " + key.name + " must be unique");
+            if (m_autoNumberKey >= 0)
+                throw std::logic_error("record layout " + m_label + " numbers two keys");
             m_autoNumberKey = static_cast<int>(m_keys.size());
         }
         m_keys.push_back(std::move(key));
     }
     // A primary key of one whole-number field is the table's row id: fetching by
-    // id and numbering "highest plus one" then come from the storage itself.
+    // id and numbering "highest plus one" then come from the storage itself. An
+    // auto-numbered key is the row id whether or not it is declared primary.
+    if (m_autoNumberKey >= 0)
+        m_rowIdField = m_keys[static_cast<std::size_t>(m_autoNumberKey)].components[0];
     for (const auto& key : m_keys) {
-        if (key.primary && key.unique && key.components.size() == 1) {
-            const auto t = field(key.components[0]).type;
-            if (t == FieldType::Long || t == FieldType::Short || t == FieldType::UShort || t == FieldType::Byte)
-                m_rowIdField = key.components[0];
-        }
+        if (!key.primary || key.components.size() != 1 || !isWholeNumber(field(key.components[0]).type))
+            continue;
+        if (m_rowIdField >= 0 && m_rowIdField != key.components[0])
+            throw std::logic_error("record layout " + m_label + " has two row ids (" + key.name + ")");
+        m_rowIdField = key.components[0];
     }
     for (const auto& d : spec.defaults)
         m_defaults.emplace_back(require(d.field), d);

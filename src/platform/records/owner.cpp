@@ -20,6 +20,19 @@ text::Placeholders fileError(const std::string& file, sqlite3* db, int code)
     return {{"File", file}, {"ErrorText", textOf}, {"ErrorCode", std::to_string(extended)}};
 }
 
+// What a failure to open or attach a file means to the caller.
+Status openStatus(int extendedCode)
+{
+    switch (extendedCode & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT: return Status::NotADatabase;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return Status::Locked;
+    case SQLITE_READONLY: return Status::ReadOnly;
+    default: return Status::Error;
+    }
+}
+
 int exec(sqlite3* db, const std::string& statement)
 {
     return sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr);
@@ -50,6 +63,8 @@ Owner::Owner(OwnerOptions options)
 
 Owner::~Owner()
 {
+    for (RecordFile* h : m_handles)
+        h->ownerGone();
     if (m_db) {
         if (m_depth > 0)
             exec(m_db, "ROLLBACK");
@@ -66,8 +81,11 @@ int Owner::attachedFiles() const
 Result Owner::attach(const std::filesystem::path& path, bool createIfMissing, const FileDef& def,
                      std::string& alias, bool& readOnly)
 {
+    // One attachment per file, however its name is spelled (links, "..").
     std::error_code ec;
-    const auto full = std::filesystem::absolute(path, ec).lexically_normal();
+    auto full = std::filesystem::weakly_canonical(path, ec);
+    if (ec)
+        full = std::filesystem::absolute(path, ec).lexically_normal();
     const std::string name = path.string();
     for (auto& a : m_attachments) {
         if (a.path == full) {
@@ -96,12 +114,14 @@ Result Owner::attach(const std::filesystem::path& path, bool createIfMissing, co
     std::string newAlias;
     if (!m_db) {
         sqlite3* db = nullptr;
-        const int rc = sqlite3_open_v2(full.string().c_str(), &db,
-                                       SQLITE_OPEN_READWRITE | (createIfMissing ? SQLITE_OPEN_CREATE : 0), nullptr);
+        // Files attached later are opened with these flags: they must allow
+        // creating, since whether a file may be created was decided above.
+        const int rc = sqlite3_open_v2(full.string().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK) {
             auto values = fileError(name, db, rc);
+            const int code = db ? sqlite3_extended_errcode(db) : rc;
             sqlite3_close_v2(db);
-            return Result::failure(exists ? Status::Error : Status::Error, creationMessage, values);
+            return Result::failure(openStatus(code), creationMessage, values);
         }
         sqlite3_extended_result_codes(db, 1);
         sqlite3_busy_timeout(db, static_cast<int>(m_options.lockWait.count()));
@@ -121,10 +141,13 @@ Result Owner::attach(const std::filesystem::path& path, bool createIfMissing, co
         }
         if (rc != SQLITE_OK) {
             auto values = fileError(name, m_db, rc);
+            const int code = sqlite3_extended_errcode(m_db);
             sqlite3_finalize(st);
-            if (sqlite3_extended_errcode(m_db) == SQLITE_ERROR && values["ErrorText"].find("too many attached") != std::string::npos)
+            if (code == SQLITE_ERROR && values["ErrorText"].find("too many attached") != std::string::npos)
                 values["ErrorText"] = "too many files open in one window";
-            return Result::failure(Status::Error, creationMessage, values);
+            // An existing file that cannot be read is "could not be opened", not "creating".
+            const Status status = openStatus(code);
+            return Result::failure(status, status == Status::Error ? creationMessage : 26, values);
         }
         sqlite3_finalize(st);
     }
@@ -193,6 +216,10 @@ Result Owner::prepareSchema(const std::string& alias, const FileDef& def, const 
             s += (i ? ", " : "") + sql::quoted(def.field(k.components[i]).name);
         return s + ") WHERE _reserved = 0";
     };
+    auto createIndexSql = [&](const Key& k) {
+        auto s = indexSql(k);
+        return s.insert(s.find("INDEX ") + 6, "IF NOT EXISTS ");
+    };
     auto isRowIdKey = [&](const Key& k) {
         return rowIdKey && k.primary && k.components.size() == 1 && k.components[0] == def.rowIdField();
     };
@@ -200,36 +227,43 @@ Result Owner::prepareSchema(const std::string& alias, const FileDef& def, const 
     if (objects == 0) {
         if (sqlite3_db_readonly(m_db, alias.c_str()) == 1)
             return Result::failure(Status::ReadOnly, 12, {{"File", fileName}, {"ErrorText", "the file is read-only"}, {"ErrorCode", "8"}});
-        std::string create = "BEGIN; CREATE TABLE IF NOT EXISTS " + schema + sql::table + " (";
+        // One transaction, so that a crash leaves an empty file or a whole one.
+        // Another owner creating the same file at the same moment waits here and
+        // then finds everything made: the layout check below judges its work.
+        std::string create = "CREATE TABLE IF NOT EXISTS " + schema + sql::table + " (";
         for (int i = 0; i < def.fieldCount(); ++i)
             create += sql::quoted(def.field(i).name) + " " + columnType(def.field(i), isKeyText(i), i == def.rowIdField()) + ", ";
         create += "_rev INTEGER NOT NULL DEFAULT 0, _reserved INTEGER NOT NULL DEFAULT 0); ";
         create += "CREATE TABLE IF NOT EXISTS " + schema + sql::layoutTable + " (layout TEXT NOT NULL, label TEXT NOT NULL, lockstamp INTEGER NOT NULL DEFAULT 0); ";
         for (const auto& k : def.keys()) {
             if (!isRowIdKey(k))
-                create += indexSql(k) + "; ";
+                create += createIndexSql(k) + "; ";
         }
-        create += "COMMIT;";
-        sqlite3_stmt* ins = nullptr;
-        rc = exec(m_db, create);
+        rc = exec(m_db, "BEGIN");
+        if (rc == SQLITE_OK)
+            rc = exec(m_db, create);
         if (rc == SQLITE_OK) {
+            sqlite3_stmt* ins = nullptr;
             rc = sqlite3_prepare_v2(m_db, ("INSERT INTO " + schema + sql::layoutTable + " (layout, label) SELECT ?1, ?2 WHERE NOT EXISTS (SELECT 1 FROM " + schema + sql::layoutTable + ")").c_str(), -1, &ins, nullptr);
             if (rc == SQLITE_OK) {
                 sqlite3_bind_text(ins, 1, def.layoutSignature().c_str(), -1, SQLITE_TRANSIENT);
                 sqlite3_bind_text(ins, 2, def.label().c_str(), -1, SQLITE_TRANSIENT);
-                rc = sqlite3_step(ins) == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
+                rc = sqlite3_step(ins);
+                if (rc == SQLITE_DONE)
+                    rc = SQLITE_OK;
             }
             sqlite3_finalize(ins);
         }
+        if (rc == SQLITE_OK)
+            rc = exec(m_db, "COMMIT");
         if (rc != SQLITE_OK) {
             auto values = fileError(fileName, m_db, rc);
+            const int code = sqlite3_extended_errcode(m_db);
             if (!sqlite3_get_autocommit(m_db))
                 exec(m_db, "ROLLBACK");
-            return Result::failure(Status::Error, 12, values);
+            const Status status = openStatus(code);
+            return Result::failure(status == Status::NotADatabase ? Status::Error : status, 12, values);
         }
-        if (exec(m_db, "PRAGMA " + schema + "journal_mode = DELETE") != SQLITE_OK)
-            return failWith(Status::Error, 26, SQLITE_ERROR);
-        return Result::success();
     }
 
     // An existing file: its layout must be ours, its keys whole.
@@ -362,6 +396,8 @@ Result Owner::begin(const std::vector<RecordFile*>& writes)
     for (auto* f : writes) {
         if (!f->isOpen())
             return Result::failure(Status::NotOpen, 42, {{"File", f->displayName()}});
+        if (f->m_owner != this)
+            return Result::failure(Status::Error, 24, {{"File", f->displayName()}, {"ErrorText", "the file belongs to another window"}, {"ErrorCode", "0"}});
     }
     if (!m_db)
         return Result::failure(Status::NotOpen, 24, {{"File", ""}, {"ErrorText", "no file is open"}, {"ErrorCode", "0"}});

@@ -23,7 +23,8 @@ struct OwnerOptions {
 
 // What one window or job holds: its own connection to the record files it has
 // open, so that its buffers, positions and transactions are its own. An owner
-// is used by one thread at a time.
+// is used by one thread at a time. Destroying it closes its handles' files
+// (uncommitted work is rolled back); the handles can then only be destroyed.
 class Owner {
 public:
     explicit Owner(OwnerOptions options = {});
@@ -69,6 +70,7 @@ private:
     int m_nextAlias = 1;
     int m_depth = 0;
     std::set<std::string> m_writeLocked;
+    std::vector<RecordFile*> m_handles;  // every handle made on this owner, open or not
 };
 
 // Rolls back unless committed.

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace nr4::records {
 namespace {
@@ -16,13 +17,16 @@ constexpr int rowsPerPage = 500;
 
 constexpr const char* defaultExtension = ".TPS";
 
+// rc is an extended code: only a unique index or the row id makes a duplicate;
+// a trigger or any other constraint is a failure of the storage.
 Status statusOf(int rc)
 {
+    if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
+        return Status::Duplicate;
     switch (rc & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED: return Status::Locked;
     case SQLITE_READONLY: return Status::ReadOnly;
-    case SQLITE_CONSTRAINT: return Status::Duplicate;
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB: return Status::KeysInvalid;
     default: return Status::Error;
@@ -36,6 +40,7 @@ RecordFile::RecordFile(Owner& owner, const FileDef& def)
     , m_def(&def)
     , m_record(def)
 {
+    owner.m_handles.push_back(this);
     m_columns = "rowid, _rev";
     std::string names;
     std::string params;
@@ -56,8 +61,29 @@ RecordFile::RecordFile(Owner& owner, const FileDef& def)
 
 RecordFile::~RecordFile()
 {
+    if (!m_owner)
+        return;  // the owner went first and closed everything
     while (m_openCount > 0)
         close();
+    // No relation of another handle may point here any more.
+    auto& handles = m_owner->m_handles;
+    handles.erase(std::remove(handles.begin(), handles.end(), this), handles.end());
+    for (RecordFile* h : handles) {
+        auto& rel = h->m_relations;
+        rel.erase(std::remove_if(rel.begin(), rel.end(), [this](const auto& r) { return r.first == this; }), rel.end());
+    }
+}
+
+void RecordFile::ownerGone()
+{
+    finalizeStatements();
+    m_cursor.reset();
+    m_openCount = 0;
+    m_locked = false;
+    m_reservedId = 0;
+    m_alias.clear();
+    m_relations.clear();
+    m_owner = nullptr;
 }
 
 std::string RecordFile::displayName() const
@@ -74,6 +100,8 @@ Result RecordFile::open(OpenMode mode)
         ++m_openCount;
         return Result::success();
     }
+    if (!m_owner)
+        return Result::failure(Status::NotOpen, 42, {{"File", displayName()}});
     if (m_path.empty())
         return Result::failure(Status::Error, 26, {{"File", m_def->label()}, {"ErrorText", "no file name"}, {"ErrorCode", "2"}});
     auto onDisk = m_path;
@@ -97,12 +125,14 @@ void RecordFile::close()
 {
     if (m_openCount == 0)
         return;
+    if (m_openCount == 1)
+        abandonInsert();
     if (--m_openCount > 0)
         return;
-    if (m_locked) {
-        m_owner->rollback();
-        m_locked = false;
-    }
+    // What was written under the lock was written: closing releases the lock
+    // as unlock() does.
+    if (m_locked)
+        unlock();
     m_cursor.reset();
     finalizeStatements();
     m_owner->release(m_alias);
@@ -112,7 +142,23 @@ void RecordFile::close()
 
 void RecordFile::relate(RecordFile& many, const RelationDef& relation)
 {
-    m_relations.emplace_back(&many, &relation);
+    // Cascades run in this owner's transaction; another owner's connection would
+    // not be part of it.
+    if (many.m_owner != m_owner)
+        throw std::logic_error("relation of " + m_def->label() + " to " + many.def().label() + " crosses owners");
+    if ((relation.one && relation.one->layoutSignature() != m_def->layoutSignature())
+        || (relation.many && relation.many->layoutSignature() != many.def().layoutSignature()))
+        throw std::logic_error("relation of " + m_def->label() + " to " + many.def().label() + " is of other layouts");
+    for (const auto& [oneField, manyField] : relation.links) {
+        if (m_def->fieldIndex(oneField) < 0 || many.def().fieldIndex(manyField) < 0)
+            throw std::logic_error("relation of " + m_def->label() + " to " + many.def().label() + " links unknown field "
+                                   + oneField + " = " + manyField);
+    }
+    // Cascading without links would reach every record of many.
+    const bool acts = relation.onDelete == RelationAction::Cascade || relation.onUpdate == RelationAction::Cascade;
+    if (acts && relation.links.empty())
+        throw std::logic_error("relation of " + m_def->label() + " to " + many.def().label() + " cascades without links");
+    m_relations.emplace_back(&many, relation);
 }
 
 Result RecordFile::requireOpen() const
@@ -236,6 +282,11 @@ void RecordFile::loadRow(sqlite3_stmt* st, Record& into) const
 
 Result RecordFile::prime()
 {
+    // A reservation left from an earlier prime would hold its id for ever.
+    if (m_reservedId != 0) {
+        if (Result r = abandonInsert(); !r)
+            return r;
+    }
     m_record.clear();
     m_record.applyDefaults();
     m_refused.reset();
@@ -244,6 +295,14 @@ Result RecordFile::prime()
     if (Result r = requireOpen(); !r)
         return r;
     const Key& key = m_def->key(m_def->autoNumberKey());
+    auto numberingFailure = [&](Status status) {
+        Result r = storageFailure(status, 35);
+        auto values = r.failure().values;
+        values["Key"] = key.description;
+        return Result::failure(r.status(), 35, values);
+    };
+    if (m_readOnly)
+        return numberingFailure(Status::ReadOnly);
     Result failure;
     sqlite3_stmt* st = statement(m_insertSql, failure);
     if (!st)
@@ -253,13 +312,10 @@ Result RecordFile::prime()
     sqlite3_bind_int(st, m_def->fieldCount() + 1, 1);
     const int rc = sqlite3_step(st);
     sqlite3_reset(st);
-    if (rc != SQLITE_DONE) {
-        Result r = storageFailure(statusOf(rc) == Status::Duplicate ? Status::Error : statusOf(rc), 35);
-        auto values = r.failure().values;
-        values["Key"] = key.description;
-        return Result::failure(r.status(), 35, values);
-    }
+    if (rc != SQLITE_DONE)
+        return numberingFailure(statusOf(rc) == Status::Duplicate ? Status::Error : statusOf(rc));
     const auto id = sqlite3_last_insert_rowid(m_owner->m_db);
+    m_reservedId = id;
     m_record.assignNumber(m_def->rowIdField(), id);
     m_record.m_rowId = id;
     m_record.m_revision = 1;
@@ -269,7 +325,7 @@ Result RecordFile::prime()
 
 Result RecordFile::abandonInsert()
 {
-    if (!m_record.m_reserved)
+    if (m_reservedId == 0)
         return Result::success();
     if (Result r = requireOpen(); !r)
         return r;
@@ -277,16 +333,18 @@ Result RecordFile::abandonInsert()
     sqlite3_stmt* st = statement("DELETE FROM " + sql::quoted(m_alias) + "." + sql::table + " WHERE rowid = ?1 AND _reserved = 1", failure);
     if (!st)
         return failure;
-    sqlite3_bind_int64(st, 1, m_record.m_rowId);
+    sqlite3_bind_int64(st, 1, m_reservedId);
     const int rc = sqlite3_step(st);
     sqlite3_reset(st);
     if (rc != SQLITE_DONE)
-        return storageFailure(statusOf(rc), 13);
-    m_record.m_reserved = false;
-    m_record.m_rowId = 0;
-    m_record.m_revision = 0;
-    if (m_def->rowIdField() >= 0)
+        return storageFailure(statusOf(rc) == Status::Duplicate ? Status::Error : statusOf(rc), 13);
+    if (m_record.m_reserved && m_record.m_rowId == m_reservedId) {
+        m_record.m_reserved = false;
+        m_record.m_rowId = 0;
+        m_record.m_revision = 0;
         m_record.assignNumber(m_def->rowIdField(), 0);
+    }
+    m_reservedId = 0;
     return Result::success();
 }
 
@@ -298,31 +356,38 @@ Result RecordFile::insert()
         return Result::failure(Status::ReadOnly, 4, {{"File", displayName()}, {"ErrorText", "the file is read-only"}, {"ErrorCode", "5"}});
     Result failure;
     const int n = m_def->fieldCount();
-    if (m_record.m_reserved && m_record.m_rowId != 0) {
+    if (m_reservedId != 0) {
+        // The reserved row becomes the record, under the id it was given
+        // whatever the buffer's id field says now.
+        m_record.assignNumber(m_def->rowIdField(), m_reservedId);
         sqlite3_stmt* st = statement(m_updateSql, failure);
         if (!st)
             return failure;
         bindFields(st, 1);
-        sqlite3_bind_int64(st, n + 1, m_record.m_rowId);
-        sqlite3_bind_int64(st, n + 2, m_record.m_revision);
+        sqlite3_bind_int64(st, n + 1, m_reservedId);
+        sqlite3_bind_int64(st, n + 2, 1);
         sqlite3_bind_int(st, n + 3, 1);
         const int rc = sqlite3_step(st);
         sqlite3_reset(st);
         if (rc != SQLITE_DONE)
             return statusOf(rc) == Status::Duplicate ? duplicateFailure() : storageFailure(statusOf(rc), 4);
-        if (sqlite3_changes(m_owner->m_db) == 1) {
-            m_record.m_reserved = false;
-            m_record.m_revision += 1;
+        const bool stored = sqlite3_changes(m_owner->m_db) == 1;
+        // Either way the reservation is used up; when it is gone (the file was
+        // emptied meanwhile) the record is numbered anew.
+        m_reservedId = 0;
+        m_record.m_reserved = false;
+        if (stored) {
+            m_record.m_rowId = m_record.number(m_def->rowIdField());
+            m_record.m_revision = 2;
+            m_refused.reset();
             return Result::success();
         }
-        // The reservation is gone (the file was emptied meanwhile): number it anew.
-        m_record.m_reserved = false;
     }
     sqlite3_stmt* st = statement(m_insertSql, failure);
     if (!st)
         return failure;
     bindFields(st, 1);
-    const bool numbered = m_def->autoNumberKey() >= 0 && m_def->rowIdField() >= 0;
+    const bool numbered = m_def->autoNumberKey() >= 0;
     if (numbered)
         sqlite3_bind_null(st, m_def->rowIdField() + 1);
     sqlite3_bind_int(st, n + 1, 0);
@@ -335,6 +400,8 @@ Result RecordFile::insert()
         m_record.assignNumber(m_def->rowIdField(), id);
     m_record.m_rowId = id;
     m_record.m_revision = 1;
+    m_record.m_reserved = false;
+    m_refused.reset();
     return Result::success();
 }
 
@@ -367,11 +434,15 @@ Result RecordFile::change()
         return Result::failure(Status::ReadOnly, 28, {{"File", displayName()}, {"ErrorText", "the file is read-only"}, {"ErrorCode", "5"}});
 
     const bool cascades = std::any_of(m_relations.begin(), m_relations.end(),
-                                      [](const auto& r) { return r.second->onUpdate == RelationAction::Cascade; });
+                                      [](const auto& r) { return r.second.onUpdate == RelationAction::Cascade; });
     std::vector<RecordFile*> files{this};
-    for (auto& [many, relation] : m_relations)
-        if (relation->onUpdate == RelationAction::Cascade)
-            files.push_back(many);
+    for (auto& [many, relation] : m_relations) {
+        if (relation.onUpdate != RelationAction::Cascade)
+            continue;
+        if (Result r = many->requireOpen(); !r)
+            return r;
+        files.push_back(many);
+    }
     std::unique_ptr<Transaction> tx;
     Record before(*m_def);
     if (cascades) {
@@ -409,40 +480,45 @@ Result RecordFile::change()
         m_record = theirs;
         return Result::failure(Status::ChangedElsewhere, 8, {{"File", displayName()}});
     }
-    m_record.m_revision += 1;
     if (cascades) {
         if (Result r = updateCascades(before); !r)
             return r;
-        return tx->commit();
+        if (Result r = tx->commit(); !r)
+            return r;
     }
+    m_record.m_revision += 1;
+    // A new value of the row id field moved the record to that id.
+    if (m_def->rowIdField() >= 0)
+        m_record.m_rowId = m_record.number(m_def->rowIdField());
+    m_refused.reset();
     return Result::success();
 }
 
 Result RecordFile::updateCascades(const Record& before)
 {
     for (auto& [many, relation] : m_relations) {
-        if (relation->onUpdate != RelationAction::Cascade)
+        if (relation.onUpdate != RelationAction::Cascade)
             continue;
         bool changed = false;
         std::string sets;
         std::string where;
         int p = 1;
-        for (const auto& [oneField, manyField] : relation->links) {
+        for (const auto& [oneField, manyField] : relation.links) {
             const int f = m_def->fieldIndex(oneField);
             changed = changed || m_record.number(f) != before.number(f) || m_record.text(f) != before.text(f);
             sets += std::string(sets.empty() ? "" : ", ") + sql::quoted(many->def().field(many->def().fieldIndex(manyField)).name) + " = ?" + std::to_string(p++);
         }
         if (!changed)
             continue;
-        for (const auto& [oneField, manyField] : relation->links)
+        for (const auto& [oneField, manyField] : relation.links)
             where += std::string(where.empty() ? "" : " AND ") + sql::quoted(many->def().field(many->def().fieldIndex(manyField)).name) + " = ?" + std::to_string(p++);
         Result failure;
-        sqlite3_stmt* st = many->statement("UPDATE " + sql::quoted(many->alias()) + "." + sql::table + " SET " + sets + ", _rev = _rev + 1 WHERE " + where, failure);
+        sqlite3_stmt* st = many->statement("UPDATE " + sql::quoted(many->alias()) + "." + sql::table + " SET " + sets + ", _rev = _rev + 1 WHERE _reserved = 0 AND " + where, failure);
         if (!st)
             return failure;
         p = 1;
         for (const Record* source : {static_cast<const Record*>(&m_record), &before}) {
-            for (const auto& link : relation->links) {
+            for (const auto& link : relation.links) {
                 const int f = m_def->fieldIndex(link.first);
                 if (m_def->field(f).type == FieldType::Text) {
                     const auto t = source->text(f);
@@ -455,36 +531,40 @@ Result RecordFile::updateCascades(const Record& before)
         const int rc = sqlite3_step(st);
         sqlite3_reset(st);
         if (rc != SQLITE_DONE)
-            return many->storageFailure(statusOf(rc), 28);
+            return many->storageFailure(statusOf(rc) == Status::Duplicate ? Status::Error : statusOf(rc), 28);
     }
     return Result::success();
 }
 
-Result RecordFile::deleteCascades(int depth)
+// Deletes what hangs on removed (as stored, not as the buffer may have been
+// edited since), deepest first.
+Result RecordFile::deleteCascades(const Record& removed, int depth)
 {
     if (depth > 8)
         return Result::failure(Status::Error, 13, {{"File", displayName()}, {"ErrorText", "relations nest too deeply"}, {"ErrorCode", "0"}});
     for (auto& [many, relation] : m_relations) {
-        if (relation->onDelete != RelationAction::Cascade)
+        if (relation.onDelete != RelationAction::Cascade)
             continue;
-        std::string where;
+        if (Result r = many->requireOpen(); !r)
+            return r;
+        std::string where = "_reserved = 0";
         int p = 1;
-        for (const auto& link : relation->links)
-            where += std::string(where.empty() ? "" : " AND ") + sql::quoted(many->def().field(many->def().fieldIndex(link.second)).name) + " = ?" + std::to_string(p++);
+        for (const auto& link : relation.links)
+            where += " AND " + sql::quoted(many->def().field(many->def().fieldIndex(link.second)).name) + " = ?" + std::to_string(p++);
         auto bindLinks = [&](sqlite3_stmt* st) {
             int q = 1;
-            for (const auto& link : relation->links) {
+            for (const auto& link : relation.links) {
                 const int f = m_def->fieldIndex(link.first);
                 if (m_def->field(f).type == FieldType::Text) {
-                    const auto t = m_record.text(f);
+                    const auto t = removed.text(f);
                     sqlite3_bind_text(st, q++, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
                 } else {
-                    sqlite3_bind_int64(st, q++, m_record.number(f));
+                    sqlite3_bind_int64(st, q++, removed.number(f));
                 }
             }
         };
         const bool nested = std::any_of(many->m_relations.begin(), many->m_relations.end(),
-                                        [](const auto& r) { return r.second->onDelete == RelationAction::Cascade; });
+                                        [](const auto& r) { return r.second.onDelete == RelationAction::Cascade; });
         Result failure;
         if (nested) {
             sqlite3_stmt* st = many->statement("SELECT rowid FROM " + sql::quoted(many->alias()) + "." + sql::table + " WHERE " + where, failure);
@@ -497,13 +577,15 @@ Result RecordFile::deleteCascades(int depth)
                 rows.push_back(sqlite3_column_int64(st, 0));
             sqlite3_reset(st);
             if (rc != SQLITE_DONE)
-                return many->storageFailure(statusOf(rc), 13);
+                return many->storageFailure(statusOf(rc) == Status::Duplicate ? Status::Error : statusOf(rc), 13);
+            // The child's own buffer is the user's; read into one of ours.
+            Record child(many->def());
             for (auto row : rows) {
                 bool found = false;
-                if (Result r = many->fetchByRowId(row, many->m_record, found); !r)
+                if (Result r = many->fetchByRowId(row, child, found); !r)
                     return r;
                 if (found) {
-                    if (Result r = many->deleteCascades(depth + 1); !r)
+                    if (Result r = many->deleteCascades(child, depth + 1); !r)
                         return r;
                 }
             }
@@ -530,9 +612,13 @@ Result RecordFile::remove()
         return Result::failure(Status::ReadOnly, 13, {{"File", displayName()}, {"ErrorText", "the file is read-only"}, {"ErrorCode", "5"}});
 
     std::vector<RecordFile*> files{this};
-    for (auto& [many, relation] : m_relations)
-        if (relation->onDelete == RelationAction::Cascade)
-            files.push_back(many);
+    for (auto& [many, relation] : m_relations) {
+        if (relation.onDelete != RelationAction::Cascade)
+            continue;
+        if (Result r = many->requireOpen(); !r)
+            return r;
+        files.push_back(many);
+    }
     Transaction tx(*m_owner, files);
     if (!tx.begun())
         return tx.begun();
@@ -546,7 +632,7 @@ Result RecordFile::remove()
     if (stored.m_revision != m_record.m_revision)
         return Result::failure(Status::ChangedElsewhere, 7, {{"File", displayName()}});
 
-    if (Result r = deleteCascades(0); !r)
+    if (Result r = deleteCascades(stored, 0); !r)
         return r;
     Result failure;
     sqlite3_stmt* st = statement("DELETE FROM " + sql::quoted(m_alias) + "." + sql::table + " WHERE rowid = ?1 AND _rev = ?2", failure);
@@ -808,11 +894,8 @@ Result RecordFile::lock(std::chrono::milliseconds wait)
     sqlite3_busy_timeout(m_owner->m_db, static_cast<int>(wait.count()));
     Result r = m_owner->begin({this});
     sqlite3_busy_timeout(m_owner->m_db, static_cast<int>(m_owner->lockWait().count()));
-    if (!r) {
-        auto values = r.failure().values;
-        values["File"] = displayName();
-        return Result::failure(r.status(), 30, values);
-    }
+    if (!r)
+        return r;
     m_locked = true;
     return Result::success();
 }

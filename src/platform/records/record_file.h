@@ -38,7 +38,7 @@ public:
     const Record& record() const { return m_record; }
 
     // The name on disk, read when the file is opened; a name without an
-    // extension is used as it is.
+    // extension gets ".TPS".
     void setPath(std::filesystem::path path) { m_path = std::move(path); }
     const std::filesystem::path& path() const { return m_path; }
     std::string displayName() const;
@@ -51,13 +51,18 @@ public:
     bool readOnly() const { return m_readOnly; }
 
     // Declares that deleting (or re-keying) a record of this file acts on
-    // records of many, an open handle of the same owner.
+    // records of many, a handle of the same owner that must be open when a
+    // record is removed or changed (destroyed, it drops out of the relation).
+    // Links naming unknown fields, cascading without links, or a handle of
+    // another owner, throw.
     void relate(RecordFile& many, const RelationDef& relation);
 
     // Clears the buffer, sets the defaults and, where the file numbers its
-    // records, reserves the next id at once so no other window takes it.
+    // records, reserves the next id at once so no other window takes it. An id
+    // still reserved by this handle is given back first.
     Result prime();
-    // Gives a reserved id back when the new record is not inserted after all.
+    // Gives a reserved id back when the new record is not inserted after all
+    // (closing the file does so too).
     Result abandonInsert();
 
     Result insert();
@@ -108,6 +113,7 @@ private:
     };
 
     Result requireOpen() const;
+    void ownerGone();
     sqlite3_stmt* statement(const std::string& sql, Result& failure);
     void finalizeStatements();
     Result storageFailure(Status status, int message) const;
@@ -116,7 +122,7 @@ private:
     void loadRow(sqlite3_stmt* st, Record& into) const;
     Result step(bool forward);
     Result fetchByRowId(std::int64_t rowId, Record& into, bool& found);
-    Result deleteCascades(int depth);
+    Result deleteCascades(const Record& removed, int depth);
     Result updateCascades(const Record& before);
 
     Owner* m_owner;
@@ -133,7 +139,8 @@ private:
     std::string m_updateTemplate;
     std::string m_insertSql;
     std::string m_updateSql;
-    std::vector<std::pair<RecordFile*, const RelationDef*>> m_relations;
+    std::vector<std::pair<RecordFile*, RelationDef>> m_relations;
+    std::int64_t m_reservedId = 0;  // the id prime() reserved and no insert has used yet
     std::unique_ptr<Cursor> m_cursor;
     std::unique_ptr<Record> m_lastRead;
     std::unique_ptr<Record> m_refused;
