@@ -44,6 +44,13 @@ records::RecordFile& FileSet::file(FileId id)
 
 records::Result FileSet::open(FileId id)
 {
+    const auto& info = keyedFile(id);
+    return open(id, info.createdWhenMissing ? records::OpenMode::CreateIfMissing : records::OpenMode::MustExist,
+                records::KeyRepair::Rebuild);
+}
+
+records::Result FileSet::open(FileId id, records::OpenMode mode, records::KeyRepair repair)
+{
     auto& handle = file(id);
     if (handle.isOpen()) {
         handle.open();
@@ -53,9 +60,8 @@ records::Result FileSet::open(FileId id)
                     file(*many).open();
         return records::Result::success();
     }
-    const auto& info = keyedFile(id);
     handle.setPath(pathOf(id, m_names()));
-    auto result = handle.open(info.createdWhenMissing ? records::OpenMode::CreateIfMissing : records::OpenMode::MustExist);
+    auto result = handle.open(mode, repair);
     if (!result)
         return result;
     for (const auto* r : allRelations()) {

@@ -24,8 +24,11 @@ public:
     records::RecordFile& file(FileId id);
     records::Record& record(FileId id) { return file(id).record(); }
 
-    // Opens the file (counted) and the many side of its cascading relations.
+    // Opens the file (counted) and the many side of its cascading relations,
+    // creating it when missing if the file is one that is created.
     records::Result open(FileId id);
+    // The same with the creation rule and key repair given by the caller.
+    records::Result open(FileId id, records::OpenMode mode, records::KeyRepair repair);
     void close(FileId id);
 
 private:

@@ -78,7 +78,7 @@ int Owner::attachedFiles() const
                                           [](const Attachment& a) { return a.users > 0; }));
 }
 
-Result Owner::attach(const std::filesystem::path& path, bool createIfMissing, const FileDef& def,
+Result Owner::attach(const std::filesystem::path& path, bool createIfMissing, bool rebuildKeys, const FileDef& def,
                      std::string& alias, bool& readOnly)
 {
     // One attachment per file, however its name is spelled (links, "..").
@@ -91,7 +91,7 @@ Result Owner::attach(const std::filesystem::path& path, bool createIfMissing, co
         if (a.path == full) {
             if (a.users == 0) {
                 // Kept attached while unused; check its layout again for this handle.
-                Result schema = prepareSchema(a.alias, def, name);
+                Result schema = prepareSchema(a.alias, def, name, rebuildKeys);
                 if (!schema)
                     return schema;
             }
@@ -152,7 +152,7 @@ Result Owner::attach(const std::filesystem::path& path, bool createIfMissing, co
         sqlite3_finalize(st);
     }
 
-    Result schema = prepareSchema(newAlias, def, name);
+    Result schema = prepareSchema(newAlias, def, name, rebuildKeys);
     if (!schema) {
         if (newAlias == "main") {
             sqlite3_close_v2(m_db);
@@ -175,7 +175,7 @@ Result Owner::attach(const std::filesystem::path& path, bool createIfMissing, co
     return schema;
 }
 
-Result Owner::prepareSchema(const std::string& alias, const FileDef& def, const std::string& fileName)
+Result Owner::prepareSchema(const std::string& alias, const FileDef& def, const std::string& fileName, bool rebuildKeys)
 {
     const std::string schema = sql::quoted(alias) + ".";
     auto failWith = [&](Status status, int message, int rc) {
@@ -326,6 +326,8 @@ Result Owner::prepareSchema(const std::string& alias, const FileDef& def, const 
         }
         if (whole)
             continue;
+        if (!rebuildKeys)
+            return Result::failure(Status::KeysInvalid, 30, {{"File", fileName}, {"ErrorText", "the key " + k.name + " must be rebuilt"}, {"ErrorCode", "31"}});
         if (sqlite3_db_readonly(m_db, alias.c_str()) == 1)
             return Result::failure(Status::KeysInvalid, 29, {{"File", fileName}, {"ErrorText", "the key " + k.name + " cannot be rebuilt in a read-only file"}, {"ErrorCode", "8"}});
         rc = exec(m_db, "BEGIN; DROP INDEX IF EXISTS " + schema + sql::quoted(k.name) + "; " + indexSql(k) + "; COMMIT;");

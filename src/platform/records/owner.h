@@ -57,11 +57,11 @@ private:
         bool readOnly = false;
     };
 
-    Result attach(const std::filesystem::path& path, bool createIfMissing, const FileDef& def,
+    Result attach(const std::filesystem::path& path, bool createIfMissing, bool rebuildKeys, const FileDef& def,
                   std::string& alias, bool& readOnly);
     void release(const std::string& alias);
     Result lockForWrite(const RecordFile& file);
-    Result prepareSchema(const std::string& alias, const FileDef& def, const std::string& fileName);
+    Result prepareSchema(const std::string& alias, const FileDef& def, const std::string& fileName, bool rebuildKeys = true);
     void closeIfUnused();
 
     OwnerOptions m_options;

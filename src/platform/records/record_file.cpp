@@ -94,7 +94,7 @@ std::string RecordFile::displayName() const
     return p.string();
 }
 
-Result RecordFile::open(OpenMode mode)
+Result RecordFile::open(OpenMode mode, KeyRepair repair)
 {
     if (m_openCount > 0) {
         ++m_openCount;
@@ -107,7 +107,7 @@ Result RecordFile::open(OpenMode mode)
     auto onDisk = m_path;
     if (!onDisk.has_extension())
         onDisk += defaultExtension;
-    Result r = m_owner->attach(onDisk, mode == OpenMode::CreateIfMissing, *m_def, m_alias, m_readOnly);
+    Result r = m_owner->attach(onDisk, mode == OpenMode::CreateIfMissing, repair == KeyRepair::Rebuild, *m_def, m_alias, m_readOnly);
     if (!r)
         return r;
     const std::string schema = sql::quoted(m_alias) + ".";

@@ -20,6 +20,9 @@ namespace nr4::records {
 class Owner;
 
 enum class OpenMode { CreateIfMissing, MustExist };
+// A damaged or missing key: rebuilt at once (with notice 30), or reported as
+// Status::KeysInvalid so that the caller can ask first.
+enum class KeyRepair { Rebuild, Report };
 enum class Position { First, Last, AtBuffer };
 
 // One owner's handle on one record file: its own buffer, open count, position
@@ -44,7 +47,7 @@ public:
     std::string displayName() const;
 
     // Opening is counted: the file closes at the last close.
-    Result open(OpenMode mode = OpenMode::CreateIfMissing);
+    Result open(OpenMode mode = OpenMode::CreateIfMissing, KeyRepair repair = KeyRepair::Rebuild);
     void close();
     bool isOpen() const { return m_openCount > 0; }
     int openCount() const { return m_openCount; }
