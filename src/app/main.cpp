@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <vector>
+#include <cstdlib>
 #include <string>
 #include <system_error>
 
@@ -16,20 +18,28 @@ namespace {
 using namespace nr4;
 
 constexpr const char* usage =
-    "Usage: nr4 [--dir DIR] [--help]\n"
+    "Usage: nr4 [--dir DIR] [COMMAND ...]\n"
     "\n"
     "NR4 prepares the Canadian NR4 information return for the 2016 tax year: payers and\n"
     "their non-resident recipients, slips, summaries, reports and the electronic return.\n"
+    "Without a command it starts the desktop program in the start-up directory.\n"
     "\n"
-    "Run in a start-up directory, it opens the shared record files there (operators,\n"
-    "transmitter, tags, print queue, lookup) and the payer and recipient files of the\n"
-    "data directory named in \"Kestrin.ini\", creating those that may be created, and\n"
-    "reports what it found and created.\n"
+    "Commands:\n"
+    "  files                 open the shared record files of the start-up directory\n"
+    "                        (operators, transmitter, tags, print queue, lookup) and the\n"
+    "                        payer and recipient files of the data directory named in\n"
+    "                        \"Kestrin.ini\", creating those that may be created, and\n"
+    "                        report what was found and created\n"
+    "  screenshot FILE.png [--command ?ITEM]... [--wait MS]\n"
+    "                        start the desktop, run the menu commands given, and save a\n"
+    "                        picture of the main window (use under xvfb-run)\n"
     "\n"
+    "Options:\n"
     "  --dir DIR   change to DIR first; it becomes the start-up directory\n"
     "  --help      show this text\n"
     "\n"
-    "Settings are read from $NR4_SETTINGS_DIR, or from the user's configuration folder.\n";
+    "Settings are read from $NR4_SETTINGS_DIR, or from the user's configuration folder.\n"
+    "Exit status: 0 success, 1 usage error, 2 when the data or a file stops the command.\n";
 
 const char* fileWord(store::FileId id)
 {
@@ -103,24 +113,64 @@ int report()
 
 }  // namespace
 
+namespace nr4::app {
+int runDesktop(int argc, char** argv, const std::vector<std::string>& commands, const std::string& screenshot, int waitMs);
+}
+
+namespace {
+
+int usageError(const std::string& text)
+{
+    std::cerr << "nr4: " << text << " (see nr4 --help)\n";
+    return 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string command;
+    std::string screenshot;
+    std::vector<std::string> commands;
+    int waitMs = 800;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
             std::cout << usage;
             return 0;
         }
-        if (!std::strcmp(argv[i], "--dir") && i + 1 < argc) {
+        if (a == "--dir") {
+            if (i + 1 >= args.size())
+                return usageError("--dir needs a directory");
             std::error_code ec;
-            std::filesystem::current_path(argv[++i], ec);
+            std::filesystem::current_path(args[++i], ec);
             if (ec) {
-                std::cerr << "nr4: cannot change to " << argv[i] << ": " << ec.message() << "\n";
-                return 1;
+                std::cerr << "nr4: cannot change to " << args[i] << ": " << ec.message() << "\n";
+                return 2;
             }
             continue;
         }
-        std::cerr << "nr4: unknown argument " << argv[i] << " (see nr4 --help)\n";
-        return 1;
+        if (command.empty() && (a == "files" || a == "screenshot")) {
+            command = a;
+            if (a == "screenshot") {
+                if (i + 1 >= args.size())
+                    return usageError("screenshot needs a file name");
+                screenshot = args[++i];
+            }
+            continue;
+        }
+        if (command == "screenshot" && a == "--command" && i + 1 < args.size()) {
+            commands.push_back(args[++i]);
+            continue;
+        }
+        if (command == "screenshot" && a == "--wait" && i + 1 < args.size()) {
+            waitMs = std::atoi(args[++i].c_str());
+            continue;
+        }
+        return usageError("unknown argument " + a);
     }
-    return report();
+    if (command == "files")
+        return report();
+    return nr4::app::runDesktop(argc, argv, commands, screenshot, waitMs);
 }

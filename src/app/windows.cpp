@@ -1,0 +1,29 @@
+// The windows each subsystem adds to the frame, and the desktop's services.
+#include "platform/qt/qt_ui.h"
+#include "shell/data_directory_window.h"
+#include "shell/help_viewer_window.h"
+#include "shell/info_windows_window.h"
+#include "shell/main_window.h"
+#include "shell/qt_desktop.h"
+
+#include <memory>
+
+namespace nr4::app {
+
+void registerWindows(shell::WindowRegistry& registry)
+{
+    shell::registerDataDirectoryWindows(registry);
+    shell::registerInfoWindows(registry);
+}
+
+std::unique_ptr<ui::Ui> makeDesktopUi()
+{
+    return std::make_unique<qt::QtUi>();
+}
+
+shell::HelpOpener helpOpener()
+{
+    return shell::openHelpCommand;
+}
+
+}  // namespace nr4::app
