@@ -1,0 +1,437 @@
+#include "filing/filing_check.h"
+
+#include "filing/filing_texts.h"
+#include "filing/work_file_writer.h"
+#include "platform/text/windows1252.h"
+
+#include <algorithm>
+#include <array>
+#include <system_error>
+
+namespace nr4::filing {
+namespace {
+
+using records::Record;
+using records::Result;
+using records::Status;
+using shell::Text;
+using store::FileId;
+
+// Fields.
+constexpr Text transmitterNumberField{"Transmitter number", "Numéro de transmetteur"};
+constexpr Text transmitterTypeField{"Transmitter type", "Genre de transmetteur"};
+constexpr Text dataTypeField{"Data type", "Type de données"};
+constexpr Text nameLine1Field{"Name, line 1", "Nom, ligne 1"};
+constexpr Text technicalContactField{"Technical contact", "Personne-ressource technique"};
+constexpr Text technicalPhoneField{"Technical contact telephone", "Téléphone de la personne-ressource technique"};
+constexpr Text emailField{"E-mail", "Courriel"};
+constexpr Text accountField{"NR account number", "Numéro de compte de non-résident"};
+constexpr Text contactField{"Summary contact", "Personne-ressource du sommaire"};
+constexpr Text contactPhoneField{"Summary contact telephone", "Téléphone de la personne-ressource du sommaire"};
+constexpr Text incomeCodeFields[2] = {{"Income code, line 1", "Code de revenu, ligne 1"},
+                                      {"Income code, line 2", "Code de revenu, ligne 2"}};
+constexpr Text currencyFields[2] = {{"Currency, line 1", "Devise, ligne 1"}, {"Currency, line 2", "Devise, ligne 2"}};
+constexpr Text recipientTypeField{"Recipient type", "Genre de bénéficiaire"};
+constexpr Text surnameField{"Surname", "Nom de famille"};
+constexpr Text secondSurnameField{"Surname of the second person", "Nom de famille de la deuxième personne"};
+constexpr Text countryField{"Country", "Pays"};
+constexpr Text taxCountryField{"Tax country", "Pays de résidence aux fins de l'impôt"};
+constexpr Text taxNumberField{"Tax identification number", "Numéro d'identification aux fins de l'impôt"};
+constexpr Text provinceField{"Province or state", "Province ou État"};
+constexpr Text postalCodeField{"Postal code", "Code postal"};
+constexpr Text amountsField{"Amounts", "Montants"};
+constexpr Text nr601Fields[2] = {{"Gross income on NR601 and NR602", "Revenu brut des NR601 et NR602"},
+                                 {"Tax on NR601 and NR602", "Impôt des NR601 et NR602"}};
+constexpr Text selectionField{"Selection", "Sélection"};
+constexpr Text xmlFileField{"XML file", "Fichier XML"};
+
+struct Box {
+    std::string_view field;
+    Text label;
+};
+constexpr Box boxes[4] = {
+    {"BOX16_GROSS", {"Box 16, gross income", "Case 16, revenu brut"}},
+    {"BOX17_WITHHELD", {"Box 17, tax withheld", "Case 17, impôt retenu"}},
+    {"BOX26_GROSS", {"Box 26, gross income", "Case 26, revenu brut"}},
+    {"BOX27_WITHHELD", {"Box 27, tax withheld", "Case 27, impôt retenu"}},
+};
+
+// What is wrong.
+constexpr Text blankText{"Required, but blank.", "Obligatoire, mais vide."};
+constexpr Text transmitterNumberText{"Must be MM and six digits other than MM000000 (now MM%Value).",
+                                     "Doit être MM suivi de six chiffres autres que MM000000 (actuellement MM%Value)."};
+constexpr Text transmitterTypeText{"Must be 1 to 4 (now \"%Value\").", "Doit être de 1 à 4 (actuellement « %Value »)."};
+constexpr Text dataTypeText{"Must be Original, Amended or Cancelled (now \"%Value\").",
+                            "Doit être Original, Modifié ou Annulé (actuellement « %Value »)."};
+constexpr Text phoneText{"Must be ten digits, area code included (now %Value).",
+                         "Doit compter dix chiffres, indicatif régional compris (actuellement %Value)."};
+constexpr Text emailText{"\"%Value\" does not look like an e-mail address.",
+                         "« %Value » ne semble pas être une adresse de courriel."};
+constexpr Text accountText{"Must be three letters and six digits (now \"%Value\").",
+                           "Doit compter trois lettres et six chiffres (actuellement « %Value »)."};
+constexpr Text incomeCodeText{"Slips of this payer have amounts on this line, but its income code is \"%Value\".",
+                              "Des feuillets de ce payeur ont des montants à cette ligne, mais son code de revenu est « %Value »."};
+constexpr Text currencyText{"Slips of this payer have amounts on this line, but it has no currency code (now \"%Value\").",
+                            "Des feuillets de ce payeur ont des montants à cette ligne, mais il n'a pas de code de devise (actuellement « %Value »)."};
+constexpr Text recipientTypeText{"Must be 1 to 5 (now \"%Value\").", "Doit être de 1 à 5 (actuellement « %Value »)."};
+constexpr Text canadaTaxCountryText{"A non-resident's tax country cannot be Canada.",
+                                    "Le pays de résidence d'un non-résident ne peut être le Canada."};
+constexpr Text negativeText{"Negative amount (%Value): it cannot be filed.",
+                            "Montant négatif (%Value) : il ne peut être produit."};
+constexpr Text provinceText{"\"%Value\" is not a province or territory of Canada.",
+                            "« %Value » n'est pas une province ou un territoire du Canada."};
+constexpr Text stateText{"\"%Value\" is not a state of the United States.",
+                         "« %Value » n'est pas un État des États-Unis."};
+constexpr Text postalCodeText{"A Canadian postal code has the form A9A 9A9 (now \"%Value\").",
+                              "Un code postal canadien a la forme A9A 9A9 (actuellement « %Value »)."};
+constexpr Text line2OnlyText{"Income on line 2 and none on line 1.", "Revenu à la ligne 2 et aucun à la ligne 1."};
+constexpr Text noAmountText{"The recipient is marked as having a slip but has no amount.",
+                            "Le bénéficiaire est marqué comme ayant un feuillet, mais n'a aucun montant."};
+constexpr Text leftOutText{"Left out: its tax year or kind of return is not this return's.",
+                           "Exclu : son année d'imposition ou son genre de déclaration n'est pas celui de cette déclaration."};
+constexpr Text noSlipText{"Left out: no recipient has NR4 data.", "Exclu : aucun bénéficiaire n'a de données NR4."};
+constexpr Text nothingText{"No selected payer has a slip for this return.",
+                           "Aucun payeur choisi n'a de feuillet pour cette déclaration."};
+constexpr Text xmlSizeText{
+    "The XML file may reach about %Value MB, more than the 150 MB the Internet filing service accepts: file the payers in several returns.",
+    "Le fichier XML pourrait atteindre environ %Value Mo, plus que les 150 Mo qu'accepte le service de transmission par Internet : produisez les payeurs en plusieurs déclarations."};
+
+constexpr Text errorWord{"Error", "Erreur"};
+constexpr Text warningWord{"Warning", "Avertissement"};
+
+// Lookup topics 2 and 3.
+constexpr std::array<std::string_view, 13> canadianProvinces = {"AB", "BC", "MB", "NB", "NL", "NS", "NT",
+                                                                "NU", "ON", "PE", "QC", "SK", "YT"};
+constexpr std::array<std::string_view, 56> unitedStatesStates = {
+    "AK", "AL", "AR", "AS", "AZ", "CA", "CO", "CT", "DC", "DE", "FL", "GA", "GU", "HI", "IA", "ID", "IL", "IN", "KS",
+    "KY", "LA", "MA", "MD", "ME", "MI", "MN", "MO", "MP", "MS", "MT", "NC", "ND", "NE", "NH", "NJ", "NM", "NV", "NY",
+    "OH", "OK", "OR", "PA", "PR", "RI", "SC", "SD", "TN", "TX", "UT", "VA", "VI", "VT", "WA", "WI", "WV", "WY"};
+
+template <std::size_t N>
+bool among(const std::array<std::string_view, N>& list, std::string_view code)
+{
+    return std::find(list.begin(), list.end(), code) != list.end();
+}
+
+std::string_view trimmed(std::string_view s)
+{
+    const auto first = s.find_first_not_of(' ');
+    return first == std::string_view::npos ? std::string_view() : text::trimRight(s.substr(first));
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool isLetter(char c) { return isUpper(c) || (c >= 'a' && c <= 'z'); }
+
+bool validAccount(std::string_view account)
+{
+    account = text::trimRight(account);
+    return account.size() == 9 && std::all_of(account.begin(), account.begin() + 3, isLetter)
+        && std::all_of(account.begin() + 3, account.end(), isDigit);
+}
+
+// A9A 9A9, with or without the blank (the filing pass closes it up).
+bool validPostalCode(std::string_view code)
+{
+    code = trimmed(code);
+    std::string compact(code);
+    if (compact.size() == 7 && compact[3] == ' ')
+        compact.erase(3, 1);
+    if (compact.size() != 6)
+        return false;
+    for (std::size_t i = 0; i < 6; ++i)
+        if (i % 2 == 0 ? !isUpper(compact[i]) : !isDigit(compact[i]))
+            return false;
+    return true;
+}
+
+bool tenDigits(std::int64_t phone) { return phone >= 1'000'000'000 && phone <= 9'999'999'999; }
+
+std::string code3(std::string_view code)
+{
+    return std::string(trimmed(code.substr(0, std::min<std::size_t>(3, code.size()))));
+}
+
+class Checker {
+public:
+    Checker(const CheckRun& run, const Record& transmitter, store::FileSet& files)
+        : m_run(run), m_transmitter(transmitter), m_files(files)
+    {
+    }
+
+    std::vector<Problem> run(Result& failure);
+
+private:
+    void add(Severity severity, const Text& field, const Text& what, std::string value = {})
+    {
+        Problem p;
+        p.severity = severity;
+        p.payerId = m_payerId;
+        p.recipientId = m_recipientId;
+        p.payer = m_payerName;
+        p.recipient = m_recipientName;
+        p.field = field;
+        p.what = what;
+        if (!value.empty())
+            p.values["Value"] = std::move(value);
+        m_problems.push_back(std::move(p));
+    }
+    void error(const Text& field, const Text& what, std::string value = {})
+    {
+        add(Severity::Error, field, what, std::move(value));
+    }
+    void required(const Text& field, std::string_view value)
+    {
+        if (trimmed(value).empty())
+            error(field, blankText);
+    }
+    void address(std::string_view country, std::string_view province, std::string_view postalCode);
+    void transmitter(const std::string& country);
+    bool payer(const Record& payer, Result& failure);
+    void recipient(const Record& recipient, bool line[2]);
+
+    const CheckRun& m_run;
+    const Record& m_transmitter;
+    store::FileSet& m_files;
+    std::vector<Problem> m_problems;
+    std::int64_t m_payerId = 0;
+    std::int64_t m_recipientId = 0;
+    std::string m_payerName;
+    std::string m_recipientName;
+    std::string m_operatorName;
+    std::int64_t m_operatorPhone = 0;
+    std::int64_t m_slips = 0;
+};
+
+void Checker::address(std::string_view country, std::string_view province, std::string_view postalCode)
+{
+    const std::string prov(trimmed(province));
+    if (country == "CAN") {
+        if (!among(canadianProvinces, prov))
+            error(provinceField, provinceText, prov);
+        if (!validPostalCode(postalCode))
+            error(postalCodeField, postalCodeText, std::string(trimmed(postalCode)));
+    } else if (country == "USA" && !among(unitedStatesStates, prov)) {
+        error(provinceField, stateText, prov);
+    }
+}
+
+void Checker::transmitter(const std::string& country)
+{
+    const auto& t = m_transmitter;
+    const auto number = t.number("FEDMMNUMBER");
+    if (number <= 0 || number > 999'999) {
+        std::string digits = std::to_string(number);
+        if (number >= 0 && digits.size() < 6)
+            digits.insert(0, 6 - digits.size(), '0');
+        error(transmitterNumberField, transmitterNumberText, digits);
+    }
+    const std::string type(trimmed(t.text("FEDTRANSMITTERTYPE")));
+    if (type.size() != 1 || type[0] < '1' || type[0] > '4')
+        error(transmitterTypeField, transmitterTypeText, type);
+    const std::string kind(trimmed(t.text("FEDDATATYPE")));
+    if (kind != "1" && kind != "2" && kind != "3")
+        error(dataTypeField, dataTypeText, kind);
+    required(nameLine1Field, t.text("NAME01"));
+    required(technicalContactField, t.text("TECHNAME"));
+    if (!tenDigits(t.number("TECHPHONE")))
+        error(technicalPhoneField, phoneText, std::to_string(t.number("TECHPHONE")));
+    const std::string email(trimmed(t.text("TECHEMAIL")));
+    if (email.empty())
+        error(emailField, blankText);
+    else if (email.find('@') == std::string::npos || email.front() == '@' || email.back() == '@')
+        add(Severity::Warning, emailField, emailText, email);
+    address(country, t.text("PROV"), t.text("POSTCODE"));
+}
+
+void Checker::recipient(const Record& e, bool line[2])
+{
+    const std::string type(trimmed(e.text("RCPTTYPE")));
+    const int kind = type.size() == 1 && type[0] >= '1' && type[0] <= '5' ? type[0] - '0' : 0;
+    if (kind == 0)
+        error(recipientTypeField, recipientTypeText, type);
+    if (kind == 1 || kind == 2)
+        required(surnameField, e.text("SURNAME_1"));
+    if (kind == 2)
+        required(secondSurnameField, e.text("SURNAME_2"));
+    if (kind >= 3)
+        required(nameLine1Field, e.text("NAME_01"));
+    const std::string country = code3(e.text("COUNTRY_CODE"));
+    if (country.empty())
+        error(countryField, blankText);
+    const std::string taxCountry = code3(e.text("TAXCOUNTRYCODE"));
+    if (taxCountry.empty())
+        error(taxCountryField, blankText);
+    else if (taxCountry == "CAN")
+        error(taxCountryField, canadaTaxCountryText);
+    required(taxNumberField, e.text("FOREIGNSIN"));
+    address(country, e.text("PROV"), e.text("PCODE"));
+
+    bool hasAmount[2] = {false, false};
+    for (int i = 0; i < 4; ++i) {
+        const auto amount = e.money(e.field(boxes[i].field));
+        if (amount.cents() < 0)
+            error(boxes[i].label, negativeText, amount.format());
+        if (amount.cents() != 0)
+            hasAmount[i / 2] = true;
+    }
+    line[0] = line[0] || hasAmount[0];
+    line[1] = line[1] || hasAmount[1];
+    if (hasAmount[1] && !hasAmount[0])
+        add(Severity::Warning, amountsField, line2OnlyText);
+    if (!hasAmount[0] && !hasAmount[1])
+        add(Severity::Warning, amountsField, noAmountText);
+}
+
+bool Checker::payer(const Record& p, Result& failure)
+{
+    if (!validAccount(p.text("NR_ACCTNUMBER")))
+        error(accountField, accountText, std::string(text::trimRight(p.text("NR_ACCTNUMBER"))));
+    required(nameLine1Field, p.text("SLIPNAME_01"));
+    address(code3(p.text("SLIPCOUNTRY_CODE")), p.text("SLIPPROV"), p.text("SLIPPCODE"));
+    const bool own = p.number("CONTACTDEFAULT") == 0;
+    required(contactField, own ? std::string(p.text("CONTACTNAME")) : m_operatorName);
+    const auto phone = own ? p.number("CONTACTPHONE") : m_operatorPhone;
+    if (!tenDigits(phone))
+        error(contactPhoneField, phoneText, std::to_string(phone));
+    for (int i = 0; i < 2; ++i) {
+        const auto amount = p.money(p.field(i == 0 ? "GROSSNR601_602" : "TAXNR601_602"));
+        if (amount.cents() < 0)
+            error(nr601Fields[i], negativeText, amount.format());
+    }
+
+    auto& recipients = m_files.file(FileId::Recipient);
+    recipients.record().clear();
+    recipients.record().setNumber("PAYERAUTOINC", m_payerId);
+    Result r = recipients.set(recipients.def().keyIndex("KeyPayer"), records::Position::AtBuffer, 1);
+    bool line[2] = {false, false};
+    std::int64_t slips = 0;
+    while (r) {
+        r = recipients.next();
+        if (!r || recipients.record().number("PRINT_NR") == 0)
+            continue;
+        ++slips;
+        m_recipientId = recipients.record().number("AUTOINC");
+        m_recipientName = recipientLabel(recipients.record());
+        recipient(recipients.record(), line);
+    }
+    recipients.pause();
+    m_recipientId = 0;
+    m_recipientName.clear();
+    if (r.status() != Status::EndOfFile) {
+        failure = r;
+        return false;
+    }
+    if (slips == 0)
+        add(Severity::Warning, selectionField, noSlipText);
+    m_slips += slips;
+    // The income code and currency of a line are the payer's, shared by all its slips.
+    for (int i = 0; i < 2; ++i) {
+        if (!line[i])
+            continue;
+        const std::string code(trimmed(p.text(i == 0 ? "INCCODE01" : "INCCODE02")));
+        if (code.size() != 2 || !isDigit(code[0]) || !isDigit(code[1]) || code == "00")
+            error(incomeCodeFields[i], incomeCodeText, code);
+        const std::string currency = code3(p.text(i == 0 ? "CURRENCYCODE01" : "CURRENCYCODE02"));
+        if (currency.size() != 3 || !std::all_of(currency.begin(), currency.end(), isUpper))
+            error(currencyFields[i], currencyText, currency);
+    }
+    return true;
+}
+
+std::vector<Problem> Checker::run(Result& failure)
+{
+    const auto country = transmitterCountryCode(m_files, m_transmitter.number("PDL_COUNTRY"), failure);
+    if (!country)
+        return m_problems;
+    transmitter(*country);
+
+    if (auto r = m_files.open(FileId::Users); !r) {
+        failure = r;
+        return m_problems;
+    }
+    auto& users = m_files.file(FileId::Users);
+    users.record().clear();
+    users.record().setNumber("AUTOINC", m_run.user);
+    if (m_run.user > 0 && users.fetch("KeyAutoInc")) {
+        const std::string given(text::trimRight(users.record().text("CONTACTGIVENNAME")));
+        const std::string surname(users.record().text("CONTACTSURNAME"));
+        m_operatorName = given.empty() ? surname : given + " " + surname;
+        m_operatorPhone = users.record().number("CONTACTPHONE");
+    }
+    m_files.close(FileId::Users);
+
+    if (auto r = m_files.open(FileId::Payer); !r) {
+        failure = r;
+        return m_problems;
+    }
+    auto& payers = m_files.file(FileId::Payer);
+    const std::string kind(trimmed(m_transmitter.text("FEDDATATYPE")));
+    for (const auto id : m_run.payerIds) {
+        payers.record().clear();
+        payers.record().setNumber("AUTOINC", id);
+        if (auto r = payers.fetch("KeyAutoInc"); !r) {
+            if (r.status() == Status::NotFound)
+                continue;
+            failure = r;
+            break;
+        }
+        const Record& p = payers.record();
+        m_payerId = id;
+        m_payerName = payerLabel(p);
+        if (text::trimRight(p.text("YEAR")) != m_run.filingTaxYear || trimmed(p.text("DATAORGAMCXL")) != kind)
+            add(Severity::Warning, selectionField, leftOutText);
+        else if (!payer(p, failure))
+            break;
+    }
+    m_files.close(FileId::Payer);
+    m_payerId = 0;
+    m_payerName.clear();
+    if (!failure.ok())
+        return m_problems;
+
+    if (m_slips == 0)
+        error(selectionField, nothingText);
+    if (!m_run.workFile.empty()) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(m_run.workFile, ec);
+        const auto estimate = ec ? 0 : estimatedXmlBytes(size);
+        if (estimate > xmlSizeLimit)
+            add(Severity::Warning, xmlFileField, xmlSizeText, std::to_string((estimate + 999'999) / 1'000'000));
+    }
+    return m_problems;
+}
+
+}  // namespace
+
+std::string Problem::text(Language language) const { return text::replacePlaceholders(what.in(language), values); }
+
+std::string severityText(Severity severity, Language language)
+{
+    return (severity == Severity::Error ? errorWord : warningWord).in(language);
+}
+
+bool hasErrors(const std::vector<Problem>& problems)
+{
+    return std::any_of(problems.begin(), problems.end(), [](const Problem& p) { return p.severity == Severity::Error; });
+}
+
+std::uintmax_t estimatedXmlBytes(std::uintmax_t workFileBytes)
+{
+    // A slip record of 452 bytes with every field full gives about 1,600
+    // bytes of XML; four times the work file errs on the large side.
+    return workFileBytes * 4;
+}
+
+std::vector<Problem> checkBeforeFiling(const CheckRun& run, const records::Record& transmitter, store::FileSet& files,
+                                       records::Result* failure)
+{
+    Result r;
+    Checker checker(run, transmitter, files);
+    auto problems = checker.run(r);
+    if (failure)
+        *failure = r;
+    return problems;
+}
+
+}  // namespace nr4::filing

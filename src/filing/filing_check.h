@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/records/record.h"
+#include "platform/records/result.h"
+#include "platform/text/placeholders.h"
+#include "platform/ui/language.h"
+#include "shell/texts.h"
+#include "store/file_set.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The check before filing: the tax authority refuses a whole return for one
+// bad slip, so the selected payers' data are held against the 2016 rules
+// before anything is sent.
+namespace nr4::filing {
+
+enum class Severity { Error, Warning };
+
+struct Problem {
+    Severity severity = Severity::Error;
+    std::int64_t payerId = 0;      // 0: the transmitter or the return as a whole
+    std::int64_t recipientId = 0;  // 0: the payer itself
+    std::string payer;             // as messages name it (name line 1, identifier)
+    std::string recipient;
+    shell::Text field;             // what is wrong is in this field
+    shell::Text what;              // what is wrong; %Value stands for the value found
+    text::Placeholders values;
+
+    std::string fieldText(Language language) const { return field.in(language); }
+    std::string text(Language language) const;
+};
+
+std::string severityText(Severity severity, Language language);
+bool hasErrors(const std::vector<Problem>& problems);
+
+struct CheckRun {
+    std::string filingTaxYear;           // G:FilingTaxYear
+    std::vector<std::int64_t> payerIds;  // the selected payers
+    std::int64_t user = 0;               // G:User, for the payers whose contact is the operator's
+    std::filesystem::path workFile;      // "NR4RCTTAX.001" once written: the XML's size is estimated from it
+};
+
+// The largest XML file the Internet filing service takes, and a generous
+// estimate of the XML made from a work file of this many bytes.
+inline constexpr std::uintmax_t xmlSizeLimit = 150'000'000;
+std::uintmax_t estimatedXmlBytes(std::uintmax_t workFileBytes);
+
+// The problems found, transmitter first, then payer by payer in the order
+// given. Payers and recipients are chosen as the filing pass chooses them.
+// When a file cannot be read the failure is given and the list stops there.
+std::vector<Problem> checkBeforeFiling(const CheckRun& run, const records::Record& transmitter, store::FileSet& files,
+                                       records::Result* failure = nullptr);
+
+}  // namespace nr4::filing

@@ -1,0 +1,693 @@
+#include "filing/work_file_writer.h"
+
+#include "filing/filing_texts.h"
+#include "filing/work_record_layouts.h"
+#include "platform/text/windows1252.h"
+#include "shell/messages.h"
+#include "store/file_names.h"
+
+#include <cerrno>
+#include <fstream>
+#include <optional>
+#include <system_error>
+
+namespace nr4::filing {
+namespace {
+
+namespace fs = std::filesystem;
+using records::Record;
+using records::RecordFile;
+using records::Result;
+using records::Status;
+using shell::Text;
+using store::FileId;
+using text::Money;
+
+consteval WorkField rct(std::string_view name) { return workField(layouts::transmitterFields, name); }
+consteval WorkField slip(std::string_view name) { return workField(layouts::slipFields, name); }
+consteval WorkField sums(std::string_view name) { return workField(layouts::summaryFields, name); }
+
+constexpr Text whereTransmitter{"the transmitter", "le transmetteur"};
+constexpr Text wherePayer{"payer %Payer", "le payeur %Payer"};
+constexpr Text whereRecipient{"recipient %Recipient of payer %Payer", "le bénéficiaire %Recipient du payeur %Payer"};
+
+constexpr Text negativeText{
+    "The amount of %Field for %Where is negative (%Value). A negative amount cannot be filed: correct it, then make the return again.",
+    "Le montant de %Field pour %Where est négatif (%Value). Un montant négatif ne peut être produit : corrigez-le, puis refaites la déclaration."};
+constexpr Text tooLargeText{
+    "The value of %Field for %Where (%Value) is too large for the return, which holds at most %Digits digits.",
+    "La valeur de %Field pour %Where (%Value) est trop grande pour la déclaration, qui admet au plus %Digits chiffres."};
+constexpr Text notANumberText{
+    "The value of %Field for %Where (\"%Value\") is not a whole number.",
+    "La valeur de %Field pour %Where (« %Value ») n'est pas un nombre entier."};
+constexpr Text foreignCharacterText{
+    "The text of %Field for %Where holds a character that cannot be filed.",
+    "Le texte de %Field pour %Where contient un caractère qui ne peut être produit."};
+constexpr Text fileErrorText{
+    "The work file %File could not be written (%ErrorText).",
+    "Le fichier de travail %File n'a pu être écrit (%ErrorText)."};
+constexpr Text stoppedTail{
+    "|The return was stopped; no work file was kept.",
+    "|La déclaration a été arrêtée; aucun fichier de travail n'a été conservé."};
+
+struct FieldLabel {
+    std::string_view prefix;
+    std::string_view name;
+    Text label;
+};
+
+// The fields a value can be refused in, as the user knows them.
+constexpr FieldLabel fieldLabels[] = {
+    {"RCT", "TRANSMITTERNUMERIC", {"the transmitter number", "le numéro de transmetteur"}},
+    {"RCT", "FEDTRANSMITTERTYPE", {"the transmitter type", "le genre de transmetteur"}},
+    {"RCT", "SUMMARYCOUNT", {"the number of summaries", "le nombre de sommaires"}},
+    {"RCT", "TECHPHONE", {"the technical contact's telephone", "le téléphone de la personne-ressource technique"}},
+    {"SLIP", "PAYERNR_ACCTNUMBERNUM", {"the payer's NR account number", "le numéro de compte de non-résident du payeur"}},
+    {"SLIP", "INCCODE01", {"the payer's income code of line 1", "le code de revenu de la ligne 1 du payeur"}},
+    {"SLIP", "INCCODE02", {"the payer's income code of line 2", "le code de revenu de la ligne 2 du payeur"}},
+    {"SLIP", "BOX16_GROSS", {"box 16 (gross income, line 1)", "la case 16 (revenu brut, ligne 1)"}},
+    {"SLIP", "BOX17_WITHHELD", {"box 17 (tax withheld, line 1)", "la case 17 (impôt retenu, ligne 1)"}},
+    {"SLIP", "BOX26_GROSS", {"box 26 (gross income, line 2)", "la case 26 (revenu brut, ligne 2)"}},
+    {"SLIP", "BOX27_WITHHELD", {"box 27 (tax withheld, line 2)", "la case 27 (impôt retenu, ligne 2)"}},
+    {"SUMS", "NR_ACCTNUMBERNUM", {"the NR account number", "le numéro de compte de non-résident"}},
+    {"SUMS", "CONTACTPHONE", {"the contact's telephone", "le téléphone de la personne-ressource"}},
+    {"SUMS", "YEAR", {"the tax year", "l'année d'imposition"}},
+    {"SUMS", "NUMBERSLIPS", {"the number of slips", "le nombre de feuillets"}},
+    {"SUMS", "REMITTERTYPE", {"the remitter type", "le genre de remettant"}},
+    {"SUMS", "BOX16_GROSS", {"the total of box 16", "le total de la case 16"}},
+    {"SUMS", "BOX17_WITHHELD", {"the total of box 17", "le total de la case 17"}},
+    {"SUMS", "BOX26_GROSS", {"the total of box 26", "le total de la case 26"}},
+    {"SUMS", "BOX27_WITHHELD", {"the total of box 27", "le total de la case 27"}},
+    {"SUMS", "GROSSNR601_602", {"the gross income reported on NR601 and NR602", "le revenu brut déclaré sur les NR601 et NR602"}},
+    {"SUMS", "TAXNR601_602", {"the tax reported on NR601 and NR602", "l'impôt déclaré sur les NR601 et NR602"}},
+};
+
+std::string fieldLabel(std::string_view prefix, const WorkField& field, Language language)
+{
+    for (const auto& l : fieldLabels)
+        if (l.prefix == prefix && l.name == field.name)
+            return l.label.in(language);
+    return std::string(prefix) + ":" + std::string(field.name);
+}
+
+// Why the pass stops: the message without its tail.
+struct Stop {
+    const Text* text = nullptr;
+    text::Placeholders values;
+};
+
+// Fills one work record and remembers the first value refused.
+class Filler {
+public:
+    Filler(WorkRecord& record, Language language) : m_record(record), m_language(language) {}
+
+    void text(const WorkField& f, std::string_view utf8) { note(m_record.setText(f, utf8), f, utf8); }
+    void bytes(const WorkField& f, std::string_view windows1252) { m_record.setBytes(f, windows1252); }
+    void digits(const WorkField& f, std::int64_t value) { note(m_record.setDigits(f, value), f, std::to_string(value)); }
+    void digits(const WorkField& f, std::string_view textValue) { note(m_record.setDigits(f, textValue), f, textValue); }
+    void cents(const WorkField& f, Money amount)
+    {
+        note(m_record.setCents(f, amount), f, amount.format(true, m_language == Language::French));
+    }
+
+    // The refusal as a message naming the field and where it belongs.
+    std::optional<Stop> stop(const std::string& where) const
+    {
+        if (!m_fault)
+            return std::nullopt;
+        Stop s;
+        switch (m_fault->fault) {
+        case FieldFault::Negative: s.text = &negativeText; break;
+        case FieldFault::TooLarge: s.text = &tooLargeText; break;
+        case FieldFault::NotANumber: s.text = &notANumberText; break;
+        default: s.text = &foreignCharacterText; break;
+        }
+        s.values = {{"Field", fieldLabel(m_record.layout().prefix, m_fault->field, m_language)},
+                    {"Where", where},
+                    {"Value", m_fault->value},
+                    {"Digits", std::to_string(m_fault->field.length)}};
+        return s;
+    }
+
+private:
+    struct Fault {
+        WorkField field;
+        FieldFault fault;
+        std::string value;
+    };
+    void note(FieldFault fault, const WorkField& f, std::string_view value)
+    {
+        if (fault != FieldFault::None && !m_fault)
+            m_fault = Fault{f, fault, std::string(value)};
+    }
+
+    WorkRecord& m_record;
+    Language m_language;
+    std::optional<Fault> m_fault;
+};
+
+std::string textOf(const Record& r, std::string_view field) { return std::string(r.text(field)); }
+
+// A postal code with a blank as its fourth character loses that blank (A1A 1A1 gives A1A1A1).
+std::string closedUp(std::string_view windows1252)
+{
+    std::string code(windows1252);
+    if (code.size() >= 4 && code[3] == ' ')
+        code.erase(3, 1);
+    return code;
+}
+
+void postalCode(Filler& fill, const WorkField& f, std::string_view utf8, bool closeUp)
+{
+    const auto bytes = text::toWindows1252(utf8);
+    if (!bytes)
+        fill.text(f, utf8);  // refused there
+    else
+        fill.bytes(f, closeUp ? closedUp(*bytes) : *bytes);
+}
+
+// The first three characters of a code field ("CAN " gives "CAN").
+std::string code3(const Record& r, std::string_view field)
+{
+    std::string code = textOf(r, field);
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < code.size(); ++i)
+        if ((static_cast<unsigned char>(code[i]) & 0xC0) != 0x80 && chars++ == 3)
+            return code.substr(0, i);
+    return code;
+}
+
+// A recipient type or similar one-character number; blank or anything else reads 0.
+int smallNumber(std::string_view value)
+{
+    value = text::trimRight(value);
+    if (value.size() != 1 || value[0] < '0' || value[0] > '9')
+        return 0;
+    return value[0] - '0';
+}
+
+// The account number's three parts: three letters, six digits, six more
+// characters. Letters go blank when the digits read as zero.
+void accountNumber(Filler& fill, WorkRecord& record, const Record& payer, const WorkField& alpha, const WorkField& digits,
+                   const WorkField& rest)
+{
+    auto bytes = text::toWindows1252(payer.text("NR_ACCTNUMBER")).value_or(std::string());
+    bytes.resize(15, ' ');
+    fill.bytes(alpha, bytes.substr(0, 3));
+    fill.digits(digits, std::string_view(bytes).substr(3, 6));
+    fill.bytes(rest, bytes.substr(9, 6));
+    if (record.number(digits).value_or(1) == 0)
+        fill.bytes(alpha, "");
+}
+
+struct Contact {
+    std::string name;
+    std::int64_t phone = 0;
+};
+
+// The operator's contact: given name clipped, one blank, surname; blank and
+// 0 when there is no such operator.
+std::optional<Contact> operatorContact(RecordFile& users, std::int64_t user, Result& failure)
+{
+    if (user <= 0)
+        return Contact{};
+    users.record().clear();
+    users.record().setNumber("AUTOINC", user);
+    const auto found = users.fetch("KeyAutoInc");
+    if (found.status() == Status::NotFound)
+        return Contact{};
+    if (!found) {
+        failure = found;
+        return std::nullopt;
+    }
+    const auto& r = users.record();
+    const std::string given(text::trimRight(r.text("CONTACTGIVENNAME")));
+    const std::string surname(r.text("CONTACTSURNAME"));
+    // Without a given name the surname stands alone, not behind a blank.
+    return Contact{given.empty() ? surname : given + " " + surname, r.number("CONTACTPHONE")};
+}
+
+}  // namespace
+
+std::optional<std::string> transmitterCountryCode(store::FileSet& files, std::int64_t row, Result& failure)
+{
+    if (row <= 0)
+        return std::string("CAN");
+    const auto opened = files.open(FileId::Lookup);
+    if (!opened) {
+        if (opened.status() == Status::FileMissing)
+            return std::string("CAN");
+        failure = opened;
+        return std::nullopt;
+    }
+    auto& lookup = files.file(FileId::Lookup);
+    lookup.record().clear();
+    lookup.record().setNumber("AUTOINC", row);
+    const auto found = lookup.fetch("KeyAutoInc");
+    std::optional<std::string> country;
+    if (found)
+        country = code3(lookup.record(), "ABBREVIATION");
+    else if (found.status() == Status::NotFound)
+        country = "CAN";
+    else
+        failure = found;
+    files.close(FileId::Lookup);
+    return country;
+}
+
+namespace {
+
+// A work file written under a temporary name; removed unless it is committed.
+class PendingFile {
+public:
+    explicit PendingFile(fs::path target)
+        : m_target(std::move(target))
+        , m_temp(m_target.string() + ".tmp")
+    {
+    }
+    ~PendingFile() { discard(); }
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    const fs::path& target() const { return m_target; }
+    bool open()
+    {
+        m_out.open(m_temp, std::ios::binary | std::ios::trunc);
+        return remember(m_out.is_open());
+    }
+    bool write(std::string_view bytes)
+    {
+        m_out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return remember(m_out.good());
+    }
+    // Overwrites bytes already written; the last write before closing.
+    bool rewrite(std::streamoff at, std::string_view bytes)
+    {
+        m_out.seekp(at);
+        return write(bytes);
+    }
+    bool close()
+    {
+        m_out.close();
+        return remember(!m_out.fail());
+    }
+    bool commit()
+    {
+        std::error_code ec;
+        fs::rename(m_temp, m_target, ec);
+        if (ec) {
+            m_error = ec.message();
+            return false;
+        }
+        m_committed = true;
+        return true;
+    }
+    // Takes back a committed file when a later one cannot follow it.
+    void withdraw()
+    {
+        std::error_code ec;
+        if (m_committed)
+            fs::remove(m_target, ec);
+        m_committed = false;
+    }
+    void discard()
+    {
+        if (m_committed)
+            return;
+        if (m_out.is_open())
+            m_out.close();
+        std::error_code ec;
+        fs::remove(m_temp, ec);
+    }
+    const std::string& error() const { return m_error; }
+
+private:
+    bool remember(bool ok)
+    {
+        if (!ok && m_error.empty())
+            m_error = errno ? std::generic_category().message(errno) : std::string("write failed");
+        return ok;
+    }
+
+    fs::path m_target;
+    fs::path m_temp;
+    std::ofstream m_out;
+    std::string m_error;
+    bool m_committed = false;
+};
+
+// One run of the pass.
+class Pass {
+public:
+    Pass(const FilingRun& run, const Record& transmitter, store::FileSet& files, ui::Ui& ui)
+        : m_run(run)
+        , m_transmitter(transmitter)
+        , m_files(files)
+        , m_ui(ui)
+        , m_language(run.language)
+        , m_data(returnWorkFilePath(run.workDirectory))
+        , m_sums(summaryWorkFilePath(run.workDirectory))
+    {
+    }
+
+    MakeFileResult run();
+
+private:
+    MakeFileResult stopped(const Stop& stop)
+    {
+        const std::string en = std::string(stop.text->en) + std::string(stoppedTail.en);
+        const std::string fr = std::string(stop.text->fr) + std::string(stoppedTail.fr);
+        showNotice(m_ui, m_language, Text{en, fr}, stop.values);
+        return finish(RunOutcome::Stopped);
+    }
+    MakeFileResult recordFailure(const Result& failure)
+    {
+        m_ui.show(shell::recordMessage(failure.message(), failure.failure().values));
+        return finish(RunOutcome::Stopped);
+    }
+    MakeFileResult fileFailure(const PendingFile& file)
+    {
+        return stopped({&fileErrorText, {{"File", file.target().filename().string()}, {"ErrorText", file.error()}}});
+    }
+    MakeFileResult finish(RunOutcome outcome)
+    {
+        m_result.outcome = outcome;
+        m_files.close(FileId::Payer);
+        m_files.close(FileId::Users);
+        return m_result;
+    }
+
+    std::string dataType() const { return std::string(text::trimRight(m_transmitter.text("FEDDATATYPE"))); }
+    std::optional<Stop> fillTransmitter(WorkRecord& record, const std::string& country);
+    std::optional<Stop> fillSlip(WorkRecord& record, const Record& payer, const Record& recipient);
+    std::optional<Stop> fillSummary(WorkRecord& record, const Record& payer, const Contact& operatorDefaults);
+    std::string payerWhere(const Record& payer) const
+    {
+        return text::replacePlaceholders(wherePayer.in(m_language), {{"Payer", payerLabel(payer)}});
+    }
+
+    const FilingRun& m_run;
+    const Record& m_transmitter;
+    store::FileSet& m_files;
+    ui::Ui& m_ui;
+    Language m_language;
+    PendingFile m_data;
+    PendingFile m_sums;
+    MakeFileResult m_result;
+    // Running totals of the current payer, checked against their fields when the summary is written.
+    Money m_box16, m_box17, m_box26, m_box27;
+};
+
+std::optional<Stop> Pass::fillTransmitter(WorkRecord& record, const std::string& country)
+{
+    const auto& t = m_transmitter;
+    Filler fill(record, m_language);
+    fill.digits(rct("RCTTYPE"), 916);
+    const auto type = dataType();
+    fill.text(rct("FEDDATATYPE"), type == "1" ? "O" : (type == "2" || type == "3") ? "A" : "");
+    fill.text(rct("TRANSMITTERALPHA"), "MM");
+    fill.digits(rct("TRANSMITTERNUMERIC"), t.number("FEDMMNUMBER"));
+    fill.digits(rct("FEDTRANSMITTERTYPE"), t.text("FEDTRANSMITTERTYPE"));
+    fill.text(rct("NAME01"), t.text("NAME01"));
+    fill.text(rct("NAME02"), t.text("NAME02"));
+    fill.text(rct("ADDR01"), t.text("ADDR01"));
+    fill.text(rct("ADDR02"), t.text("ADDR02"));
+    fill.text(rct("CITY"), t.text("CITY"));
+    fill.text(rct("PROV"), t.text("PROV"));
+    fill.text(rct("COUNTRY_CODE"), country);
+    postalCode(fill, rct("POSTCODE"), t.text("POSTCODE"), true);
+    fill.text(rct("TECHNAME"), t.text("TECHNAME"));
+    fill.digits(rct("TECHPHONE"), t.number("TECHPHONE"));
+    fill.text(rct("LANGCODE"), text::trimRight(t.text("LANGUAGEISFRENCH")) == "1" ? "F" : "E");
+    fill.text(rct("TECHEMAIL"), t.text("TECHEMAIL"));
+    return fill.stop(whereTransmitter.in(m_language));
+}
+
+std::optional<Stop> Pass::fillSlip(WorkRecord& record, const Record& payer, const Record& recipient)
+{
+    const auto& e = recipient;
+    Filler fill(record, m_language);
+    fill.digits(slip("RCTTYPE"), 220);
+    fill.text(slip("SURNAME_1"), e.text("SURNAME_1"));
+    fill.text(slip("GIVEN_1"), e.text("GIVEN_1"));
+    fill.text(slip("INITIAL_1"), e.text("INITIAL_1"));
+    fill.text(slip("SURNAME_2"), e.text("SURNAME_2"));
+    fill.text(slip("GIVEN_2"), e.text("GIVEN_2"));
+    fill.text(slip("INITIAL_2"), e.text("INITIAL_2"));
+    // Individuals and joint accounts are named by their persons.
+    const bool organisation = smallNumber(e.text("RCPTTYPE")) >= 3;
+    fill.text(slip("NAME_01"), organisation ? e.text("NAME_01") : "");
+    fill.text(slip("NAME_02"), organisation ? e.text("NAME_02") : "");
+    fill.text(slip("ADDR_01"), e.text("ADDR_01"));
+    fill.text(slip("ADDR_02"), e.text("ADDR_02"));
+    fill.text(slip("CITY"), e.text("CITY"));
+    const std::string country = code3(e, "COUNTRY_CODE");
+    // A Canadian address keeps its province as a United States one keeps its state.
+    fill.text(slip("STATE"), country == "USA" || country == "CAN" ? e.text("PROV") : "ZZ");
+    fill.text(slip("COUNTRY_CODE"), country);
+    postalCode(fill, slip("PCODE"), e.text("PCODE"), country == "CAN");
+    fill.text(slip("TAXCOUNTRYCODE"), code3(e, "TAXCOUNTRYCODE"));
+    const auto sin = text::trimRight(e.text("FOREIGNSIN"));
+    fill.text(slip("FOREIGNSIN"), sin.empty() ? std::string_view("00000000000000000000") : e.text("FOREIGNSIN"));
+    accountNumber(fill, record, payer, slip("PAYERNR_ACCTNUMBERALPHA"), slip("PAYERNR_ACCTNUMBERNUM"),
+                  slip("PAYERNR_ACCTNUMBERBLANKS"));
+    fill.text(slip("RCPTTYPE"), e.text("RCPTTYPE"));
+    fill.text(slip("PAYERREMITTERIDENT"), e.text("USER_ID"));
+    fill.digits(slip("INCCODE01"), payer.text("INCCODE01"));
+    fill.text(slip("COUNTRYCODE01"), code3(payer, "CURRENCYCODE01"));
+    fill.cents(slip("BOX16_GROSS"), e.money(e.field("BOX16_GROSS")));
+    fill.cents(slip("BOX17_WITHHELD"), e.money(e.field("BOX17_WITHHELD")));
+    fill.text(slip("BOX18_EXEMPTCODE"), e.text("BOX18_EXEMPTCODE"));
+    fill.digits(slip("INCCODE02"), payer.text("INCCODE02"));
+    fill.text(slip("COUNTRYCODE02"), code3(payer, "CURRENCYCODE02"));
+    fill.cents(slip("BOX26_GROSS"), e.money(e.field("BOX26_GROSS")));
+    fill.cents(slip("BOX27_WITHHELD"), e.money(e.field("BOX27_WITHHELD")));
+    fill.text(slip("BOX28_EXEMPTCODE"), e.text("BOX28_EXEMPTCODE"));
+    const auto type = dataType();
+    fill.text(slip("REPORTCODE"), type == "1" ? "O" : type == "2" ? "A" : type == "3" ? "C" : "");
+    return fill.stop(text::replacePlaceholders(whereRecipient.in(m_language),
+                                               {{"Payer", payerLabel(payer)}, {"Recipient", recipientLabel(recipient)}}));
+}
+
+std::optional<Stop> Pass::fillSummary(WorkRecord& record, const Record& payer, const Contact& operatorDefaults)
+{
+    const auto& p = payer;
+    Filler fill(record, m_language);
+    fill.digits(sums("RCTTYPE"), 421);
+    accountNumber(fill, record, payer, sums("NR_ACCTNUMBERALPHA"), sums("NR_ACCTNUMBERNUM"), sums("NR_ACCTNUMBERBLANKS"));
+    fill.text(sums("SLIPNAME_01"), p.text("SLIPNAME_01"));
+    fill.text(sums("SLIPNAME_02"), p.text("SLIPNAME_02"));
+    fill.text(sums("FILERNAME_03"), p.text("FILERNAME_03"));
+    fill.text(sums("SLIPADDR_01"), p.text("SLIPADDR_01"));
+    fill.text(sums("SLIPADDR_02"), p.text("SLIPADDR_02"));
+    fill.text(sums("SLIPCITY"), p.text("SLIPCITY"));
+    fill.text(sums("SLIPPROV"), p.text("SLIPPROV"));
+    fill.text(sums("SLIPCOUNTRY_CODE"), code3(p, "SLIPCOUNTRY_CODE"));
+    postalCode(fill, sums("SLIPPCODE"), p.text("SLIPPCODE"), true);
+    const bool own = p.number("CONTACTDEFAULT") == 0;
+    fill.text(sums("CONTACTNAME"), own ? textOf(p, "CONTACTNAME") : operatorDefaults.name);
+    fill.digits(sums("CONTACTPHONE"), own ? p.number("CONTACTPHONE") : operatorDefaults.phone);
+    fill.digits(sums("YEAR"), p.text("YEAR"));
+    fill.digits(sums("NUMBERSLIPS"), m_result.slips);
+    fill.digits(sums("REMITTERTYPE"), p.text("REMITTERTYPE"));
+    fill.cents(sums("BOX16_GROSS"), m_box16);
+    fill.cents(sums("BOX17_WITHHELD"), m_box17);
+    fill.cents(sums("BOX26_GROSS"), m_box26);
+    fill.cents(sums("BOX27_WITHHELD"), m_box27);
+    fill.cents(sums("GROSSNR601_602"), p.money(p.field("GROSSNR601_602")));
+    fill.cents(sums("TAXNR601_602"), p.money(p.field("TAXNR601_602")));
+    fill.text(sums("INCCODE01"), p.text("INCCODE01"));
+    fill.text(sums("INCCODE02"), p.text("INCCODE02"));
+    fill.text(sums("CURRENCYCODE01"), code3(p, "CURRENCYCODE01"));
+    fill.text(sums("CURRENCYCODE02"), code3(p, "CURRENCYCODE02"));
+    fill.text(sums("KESTRINPAYERUSER_ID"), p.text("USER_ID"));
+    fill.digits(sums("KESTRINRCTDISKNUMBER"), 1);
+    return fill.stop(payerWhere(payer));
+}
+
+MakeFileResult Pass::run()
+{
+    // Nothing of an earlier run may remain to be mistaken for this one.
+    const auto dir = m_run.workDirectory;
+    for (const auto& name : {store::returnWorkFileName, store::summaryWorkFileName, store::slipWorkFileName}) {
+        const fs::path path = dir / std::string(name);
+        std::error_code ec;
+        fs::remove(path, ec);
+        fs::remove(path.string() + ".tmp", ec);
+        if (fs::exists(path)) {
+            return stopped({&fileErrorText, {{"File", std::string(name)}, {"ErrorText", ec ? ec.message() : "in use"}}});
+        }
+    }
+
+    Result failure;
+    if (auto r = m_files.open(FileId::Payer); !r)
+        return recordFailure(r);
+    if (auto r = m_files.open(FileId::Users); !r)
+        return recordFailure(r);
+    const auto contact = operatorContact(m_files.file(FileId::Users), m_run.user, failure);
+    if (!contact)
+        return recordFailure(failure);
+    const auto country = transmitterCountryCode(m_files, m_transmitter.number("PDL_COUNTRY"), failure);
+    if (!country)
+        return recordFailure(failure);
+
+    if (!m_data.open())
+        return fileFailure(m_data);
+    if (!m_sums.open())
+        return fileFailure(m_sums);
+
+    WorkRecord header(transmitterLayout());
+    if (auto stop = fillTransmitter(header, *country))
+        return stopped(*stop);
+    if (!m_data.write(header.bytes()))
+        return fileFailure(m_data);
+
+    auto& payers = m_files.file(FileId::Payer);
+    auto& recipients = m_files.file(FileId::Recipient);
+    const int keyPayer = recipients.def().keyIndex("KeyPayer");
+    const std::string kind = dataType();
+    StepProgress progress(m_ui, m_language);
+    const auto total = static_cast<long long>(m_run.payerIds.size());
+    std::int64_t allSlips = 0;
+
+    for (long long done = 0; done < total; ++done) {
+        if (progress.cancelled())
+            return finish(RunOutcome::Cancelled);
+        payers.record().clear();
+        payers.record().setNumber("AUTOINC", m_run.payerIds[static_cast<std::size_t>(done)]);
+        if (auto r = payers.fetch("KeyAutoInc"); !r) {
+            if (r.status() != Status::NotFound)
+                return recordFailure(r);
+            progress.update(done + 1, total);
+            continue;  // removed since it was tagged
+        }
+        const Record& payer = payers.record();
+        if (text::trimRight(payer.text("YEAR")) != m_run.filingTaxYear
+            || text::trimRight(payer.text("DATAORGAMCXL")) != kind) {
+            progress.update(done + 1, total);
+            continue;
+        }
+
+        m_result.slips = 0;
+        m_box16 = m_box17 = m_box26 = m_box27 = Money();
+        recipients.record().clear();
+        recipients.record().setNumber("PAYERAUTOINC", payer.number("AUTOINC"));
+        if (auto r = recipients.set(keyPayer, records::Position::AtBuffer, 1); !r)
+            return recordFailure(r);
+        for (;;) {
+            const auto r = recipients.next();
+            if (!r) {
+                if (r.status() == Status::EndOfFile)
+                    break;
+                recipients.pause();
+                return recordFailure(r);
+            }
+            const Record& recipient = recipients.record();
+            if (recipient.number("PRINT_NR") == 0)
+                continue;
+            WorkRecord slipRecord(slipLayout());
+            if (auto stop = fillSlip(slipRecord, payer, recipient)) {
+                recipients.pause();
+                return stopped(*stop);
+            }
+            m_box16 += recipient.money(recipient.field("BOX16_GROSS"));
+            m_box17 += recipient.money(recipient.field("BOX17_WITHHELD"));
+            m_box26 += recipient.money(recipient.field("BOX26_GROSS"));
+            m_box27 += recipient.money(recipient.field("BOX27_WITHHELD"));
+            ++m_result.slips;
+            if (!m_data.write(slipRecord.bytes())) {
+                recipients.pause();
+                return fileFailure(m_data);
+            }
+            if (progress.cancelled()) {
+                recipients.pause();
+                return finish(RunOutcome::Cancelled);
+            }
+        }
+        recipients.pause();
+
+        if (m_result.slips > 0) {
+            WorkRecord summary(summaryLayout());
+            if (auto stop = fillSummary(summary, payer, *contact))
+                return stopped(*stop);
+            if (!m_sums.write(summary.bytes()))
+                return fileFailure(m_sums);
+            if (!m_data.write(summary.prefix(workRecordSize)))
+                return fileFailure(m_data);
+            ++m_result.summaries;
+            allSlips += m_result.slips;
+        }
+        progress.update(done + 1, total);
+    }
+    m_result.slips = allSlips;
+
+    // The count of summaries goes back into the first record.
+    Filler fill(header, m_language);
+    fill.digits(rct("SUMMARYCOUNT"), m_result.summaries);
+    if (auto stop = fill.stop(whereTransmitter.in(m_language)))
+        return stopped(*stop);
+    if (!m_data.rewrite(0, header.bytes()) || !m_data.close())
+        return fileFailure(m_data);
+    if (!m_sums.close())
+        return fileFailure(m_sums);
+    if (progress.cancelled())
+        return finish(RunOutcome::Cancelled);
+
+    // The return's own file last: while it is missing, nothing looks complete.
+    if (!m_sums.commit())
+        return fileFailure(m_sums);
+    if (!m_data.commit()) {
+        m_sums.withdraw();
+        return fileFailure(m_data);
+    }
+    return finish(RunOutcome::Completed);
+}
+
+}  // namespace
+
+std::filesystem::path returnWorkFilePath(const std::filesystem::path& workDirectory)
+{
+    return workDirectory / std::string(store::returnWorkFileName);
+}
+
+std::filesystem::path summaryWorkFilePath(const std::filesystem::path& workDirectory)
+{
+    return workDirectory / std::string(store::summaryWorkFileName);
+}
+
+std::vector<std::int64_t> taggedPayers(store::FileSet& files, std::int64_t user, Result* failure, int tagNumber)
+{
+    std::vector<std::int64_t> ids;
+    auto report = [&](const Result& r) {
+        if (failure)
+            *failure = r;
+        return std::vector<std::int64_t>{};
+    };
+    if (auto r = files.open(FileId::TagFile); !r)
+        return report(r);
+    auto& tags = files.file(FileId::TagFile);
+    tags.record().clear();
+    tags.record().setNumber("USR", user);
+    tags.record().setNumber("TBL", tagNumber);
+    Result r = tags.set(tags.def().keyIndex("PayerKey"), records::Position::AtBuffer, 2);
+    while (r) {
+        r = tags.next();
+        if (r)
+            ids.push_back(tags.record().number("PAYERAUTOINC"));
+    }
+    tags.pause();
+    files.close(FileId::TagFile);
+    if (r.status() != Status::EndOfFile)
+        return report(r);
+    if (failure)
+        *failure = Result::success();
+    return ids;
+}
+
+MakeFileResult makeWorkFiles(const FilingRun& run, const records::Record& transmitter, store::FileSet& files, ui::Ui& ui)
+{
+    Pass pass(run, transmitter, files, ui);
+    return pass.run();
+}
+
+}  // namespace nr4::filing

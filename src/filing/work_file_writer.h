@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/records/record.h"
+#include "platform/records/result.h"
+#include "platform/ui/language.h"
+#include "platform/ui/ui.h"
+#include "store/file_set.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// RevCanMakeFile: the fixed-width work files of the electronic return, built
+// from the selected payers and their recipients with NR4 data.
+namespace nr4::filing {
+
+inline constexpr int electronicReturnJob = 107;  // TagNumber of the payer selection
+
+enum class RunOutcome {
+    Completed,      // the step ran to its end
+    NothingToFile,  // the XML step found no slip: no XML file
+    Stopped,        // a value or a file refused: the user was told why
+    Cancelled,      // Cancel in the progress window
+};
+
+// What one run of the electronic return carries from its options window and
+// its selection to the steps that write files.
+struct FilingRun {
+    std::string filingTaxYear;            // G:FilingTaxYear, "2016" or "2017"
+    std::vector<std::int64_t> payerIds;   // the selected payers, in filing order
+    std::int64_t user = 0;                // G:User: contact defaults of the summaries
+    std::filesystem::path workDirectory;  // where the work files live: the start-up directory
+    Language language = Language::English;
+};
+
+struct MakeFileResult {
+    RunOutcome outcome = RunOutcome::Stopped;
+    int summaries = 0;       // payers written
+    std::int64_t slips = 0;  // slip records written
+    bool completed() const { return outcome == RunOutcome::Completed; }
+};
+
+std::filesystem::path returnWorkFilePath(const std::filesystem::path& workDirectory);   // "NR4RCTTAX.001"
+std::filesystem::path summaryWorkFilePath(const std::filesystem::path& workDirectory);  // "RCSumsNR4"
+
+// The payers the operator tagged for a job, by payer name and then id
+// (TF_:PayerKey). The TagFile of files is opened and closed here; a file
+// that cannot be read gives the failure and no payer.
+std::vector<std::int64_t> taggedPayers(store::FileSet& files, std::int64_t user, records::Result* failure = nullptr,
+                                       int tagNumber = electronicReturnJob);
+
+// The transmitter's country code: that of its lookup row (TRA:PDL_COUNTRY),
+// "CAN" when there is no such row or no lookup file. Nothing, with the
+// failure, when the lookup file cannot be read.
+std::optional<std::string> transmitterCountryCode(store::FileSet& files, std::int64_t lookupRow, records::Result& failure);
+
+// Deletes the three work files, then writes "NR4RCTTAX.001" (transmitter
+// record, then per payer its slips and its summary) and "RCSumsNR4". Payers
+// of another tax year or kind of return, and payers without a slip, are left
+// out. The files are written under temporary names and take their own only
+// when the pass is complete: a run that stops or is cancelled leaves no work
+// file at all. transmitter is a Transmitter record (TRA:); its data type is
+// the kind of return. Slips are written as they are read, never gathered.
+MakeFileResult makeWorkFiles(const FilingRun& run, const records::Record& transmitter, store::FileSet& files,
+                             ui::Ui& ui);
+
+}  // namespace nr4::filing

@@ -1,0 +1,464 @@
+#include "filing/xml_writer.h"
+
+#include "filing/filing_texts.h"
+#include "filing/work_record_layouts.h"
+
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+
+namespace nr4::filing {
+namespace {
+
+namespace fs = std::filesystem;
+using shell::Text;
+
+consteval WorkField rct(std::string_view name) { return workField(layouts::transmitterFields, name); }
+consteval WorkField slip(std::string_view name) { return workField(layouts::slipFields, name); }
+consteval WorkField sums(std::string_view name) { return workField(layouts::summaryFields, name); }
+
+constexpr Text nothingToFileText{
+    "No selected payer has a slip to file, so no XML file was written.|A return without slips cannot be filed.",
+    "Aucun payeur choisi n'a de feuillet à produire; aucun fichier XML n'a été écrit.|Une déclaration sans feuillet ne peut être produite."};
+constexpr Text unreadableText{
+    "The work file %File could not be read (%ErrorText).|No XML file was written.",
+    "Le fichier de travail %File n'a pu être lu (%ErrorText).|Aucun fichier XML n'a été écrit."};
+constexpr Text damagedText{
+    "The work file %File is damaged at record %Number.|No XML file was written; make the return again.",
+    "Le fichier de travail %File est endommagé à l'enregistrement %Number.|Aucun fichier XML n'a été écrit; refaites la déclaration."};
+constexpr Text unwritableText{
+    "The XML file %File could not be written (%ErrorText).|No XML file was written.",
+    "Le fichier XML %File n'a pu être écrit (%ErrorText).|Aucun fichier XML n'a été écrit."};
+
+constexpr std::string_view headerLines[] = {
+    R"(<?xml version="1.0" encoding="Windows-1252"?>)",
+    R"(<Submission xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance")",
+    R"(xsi:noNamespaceSchemaLocation="layout-topologie.xsd">)",
+};
+
+std::string_view trimRight(std::string_view s)
+{
+    const auto last = s.find_last_not_of(' ');
+    return last == std::string_view::npos ? std::string_view() : s.substr(0, last + 1);
+}
+
+bool allZeros(std::string_view s) { return !s.empty() && s.find_first_not_of('0') == std::string_view::npos; }
+
+std::string errnoText() { return errno ? std::generic_category().message(errno) : std::string("input/output error"); }
+
+// The Submission's lines, written to a temporary file that replaces the
+// XML file only when it is finished.
+class XmlFile {
+public:
+    explicit XmlFile(fs::path target) : m_target(std::move(target)), m_temp(m_target.string() + ".tmp") {}
+    ~XmlFile()
+    {
+        if (m_out.is_open())
+            m_out.close();
+        if (!m_committed) {
+            std::error_code ec;
+            fs::remove(m_temp, ec);
+        }
+    }
+    XmlFile(const XmlFile&) = delete;
+    XmlFile& operator=(const XmlFile&) = delete;
+
+    bool open()
+    {
+        m_out.open(m_temp, std::ios::binary | std::ios::trunc);
+        return check(m_out.is_open());
+    }
+    bool good() const { return m_error.empty(); }
+    const std::string& error() const { return m_error; }
+
+    // A line without indentation or escaping, left out when blank.
+    void raw(std::string_view text)
+    {
+        if (!trimRight(text).empty())
+            line(0, text);
+    }
+    void line(int level, std::string_view text);
+    void open(int level, std::string_view name) { line(level, "<" + std::string(name) + ">"); }
+    void close(int level, std::string_view name) { line(level, "</" + std::string(name) + ">"); }
+
+    // An optional element goes when its value is blank or all zeros; a
+    // required one is written even empty.
+    void element(int level, std::string_view name, std::string_view value, bool required)
+    {
+        value = trimRight(value);
+        if (!required && (value.empty() || allZeros(value)))
+            return;
+        line(level, "<" + std::string(name) + ">" + escapeXml(value) + "</" + std::string(name) + ">");
+    }
+    void amount(int level, std::string_view name, std::int64_t cents, bool required)
+    {
+        if (cents == 0 && !required)
+            return;
+        element(level, name, formatAmount(cents), true);
+    }
+
+    bool commit()
+    {
+        m_out.close();
+        if (!check(!m_out.fail()))
+            return false;
+        std::error_code ec;
+        fs::rename(m_temp, m_target, ec);
+        if (ec) {
+            m_error = ec.message();
+            return false;
+        }
+        m_committed = true;
+        return true;
+    }
+
+private:
+    bool check(bool ok)
+    {
+        if (!ok && m_error.empty())
+            m_error = errnoText();
+        return ok;
+    }
+
+    fs::path m_target;
+    fs::path m_temp;
+    std::ofstream m_out;
+    std::string m_error;
+    bool m_committed = false;
+};
+
+// Indented by level blanks; nothing is cut, since a cut line or value would
+// leave the document ill-formed.
+void XmlFile::line(int level, std::string_view text)
+{
+    std::string bytes(static_cast<std::size_t>(level), ' ');
+    bytes += trimRight(text);
+    bytes += "\r\n";
+    m_out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    check(m_out.good());
+}
+
+int recipientType(std::string_view field)
+{
+    return field.size() == 1 && field[0] >= '0' && field[0] <= '9' ? field[0] - '0' : 0;
+}
+
+std::string phoneNumber(std::string_view phone)
+{
+    return std::string(phone.substr(3, 3)) + "-" + std::string(phone.substr(6, 4));
+}
+
+class Writer {
+public:
+    Writer(XmlFile& out, std::string reference) : m_out(out), m_reference(std::move(reference)) {}
+
+    // False when the record does not belong where it stands in the file.
+    bool record(std::string_view bytes);
+    bool finished() const { return m_seenTransmitter && !m_returnOpen; }
+    int returns() const { return m_returns; }
+    std::int64_t slips() const { return m_slips; }
+
+private:
+    void transmitter(const WorkRecord& r);
+    bool slipRecord(const WorkRecord& r);
+    bool summaryRecord(const WorkRecord& r);
+
+    XmlFile& m_out;
+    std::string m_reference;
+    std::string m_reportType;
+    bool m_seenTransmitter = false;
+    bool m_returnOpen = false;
+    int m_returns = 0;
+    std::int64_t m_slips = 0;
+};
+
+bool Writer::record(std::string_view bytes)
+{
+    const auto type = bytes.substr(0, 3);
+    if (type == transmitterRecordType) {
+        if (m_seenTransmitter)
+            return false;
+        transmitter(WorkRecord(transmitterLayout(), bytes));
+        return true;
+    }
+    if (type == slipRecordType)
+        return m_seenTransmitter && slipRecord(WorkRecord(slipLayout(), bytes));
+    if (type == summaryRecordType)
+        return m_seenTransmitter && m_returnOpen && summaryRecord(WorkRecord(summaryLayout(), bytes));
+    return true;  // a record of another kind has no part in the return
+}
+
+void Writer::transmitter(const WorkRecord& r)
+{
+    m_seenTransmitter = true;
+    m_reportType = std::string(trimRight(r.raw(rct("FEDDATATYPE"))));
+    for (auto line : headerLines)
+        m_out.raw(line);
+    auto& o = m_out;
+    o.open(3, "T619");
+    o.element(6, "sbmt_ref_id", m_reference, true);
+    o.element(6, "rpt_tcd", r.raw(rct("FEDDATATYPE")), true);
+    o.element(6, "trnmtr_nbr", r.raw(transmitterLayout().group("TRANSMITTERID")), true);
+    o.element(6, "trnmtr_tcd", r.raw(rct("FEDTRANSMITTERTYPE")), true);
+    o.element(6, "summ_cnt", r.raw(rct("SUMMARYCOUNT")), true);
+    o.element(6, "lang_cd", r.raw(rct("LANGCODE")), true);
+    o.open(6, "TRNMTR_NM");
+    o.element(9, "l1_nm", r.raw(rct("NAME01")), true);
+    o.element(9, "l2_nm", r.raw(rct("NAME02")), false);
+    o.close(6, "TRNMTR_NM");
+    o.open(6, "TRNMTR_ADDR");
+    o.element(9, "addr_l1_txt", r.raw(rct("ADDR01")), false);
+    o.element(9, "addr_l2_txt", r.raw(rct("ADDR02")), false);
+    o.element(9, "cty_nm", r.raw(rct("CITY")), false);
+    o.element(9, "prov_cd", r.raw(rct("PROV")), false);
+    o.element(9, "cntry_cd", r.raw(rct("COUNTRY_CODE")), false);
+    o.element(9, "pstl_cd", r.raw(rct("POSTCODE")), false);
+    o.close(6, "TRNMTR_ADDR");
+    o.open(6, "CNTC");
+    o.element(9, "cntc_nm", r.raw(rct("TECHNAME")), true);
+    const auto phone = r.raw(rct("TECHPHONE"));
+    o.element(9, "cntc_area_cd", phone.substr(0, 3), true);
+    o.element(9, "cntc_phn_nbr", phoneNumber(phone), true);
+    o.element(9, "cntc_extn_nbr", "", false);
+    o.element(9, "cntc_email_area", r.raw(rct("TECHEMAIL")), true);
+    o.close(6, "CNTC");
+    o.close(3, "T619");
+}
+
+bool Writer::slipRecord(const WorkRecord& r)
+{
+    const auto box16 = r.number(slip("BOX16_GROSS"));
+    const auto box17 = r.number(slip("BOX17_WITHHELD"));
+    const auto box26 = r.number(slip("BOX26_GROSS"));
+    const auto box27 = r.number(slip("BOX27_WITHHELD"));
+    if (!box16 || !box17 || !box26 || !box27)
+        return false;
+    auto& o = m_out;
+    if (!m_returnOpen) {
+        o.open(3, "Return");
+        o.open(6, "NR4");
+        m_returnOpen = true;
+        ++m_returns;
+    }
+    ++m_slips;
+    o.open(9, "NR4Slip");
+    const int type = recipientType(r.raw(slip("RCPTTYPE")));
+    if (type < 3) {
+        o.open(12, "RCPNT_NM");
+        o.element(15, "snm", r.raw(slip("SURNAME_1")), true);
+        o.element(15, "gvn_nm", r.raw(slip("GIVEN_1")), false);
+        o.element(15, "init", r.raw(slip("INITIAL_1")), false);
+        o.close(12, "RCPNT_NM");
+    }
+    if (type == 2) {
+        o.open(12, "SEC_RCPNT_NM");
+        o.element(15, "sec_snm", r.raw(slip("SURNAME_2")), false);
+        o.element(15, "sec_gvn_nm", r.raw(slip("GIVEN_2")), false);
+        o.element(15, "sec_init", r.raw(slip("INITIAL_2")), false);
+        o.close(12, "SEC_RCPNT_NM");
+    }
+    if (type > 2) {
+        o.open(12, "ENTPRS_NM");
+        o.element(15, "l1_nm", r.raw(slip("NAME_01")), true);
+        o.element(15, "l2_nm", r.raw(slip("NAME_02")), false);
+        o.close(12, "ENTPRS_NM");
+    }
+    o.open(12, "RCPNT_ADDR");
+    o.element(15, "addr_l1_txt", r.raw(slip("ADDR_01")), false);
+    o.element(15, "addr_l2_txt", r.raw(slip("ADDR_02")), false);
+    o.element(15, "cty_nm", r.raw(slip("CITY")), false);
+    o.element(15, "ste_cd", r.raw(slip("STATE")), false);
+    o.element(15, "cntry_cd", r.raw(slip("COUNTRY_CODE")), false);
+    o.element(15, "fgn_pstl_cd", r.raw(slip("PCODE")), false);
+    o.close(12, "RCPNT_ADDR");
+    o.element(12, "tx_cntry_cd", r.raw(slip("TAXCOUNTRYCODE")), true);
+    o.element(12, "fssn_nbr", r.raw(slip("FOREIGNSIN")), true);
+    o.element(12, "nr_acct_nbr",
+              std::string(r.raw(slip("PAYERNR_ACCTNUMBERALPHA"))) + std::string(r.raw(slip("PAYERNR_ACCTNUMBERNUM"))), true);
+    o.element(12, "rcpnt_tcd", r.raw(slip("RCPTTYPE")), true);
+    o.element(12, "payr_nbr", r.raw(slip("PAYERREMITTERIDENT")), false);
+    if (*box16 > 0 || *box17 > 0) {
+        o.element(12, "inc_1_tcd", r.raw(slip("INCCODE01")), false);
+        o.element(12, "crcy_1_cd", r.raw(slip("COUNTRYCODE01")), false);
+        o.element(12, "tx_xmpt_1_cd", r.raw(slip("BOX18_EXEMPTCODE")), false);
+    }
+    if (*box26 > 0 || *box27 > 0) {
+        o.element(12, "inc_2_tcd", r.raw(slip("INCCODE02")), false);
+        o.element(12, "crcy_2_cd", r.raw(slip("COUNTRYCODE02")), false);
+        o.element(12, "tx_xmpt_2_cd", r.raw(slip("BOX28_EXEMPTCODE")), false);
+    }
+    if (*box16 > 0 || *box17 > 0 || *box26 > 0 || *box27 > 0) {
+        o.open(12, "NR4_AMT");
+        o.amount(15, "gro_1_incamt", *box16, false);
+        o.amount(15, "nr_tx_1_amt", *box17, false);
+        o.amount(15, "gro_2_incamt", *box26, false);
+        o.amount(15, "nr_tx_2_amt", *box27, false);
+        o.close(12, "NR4_AMT");
+    }
+    o.element(12, "rpt_tcd", r.raw(slip("REPORTCODE")), true);
+    o.close(9, "NR4Slip");
+    return true;
+}
+
+bool Writer::summaryRecord(const WorkRecord& r)
+{
+    std::int64_t amounts[6] = {};
+    const WorkField fields[6] = {sums("BOX16_GROSS"), sums("BOX17_WITHHELD"), sums("BOX26_GROSS"),
+                                 sums("BOX27_WITHHELD"), sums("GROSSNR601_602"), sums("TAXNR601_602")};
+    for (int i = 0; i < 6; ++i) {
+        const auto value = r.number(fields[i]);
+        if (!value)
+            return false;
+        amounts[i] = *value;
+    }
+    auto& o = m_out;
+    o.open(9, "NR4Summary");
+    o.element(12, "nr_acct_nbr",
+              std::string(r.raw(sums("NR_ACCTNUMBERALPHA"))) + std::string(r.raw(sums("NR_ACCTNUMBERNUM"))), true);
+    o.open(12, "PAYR_NM");
+    o.element(15, "l1_nm", r.raw(sums("SLIPNAME_01")), true);
+    o.element(15, "l2_nm", r.raw(sums("SLIPNAME_02")), false);
+    o.element(15, "l3_nm", r.raw(sums("FILERNAME_03")), false);
+    o.close(12, "PAYR_NM");
+    o.open(12, "PAYR_ADDR");
+    o.element(15, "addr_l1_txt", r.raw(sums("SLIPADDR_01")), false);
+    o.element(15, "addr_l2_txt", r.raw(sums("SLIPADDR_02")), false);
+    o.element(15, "cty_nm", r.raw(sums("SLIPCITY")), false);
+    o.element(15, "prov_cd", r.raw(sums("SLIPPROV")), false);
+    o.element(15, "cntry_cd", r.raw(sums("SLIPCOUNTRY_CODE")), false);
+    o.element(15, "pstl_cd", r.raw(sums("SLIPPCODE")), false);
+    o.close(12, "PAYR_ADDR");
+    o.open(12, "CNTC");
+    o.element(15, "cntc_nm", r.raw(sums("CONTACTNAME")), true);
+    const auto phone = r.raw(sums("CONTACTPHONE"));
+    o.element(15, "cntc_area_cd", phone.substr(0, 3), true);
+    o.element(15, "cntc_phn_nbr", phoneNumber(phone), true);
+    o.close(12, "CNTC");
+    o.element(12, "tx_yr", r.raw(sums("YEAR")), true);
+    o.element(12, "slp_cnt", r.raw(sums("NUMBERSLIPS")), true);
+    o.element(12, "rpt_tcd", m_reportType, true);
+    bool anyAmount = false;
+    for (auto a : amounts)
+        anyAmount = anyAmount || a > 0;
+    if (anyAmount) {
+        o.line(12, "<NR4_TAMT tot_incamt=\"" + formatAmount(amounts[0] + amounts[2] + amounts[4])
+              + "\" tot_tx_wthld=\"" + formatAmount(amounts[1] + amounts[3] + amounts[5]) + "\">");
+        o.amount(15, "tot_gro_1_incamt", amounts[0], false);
+        o.amount(15, "tot_nr_tx_1_amt", amounts[1], false);
+        o.amount(15, "tot_gro_2_incamt", amounts[2], false);
+        o.amount(15, "tot_nr_tx_2_amt", amounts[3], false);
+        o.amount(15, "tot_nrpt_incamt", amounts[4], false);
+        o.amount(15, "tot_nr_nrpt_tx_amt", amounts[5], false);
+        o.close(12, "NR4_TAMT");
+    }
+    o.close(9, "NR4Summary");
+    o.close(6, "NR4");
+    o.close(3, "Return");
+    m_returnOpen = false;
+    return true;
+}
+
+}  // namespace
+
+std::string submissionReference(std::string_view xmlFileNameShort)
+{
+    return xmlFileNameShort.size() > 17 ? std::string(xmlFileNameShort.substr(17, 8)) : std::string();
+}
+
+std::string escapeXml(std::string_view value)
+{
+    // One pass gives what replacing & first, then < " > ' would: no entity is escaped twice.
+    std::string out;
+    out.reserve(value.size());
+    for (char c : value) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '"': out += "&quot;"; break;
+        case '>': out += "&gt;"; break;
+        case '\'': out += "&apos;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string formatAmount(std::int64_t cents)
+{
+    const bool negative = cents < 0;
+    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
+    std::string fraction = std::to_string(magnitude % 100);
+    if (fraction.size() < 2)
+        fraction.insert(0, 1, '0');
+    return (negative ? "-" : "") + std::to_string(magnitude / 100) + "." + fraction;
+}
+
+XmlResult writeXmlReturn(const XmlRun& run, ui::Ui& ui)
+{
+    XmlResult result;
+    const auto language = run.language;
+    const std::string workName = run.workFile.filename().string();
+    auto stop = [&](const Text& text, text::Placeholders values, RunOutcome outcome = RunOutcome::Stopped) {
+        showNotice(ui, language, text, values);
+        result.outcome = outcome;
+        return result;
+    };
+
+    // The file of an earlier run under this name goes first, whatever this run makes.
+    std::error_code ec;
+    fs::remove(run.xmlFile, ec);
+    if (fs::exists(run.xmlFile))
+        return stop(unwritableText, {{"File", run.xmlFile.filename().string()}, {"ErrorText", ec ? ec.message() : "in use"}});
+
+    std::ifstream in(run.workFile, std::ios::binary);
+    if (!in)
+        return stop(unreadableText, {{"File", workName}, {"ErrorText", errnoText()}});
+    const auto size = fs::file_size(run.workFile, ec);
+    if (ec)
+        return stop(unreadableText, {{"File", workName}, {"ErrorText", ec.message()}});
+    const auto total = static_cast<long long>(size / workRecordSize);
+    auto damaged = [&](long long number) {
+        return stop(damagedText, {{"File", workName}, {"Number", std::to_string(number)}});
+    };
+    if (size % workRecordSize != 0)
+        return damaged(total + 1);
+    if (total == 0)
+        return damaged(1);
+
+    XmlFile out(run.xmlFile);
+    if (!out.open())
+        return stop(unwritableText, {{"File", run.xmlFile.filename().string()}, {"ErrorText", out.error()}});
+    Writer writer(out, submissionReference(run.xmlFileNameShort));
+    StepProgress progress(ui, language);
+    std::string bytes(static_cast<std::size_t>(workRecordSize), ' ');
+    for (long long n = 0; n < total; ++n) {
+        if (progress.cancelled()) {
+            result.outcome = RunOutcome::Cancelled;
+            return result;
+        }
+        if (!in.read(bytes.data(), workRecordSize))
+            return stop(unreadableText, {{"File", workName}, {"ErrorText", errnoText()}});
+        if (!writer.record(bytes))
+            return damaged(n + 1);
+        if (!out.good())
+            return stop(unwritableText, {{"File", run.xmlFile.filename().string()}, {"ErrorText", out.error()}});
+        progress.update(n + 1, total);
+    }
+    if (!writer.finished())
+        return damaged(total);
+    if (writer.slips() == 0)
+        return stop(nothingToFileText, {}, RunOutcome::NothingToFile);
+    if (progress.cancelled()) {
+        result.outcome = RunOutcome::Cancelled;
+        return result;
+    }
+    out.close(0, "Submission");
+    if (!out.commit())
+        return stop(unwritableText, {{"File", run.xmlFile.filename().string()}, {"ErrorText", out.error()}});
+    result.outcome = RunOutcome::Completed;
+    result.returns = writer.returns();
+    result.slips = writer.slips();
+    return result;
+}
+
+}  // namespace nr4::filing

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "filing/work_file_writer.h"
+#include "platform/ui/language.h"
+#include "platform/ui/ui.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// RevCanMakeXML: the XML Submission of the electronic return, written from
+// the work file "NR4RCTTAX.001" alone.
+namespace nr4::filing {
+
+struct XmlRun {
+    std::filesystem::path workFile;  // "NR4RCTTAX.001" as the filing pass left it
+    std::filesystem::path xmlFile;   // G:XMLFileName: data directory and short name
+    std::string xmlFileNameShort;    // G:XMLFileNameShort, e.g. "NR4-2016-ORG-001-48213907.xml"
+    Language language = Language::English;
+};
+
+struct XmlResult {
+    RunOutcome outcome = RunOutcome::Stopped;
+    int returns = 0;         // Return elements written
+    std::int64_t slips = 0;  // NR4Slip elements written
+    bool completed() const { return outcome == RunOutcome::Completed; }
+};
+
+// Characters 18 to 25 of the short file name: the eight digits of the random number.
+std::string submissionReference(std::string_view xmlFileNameShort);
+
+// Replaces the XML file with the Submission made from the work file: lines
+// ending CR LF, Windows-1252 bytes. The file is written under a temporary
+// name and takes its own at the end, so a run that stops or is cancelled
+// leaves none; nor does a work file without slips (a Submission without a
+// Return cannot be filed), which the user is told.
+XmlResult writeXmlReturn(const XmlRun& run, ui::Ui& ui);
+
+// Escapes the five characters XML reserves (& < " > ').
+std::string escapeXml(std::string_view value);
+// 1234.56, 0.05, 12.00: two decimals, no separators, no leading zeros.
+std::string formatAmount(std::int64_t cents);
+
+}  // namespace nr4::filing

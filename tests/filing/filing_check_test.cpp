@@ -1,0 +1,164 @@
+#include "filing/filing_check.h"
+#include "filing/filing_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace nr4::filing {
+namespace {
+
+using testing::FilingFixture;
+using testing::Values;
+namespace fs = std::filesystem;
+
+class FilingCheck : public FilingFixture {
+protected:
+    CheckRun checkRun;
+
+    FilingCheck() { checkRun.filingTaxYear = "2016"; }
+
+    // A payer and recipient that pass every check, changed by the values given.
+    std::int64_t cleanPayer(const Values& payer, const Values& recipient)
+    {
+        Values p{{"SLIPNAME_01", "Maple Ltd"}, {"SLIPPROV", "QC"}, {"SLIPPCODE", "H2X 1Y4"}};
+        p.insert(p.end(), payer.begin(), payer.end());
+        const auto id = addPayer(p);
+        Values r{{"COUNTRY_CODE", "USA"}, {"PROV", "NY"}, {"BOX16_GROSS", "10"}};
+        r.insert(r.end(), recipient.begin(), recipient.end());
+        addRecipient(id, r);
+        return id;
+    }
+
+    std::vector<Problem> check()
+    {
+        records::Result failure;
+        auto problems = checkBeforeFiling(checkRun, transmitter, *files, &failure);
+        EXPECT_TRUE(failure.ok()) << failure.message();
+        return problems;
+    }
+};
+
+std::string describe(const std::vector<Problem>& problems)
+{
+    std::string all;
+    for (const auto& p : problems)
+        all += severityText(p.severity, Language::English) + " | " + p.fieldText(Language::English) + " | "
+            + p.text(Language::English) + "\n";
+    return all;
+}
+
+TEST_F(FilingCheck, ACleanReturnHasNoProblem)
+{
+    checkRun.payerIds = {cleanPayer({}, {})};
+    const auto problems = check();
+    EXPECT_TRUE(problems.empty()) << describe(problems);
+    EXPECT_FALSE(hasErrors(problems));
+}
+
+TEST_F(FilingCheck, EachRuleFindsItsProblem)
+{
+    using S = Severity;
+    struct Case {
+        const char* what;
+        Values transmitterValues;
+        Values payer;
+        Values recipient;
+        std::vector<std::pair<Severity, std::string>> expected;  // severity and English field
+    };
+    const Case cases[] = {
+        {"transmitter number zero", {{"FEDMMNUMBER", "0"}}, {}, {}, {{S::Error, "Transmitter number"}}},
+        {"transmitter number of seven digits", {{"FEDMMNUMBER", "1234567"}}, {}, {}, {{S::Error, "Transmitter number"}}},
+        {"transmitter type 5", {{"FEDTRANSMITTERTYPE", "5"}}, {}, {}, {{S::Error, "Transmitter type"}}},
+        {"transmitter name", {{"NAME01", ""}}, {}, {}, {{S::Error, "Name, line 1"}}},
+        {"technical contact", {{"TECHNAME", ""}}, {}, {}, {{S::Error, "Technical contact"}}},
+        {"short telephone", {{"TECHPHONE", "5550123"}}, {}, {}, {{S::Error, "Technical contact telephone"}}},
+        {"no e-mail", {{"TECHEMAIL", ""}}, {}, {}, {{S::Error, "E-mail"}}},
+        {"odd e-mail", {{"TECHEMAIL", "anne.example.ca"}}, {}, {}, {{S::Warning, "E-mail"}}},
+        {"transmitter state in Canada", {{"PROV", "NY"}}, {}, {}, {{S::Error, "Province or state"}}},
+        {"account of two letters", {}, {{"NR_ACCTNUMBER", "NR1234567"}}, {}, {{S::Error, "NR account number"}}},
+        {"account of digits", {}, {{"NR_ACCTNUMBER", "123456789"}}, {}, {{S::Error, "NR account number"}}},
+        {"payer name", {}, {{"SLIPNAME_01", ""}}, {}, {{S::Error, "Name, line 1"}}},
+        {"payer postal code in lower case", {}, {{"SLIPPCODE", "h2x 1y4"}}, {}, {{S::Error, "Postal code"}}},
+        {"payer postal code closed up is fine", {}, {{"SLIPPCODE", "H2X1Y4"}}, {}, {}},
+        {"payer in the United States with a province", {}, {{"SLIPCOUNTRY_CODE", "USA"}, {"SLIPPROV", "ON"}}, {},
+         {{S::Error, "Province or state"}}},
+        {"payer contact", {}, {{"CONTACTNAME", ""}}, {}, {{S::Error, "Summary contact"}}},
+        {"operator's contact without operator", {}, {{"CONTACTDEFAULT", "1"}}, {},
+         {{S::Error, "Summary contact"}, {S::Error, "Summary contact telephone"}}},
+        {"income code 00 on a line with amounts", {}, {{"INCCODE01", "00"}}, {}, {{S::Error, "Income code, line 1"}}},
+        {"no currency", {}, {{"CURRENCYCODE01", ""}}, {}, {{S::Error, "Currency, line 1"}}},
+        {"income code 00 on a line without amounts", {}, {{"INCCODE02", "00"}}, {}, {}},
+        {"negative NR601 amount", {}, {{"GROSSNR601_602", "-1"}}, {}, {{S::Error, "Gross income on NR601 and NR602"}}},
+        {"recipient type 6", {}, {}, {{"RCPTTYPE", "6"}}, {{S::Error, "Recipient type"}}},
+        {"individual without surname", {}, {}, {{"RCPTTYPE", "1"}, {"SURNAME_1", ""}}, {{S::Error, "Surname"}}},
+        {"joint account without second surname", {}, {}, {{"RCPTTYPE", "2"}}, {{S::Error, "Surname of the second person"}}},
+        {"corporation without name", {}, {}, {{"RCPTTYPE", "3"}, {"NAME_01", ""}}, {{S::Error, "Name, line 1"}}},
+        {"corporation needs no surname", {}, {}, {{"RCPTTYPE", "4"}, {"SURNAME_1", ""}, {"NAME_01", "Trust"}}, {}},
+        {"no address country", {}, {}, {{"COUNTRY_CODE", ""}}, {{S::Error, "Country"}}},
+        {"resident of Canada for tax", {}, {}, {{"TAXCOUNTRYCODE", "CAN"}}, {{S::Error, "Tax country"}}},
+        {"no tax number", {}, {}, {{"FOREIGNSIN", ""}}, {{S::Error, "Tax identification number"}}},
+        {"negative amount", {}, {}, {{"BOX17_WITHHELD", "-1"}}, {{S::Error, "Box 17, tax withheld"}}},
+        {"Canadian address with a state", {}, {}, {{"COUNTRY_CODE", "CAN"}, {"PROV", "NY"}, {"PCODE", "K1A 0B1"}},
+         {{S::Error, "Province or state"}}},
+        {"Canadian postal code of the wrong form", {}, {}, {{"COUNTRY_CODE", "CAN"}, {"PROV", "ON"}, {"PCODE", "K1A-0B1"}},
+         {{S::Error, "Postal code"}}},
+        {"state ZZ in the United States", {}, {}, {{"PROV", "ZZ"}}, {{S::Error, "Province or state"}}},
+        {"foreign address needs no province", {}, {}, {{"COUNTRY_CODE", "FRA"}, {"PROV", "ZZ"}, {"PCODE", "75008"}}, {}},
+        {"income on line 2 only", {}, {{"INCCODE02", "02"}}, {{"BOX16_GROSS", "0"}, {"BOX26_GROSS", "10"}},
+         {{S::Warning, "Amounts"}}},
+        {"slip without amounts", {}, {}, {{"BOX16_GROSS", "0"}, {"PRINT_NR", "1"}}, {{S::Warning, "Amounts"}}},
+        {"payer of another year", {}, {{"YEAR", "2017"}}, {}, {{S::Warning, "Selection"}, {S::Error, "Selection"}}},
+        {"payer without slips", {}, {}, {{"BOX16_GROSS", "0"}}, {{S::Warning, "Selection"}, {S::Error, "Selection"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        records::Record saved = transmitter;
+        testing::fill(transmitter, c.transmitterValues);
+        checkRun.payerIds = {cleanPayer(c.payer, c.recipient)};
+        const auto problems = check();
+        transmitter = saved;
+        std::vector<std::pair<Severity, std::string>> found;
+        for (const auto& p : problems)
+            found.emplace_back(p.severity, p.fieldText(Language::English));
+        EXPECT_EQ(found, c.expected) << describe(problems);
+    }
+}
+
+TEST_F(FilingCheck, AProblemNamesItsPayerAndRecipientInBothLanguages)
+{
+    const auto id = cleanPayer({{"SLIPNAME_01", "Maple Ltd"}, {"USER_ID", "MAPLE"}},
+                               {{"RCPTTYPE", "3"}, {"NAME_01", "Acme"}, {"TAXCOUNTRYCODE", "CAN"}});
+    const auto other = cleanPayer({{"NR_ACCTNUMBER", "NRX12345"}}, {});
+    checkRun.payerIds = {id, other};
+    const auto problems = check();
+    ASSERT_EQ(problems.size(), 2u) << describe(problems);
+    EXPECT_EQ(problems[0].payerId, id);
+    EXPECT_NE(problems[0].recipientId, 0);
+    EXPECT_EQ(problems[0].payer, "Maple Ltd (MAPLE)");
+    EXPECT_EQ(problems[0].recipient, "Acme");
+    EXPECT_EQ(problems[0].fieldText(Language::French), "Pays de résidence aux fins de l'impôt");
+    EXPECT_EQ(problems[1].payerId, other);
+    EXPECT_EQ(problems[1].recipientId, 0);
+    EXPECT_EQ(problems[1].text(Language::English), "Must be three letters and six digits (now \"NRX12345\").");
+    EXPECT_EQ(problems[1].text(Language::French), "Doit compter trois lettres et six chiffres (actuellement « NRX12345 »).");
+    EXPECT_EQ(severityText(problems[1].severity, Language::French), "Erreur");
+    EXPECT_TRUE(hasErrors(problems));
+}
+
+TEST_F(FilingCheck, AnXmlFileOverTheLimitIsAWarning)
+{
+    checkRun.payerIds = {cleanPayer({}, {})};
+    checkRun.workFile = startup / "NR4RCTTAX.001";
+    nr4::testing::writeFile(checkRun.workFile, std::string(452 * 3, ' '));
+    EXPECT_TRUE(check().empty());
+
+    // A sparse file stands for a work file of about 90,000 slips.
+    fs::resize_file(checkRun.workFile, 452 * 90'000);
+    const auto problems = check();
+    ASSERT_EQ(problems.size(), 1u) << describe(problems);
+    EXPECT_EQ(problems[0].severity, Severity::Warning);
+    EXPECT_EQ(problems[0].fieldText(Language::English), "XML file");
+    EXPECT_NE(problems[0].text(Language::English).find("163 MB"), std::string::npos) << problems[0].text(Language::English);
+}
+
+}  // namespace
+}  // namespace nr4::filing

@@ -1,0 +1,317 @@
+#include "filing/filing_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace nr4::filing {
+namespace {
+
+using testing::FilingFixture;
+using testing::Values;
+using testing::wellFormed;
+namespace fs = std::filesystem;
+
+std::vector<std::string> splitLines(const std::string& bytes)
+{
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const auto end = bytes.find("\r\n", at);
+        if (end == std::string::npos) {
+            lines.push_back(bytes.substr(at) + "<no CR LF>");
+            break;
+        }
+        lines.push_back(bytes.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+std::string trimmedLeft(const std::string& line) { return line.substr(std::min(line.find_first_not_of(' '), line.size())); }
+
+class XmlWriter : public FilingFixture {
+protected:
+    XmlResult writeXml(const XmlRun& xml) { return writeXmlReturn(xml, ui); }
+
+    // Work files and XML of the run; the XML's lines without their indentation.
+    std::vector<std::string> makeBoth()
+    {
+        EXPECT_TRUE(make().completed()) << shownTexts();
+        const auto xml = xmlRun();
+        EXPECT_TRUE(writeXml(xml).completed()) << shownTexts();
+        EXPECT_TRUE(wellFormed(xml.xmlFile));
+        std::vector<std::string> lines;
+        for (const auto& line : splitLines(nr4::testing::readFile(xml.xmlFile)))
+            lines.push_back(trimmedLeft(line));
+        return lines;
+    }
+
+    void twoPayers()
+    {
+        const auto maple = addPayer({{"SLIPNAME_01", "Maple & Birch \"Holdings\" Ltd"},
+                                     {"SLIPNAME_02", "c/o <Trust> Dept"},
+                                     {"SLIPADDR_01", "100 Rue Saint-Jérôme"},
+                                     {"SLIPCITY", "Montréal"},
+                                     {"SLIPPROV", "QC"},
+                                     {"SLIPPCODE", "H2X 1Y4"},
+                                     {"CONTACTNAME", "Luc O'Neil"},
+                                     {"INCCODE02", "02"},
+                                     {"CURRENCYCODE02", "USD"},
+                                     {"USER_ID", "MAPLE"}});
+        addRecipient(maple, {{"SURNAME_1", "O'Brien"},
+                             {"GIVEN_1", "Siobhán"},
+                             {"INITIAL_1", "M"},
+                             {"ADDR_01", "12 Main St"},
+                             {"ADDR_02", "Apt 4"},
+                             {"CITY", "New York"},
+                             {"PROV", "NY"},
+                             {"COUNTRY_CODE", "USA"},
+                             {"PCODE", "10001"},
+                             {"FOREIGNSIN", "123-45-6789"},
+                             {"USER_ID", "000123"},
+                             {"BOX16_GROSS", "1234.5"},
+                             {"BOX17_WITHHELD", "308.63"},
+                             {"BOX18_EXEMPTCODE", "I"}});
+        addRecipient(maple, {{"RCPTTYPE", "3"},
+                             {"SURNAME_1", ""},
+                             {"NAME_01", "Société <Générale> & Cie"},
+                             {"ADDR_01", "8 Rue de l'Arcade"},
+                             {"CITY", "Paris"},
+                             {"PROV", "ZZ"},
+                             {"COUNTRY_CODE", "FRA"},
+                             {"PCODE", "75008"},
+                             {"TAXCOUNTRYCODE", "FRA"},
+                             {"FOREIGNSIN", "FR12345678901"},
+                             {"USER_ID", "000000"},
+                             {"BOX26_GROSS", "500"},
+                             {"BOX27_WITHHELD", "125"},
+                             {"BOX28_EXEMPTCODE", "T"}});
+        addRecipient(maple, {{"NAME_01", "Skipped, no slip"}});
+        const auto zephyr = addPayer({{"SLIPNAME_01", "Zéphyr Trust"},
+                                      {"NR_ACCTNUMBER", "NRZ654321"},
+                                      {"CONTACTDEFAULT", "1"},
+                                      {"SLIPADDR_01", "1 Bay St"},
+                                      {"SLIPCITY", "Toronto"},
+                                      {"SLIPPROV", "ON"},
+                                      {"SLIPPCODE", "M5J 2N8"},
+                                      {"INCCODE01", "05"},
+                                      {"GROSSNR601_602", "100"},
+                                      {"TAXNR601_602", "25"}});
+        addRecipient(zephyr, {{"RCPTTYPE", "2"},
+                              {"SURNAME_1", "Smith"},
+                              {"GIVEN_1", "Ann"},
+                              {"SURNAME_2", "Jones"},
+                              {"GIVEN_2", "Bob"},
+                              {"INITIAL_2", "K"},
+                              {"ADDR_01", "5 Queen St"},
+                              {"CITY", "Halifax"},
+                              {"PROV", "NS"},
+                              {"COUNTRY_CODE", "CAN"},
+                              {"PCODE", "B3H 1A1"},
+                              {"TAXCOUNTRYCODE", "GBR"},
+                              {"FOREIGNSIN", ""},
+                              {"BOX16_GROSS", "0.05"}});
+        run.user = addUser({{"USERNAME", "Marie"}, {"CONTACTGIVENNAME", "Marie"}, {"CONTACTSURNAME", "Tremblay"},
+                            {"CONTACTPHONE", "6135550100"}});
+        run.payerIds = {maple, zephyr};
+    }
+};
+
+TEST_F(XmlWriter, TwoPayerSubmissionMatchesTheReviewedFile)
+{
+    twoPayers();
+    ASSERT_TRUE(make().completed()) << shownTexts();
+    const auto xml = xmlRun();
+    const auto result = writeXml(xml);
+    ASSERT_TRUE(result.completed()) << shownTexts();
+    EXPECT_EQ(result.returns, 2);
+    EXPECT_EQ(result.slips, 3);
+    EXPECT_TRUE(wellFormed(xml.xmlFile));
+
+    const auto written = nr4::testing::readFile(xml.xmlFile);
+    const auto expected = splitLines(nr4::testing::readFile(fs::path(NR4_FIXTURES_DIR) / "filing" / "two_payers.xml"));
+    const auto lines = splitLines(written);
+    for (std::size_t i = 0; i < std::max(lines.size(), expected.size()); ++i)
+        EXPECT_EQ(i < lines.size() ? lines[i] : "<missing>", i < expected.size() ? expected[i] : "<extra>")
+            << "line " << i + 1;
+    EXPECT_FALSE(fs::exists(xml.xmlFile.string() + ".tmp"));
+
+    // The same work file gives the same bytes; so does the whole run again.
+    ASSERT_TRUE(writeXml(xml).completed());
+    EXPECT_EQ(nr4::testing::readFile(xml.xmlFile), written);
+    ASSERT_TRUE(make().completed());
+    ASSERT_TRUE(writeXml(xml).completed());
+    EXPECT_EQ(nr4::testing::readFile(xml.xmlFile), written);
+}
+
+TEST_F(XmlWriter, ElementsLeftOutOrWrittenAsTheirRulesSay)
+{
+    struct Case {
+        const char* what;
+        Values transmitterValues;
+        Values payer;
+        Values recipient;
+        std::vector<std::string> present;  // whole lines, indentation aside
+        std::vector<std::string> absent;   // no line begins so
+    };
+    const std::string ampersands(60, '&');
+    const Case cases[] = {
+        {"ampersand in a name", {}, {}, {{"RCPTTYPE", "3"}, {"NAME_01", "Smith & Sons"}, {"BOX16_GROSS", "1"}},
+         {"<l1_nm>Smith &amp; Sons</l1_nm>"}, {"<RCPNT_NM>"}},
+        {"apostrophe in an address", {}, {}, {{"ADDR_01", "1 King's Rd"}, {"BOX16_GROSS", "1"}},
+         {"<addr_l1_txt>1 King&apos;s Rd</addr_l1_txt>"}, {"<addr_l2_txt>"}},
+        {"payer number of zeros", {}, {}, {{"USER_ID", "000000"}, {"BOX16_GROSS", "1"}}, {}, {"<payr_nbr>"}},
+        {"payer number with digits", {}, {}, {{"USER_ID", "000123"}, {"BOX16_GROSS", "1"}}, {"<payr_nbr>000123</payr_nbr>"}, {}},
+        {"line 2 without amounts", {}, {{"INCCODE02", "02"}, {"CURRENCYCODE02", "USD"}},
+         {{"BOX16_GROSS", "5"}, {"BOX28_EXEMPTCODE", "T"}}, {"<inc_1_tcd>11</inc_1_tcd>", "<gro_1_incamt>5.00</gro_1_incamt>"},
+         {"<inc_2_tcd>", "<crcy_2_cd>", "<tx_xmpt_2_cd>", "<gro_2_incamt>", "<nr_tx_2_amt>", "<nr_tx_1_amt>"}},
+        {"income code 00", {}, {{"INCCODE01", "00"}}, {{"BOX16_GROSS", "5"}}, {"<crcy_1_cd>CAD</crcy_1_cd>"}, {"<inc_1_tcd>"}},
+        {"no amount at all", {}, {}, {{"PRINT_NR", "1"}},
+         {"<rpt_tcd>O</rpt_tcd>", "<slp_cnt>0000001</slp_cnt>"},
+         {"<NR4_AMT>", "<inc_1_tcd>", "<crcy_1_cd>", "<NR4_TAMT"}},
+        {"amounts", {}, {}, {{"BOX16_GROSS", "1234.5"}, {"BOX17_WITHHELD", "0.05"}},
+         {"<gro_1_incamt>1234.50</gro_1_incamt>", "<nr_tx_1_amt>0.05</nr_tx_1_amt>",
+          R"(<NR4_TAMT tot_incamt="1234.50" tot_tx_wthld="0.05">)"}, {}},
+        {"a zero sum attribute", {}, {}, {{"BOX26_GROSS", "12"}},
+         {R"(<NR4_TAMT tot_incamt="12.00" tot_tx_wthld="0.00">)", "<tot_gro_2_incamt>12.00</tot_gro_2_incamt>"},
+         {"<tot_gro_1_incamt>", "<tot_nr_tx_2_amt>", "<tot_nrpt_incamt>"}},
+        {"empty e-mail", {{"TECHEMAIL", ""}}, {}, {{"BOX16_GROSS", "1"}}, {"<cntc_email_area></cntc_email_area>"},
+         {"<cntc_extn_nbr>"}},
+        {"telephone of 0", {{"TECHPHONE", "0"}}, {{"CONTACTPHONE", "0"}}, {{"BOX16_GROSS", "1"}},
+         {"<cntc_area_cd>000</cntc_area_cd>", "<cntc_phn_nbr>000-0000</cntc_phn_nbr>"}, {"<cntc_area_cd>613", "<cntc_area_cd>514"}},
+        {"blank surname is still written", {}, {}, {{"SURNAME_1", ""}, {"GIVEN_1", ""}, {"BOX16_GROSS", "1"}}, {"<snm></snm>"},
+         {"<gvn_nm>", "<init>", "<SEC_RCPNT_NM>", "<ENTPRS_NM>"}},
+        {"cancelled return", {{"FEDDATATYPE", "3"}}, {{"DATAORGAMCXL", "3"}}, {{"BOX16_GROSS", "1"}},
+         {"<rpt_tcd>A</rpt_tcd>", "<rpt_tcd>C</rpt_tcd>"}, {"<rpt_tcd>O"}},
+        {"long escaped value is never cut", {{"TECHEMAIL", ampersands.c_str()}}, {}, {{"BOX16_GROSS", "1"}}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.clear();
+        records::Record savedTransmitter = transmitter;
+        testing::fill(transmitter, c.transmitterValues);
+        const auto id = addPayer(c.payer);
+        addRecipient(id, c.recipient);
+        run.payerIds = {id};
+        const auto lines = makeBoth();
+        transmitter = savedTransmitter;
+        for (const auto& line : c.present)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+        for (const auto& start : c.absent)
+            for (const auto& line : lines)
+                EXPECT_FALSE(line.starts_with(start)) << line;
+        if (std::string_view(c.what) == "long escaped value is never cut") {
+            std::string escaped;
+            for (int i = 0; i < 60; ++i)
+                escaped += "&amp;";
+            EXPECT_NE(std::find(lines.begin(), lines.end(), "<cntc_email_area>" + escaped + "</cntc_email_area>"), lines.end());
+        }
+    }
+}
+
+TEST(XmlText, EscapingAmountsAndTheSubmissionReference)
+{
+    const std::pair<std::string, std::string> escapes[] = {
+        {"A & B", "A &amp; B"},
+        {"<a href=\"x\">'y'</a>", "&lt;a href=&quot;x&quot;&gt;&apos;y&apos;&lt;/a&gt;"},
+        {"&amp;", "&amp;amp;"},
+        {"Montr\xE9" "al", "Montr\xE9" "al"},
+        {"  kept leading", "  kept leading"},
+    };
+    for (const auto& [value, expected] : escapes)
+        EXPECT_EQ(escapeXml(value), expected) << value;
+
+    const std::pair<std::int64_t, std::string> amounts[] = {
+        {123456, "1234.56"}, {123450, "1234.50"}, {5, "0.05"}, {1200, "12.00"}, {0, "0.00"}, {99'999'999'999, "999999999.99"}};
+    for (const auto& [cents, expected] : amounts)
+        EXPECT_EQ(formatAmount(cents), expected) << cents;
+
+    EXPECT_EQ(submissionReference("NR4-2016-ORG-001-48213907.xml"), "48213907");
+    EXPECT_EQ(submissionReference("NR4-2017-ANN-255-10000000.xml"), "10000000");
+}
+
+TEST_F(XmlWriter, NoSlipMeansNoXmlFile)
+{
+    const auto id = addPayer({{"YEAR", "2017"}});
+    addRecipient(id, {{"BOX16_GROSS", "1"}});
+    run.payerIds = {id};
+    ASSERT_TRUE(make().completed());
+    const auto xml = xmlRun();
+    nr4::testing::writeFile(xml.xmlFile, "an earlier file under this name");
+    EXPECT_EQ(writeXml(xml).outcome, RunOutcome::NothingToFile);
+    EXPECT_FALSE(fs::exists(xml.xmlFile));
+    EXPECT_FALSE(fs::exists(xml.xmlFile.string() + ".tmp"));
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_NE(ui.lastMessage().text.find("no XML file was written"), std::string::npos);
+
+    ui.clear();
+    auto french = xml;
+    french.language = Language::French;
+    EXPECT_EQ(writeXml(french).outcome, RunOutcome::NothingToFile);
+    EXPECT_NE(ui.lastMessage().text.find("Aucun payeur choisi"), std::string::npos);
+}
+
+TEST_F(XmlWriter, CancelledRunLeavesNoXml)
+{
+    twoPayers();
+    ASSERT_TRUE(make().completed());
+    const auto xml = xmlRun();
+    ui.cancelProgressAfter(2);
+    EXPECT_EQ(writeXml(xml).outcome, RunOutcome::Cancelled);
+    EXPECT_FALSE(fs::exists(xml.xmlFile));
+    EXPECT_FALSE(fs::exists(xml.xmlFile.string() + ".tmp"));
+}
+
+TEST_F(XmlWriter, DamagedOrMissingWorkFileWritesNoXml)
+{
+    twoPayers();
+    ASSERT_TRUE(make().completed());
+    const auto good = nr4::testing::readFile(workFile());
+    const auto record = [&](std::size_t n) { return good.substr(452 * n, 452); };
+    std::string lettersInAmount = good;
+    lettersInAmount.replace(452 + 296, 3, "1A2");
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"cut short", good.substr(0, good.size() - 10)},
+        {"slips without their summary", good.substr(0, 452 * 3)},
+        {"summary without slips", record(0) + record(3)},
+        {"slip before the transmitter", record(1) + record(0) + record(2) + record(3)},
+        {"two transmitter records", record(0) + record(0)},
+        {"letters in an amount", lettersInAmount},
+        {"empty", ""},
+    };
+    const auto xml = xmlRun();
+    for (const auto& c : cases) {
+        ui.clear();
+        nr4::testing::writeFile(workFile(), c.bytes);
+        EXPECT_EQ(writeXml(xml).outcome, RunOutcome::Stopped) << c.what;
+        EXPECT_FALSE(fs::exists(xml.xmlFile)) << c.what;
+        ASSERT_EQ(ui.shown().size(), 1u) << c.what;
+        EXPECT_NE(ui.lastMessage().text.find("NR4RCTTAX.001"), std::string::npos) << c.what;
+    }
+
+    ui.clear();
+    fs::remove(workFile());
+    EXPECT_EQ(writeXml(xml).outcome, RunOutcome::Stopped);
+    EXPECT_NE(ui.lastMessage().text.find("could not be read"), std::string::npos);
+    EXPECT_FALSE(fs::exists(xml.xmlFile));
+}
+
+TEST_F(XmlWriter, RecordsOfAnotherKindAreSkipped)
+{
+    twoPayers();
+    ASSERT_TRUE(make().completed());
+    const auto xml = xmlRun();
+    ASSERT_TRUE(writeXml(xml).completed());
+    const auto expected = nr4::testing::readFile(xml.xmlFile);
+
+    auto bytes = nr4::testing::readFile(workFile());
+    bytes.insert(452, "999" + std::string(449, 'x'));
+    nr4::testing::writeFile(workFile(), bytes);
+    ASSERT_TRUE(writeXml(xml).completed()) << shownTexts();
+    EXPECT_EQ(nr4::testing::readFile(xml.xmlFile), expected);
+}
+
+}  // namespace
+}  // namespace nr4::filing
