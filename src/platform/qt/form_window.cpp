@@ -1,0 +1,296 @@
+#include "platform/qt/form_window.h"
+
+#include "platform/qt/telephone.h"
+#include "platform/text/date.h"
+#include "platform/text/decimal.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace nr4::qt {
+
+using records::FieldType;
+
+namespace {
+
+constexpr int titleBarButtonsWidth = 110;
+
+}  // namespace
+
+FormWindow::FormWindow(FormSpec spec, std::shared_ptr<records::RecordFile> file, FormMode mode, WindowServices services,
+                       QWidget* parent)
+    : QWidget(parent)
+    , m_spec(std::move(spec))
+    , m_file(std::move(file))
+    , m_session(*m_file, mode, std::move(services))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    const std::string* caption = &m_spec.viewCaption;
+    if (mode == FormMode::Insert)
+        caption = &m_spec.insertCaption;
+    else if (mode == FormMode::Change)
+        caption = &m_spec.changeCaption;
+    else if (mode == FormMode::Delete && !m_spec.deleteCaption.empty())
+        caption = &m_spec.deleteCaption;
+    setWindowTitle(QString::fromStdString(*caption));
+    // Wide enough for the whole caption beside the frame's title-bar buttons.
+    setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + titleBarButtonsWidth);
+
+    auto* layout = new QVBoxLayout(this);
+    m_body = new QWidget(this);
+    layout->addWidget(m_body, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_ok = new QPushButton(QString::fromStdString(m_spec.ok), this);
+    m_ok->setObjectName("okButton");
+    m_ok->setDefault(true);
+    m_cancel = new QPushButton(QString::fromStdString(m_spec.cancel), this);
+    m_cancel->setObjectName("cancelButton");
+    m_cancel->setAutoDefault(false);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    layout->addLayout(buttons);
+    connect(m_ok, &QPushButton::clicked, this, &FormWindow::ok);
+    connect(m_cancel, &QPushButton::clicked, this, &FormWindow::cancel);
+
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &FormWindow::cancel);
+    // Ctrl+H, and Ctrl+' as the French message names it.
+    for (const auto& keys : {QKeySequence(Qt::CTRL | Qt::Key_H), QKeySequence(Qt::CTRL | Qt::Key_Apostrophe)}) {
+        auto* history = new QShortcut(keys, this);
+        history->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(history, &QShortcut::activated, this, &FormWindow::recallHistory);
+    }
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    f1->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f1, &QShortcut::activated, this, &FormWindow::help);
+}
+
+FormWindow::~FormWindow()
+{
+    // Controls go while the record they were bound to is still here.
+    delete m_body;
+    m_body = nullptr;
+}
+
+void FormWindow::add(Binding binding)
+{
+    const bool readOnly = !m_session.editable();
+    if (auto* edit = qobject_cast<QLineEdit*>(binding.control)) {
+        edit->setReadOnly(readOnly);
+        connect(edit, &QLineEdit::returnPressed, this, &FormWindow::ok);
+    } else {
+        binding.control->setEnabled(!readOnly);
+    }
+    m_bindings.push_back(std::move(binding));
+}
+
+void FormWindow::bindLine(int field, QLineEdit* edit, int maxChars)
+{
+    const auto& f = m_file->def().field(field);
+    if (maxChars <= 0 && f.type == FieldType::Text)
+        maxChars = f.size;
+    add({field, Kind::Line, edit, {}, maxChars});
+}
+
+void FormWindow::bindTelephone(int field, QLineEdit* edit)
+{
+    static const QRegularExpression picture(QStringLiteral("^[ ()\\-]*([0-9][ ()\\-]*){0,10}$"));
+    edit->setValidator(new QRegularExpressionValidator(picture, edit));
+    connect(edit, &QLineEdit::editingFinished, edit, [edit] {
+        const auto digits = telephoneDigits(edit->text().toStdString());
+        edit->setText(digits.empty() ? QString() : QString::fromStdString(formatTelephone(std::stoll(digits))));
+    });
+    add({field, Kind::Telephone, edit, {}, 0});
+}
+
+void FormWindow::bindCheck(int field, QCheckBox* box) { add({field, Kind::Check, box, {}, 0}); }
+
+void FormWindow::bindChoice(int field, QComboBox* box, std::vector<std::string> codes)
+{
+    add({field, Kind::Choice, box, std::move(codes), 0});
+}
+
+void FormWindow::bindCustom(int field, QWidget* control, std::function<void(const records::Record&)> show,
+                            std::function<std::string()> read)
+{
+    add({field, Kind::Custom, control, {}, 0, std::move(show), std::move(read)});
+}
+
+void FormWindow::load(const Binding& binding, const records::Record& from)
+{
+    const auto& f = m_file->def().field(binding.field);
+    const bool french = m_session.decimalComma();
+    switch (binding.kind) {
+    case Kind::Line: {
+        auto* edit = static_cast<QLineEdit*>(binding.control);
+        QString value;
+        switch (f.type) {
+        case FieldType::Text: value = QString::fromStdString(std::string(from.text(binding.field))); break;
+        case FieldType::Decimal: value = QString::fromStdString(text::formatDecimal(from.number(binding.field), f.scale, false, french)); break;
+        case FieldType::Date: value = QString::fromStdString(text::formatIsoDate(static_cast<long>(from.number(binding.field)))); break;
+        default: value = QString::number(from.number(binding.field)); break;
+        }
+        // A stored value longer than the entry allows is shown whole, never cut.
+        if (binding.maxChars > 0)
+            edit->setMaxLength(std::max(binding.maxChars, static_cast<int>(value.size())));
+        edit->setText(value);
+        edit->setCursorPosition(0);
+        break;
+    }
+    case Kind::Telephone:
+        static_cast<QLineEdit*>(binding.control)->setText(QString::fromStdString(formatTelephone(from.number(binding.field))));
+        break;
+    case Kind::Check: static_cast<QCheckBox*>(binding.control)->setChecked(from.number(binding.field) != 0); break;
+    case Kind::Choice: {
+        const std::string value = f.type == FieldType::Text ? std::string(from.text(binding.field)) : std::to_string(from.number(binding.field));
+        const auto it = std::find(binding.codes.begin(), binding.codes.end(), value);
+        static_cast<QComboBox*>(binding.control)->setCurrentIndex(it == binding.codes.end() ? -1 : static_cast<int>(it - binding.codes.begin()));
+        break;
+    }
+    case Kind::Custom:
+        if (binding.show)
+            binding.show(from);
+        break;
+    }
+}
+
+std::string FormWindow::inputOf(const Binding& binding) const
+{
+    switch (binding.kind) {
+    case Kind::Line: return static_cast<QLineEdit*>(binding.control)->text().toStdString();
+    case Kind::Telephone: return telephoneDigits(static_cast<QLineEdit*>(binding.control)->text().toStdString());
+    case Kind::Check: return static_cast<QCheckBox*>(binding.control)->isChecked() ? "1" : "0";
+    case Kind::Choice: {
+        const int index = static_cast<QComboBox*>(binding.control)->currentIndex();
+        return index >= 0 && index < static_cast<int>(binding.codes.size()) ? binding.codes[static_cast<std::size_t>(index)] : std::string();
+    }
+    case Kind::Custom: return binding.read ? binding.read() : std::string();
+    }
+    return {};
+}
+
+std::vector<FieldInput> FormWindow::inputs() const
+{
+    std::vector<FieldInput> result;
+    result.reserve(m_bindings.size());
+    for (const auto& b : m_bindings)
+        result.push_back({b.field, inputOf(b)});
+    return result;
+}
+
+void FormWindow::loadAll()
+{
+    for (const auto& b : m_bindings)
+        load(b, m_session.record());
+    shown();
+}
+
+bool FormWindow::open(std::int64_t id)
+{
+    if (!m_session.open(id)) {
+        m_finished = true;
+        return false;
+    }
+    loadAll();
+    if (!m_bindings.empty())
+        m_bindings.front().control->setFocus();
+    return true;
+}
+
+void FormWindow::focusField(int field)
+{
+    for (const auto& b : m_bindings) {
+        if (b.field != field)
+            continue;
+        b.control->setFocus();
+        if (auto* edit = qobject_cast<QLineEdit*>(b.control->focusProxy() ? b.control->focusProxy() : b.control))
+            edit->selectAll();
+        return;
+    }
+}
+
+void FormWindow::ok()
+{
+    const auto outcome = m_session.ok(inputs());
+    if (outcome.reload)
+        loadAll();
+    if (outcome.focus >= 0)
+        focusField(outcome.focus);
+    if (!outcome.done)
+        return;
+    m_finished = true;
+    if (mode() != FormMode::View)
+        emit saved(m_session.savedId());
+    closeWindow();
+}
+
+void FormWindow::cancel()
+{
+    if (!m_session.cancel(inputs()))
+        return;
+    m_finished = true;
+    closeWindow();
+}
+
+bool FormWindow::recallHistory()
+{
+    const QWidget* focus = QApplication::focusWidget();
+    for (const auto& b : m_bindings) {
+        if (focus && (b.control == focus || b.control->isAncestorOf(focus))) {
+            if (m_session.editable())
+                load(b, m_session.before());
+            return true;
+        }
+    }
+    return false;
+}
+
+void FormWindow::closeWindow()
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->close();
+    else
+        close();
+}
+
+void FormWindow::closeEvent(QCloseEvent* event)
+{
+    // Closing the window by its frame is a Cancel.
+    if (!m_finished) {
+        if (!m_session.cancel(inputs())) {
+            event->ignore();
+            return;
+        }
+        m_finished = true;
+    }
+    event->accept();
+}
+
+bool FormWindow::toolbarAction(ToolbarAction action)
+{
+    switch (action) {
+    case ToolbarAction::History: return recallHistory();
+    case ToolbarAction::Help: help(); return true;
+    default: return false;
+    }
+}
+
+void FormWindow::help() {}
+void FormWindow::shown() {}
+
+}  // namespace nr4::qt
