@@ -1,4 +1,5 @@
 // The windows each subsystem adds to the frame, and the desktop's services.
+#include "maintenance/browse_operators_window.h"
 #include "platform/qt/qt_ui.h"
 #include "shell/data_directory_window.h"
 #include "shell/help_viewer_window.h"
@@ -13,6 +14,7 @@ namespace nr4::app {
 void registerWindows(shell::WindowRegistry& registry)
 {
     shell::registerDataDirectoryWindows(registry);
+    maintenance::registerOperatorWindows(registry);
     shell::registerInfoWindows(registry);
 }
 
