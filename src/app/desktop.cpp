@@ -1,3 +1,4 @@
+#include "maintenance/pick_list_window.h"
 #include "platform/qt/qt_ui.h"
 #include "shell/main_window.h"
 #include "shell/startup.h"
@@ -43,6 +44,7 @@ int runDesktop(int argc, char** argv, const std::vector<std::string>& commands, 
     shell::MainWindow frame(globals, *ui, registry, options.settingsDir, helpOpener());
     if (auto* qtUi = dynamic_cast<qt::QtUi*>(ui.get()))
         qtUi->setParentWidget(&frame);
+    maintenance::installLookupPickLists(frame.context());
     frame.show();
     for (const auto& notice : started.notices)
         ui->show(notice);

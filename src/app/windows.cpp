@@ -1,5 +1,8 @@
 // The windows each subsystem adds to the frame, and the desktop's services.
 #include "maintenance/browse_operators_window.h"
+#include "maintenance/browse_payers_window.h"
+#include "maintenance/browse_recipients_window.h"
+#include "maintenance/qt_settings_windows.h"
 #include "platform/qt/qt_ui.h"
 #include "shell/data_directory_window.h"
 #include "shell/help_viewer_window.h"
@@ -15,6 +18,9 @@ void registerWindows(shell::WindowRegistry& registry)
 {
     shell::registerDataDirectoryWindows(registry);
     maintenance::registerOperatorWindows(registry);
+    maintenance::registerPayerWindows(registry);
+    maintenance::registerRecipientWindows(registry);
+    maintenance::registerLookupAndSettingsWindows(registry);
     shell::registerInfoWindows(registry);
 }
 

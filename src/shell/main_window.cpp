@@ -82,6 +82,7 @@ MainWindow::MainWindow(Globals& globals, ui::Ui& ui, const WindowRegistry& regis
             m_helpOpener(m_context, m_globals.get().helpFile, CommandKind::Window, topic);
     };
     m_context.setStatusZone3 = [this](const std::string& text) { m_zones[2]->setText(QString::fromStdString(text)); };
+    m_context.setStatusZone2 = [this](const std::string& text) { m_zones[1]->setText(QString::fromStdString(text)); };
 
     const auto values = globals.get();
     m_startupHelpFile = values.helpFile;

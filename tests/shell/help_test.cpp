@@ -143,10 +143,10 @@ TEST(HelpSet, OpensTheNamedTopicOrTheContentsWithANote)
                                            {HelpEntry::Topic, " Datapath.htm ", "Datapath.htm"}})
         EXPECT_EQ(en().placeFor(c.entry, c.topic), c.place) << c.topic;
 
-    const auto missing = en().html("UpdatePayer.htm");
-    EXPECT_TRUE(contains(missing, "The help topic \u201cUpdatePayer.htm\u201d is not in this help file."));
+    const auto missing = en().html("NoSuchWindow.htm");
+    EXPECT_TRUE(contains(missing, "The help topic \u201cNoSuchWindow.htm\u201d is not in this help file."));
     EXPECT_TRUE(contains(missing, "href=\"Operators.htm\"")) << "the contents follow the note";
-    EXPECT_EQ(en().titleOf("UpdatePayer.htm"), en().find("Contents.htm")->title);
+    EXPECT_EQ(en().titleOf("NoSuchWindow.htm"), en().find("Contents.htm")->title);
     EXPECT_TRUE(contains(fr().html("<Rien>.htm"),
                          "La rubrique d'aide \u00ab\u00a0&lt;Rien&gt;.htm\u00a0\u00bb ne se trouve pas dans ce fichier d'aide."));
 }
@@ -263,8 +263,8 @@ TEST_F(HelpViewer, ShowsATopicFollowsLinksAndGoesBack)
     EXPECT_EQ(opened, (std::vector<std::string>{"https://www.canada.ca/en.html", "mailto:someone@kestrin.example"}));
     EXPECT_EQ(w.place(), "Operators.htm") << "addresses outside the help leave the page as it is";
 
-    w.showEntry(HelpEntry::Topic, "UpdatePayer.htm");
-    EXPECT_TRUE(contains(text(w), "The help topic \u201cUpdatePayer.htm\u201d is not in this help file."));
+    w.showEntry(HelpEntry::Topic, "NoSuchWindow.htm");
+    EXPECT_TRUE(contains(text(w), "The help topic \u201cNoSuchWindow.htm\u201d is not in this help file."));
     EXPECT_EQ(w.windowTitle().toStdString(), "NR4 Help - NR4 Help: contents");
 }
 

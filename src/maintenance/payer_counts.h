@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/records/result.h"
+
+#include <cstdint>
+
+namespace nr4::store {
+class FileSet;
+}
+
+// The payer's two counts, PYR:NUMBERONFILE and PYR:NUMBERSLIPSNR. They are
+// read and written through the set's second handles (Payer2, Recipient2), so
+// the caller's payer and recipient buffers and positions stay as they were.
+namespace nr4::maintenance {
+
+struct PayerCounts {
+    std::int64_t onFile = 0;  // recipients of the payer
+    std::int64_t slips = 0;   // of those, the ones with EMP:PRINT_NR set
+};
+
+// Counts the payer's recipients in EMP:KeyPayer order.
+records::Result countPayerRecipients(store::FileSet& files, std::int64_t payerId, PayerCounts& counts);
+
+// Reads the payer again and stores the counts in one transaction. A count
+// beyond what the short fields hold is stored as their largest value.
+// A payer that no longer exists is not an error: there is nothing to keep in step.
+records::Result storePayerCounts(store::FileSet& files, std::int64_t payerId, const PayerCounts& counts);
+
+// Counts the payer's recipients afresh and stores the counts, in one
+// transaction that also holds the recipient file, so no recipient changes
+// between the count and the write. Call it after saving or deleting a
+// recipient (inside the caller's own transaction, if it has one).
+records::Result refreshPayerCounts(store::FileSet& files, std::int64_t payerId);
+
+}  // namespace nr4::maintenance

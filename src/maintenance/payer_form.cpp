@@ -1,0 +1,441 @@
+#include "maintenance/payer_form.h"
+
+#include "maintenance/lookup.h"
+#include "platform/text/date.h"
+#include "platform/text/windows1252.h"
+#include "shell/texts.h"
+#include "store/file_set.h"
+#include "store/payer_file.h"
+#include "store/tax_year.h"
+
+#include <array>
+#include <cstdio>
+#include <exception>
+
+namespace nr4::maintenance {
+namespace {
+
+using shell::Text;
+
+constexpr Text payerStatus{"Payer = ", "Payeur = "};
+constexpr Text typeOriginal{"Type = Original"};
+constexpr Text typeAmended{"Type = AMENDED", "Type = MODIFIÉ"};
+constexpr Text typeCancelled{"Type = CANCELLED", "Type = ANNULÉ"};
+constexpr Text mismatchTitle{"ERROR requiring correction", "ERREUR - Correction requise"};
+constexpr Text mismatchText{"Mismatched province and country", "Le province n'existe pas dans ce pays."};
+// The prompt and the tip of the account number entry.
+constexpr Text accountTitle{"NR account number", "Numéro de compte NR"};
+constexpr Text accountText{"Format: 3 letters, 6 numbers", "Format : 3 lettres, 6 chiffres"};
+// The window's own items, kept when the lookup file gives none.
+constexpr Text ownSummaryTypes{"Original|Additional|Amended"};
+constexpr Text ownFilingMethods{"Paper|Magnetic|Done"};
+constexpr Text ownLanguages{"English|French", "Anglais|Français"};
+constexpr Text remitterItems{"Payer|Disbursing agent"};
+
+// Message of a form closed with changes, of the record and file message table.
+constexpr int changesWillBeLost = 10;
+
+// A stored row id that names no lookup row is replaced by these on save.
+struct Fallback {
+    std::string_view idField;
+    std::string_view codeField;
+    std::string_view code;
+    std::int64_t rowId;
+};
+constexpr std::array<Fallback, 5> fallbacks{{
+    {"PDL_SLIPCOUNTRY", "SLIPCOUNTRY_CODE", "CAN", store::lookupRow::countryCAN},
+    {"PDL_CURRENCY01", "CURRENCYCODE01", "CAD", store::lookupRow::currencyCAD},
+    {"PDL_CURRENCY02", "CURRENCYCODE02", "CAD", store::lookupRow::currencyCAD},
+    {"PDL_INCCODE01", "INCCODE01", "00", store::lookupRow::incomeCode00},
+    {"PDL_INCCODE02", "INCCODE02", "00", store::lookupRow::incomeCode00},
+}};
+
+bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool sameCode(std::string_view a, std::string_view b) { return text::trimRight(a) == text::trimRight(b); }
+
+bool isOutside(std::string_view province) { return text::compareFolded(text::trimRight(province), outsideCode) == 0; }
+
+std::vector<std::string> split(const std::string& list)
+{
+    std::vector<std::string> items;
+    if (list.empty())
+        return items;
+    std::size_t from = 0;
+    for (;;) {
+        const auto bar = list.find('|', from);
+        items.push_back(list.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+        if (bar == std::string::npos)
+            return items;
+        from = bar + 1;
+    }
+}
+
+// Item i stores first + i.
+PayerChoices numbered(std::vector<std::string> items, int first)
+{
+    PayerChoices choices;
+    choices.items = std::move(items);
+    for (std::size_t i = 0; i < choices.items.size(); ++i)
+        choices.codes.push_back(std::to_string(first + static_cast<int>(i)));
+    return choices;
+}
+
+}  // namespace
+
+std::string payerStatusText(Language language, std::string_view name)
+{
+    return payerStatus.in(language) + std::string(name);
+}
+
+std::string payerTypeStatusText(Language language, std::string_view dataType)
+{
+    const auto type = text::trimRight(dataType);
+    if (type == "2")
+        return typeAmended.in(language);
+    if (type == "3")
+        return typeCancelled.in(language);
+    return typeOriginal.in(language);
+}
+
+void showCurrentPayer(Language language, std::string_view name, std::string_view dataType, const PayerStatusBar& status)
+{
+    if (status.zone3)
+        status.zone3(payerStatusText(language, name));
+    if (status.zone2)
+        status.zone2(payerTypeStatusText(language, dataType));
+}
+
+void setCurrentPayer(shell::Globals& globals, const records::Record& payer, Language language, const PayerStatusBar& status)
+{
+    const std::int64_t id = payer.number("AUTOINC");
+    const std::string name(payer.text("SLIPNAME_01"));
+    globals.update([&](shell::GlobalValues& g) {
+        g.currentPayer = id;
+        g.currentPayerName = name;
+    });
+    showCurrentPayer(language, name, payer.text("DATAORGAMCXL"), status);
+}
+
+void clearCurrentPayer(shell::Globals& globals, Language language, const PayerStatusBar& status)
+{
+    globals.update([](shell::GlobalValues& g) {
+        g.currentPayer = 0;
+        g.currentPayerName.clear();
+    });
+    if (status.zone3)
+        status.zone3(payerStatusText(language, {}));
+    if (status.zone2)
+        status.zone2({});
+}
+
+bool accountNumberBeginning(std::string_view number)
+{
+    if (number.size() > 9)
+        return false;
+    for (std::size_t i = 0; i < number.size(); ++i)
+        if (i < 3 ? !isUpper(number[i]) : !isDigit(number[i]))
+            return false;
+    return true;
+}
+
+bool accountNumberComplete(std::string_view number)
+{
+    const auto trimmed = text::trimRight(number);
+    return trimmed.empty() || (trimmed.size() == 9 && accountNumberBeginning(trimmed));
+}
+
+int PayerChoices::indexOf(std::string_view code) const
+{
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        if (codes[i] == text::trimRight(code))
+            return static_cast<int>(i);
+    return -1;
+}
+
+PayerForm::PayerForm(store::FileSet& files, qt::FormMode mode, qt::WindowServices services, shell::Globals& globals,
+                     PayerStatusBar status)
+    : m_files(files)
+    , m_mode(mode)
+    , m_services(std::move(services))
+    , m_globals(globals)
+    , m_status(std::move(status))
+    , m_shown(store::payerDef())
+    , m_before(store::payerDef())
+{
+}
+
+records::RecordFile& PayerForm::file() { return m_files.file(store::FileId::Payer); }
+records::RecordFile& PayerForm::lookup() { return m_files.file(store::FileId::Lookup); }
+records::Record& PayerForm::record() { return file().record(); }
+bool PayerForm::lookupOpen() { return m_lookupOpen && lookup().isOpen(); }
+
+bool PayerForm::open(std::int64_t id)
+{
+    // The payer file opens with its recipients, so that a delete reaches them.
+    const records::Result opened = m_files.open(store::FileId::Payer);
+    if (!opened || opened.hasNotice())
+        m_services.show(opened.failure());
+    if (!opened) {
+        m_finished = true;
+        return false;
+    }
+    const records::Result lookupOpened = m_files.open(store::FileId::Lookup);
+    if (!lookupOpened || lookupOpened.hasNotice())
+        m_services.show(lookupOpened.failure());
+    m_lookupOpen = lookupOpened.ok();
+
+    auto& rec = record();
+    if (m_mode == qt::FormMode::Insert) {
+        if (records::Result primed = file().prime(); !primed) {
+            m_services.show(primed.failure());
+            m_finished = true;
+            return false;
+        }
+        applyNewPayerDefaults();
+    } else {
+        rec.clear();
+        rec.setNumber("AUTOINC", id);
+        if (records::Result read = file().fetch("KeyAutoInc"); !read) {
+            m_services.show(read.failure());
+            m_finished = true;
+            return false;
+        }
+        m_countryLocked = !isOutside(rec.text("SLIPPROV"));
+    }
+    loadChoices();
+    m_shown = rec;
+    m_before = rec;
+    return true;
+}
+
+void PayerForm::loadChoices()
+{
+    const Language l = language();
+    auto topicItems = [&](std::int64_t t, const Text& own) {
+        auto items = lookupOpen() ? split(loadTopicList(lookup(), t)) : std::vector<std::string>{};
+        return items.empty() ? split(own.in(l)) : items;
+    };
+    m_summaryTypes = numbered(topicItems(topic::summaryType, ownSummaryTypes), 0);
+    m_filingMethods = numbered(topicItems(topic::filingMethod, ownFilingMethods), 1);
+    m_languages = numbered(topicItems(topic::language, ownLanguages), 0);
+    m_remitterTypes = numbered(split(remitterItems.in(l)), 1);
+}
+
+void PayerForm::setLine(std::string_view codeField, std::string_view idField, std::string_view code, std::int64_t rowId)
+{
+    auto& rec = record();
+    rec.setText(codeField, code);
+    rec.setNumber(idField, rowId);
+}
+
+void PayerForm::provinceImpliesCountry()
+{
+    const auto province = record().text("SLIPPROV");
+    if (isOutside(province)) {
+        m_countryLocked = false;
+    } else {
+        m_countryLocked = true;
+        if (lookupOpen())
+            if (const auto country = impliedCountryRow(lookup(), province))
+                setLine("SLIPCOUNTRY_CODE", "PDL_SLIPCOUNTRY", country->code, country->id);
+    }
+    m_flagged = false;
+}
+
+void PayerForm::applyNewPayerDefaults()
+{
+    const auto values = m_globals.get();
+    setLine("SLIPPROV", "PDL_SLIPPROV", values.defaultProv, values.defaultProvPDL);
+    setLine("SLIPCOUNTRY_CODE", "PDL_SLIPCOUNTRY", values.defaultCountry, values.defaultCountryPDL);
+    provinceImpliesCountry();
+    if (lookupOpen()) {
+        if (const auto income = findByCode(lookup(), topic::incomeNR4, "00")) {
+            setLine("INCCODE01", "PDL_INCCODE01", income->code, income->id);
+            setLine("INCCODE02", "PDL_INCCODE02", income->code, income->id);
+        }
+        if (const auto currency = findByCode(lookup(), topic::currency, "CAD")) {
+            setLine("CURRENCYCODE01", "PDL_CURRENCY01", currency->code, currency->id);
+            setLine("CURRENCYCODE02", "PDL_CURRENCY02", currency->code, currency->id);
+        }
+    }
+    auto& rec = record();
+    rec.setText("YEAR", values.currentTaxYear);
+    int year = store::currentTaxYearNumber;
+    try {
+        year = std::stoi(values.currentTaxYear);
+    } catch (const std::exception&) {
+    }
+    if (const auto end = text::makeDate(year, 12, 31))
+        rec.setNumber("PERIODENDDATE", *end);
+    rec.setText("DATAORGAMCXL", "1");
+}
+
+void PayerForm::provinceChanged(std::string_view code, std::int64_t rowId)
+{
+    setLine("SLIPPROV", "PDL_SLIPPROV", code, rowId);
+    provinceImpliesCountry();
+}
+
+void PayerForm::countryChanged(std::string_view code, std::int64_t rowId)
+{
+    setLine("SLIPCOUNTRY_CODE", "PDL_SLIPCOUNTRY", code, rowId);
+}
+
+void PayerForm::incomeCodeChanged(int line, std::string_view code, std::int64_t rowId)
+{
+    if (line == 1)
+        setLine("INCCODE01", "PDL_INCCODE01", code, rowId);
+    else
+        setLine("INCCODE02", "PDL_INCCODE02", code, rowId);
+}
+
+void PayerForm::currencyChanged(int line, std::string_view code, std::int64_t rowId)
+{
+    if (line == 1)
+        setLine("CURRENCYCODE01", "PDL_CURRENCY01", code, rowId);
+    else
+        setLine("CURRENCYCODE02", "PDL_CURRENCY02", code, rowId);
+}
+
+ui::Message PayerForm::mismatchMessage() const
+{
+    auto m = ui::notice(mismatchTitle.in(language()), mismatchText.in(language()), ui::Beep::Exclamation);
+    m.icon = ui::Icon::Exclamation;
+    return m;
+}
+
+ui::Message PayerForm::accountNumberMessage() const
+{
+    auto m = ui::notice(accountTitle.in(language()), accountText.in(language()), ui::Beep::Exclamation);
+    m.icon = ui::Icon::Exclamation;
+    return m;
+}
+
+std::optional<PayerOutcome> PayerForm::complete()
+{
+    auto& rec = record();
+    // A province outside Canada and the United States in one of them.
+    const auto country = rec.text("SLIPCOUNTRY_CODE");
+    const bool mismatch = isOutside(rec.text("SLIPPROV")) && (sameCode(country, "CAN") || sameCode(country, "USA"));
+    if (mismatch)
+        m_flagged = true;
+
+    // The year of the period end; without a period end the year stays.
+    if (const auto end = rec.number("PERIODENDDATE"); end > 0) {
+        char year[16];
+        std::snprintf(year, sizeof year, "%04d", static_cast<int>(end / 10000));
+        rec.setText("YEAR", year);
+    }
+
+    // The codes behind the row ids, or the fallbacks for ids that name no row.
+    if (lookupOpen()) {
+        for (const auto& f : fallbacks) {
+            if (const auto row = findById(lookup(), rec.number(f.idField)))
+                rec.setText(f.codeField, row->code);
+            else
+                setLine(f.codeField, f.idField, f.code, f.rowId);
+        }
+    }
+
+    if (mismatch) {
+        m_services.ui.show(mismatchMessage());
+        return PayerOutcome{false, rec.field("SLIPPROV")};
+    }
+    if (!accountNumberComplete(rec.text("NR_ACCTNUMBER"))) {
+        m_services.ui.show(accountNumberMessage());
+        return PayerOutcome{false, rec.field("NR_ACCTNUMBER")};
+    }
+    return std::nullopt;
+}
+
+bool PayerForm::changed(const std::vector<qt::FieldInput>& inputs) const
+{
+    if (!editable())
+        return false;
+    // The buffer holds what the lookup entries committed; the inputs the rest.
+    records::Record scratch = m_files.file(store::FileId::Payer).record();
+    for (const auto& input : inputs) {
+        // What cannot be stored surely differs from what is stored.
+        if (!scratch.setFromInput(input.field, input.text, m_services.language == Language::French))
+            return true;
+    }
+    return !scratch.sameValues(m_shown);
+}
+
+PayerOutcome PayerForm::ok(const std::vector<qt::FieldInput>& inputs)
+{
+    if (m_finished)
+        return {true};
+    auto& rec = record();
+    if (m_mode == qt::FormMode::View) {
+        m_finished = true;
+        return {true};
+    }
+    if (m_mode == qt::FormMode::Delete) {
+        const auto id = rec.number("AUTOINC");
+        // The recipients go with the payer, in one transaction.
+        if (records::Result r = file().remove(); !r) {
+            m_services.show(r.failure());
+            return {};
+        }
+        m_savedId = id;
+        m_finished = true;
+        return {true};
+    }
+
+    for (const auto& input : inputs) {
+        if (records::Result r = rec.setFromInput(input.field, input.text, m_services.language == Language::French); !r) {
+            m_services.show(r.failure());
+            return {false, input.field};
+        }
+    }
+    if (auto stop = complete())
+        return *stop;
+    if (records::Result r = rec.validate(); !r) {
+        m_services.show(r.failure());
+        return {false, rec.def().fieldIndex(r.value("Field"))};
+    }
+    const records::Result stored = m_mode == qt::FormMode::Insert ? file().insert() : file().change();
+    if (stored) {
+        m_savedId = rec.number("AUTOINC");
+        m_finished = true;
+        // Made current once it is on file: a refused save leaves the current payer alone.
+        setCurrentPayer(m_globals, rec, language(), m_status);
+        return {true};
+    }
+    m_services.show(stored.failure());
+    if (stored.status() == records::Status::ChangedElsewhere && file().refusedChanges()) {
+        // The buffer now holds the other station's values; the history offers the user's.
+        m_shown = rec;
+        m_before = *file().refusedChanges();
+        m_countryLocked = !isOutside(rec.text("SLIPPROV"));
+        m_flagged = false;
+        return {false, -1, true};
+    }
+    return {false, rec.def().fieldIndex(stored.value("Field"))};
+}
+
+bool PayerForm::cancel(const std::vector<qt::FieldInput>& inputs)
+{
+    if (m_finished)
+        return true;
+    if (changed(inputs) && !m_services.ui.ask(m_services.messages(changesWillBeLost, {})))
+        return false;
+    abandon();
+    return true;
+}
+
+void PayerForm::abandon()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (m_mode == qt::FormMode::Insert) {
+        if (records::Result r = file().abandonInsert(); !r)
+            m_services.show(r.failure());
+    }
+}
+
+}  // namespace nr4::maintenance

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "platform/qt/form_session.h"
+#include "platform/records/record.h"
+#include "platform/records/record_file.h"
+#include "platform/ui/message.h"
+#include "shell/globals.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nr4::store { class FileSet; }
+
+// The payer form (UpdatePayer) without its window, and the current payer
+// (G:CurrentPayer, G:CurrentPayerName).
+namespace nr4::maintenance {
+
+// The frame's status bar zones the current payer is written to; a zone
+// without a function is skipped.
+struct PayerStatusBar {
+    std::function<void(const std::string&)> zone2;  // type of the payer's data
+    std::function<void(const std::string&)> zone3;  // "Payer = " and the name
+};
+
+// "Payer = Acme" / "Payeur = Acme".
+std::string payerStatusText(Language language, std::string_view name);
+// "Type = Original", "Type = AMENDED" for "2", "Type = CANCELLED" for "3".
+std::string payerTypeStatusText(Language language, std::string_view dataType);
+
+// ShowCurrentPayer: the payer's name in zone 3 and its type in zone 2.
+void showCurrentPayer(Language language, std::string_view name, std::string_view dataType, const PayerStatusBar& status);
+// SetCurrentPayer: the payer in the buffer becomes current and is shown.
+void setCurrentPayer(shell::Globals& globals, const records::Record& payer, Language language, const PayerStatusBar& status);
+// No current payer: zone 3 reads "Payer = " alone and zone 2 is blank, as
+// there is no payer whose type it could show.
+void clearCurrentPayer(shell::Globals& globals, Language language, const PayerStatusBar& status);
+
+// The NR account number: three upper-case letters and six digits, or blank.
+bool accountNumberComplete(std::string_view number);
+// What may stand in the entry while it is typed: a beginning of that pattern.
+bool accountNumberBeginning(std::string_view number);
+
+// A drop-down of the form: its items, and the stored code of each item.
+struct PayerChoices {
+    std::vector<std::string> items;
+    std::vector<std::string> codes;
+    // The item the stored value selects, -1 for none.
+    int indexOf(std::string_view code) const;
+};
+
+// What OK did.
+struct PayerOutcome {
+    bool done = false;    // saved, deleted or only viewed: the form closes
+    int focus = -1;       // the field whose control takes the focus
+    bool reload = false;  // another station's values are in the record: show them all again
+};
+
+class PayerForm {
+public:
+    // files is the window's own set. The form makes the payer it saves
+    // current, in globals and on the status bar.
+    PayerForm(store::FileSet& files, qt::FormMode mode, qt::WindowServices services, shell::Globals& globals,
+              PayerStatusBar status);
+
+    // Opens the files, then primes a new payer with its defaults or reads the
+    // one with this id. A failure has been shown and the form does not open.
+    // Without its lookup file the form still opens (that failure is shown):
+    // the codes then stay as they are, rather than all fall back on save.
+    bool open(std::int64_t id = 0);
+
+    qt::FormMode mode() const { return m_mode; }
+    bool editable() const { return m_mode == qt::FormMode::Insert || m_mode == qt::FormMode::Change; }
+    Language language() const { return m_services.language; }
+    const qt::WindowServices& services() const { return m_services; }
+    records::RecordFile& file();
+    records::RecordFile& lookup();
+    bool lookupOpen();
+    records::Record& record();
+    // What the field history recalls: the values as the form opened, or,
+    // after a save refused because another station saved first, the user's own.
+    const records::Record& before() const { return m_before; }
+
+    // The lookup entries took a new row (its code and id). A new province
+    // decides the country (province implies country) and clears the red mark.
+    void provinceChanged(std::string_view code, std::int64_t rowId);
+    void countryChanged(std::string_view code, std::int64_t rowId);
+    void incomeCodeChanged(int line, std::string_view code, std::int64_t rowId);
+    void currencyChanged(int line, std::string_view code, std::int64_t rowId);
+
+    // The country follows the province except for "ZZ", where the user picks it.
+    bool countryLocked() const { return m_countryLocked; }
+    // Province and country are marked for correction (red).
+    bool mismatchFlagged() const { return m_flagged; }
+
+    // The drop-downs, from the lookup topics; the window's own items when the
+    // lookup file has none.
+    const PayerChoices& summaryTypes() const { return m_summaryTypes; }
+    const PayerChoices& filingMethods() const { return m_filingMethods; }
+    const PayerChoices& languages() const { return m_languages; }
+    const PayerChoices& remitterTypes() const { return m_remitterTypes; }
+
+    // Would these inputs change what the form showed when it opened?
+    bool changed(const std::vector<qt::FieldInput>& inputs) const;
+    // OK: in insert and change mode takes every input, completes the form
+    // (province and country check, year from the period end, codes from the
+    // row ids, the account number's pattern), saves, and makes the payer
+    // current; in delete mode deletes the payer with its recipients. A refusal
+    // has been shown; the form stays open.
+    PayerOutcome ok(const std::vector<qt::FieldInput>& inputs);
+    // Asks "Changes will be lost!" when there are changes; true when the form
+    // may close. A reserved id is given back.
+    bool cancel(const std::vector<qt::FieldInput>& inputs);
+    // The form closes without OK or Cancel.
+    void abandon();
+    bool finished() const { return m_finished; }
+
+    std::int64_t savedId() const { return m_savedId; }
+
+    // "Mismatched province and country" in the form's language.
+    ui::Message mismatchMessage() const;
+    // The account number does not have its pattern.
+    ui::Message accountNumberMessage() const;
+
+private:
+    void applyNewPayerDefaults();
+    void provinceImpliesCountry();
+    void loadChoices();
+    void setLine(std::string_view codeField, std::string_view idField, std::string_view code, std::int64_t rowId);
+    // Steps of OK before the save; nothing when the form may save.
+    std::optional<PayerOutcome> complete();
+
+    store::FileSet& m_files;
+    qt::FormMode m_mode;
+    qt::WindowServices m_services;
+    shell::Globals& m_globals;
+    PayerStatusBar m_status;
+    records::Record m_shown;
+    records::Record m_before;
+    PayerChoices m_summaryTypes;
+    PayerChoices m_filingMethods;
+    PayerChoices m_languages;
+    PayerChoices m_remitterTypes;
+    bool m_lookupOpen = false;
+    bool m_countryLocked = true;
+    bool m_flagged = false;
+    bool m_finished = false;
+    std::int64_t m_savedId = 0;
+};
+
+}  // namespace nr4::maintenance

@@ -1,0 +1,134 @@
+#include "maintenance/payer_list.h"
+
+#include "maintenance/lookup.h"
+#include "platform/text/windows1252.h"
+#include "shell/texts.h"
+
+
+namespace nr4::maintenance {
+namespace {
+
+using shell::Text;
+
+constexpr Text original{"Original"};
+constexpr Text amended{"Amended", "Modifié"};
+constexpr Text cancelled{"Cancelled", "Annulé"};
+constexpr Text nameHeading{"Payer name", "Nom - Sommaire"};
+constexpr Text identifierHeading{"Identifier", "Code de tri"};
+constexpr Text dataTypeHeading{"Data Type"};
+constexpr Text yearHeading{"Year"};
+
+constexpr std::size_t lineChars = 35;
+
+bool blank(std::string_view s) { return text::trimRight(s).empty(); }
+
+// The first n characters of UTF-8 text, never a character cut in two.
+std::string clipped(std::string_view utf8, std::size_t n)
+{
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80 && chars++ == n)
+            return std::string(utf8.substr(0, i));
+    }
+    return std::string(utf8);
+}
+
+}  // namespace
+
+std::string dataTypeText(Language language, std::string_view code)
+{
+    const auto c = text::trimRight(code);
+    if (c == "1")
+        return original.in(language);
+    if (c == "2")
+        return amended.in(language);
+    if (c == "3")
+        return cancelled.in(language);
+    return {};
+}
+
+std::vector<PayerColumn> payerColumns(Language language)
+{
+    const bool french = language == Language::French;
+    std::vector<PayerColumn> columns;
+    columns.push_back({nameHeading.in(language), french ? 144 : 154, false,
+                       [](const records::Record& r) { return std::string(r.text("SLIPNAME_01")); }});
+    columns.push_back({identifierHeading.in(language), french ? 36 : 40, false,
+                       [](const records::Record& r) { return std::string(r.text("USER_ID")); }});
+    if (french)
+        return columns;
+    columns.push_back({dataTypeHeading.in(language), 40, false,
+                       [language](const records::Record& r) { return dataTypeText(language, r.text("DATAORGAMCXL")); }});
+    columns.push_back({yearHeading.in(language), 32, true, [](const records::Record& r) { return std::string(r.text("YEAR")); }});
+    return columns;
+}
+
+std::array<std::string, 5> payerAddressBlock(const records::Record& payer, records::RecordFile& lookup)
+{
+    std::array<std::string, 5> lines;
+    std::size_t n = 0;
+    for (const char* field : {"SLIPNAME_01", "SLIPNAME_02", "SLIPADDR_01", "SLIPADDR_02"}) {
+        if (!blank(payer.text(field)))
+            lines[n++] = std::string(text::trimRight(payer.text(field)));
+    }
+    const auto city = text::trimRight(payer.text("SLIPCITY"));
+    if (!city.empty())
+        lines[n] = std::string(city);
+    const auto province = text::trimRight(payer.text("SLIPPROV"));
+    if (text::compareFolded(province, outsideCode) != 0) {
+        lines[n] = std::string(text::trimRight(lines[n])) + "  " + std::string(province) + "  "
+            + std::string(text::trimRight(payer.text("SLIPPCODE")));
+    } else {
+        std::string country;
+        if (lookup.isOpen())
+            if (const auto row = findById(lookup, payer.number("PDL_SLIPCOUNTRY")))
+                country = std::string(text::trimRight(row->description));
+        if (n < lines.size() - 1)
+            lines[++n] = country;
+        else
+            lines[n] += "  " + country;
+    }
+    // Blank lines close up; every line fits its 35 characters.
+    std::array<std::string, 5> block;
+    std::size_t out = 0;
+    for (const auto& line : lines) {
+        const auto trimmed = text::trimRight(line);
+        if (!trimmed.empty())
+            block[out++] = clipped(trimmed, lineChars);
+    }
+    return block;
+}
+
+PayerPanel payerPanel(const records::Record& payer, records::RecordFile& lookup)
+{
+    PayerPanel panel;
+    panel.address = payerAddressBlock(payer, lookup);
+    panel.onFile = std::to_string(payer.number("NUMBERONFILE"));
+    panel.withData = std::to_string(payer.number("NUMBERSLIPSNR"));
+    panel.memo = std::string(payer.text("MEMO"));
+    return panel;
+}
+
+void payerFormClosed(shell::Globals& globals, records::RecordFile& payers, PayerListAction action, bool saved,
+                     std::int64_t id, Language language, const PayerStatusBar& status)
+{
+    switch (action) {
+    case PayerListAction::Insert:
+        if (!saved)
+            return;
+        break;
+    case PayerListAction::Change: break;
+    case PayerListAction::Delete:
+        if (saved)
+            clearCurrentPayer(globals, language, status);
+        return;
+    }
+    auto& r = payers.record();
+    r.clear();
+    r.setNumber("AUTOINC", id);
+    // A payer deleted elsewhere meanwhile cannot become current.
+    if (id > 0 && payers.fetch("KeyAutoInc"))
+        setCurrentPayer(globals, r, language, status);
+}
+
+}  // namespace nr4::maintenance

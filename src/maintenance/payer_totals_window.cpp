@@ -1,0 +1,216 @@
+#include "maintenance/payer_totals_window.h"
+
+#include "maintenance/qt_window_services.h"
+#include "shell/texts.h"
+#include "store/file_set.h"
+
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace nr4::maintenance {
+namespace {
+
+using shell::Text;
+
+constexpr Text title{"Processing Records", "Traitement des enregistrements"};
+constexpr Text completed{"% Completed"};
+constexpr Text complete{"100% Complete", "Fini"};
+constexpr Text onFilePrompt{"On file", "Sur le fichier"};
+constexpr Text slipsPrompt{"NR4 slips", "Feuillets NR4"};
+constexpr Text line1Group{"Line 1", "Ligne 1"};
+constexpr Text line2Group{"Line 2", "Ligne 2"};
+constexpr Text totalsGroup{"Totals", "Totaux"};
+constexpr Text grossPrompt{"Gross"};
+constexpr Text withheldPrompt{"Withheld"};
+constexpr Text cancelCaption{"Cancel", "&Annuler"};
+constexpr Text closeCaption{"Close", "&Fermer"};
+
+// The timer's period, ten hundredths of a second, and the part of it spent reading.
+constexpr int tickMs = 100;
+constexpr std::chrono::milliseconds readingPerTick{40};
+constexpr int lineWidth = 17;
+constexpr int totalWidth = 14;
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QLabel* figure(QWidget* parent, const char* name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+}  // namespace
+
+PayerTotalsWindow* PayerTotalsWindow::create(shell::DesktopContext& ctx)
+{
+    const auto values = ctx.globals.get();
+    return new PayerTotalsWindow(ctx, values.language(), values.currentPayer);
+}
+
+PayerTotalsWindow::PayerTotalsWindow(shell::DesktopContext& ctx, Language l, std::int64_t payerId)
+    : m_ctx(ctx)
+    , m_language(l)
+    , m_files(std::make_unique<store::FileSet>(ctx.globals.fileNamesSource()))
+    , m_totals(std::make_unique<PayerTotals>(*m_files, payerId))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName("PayerTotals");
+    setWindowTitle(q(title.in(l)));
+
+    auto* layout = new QVBoxLayout(this);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName("progress");
+    m_progress->setRange(0, 100);
+    m_progress->setTextVisible(false);
+    layout->addWidget(m_progress);
+    m_percent = new QLabel(q("0" + completed.in(l)), this);
+    m_percent->setObjectName("percent");
+    m_percent->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_percent);
+
+    auto* counts = new QGridLayout;
+    m_onFile = figure(this, "onFile");
+    m_slips = figure(this, "slips");
+    counts->addWidget(new QLabel(q(onFilePrompt.in(l)), this), 0, 0);
+    counts->addWidget(m_onFile, 0, 1);
+    counts->addWidget(new QLabel(q(slipsPrompt.in(l)), this), 1, 0);
+    counts->addWidget(m_slips, 1, 1);
+    counts->setColumnStretch(2, 1);
+    layout->addLayout(counts);
+
+    auto* groups = new QHBoxLayout;
+    const char* names[] = {"line1Gross", "line1Withheld", "line2Gross", "line2Withheld", "totalGross", "totalWithheld"};
+    int i = 0;
+    for (const auto* caption : {&line1Group, &line2Group, &totalsGroup}) {
+        auto* group = new QGroupBox(q(caption->in(l)), this);
+        auto* g = new QGridLayout(group);
+        for (const auto* prompt : {&grossPrompt, &withheldPrompt}) {
+            m_amounts[static_cast<std::size_t>(i)] = figure(group, names[i]);
+            g->addWidget(new QLabel(q(prompt->in(l)), group), i % 2, 0);
+            g->addWidget(m_amounts[static_cast<std::size_t>(i)], i % 2, 1);
+            ++i;
+        }
+        groups->addWidget(group);
+    }
+    layout->addLayout(groups);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_cancel = new QPushButton(q(cancelCaption.in(l)), this);
+    m_cancel->setObjectName("cancelButton");
+    m_close = new QPushButton(q(closeCaption.in(l)), this);
+    m_close->setObjectName("closeButton");
+    m_close->setEnabled(false);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_close);
+    layout->addLayout(buttons);
+    connect(m_cancel, &QPushButton::clicked, this, &PayerTotalsWindow::cancelRun);
+    connect(m_close, &QPushButton::clicked, this, [this] {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->close();
+        else
+            close();
+    });
+    showFigures();
+
+    m_timer = new QTimer(this);
+    m_timer->setInterval(tickMs);
+    connect(m_timer, &QTimer::timeout, this, &PayerTotalsWindow::tick);
+    m_timer->start();
+}
+
+PayerTotalsWindow::~PayerTotalsWindow()
+{
+    // The reading stops before its files close.
+    m_timer->stop();
+    m_totals.reset();
+}
+
+void PayerTotalsWindow::tick()
+{
+    using State = PayerTotals::State;
+    if (m_totals->state() == State::NotStarted && !m_totals->start()) {
+        m_timer->stop();
+        windowServices(m_ctx, m_language).show(m_totals->failure().failure());
+        return;
+    }
+    const State state = m_totals->step(readingPerTick);
+    showFigures();
+    if (state == State::Reading)
+        return;
+    m_timer->stop();
+    if (state == State::Failed) {
+        windowServices(m_ctx, m_language).show(m_totals->failure().failure());
+        m_cancel->setEnabled(false);
+        m_close->setEnabled(true);
+        return;
+    }
+    finish();
+}
+
+void PayerTotalsWindow::finish()
+{
+    m_percent->setText(q(complete.in(m_language)));
+    m_progress->setValue(100);
+    m_cancel->setEnabled(false);
+    m_close->setEnabled(true);
+    m_close->setDefault(true);
+    m_close->setFocus();
+    // A payer record that cannot be updated now is tried again on closing.
+    if (records::Result stored = m_totals->storeCounts(); !stored)
+        windowServices(m_ctx, m_language).show(stored.failure());
+}
+
+void PayerTotalsWindow::showFigures()
+{
+    const auto& f = m_totals->figures();
+    if (m_totals->state() != PayerTotals::State::Finished) {
+        m_progress->setValue(m_totals->percent());
+        m_percent->setText(q(std::to_string(m_totals->percent()) + completed.in(m_language)));
+    }
+    m_onFile->setText(q(formatCount(f.onFile)));
+    m_slips->setText(q(formatCount(f.slips)));
+    const text::Money amounts[] = {f.line1Gross, f.line1Withheld, f.line2Gross, f.line2Withheld, f.totalGross(), f.totalWithheld()};
+    for (std::size_t i = 0; i < m_amounts.size(); ++i)
+        m_amounts[i]->setText(q(formatAmount(amounts[i], i < 4 ? lineWidth : totalWidth, m_language)));
+}
+
+void PayerTotalsWindow::cancelRun()
+{
+    m_cancelled = true;
+    m_timer->stop();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->close();
+    else
+        close();
+}
+
+void PayerTotalsWindow::closeEvent(QCloseEvent* event)
+{
+    if (!m_cancelled && m_totals->state() == PayerTotals::State::Reading) {
+        // Closed by its frame while reading: the same as Cancel.
+        m_cancelled = true;
+        m_timer->stop();
+    }
+    if (m_totals->state() == PayerTotals::State::Finished && !m_totals->countsStored()) {
+        if (records::Result stored = m_totals->storeCounts(); !stored)
+            windowServices(m_ctx, m_language).show(stored.failure());
+    }
+    event->accept();
+    emit closed();
+}
+
+}  // namespace nr4::maintenance

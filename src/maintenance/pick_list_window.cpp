@@ -1,0 +1,179 @@
+#include "maintenance/pick_list_window.h"
+
+#include "maintenance/qt_window_services.h"
+#include "platform/text/placeholders.h"
+#include "shell/texts.h"
+#include "store/file_names.h"
+#include "store/lookup_file.h"
+
+#include <QDialog>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+namespace nr4::maintenance {
+namespace {
+
+using shell::Text;
+
+constexpr Text title{"Browse Lookup File", "Parcourez le fichier Lookup"};
+constexpr Text codeTab{"&Abbreviation", "&Abréviation"};
+constexpr Text descriptionTab{"&Description"};
+constexpr Text codeHeading{"Abbreviation", "Abréviation"};
+constexpr Text descriptionHeading{"Description"};
+constexpr Text selectCaption{"&Select", "&Sélectionner"};
+constexpr Text closeByCode{"&Close", "&Fermer"};
+constexpr Text closeByDescription{"Close", "&Fermer"};
+
+constexpr const char* helpTopic = "BrowseLookupCode.htm";
+// 52 and 80 dialog units, at four units to the average character.
+constexpr int codeColumnChars = 13;
+constexpr int descriptionColumnChars = 20;
+// Of the record and file message table.
+constexpr int fileAccessError = 26;
+
+qt::ListSpec pickListSpec(Language l, std::int64_t topic, PickOrder order)
+{
+    const auto& def = store::lookupDef();
+    const int code = def.fieldIndex("ABBREVIATION");
+    const int description = def.fieldIndex("DESC");
+    const int topicField = def.fieldIndex("TOPIC");
+    qt::ListSpec spec;
+    spec.title = title.in(l);
+    const qt::ListColumn descriptionColumn{descriptionHeading.in(l),
+                                           [description](const records::Record& r) { return std::string(r.text(description)); },
+                                           descriptionColumnChars, Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignCenter};
+    if (order == PickOrder::ByCode) {
+        // The codes are indented from the column's edge.
+        spec.columns = {{codeHeading.in(l), [code](const records::Record& r) { return "  " + std::string(r.text(code)); },
+                         codeColumnChars, Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignCenter},
+                        descriptionColumn};
+        spec.tabs = {{codeTab.in(l), def.keyIndex("Key_Code")}, {descriptionTab.in(l), def.keyIndex("Key_Desc")}};
+        spec.buttons.close = closeByCode.in(l);
+    } else {
+        spec.columns = {descriptionColumn};
+        spec.key = def.keyIndex("Key_Desc");
+        spec.buttons.close = closeByDescription.in(l);
+    }
+    spec.buttons.select = selectCaption.in(l);
+    // Both keys begin with the topic: the rows of this topic only.
+    spec.rangeComponents = 1;
+    spec.range = [topicField, topic](records::Record& values) { values.setNumber(topicField, topic); };
+    return spec;
+}
+
+bool isLookupFile(const std::string& name)
+{
+    const auto file = std::filesystem::path(name).filename().string();
+    return file == store::englishLookupFileName || file == store::frenchLookupFileName;
+}
+
+}  // namespace
+
+qt::LookupLayout lookupLayout()
+{
+    const auto& def = store::lookupDef();
+    qt::LookupLayout layout;
+    layout.idField = def.fieldIndex("AUTOINC");
+    layout.topicField = def.fieldIndex("TOPIC");
+    layout.codeField = def.fieldIndex("ABBREVIATION");
+    layout.descriptionField = def.fieldIndex("DESC");
+    layout.keyById = def.keyIndex("KeyAutoInc");
+    layout.keyByCode = def.keyIndex("Key_Code");
+    layout.keyByDescription = def.keyIndex("Key_Desc");
+    return layout;
+}
+
+PickListWindow::PickListWindow(std::shared_ptr<records::RecordFile> lookup, std::int64_t topic, PickOrder order,
+                               qt::WindowServices services, std::function<void(const std::string&)> showHelp,
+                               QWidget* parent)
+    : ListWindow(pickListSpec(services.language, topic, order), std::move(lookup), services, parent)
+    , m_showHelp(std::move(showHelp))
+{
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    f1->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f1, &QShortcut::activated, this, &PickListWindow::help);
+}
+
+void PickListWindow::showTyped(const std::string& text)
+{
+    load();
+    if (text.empty())
+        return;
+    pager().locate(text);
+    if (const auto* row = highlighted())
+        load(row->number("AUTOINC"));
+}
+
+bool PickListWindow::selectRecord(const records::Record& row)
+{
+    m_chosen = row.number("AUTOINC");
+    return true;
+}
+
+void PickListWindow::closing() { emit finished(); }
+
+void PickListWindow::help()
+{
+    if (m_showHelp)
+        m_showHelp(helpTopic);
+}
+
+std::int64_t runPickList(records::RecordFile& lookup, std::int64_t topic, PickOrder order, const std::string& typed,
+                         const qt::WindowServices& services, std::function<void(const std::string&)> showHelp,
+                         QWidget* parent)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QString::fromStdString(title.in(services.language)));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The field's own handle: the chosen row is left in its buffer.
+    std::shared_ptr<records::RecordFile> handle(std::shared_ptr<records::RecordFile>(), &lookup);
+    auto* list = new PickListWindow(handle, topic, order, services, std::move(showHelp), &dialog);
+    list->setAttribute(Qt::WA_DeleteOnClose, false);
+    layout->addWidget(list);
+    QObject::connect(list, &PickListWindow::finished, &dialog, [&dialog, list] {
+        dialog.done(list->chosen() > 0 ? QDialog::Accepted : QDialog::Rejected);
+    });
+    list->showTyped(typed);
+    // Room for a dozen rows.
+    dialog.resize(dialog.sizeHint().width(), dialog.sizeHint().height() * 3 / 2);
+    // Esc, like Close, chooses nothing.
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    const std::int64_t chosen = accepted ? list->chosen() : 0;
+    lookup.pause();
+    // The list read on past the chosen row: the buffer gets the row back.
+    if (chosen > 0)
+        qt::fetchById(lookup, chosen);
+    return chosen;
+}
+
+void installLookupPickLists(shell::DesktopContext& ctx)
+{
+    qt::LookupEntryWidget::setPickList([&ctx](records::RecordFile& lookup, const qt::LookupLayout&, std::int64_t topic,
+                                              qt::LookupMode mode, const std::string& typed,
+                                              const qt::WindowServices& services, QWidget* parent) {
+        const auto order = mode == qt::LookupMode::Code ? PickOrder::ByCode : PickOrder::ByDescription;
+        return runPickList(lookup, topic, order, typed, services, ctx.showHelp, parent);
+    });
+}
+
+qt::WindowServices lookupWindowServices(shell::DesktopContext& ctx, Language language)
+{
+    auto services = windowServices(ctx, language);
+    services.messages = [language, general = services.messages](int id, const text::Placeholders& values) {
+        const auto file = values.find("File");
+        if (id != fileAccessError || file == values.end() || !isLookupFile(file->second))
+            return general(id, values);
+        // The program does not end for a missing lookup file: no closing sentence.
+        const auto* entry = shell::messageTable(language).find(id);
+        auto message = ui::notice(text::replacePlaceholders(entry->title, values), text::replacePlaceholders(entry->text, values));
+        message.id = id;
+        return message;
+    };
+    return services;
+}
+
+}  // namespace nr4::maintenance

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "maintenance/preferences.h"
+#include "platform/qt/toolbar_action.h"
+#include "platform/qt/window_services.h"
+#include "shell/qt_desktop.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QCheckBox;
+class QPushButton;
+
+namespace nr4::store { class FileSet; }
+namespace nr4::qt { class LookupEntryWidget; }
+
+namespace nr4::maintenance {
+
+// Preferences: the default province and the green-bar and preview choices.
+class PreferencesWindow : public QWidget, public qt::ToolbarTarget {
+    Q_OBJECT
+
+public:
+    // Opens the window on its own Lookup file; a missing lookup file is
+    // reported and the window opens all the same.
+    static PreferencesWindow* create(shell::DesktopContext& ctx);
+
+    PreferencesWindow(shell::DesktopContext& ctx, Language language, std::shared_ptr<store::FileSet> files);
+    ~PreferencesWindow() override;
+
+    qt::LookupEntryWidget* province() const { return m_province; }
+    QCheckBox* greenBar() const { return m_greenBar; }
+    QCheckBox* previewForms() const { return m_previewForms; }
+    QCheckBox* previewReports() const { return m_previewReports; }
+    QPushButton* closeButton() const { return m_close; }
+
+    // "Close": false when the province is refused and the window stays open.
+    bool closePreferences();
+
+    bool toolbarAction(qt::ToolbarAction action) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void help();
+
+    shell::DesktopContext& m_ctx;
+    Language m_language;
+    qt::WindowServices m_services;
+    std::shared_ptr<store::FileSet> m_files;
+    Preferences m_preferences;
+    qt::LookupEntryWidget* m_province = nullptr;
+    QCheckBox* m_greenBar = nullptr;
+    QCheckBox* m_previewForms = nullptr;
+    QCheckBox* m_previewReports = nullptr;
+    QPushButton* m_close = nullptr;
+    bool m_closed = false;
+};
+
+}  // namespace nr4::maintenance

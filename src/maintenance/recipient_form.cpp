@@ -1,0 +1,629 @@
+#include "maintenance/recipient_form.h"
+
+#include "maintenance/lookup.h"
+#include "maintenance/payer_counts.h"
+#include "platform/records/owner.h"
+#include "platform/text/decimal.h"
+#include "platform/text/placeholders.h"
+#include "platform/text/windows1252.h"
+#include "shell/texts.h"
+#include "store/file_set.h"
+#include "store/recipient_file.h"
+#include "store/tax_year.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace nr4::maintenance {
+namespace {
+
+using records::Record;
+using records::RecordFile;
+using records::Result;
+using records::Status;
+using shell::Text;
+using store::FileId;
+
+constexpr Text sinPrompt{"SIN", "NAS"};
+constexpr Text businessNumberPrompt{"Business number", "Numéro d'entreprise"};
+constexpr Text line1Title{"Line 1"};
+constexpr Text line2Title{"Line 2"};
+constexpr Text exemptionError{"Error"};
+constexpr Text valueErrorTitle{"Field Value Error", "Erreur de valeur de champ"};
+constexpr Text negativeAmount{
+    "The amount of %Field cannot be negative: the NR4 slip has no sign, and the tax authority refuses negative amounts.",
+    "Le montant de %Field ne peut pas être négatif : le feuillet NR4 n'a pas de signe et l'administration fiscale "
+    "refuse les montants négatifs."};
+constexpr Text mismatchTitle{"ERROR requiring correction", "ERREUR - Correction requise"};
+constexpr Text mismatchText{"Mismatched province and country", "Le province n'existe pas dans ce pays."};
+
+// The captions of the form, as messages name its fields.
+struct FieldCaption {
+    std::string_view field;
+    Text text;
+};
+constexpr FieldCaption captions[] = {
+    {"LANGUAGEISFRENCH", {"Correspondence in French?", "Correspondence en français?"}},
+    {"RCPTTYPE", {"Type", "Bénéficiaire"}},
+    {"USER_ID", {"Identifier", "Code de tri"}},
+    {"GIVEN_1", {"Given name & initial", "Prénom & initiale"}},
+    {"INITIAL_1", {"Given name & initial", "Prénom & initiale"}},
+    {"SURNAME_1", {"Surname", "Nom de famille"}},
+    {"GIVEN_2", {"Given name & initial", "Prénom & initiale"}},
+    {"INITIAL_2", {"Given name & initial", "Prénom & initiale"}},
+    {"SURNAME_2", {"Surname", "Nom de famille"}},
+    {"NAME_01", {"Name", "Nom"}},
+    {"NAME_02", {"Name", "Nom"}},
+    {"ADDR_01", {"Address", "Adresse"}},
+    {"ADDR_02", {"Address", "Adresse"}},
+    {"CITY", {"City", "Ville"}},
+    {"PROV", {"Province"}},
+    {"PCODE", {"Postal code", "Code postal"}},
+    {"COUNTRY_CODE", {"Country", "Pays"}},
+    {"TAXCOUNTRYCODE", {"Tax country"}},
+    {"BOX16_GROSS", {"16 Gross income"}},
+    {"BOX17_WITHHELD", {"17 Tax withheld"}},
+    {"BOX18_EXEMPTCODE", {"18 Exemption code"}},
+    {"BOX26_GROSS", {"26 Gross income"}},
+    {"BOX27_WITHHELD", {"27 Tax withheld"}},
+    {"BOX28_EXEMPTCODE", {"28 Exemption code"}},
+};
+
+constexpr std::string_view amountFields[] = {"BOX16_GROSS", "BOX17_WITHHELD", "BOX26_GROSS", "BOX27_WITHHELD"};
+constexpr std::string_view line1Boxes[] = {"BOX16_GROSS", "BOX17_WITHHELD", "BOX18_EXEMPTCODE"};
+constexpr std::string_view line2Boxes[] = {"BOX26_GROSS", "BOX27_WITHHELD", "BOX28_EXEMPTCODE"};
+constexpr std::string_view person1[] = {"GIVEN_1", "INITIAL_1", "SURNAME_1"};
+constexpr std::string_view person2[] = {"GIVEN_2", "INITIAL_2", "SURNAME_2"};
+constexpr std::string_view noIncomeCode = "00";
+// Of the record and file message table.
+constexpr int changesWillBeLost = 10;
+// A refusal of the form's own: an amount below zero.
+constexpr int negativeAmountRefusal = -1;
+
+std::string clipped(std::string_view s) { return std::string(text::trimRight(s)); }
+
+// The first n characters of UTF-8 text.
+std::string firstCharacters(const std::string& utf8, std::size_t n)
+{
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
+            if (chars == n)
+                return utf8.substr(0, i);
+            ++chars;
+        }
+    }
+    return utf8;
+}
+
+// Surname, a comma and a blank, the given name, a blank and the initial; a
+// line of fewer than two characters is blank. The line is cut to what the
+// name field holds.
+std::string personLine(const Record& r, std::string_view given, std::string_view initial, std::string_view surname,
+                       std::size_t width)
+{
+    std::string line = clipped(r.text(surname)) + ", " + clipped(r.text(given)) + " " + std::string(r.text(initial));
+    line = clipped(line);
+    if (text::characterCount(line) < 2)
+        return {};
+    return clipped(firstCharacters(line, width));
+}
+
+bool isAmount(const Record& r, int field)
+{
+    for (auto name : amountFields)
+        if (r.field(name) == field)
+            return true;
+    return false;
+}
+
+bool isExemption(const Record& r, int field)
+{
+    return field == r.field("BOX18_EXEMPTCODE") || field == r.field("BOX28_EXEMPTCODE");
+}
+
+Result readById(RecordFile& file, std::int64_t id)
+{
+    auto& r = file.record();
+    r.clear();
+    if (id <= 0 || !r.setNumber("AUTOINC", id))
+        return Result::failure(Status::NotFound, 9, {{"File", file.displayName()}, {"ErrorText", "record not found"}, {"ErrorCode", "35"}});
+    return file.fetch("KeyAutoInc");
+}
+
+}  // namespace
+
+RecipientLayout recipientLayout(std::string_view type, Language language)
+{
+    RecipientLayout layout;
+    const auto t = text::trimRight(type);
+    if (t == "1" || t == "2") {
+        layout.firstPerson = true;
+        layout.secondPerson = t == "2";
+        layout.nameLinesLocked = true;
+        layout.sinPrompt = sinPrompt.in(language);
+    } else {
+        // Corporations, trusts and governments, and any type not (yet) known:
+        // the name lines are typed.
+        layout.firstPerson = false;
+        layout.secondPerson = false;
+        layout.nameLinesLocked = false;
+        layout.sinPrompt = businessNumberPrompt.in(language);
+    }
+    return layout;
+}
+
+std::optional<NameLines> nameLinesFromPersons(const Record& r)
+{
+    const auto type = text::trimRight(r.text("RCPTTYPE"));
+    if (type != "1" && type != "2")
+        return std::nullopt;
+    const auto width = static_cast<std::size_t>(r.def().field(r.field("NAME_01")).size);
+    NameLines lines;
+    lines.line1 = personLine(r, "GIVEN_1", "INITIAL_1", "SURNAME_1", width);
+    if (type == "2")
+        lines.line2 = personLine(r, "GIVEN_2", "INITIAL_2", "SURNAME_2", width);
+    return lines;
+}
+
+bool hasSlipData(const Record& r)
+{
+    for (auto name : amountFields)
+        if (r.number(name) > 0)
+            return true;
+    return false;
+}
+
+ui::Message mismatchedProvinceMessage(Language language)
+{
+    return ui::notice(mismatchTitle.in(language), mismatchText.in(language));
+}
+
+Result storeRecipient(store::FileSet& files, RecipientStore how, std::int64_t payerId, Result* counted)
+{
+    if (counted)
+        *counted = Result::success();
+    auto& recipients = files.file(FileId::Recipient);
+    // The count reads and writes through the second handles; opened here (the
+    // opens are counted) so that the transaction can lock them up front.
+    if (Result r = files.open(FileId::Payer2); !r)
+        return r;
+    if (Result r = files.open(FileId::Recipient2); !r) {
+        files.close(FileId::Payer2);
+        return r;
+    }
+    Result result;
+    {
+        records::Transaction tx(files.owner(), {&recipients, &files.file(FileId::Payer2), &files.file(FileId::Recipient2)});
+        result = tx.begun();
+        if (result) {
+            result = how == RecipientStore::Insert ? recipients.insert()
+                   : how == RecipientStore::Change ? recipients.change()
+                                                   : recipients.remove();
+        }
+        if (result) {
+            // The record is kept whatever the count does: the buffer already
+            // took the new revision.
+            Result count = refreshPayerCounts(files, payerId);
+            if (counted)
+                *counted = count;
+            result = tx.commit();
+        }
+    }
+    files.close(FileId::Recipient2);
+    files.close(FileId::Payer2);
+    return result;
+}
+
+RecipientForm::RecipientForm(store::FileSet& files, qt::FormMode mode, qt::WindowServices services,
+                             shell::GlobalValues globals, std::int64_t payerId)
+    : m_files(files)
+    , m_mode(mode)
+    , m_services(std::move(services))
+    , m_globals(std::move(globals))
+    , m_payerId(payerId)
+    , m_shown(store::recipientDef())
+    , m_before(store::recipientDef())
+{
+    m_lines[0].title = line1Title.in(language());
+    m_lines[1].title = line2Title.in(language());
+}
+
+RecordFile& RecipientForm::file() { return m_files.file(FileId::Recipient); }
+const Record& RecipientForm::record() const { return m_files.file(FileId::Recipient).record(); }
+RecordFile& RecipientForm::lookup() { return m_files.file(FileId::Lookup); }
+bool RecipientForm::lookupOpen() { return m_lookupOpen && lookup().isOpen(); }
+
+bool RecipientForm::open(std::int64_t id)
+{
+    for (auto fileId : {FileId::Recipient, FileId::Payer}) {
+        const Result opened = m_files.open(fileId);
+        if (!opened || opened.hasNotice())
+            m_services.show(opened.failure());
+        if (!opened) {
+            m_finished = true;
+            return false;
+        }
+    }
+    // Without the lookup file the form still opens: codes stay as stored.
+    const Result lookupOpened = m_files.open(FileId::Lookup);
+    if (!lookupOpened || lookupOpened.hasNotice())
+        m_services.show(lookupOpened.failure());
+    m_lookupOpen = static_cast<bool>(lookupOpened);
+
+    auto& r = record();
+    if (m_mode == qt::FormMode::Insert) {
+        if (Result primed = file().prime(); !primed) {
+            m_services.show(primed.failure());
+            m_finished = true;
+            return false;
+        }
+        r.setNumber("PAYERAUTOINC", m_payerId);
+        // The preferences' province and country; a value the field cannot hold
+        // leaves the file's own default.
+        r.setText("PROV", m_globals.defaultProv);
+        r.setNumber("PDL_PROV", m_globals.defaultProvPDL);
+        r.setText("COUNTRY_CODE", m_globals.defaultCountry);
+        r.setNumber("PDL_COUNTRY", m_globals.defaultCountryPDL);
+        impliedCountry();
+        r.setText("TAXCOUNTRYCODE", "USA");
+        r.setNumber("PDL_TAXCOUNTRY", store::lookupRow::countryUSA);
+    } else {
+        if (Result read = readById(file(), id); !read) {
+            m_services.show(read.failure());
+            m_finished = true;
+            return false;
+        }
+        if (r.number("PAYERAUTOINC") > 0)
+            m_payerId = r.number("PAYERAUTOINC");
+        m_countryLocked = lookupOpen() && provinceImpliesCountry(lookup(), r.text("PROV")).has_value();
+    }
+    rebuildNameLines(r);
+    readIncomeLines();
+
+    m_reportCodes.clear();
+    std::string items = lookupOpen() ? loadTopicList(lookup(), topic::reportCode) : std::string();
+    // The window's own items, when the lookup file gives none.
+    if (items.empty())
+        items = "Original|Amended";
+    for (std::size_t from = 0;;) {
+        const auto bar = items.find('|', from);
+        m_reportCodes.push_back(clipped(items.substr(from, bar == std::string::npos ? std::string::npos : bar - from)));
+        if (bar == std::string::npos)
+            break;
+        from = bar + 1;
+    }
+
+    m_shown = r;
+    m_before = r;
+    return true;
+}
+
+void RecipientForm::impliedCountry()
+{
+    auto& r = record();
+    m_provinceFlagged = false;
+    if (!lookupOpen()) {
+        m_countryLocked = false;
+        return;
+    }
+    m_countryLocked = provinceImpliesCountry(lookup(), r.text("PROV")).has_value();
+    if (const auto country = impliedCountryRow(lookup(), r.text("PROV"))) {
+        r.setText("COUNTRY_CODE", country->code);
+        r.setNumber("PDL_COUNTRY", country->id);
+    }
+}
+
+void RecipientForm::readIncomeLines()
+{
+    m_lines[0] = {line1Title.in(language()), {}, false};
+    m_lines[1] = {line2Title.in(language()), {}, false};
+    auto& payers = m_files.file(FileId::Payer);
+    if (!readById(payers, m_payerId))
+        return;
+    const auto& p = payers.record();
+    const char* codes[] = {"INCCODE01", "INCCODE02"};
+    const char* currencies[] = {"CURRENCYCODE01", "CURRENCYCODE02"};
+    for (int i = 0; i < 2; ++i) {
+        auto& line = m_lines[i];
+        const auto code = clipped(p.text(codes[i]));
+        line.currency = clipped(p.text(currencies[i]));
+        if (lookupOpen()) {
+            if (const auto row = findByCode(lookup(), topic::incomeNR4, code))
+                line.title = clipped(row->code) + " - " + clipped(row->description);
+        }
+        // No income code means no amounts on the line, whether or not the
+        // lookup file can describe the code.
+        line.locked = code == noIncomeCode;
+    }
+}
+
+bool RecipientForm::personField(int field) const
+{
+    const auto& r = m_files.file(FileId::Recipient).record();
+    for (auto name : person1)
+        if (r.field(name) == field)
+            return true;
+    for (auto name : person2)
+        if (r.field(name) == field)
+            return true;
+    return false;
+}
+
+void RecipientForm::rebuildNameLines(Record& into) const
+{
+    if (const auto lines = nameLinesFromPersons(into)) {
+        into.setText("NAME_01", lines->line1);
+        into.setText("NAME_02", lines->line2);
+    }
+}
+
+void RecipientForm::setType(std::string_view type)
+{
+    auto& r = record();
+    if (!r.setText("RCPTTYPE", type))
+        return;
+    rebuildNameLines(r);
+}
+
+std::string RecipientForm::caption(int field) const
+{
+    const auto& def = store::recipientDef();
+    if (field == def.fieldIndex("FOREIGNSIN"))
+        return layout().sinPrompt;
+    for (const auto& c : captions)
+        if (def.fieldIndex(c.field) == field)
+            return c.text.in(m_services.language);
+    return def.qualifiedName(field);
+}
+
+Result RecipientForm::take(Record& into, int field, std::string_view input) const
+{
+    std::string value(input);
+    if (isExemption(into, field)) {
+        // The slip's codes are capital letters.
+        std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    }
+    Result r;
+    if (isAmount(into, field)) {
+        const auto& f = into.def().field(field);
+        const auto parsed = text::parseDecimal(value, f.size, f.scale, language() == Language::French);
+        if (parsed.ok() && parsed.units < 0) {
+            return Result::failure(Status::Invalid, negativeAmountRefusal, {{"Field", caption(field)}});
+        }
+    }
+    r = into.setFromInput(field, value, language() == Language::French);
+    if (!r) {
+        auto values = r.failure().values;
+        values["Field"] = caption(field);
+        return Result::failure(r.status(), r.message(), std::move(values));
+    }
+    return r;
+}
+
+void RecipientForm::showRefusal(const Result& refusal) const
+{
+    if (refusal.message() == negativeAmountRefusal) {
+        m_services.ui.show(ui::notice(valueErrorTitle.in(language()),
+                                      text::replacePlaceholders(negativeAmount.in(language()), refusal.failure().values)));
+        return;
+    }
+    m_services.show(refusal.failure());
+}
+
+bool RecipientForm::accept(int field, std::string_view input)
+{
+    auto& r = record();
+    Record scratch = r;
+    const Result taken = take(scratch, field, input);
+    if (!taken) {
+        showRefusal(taken);
+        return false;
+    }
+    r = scratch;
+    if (personField(field))
+        rebuildNameLines(r);
+    return true;
+}
+
+void RecipientForm::setProvince(std::int64_t rowId, std::string_view code)
+{
+    auto& r = record();
+    if (!r.setText("PROV", code))
+        return;
+    r.setNumber("PDL_PROV", rowId);
+    impliedCountry();
+}
+
+void RecipientForm::setCountry(std::int64_t rowId, std::string_view code)
+{
+    auto& r = record();
+    if (!r.setText("COUNTRY_CODE", code))
+        return;
+    r.setNumber("PDL_COUNTRY", rowId);
+}
+
+void RecipientForm::setTaxCountry(std::int64_t rowId, std::string_view code)
+{
+    auto& r = record();
+    if (!r.setText("TAXCOUNTRYCODE", code))
+        return;
+    r.setNumber("PDL_TAXCOUNTRY", rowId);
+}
+
+bool RecipientForm::boxLocked(int field) const
+{
+    const auto& def = store::recipientDef();
+    for (auto name : line1Boxes)
+        if (def.fieldIndex(name) == field)
+            return m_lines[0].locked;
+    for (auto name : line2Boxes)
+        if (def.fieldIndex(name) == field)
+            return m_lines[1].locked;
+    return false;
+}
+
+Exemption RecipientForm::exemptionOf(std::string_view code) const
+{
+    const auto c = clipped(code);
+    if (c.empty())
+        return {};
+    auto& lookupFile = m_files.file(FileId::Lookup);
+    if (!m_lookupOpen || !lookupFile.isOpen())
+        return {};  // nothing to judge the code by
+    if (const auto row = findByCode(lookupFile, topic::exemptionCode, c))
+        return {clipped(row->description), false};
+    return {exemptionError.in(language()), true};
+}
+
+Exemption RecipientForm::exemption(int field) const
+{
+    return exemptionOf(m_files.file(FileId::Recipient).record().text(field));
+}
+
+int RecipientForm::reportCodeIndex() const
+{
+    const auto code = clipped(m_files.file(FileId::Recipient).record().text("REPORTCODE"));
+    // A blank code shows the first item, as a new recipient's list does.
+    if (code.empty())
+        return m_reportCodes.empty() ? -1 : 0;
+    if (code.size() != 1 || !std::isdigit(static_cast<unsigned char>(code[0])))
+        return -1;
+    const int index = code[0] - '0';
+    return index < static_cast<int>(m_reportCodes.size()) ? index : -1;
+}
+
+bool RecipientForm::changed(const std::vector<qt::FieldInput>& inputs) const
+{
+    if (!editable())
+        return false;
+    Record scratch = m_files.file(FileId::Recipient).record();
+    for (const auto& input : inputs)
+        if (!take(scratch, input.field, input.text))
+            return true;  // what cannot be stored surely differs from what is stored
+    return !scratch.sameValues(m_shown);
+}
+
+void RecipientForm::codesFromRowIds(Record& r)
+{
+    if (!lookupOpen())
+        return;  // a missing lookup file is no reason to replace codes
+    const struct {
+        const char* id;
+        const char* code;
+    } pairs[] = {{"PDL_COUNTRY", "COUNTRY_CODE"}, {"PDL_TAXCOUNTRY", "TAXCOUNTRYCODE"}};
+    for (const auto& p : pairs) {
+        if (const auto row = findById(lookup(), r.number(p.id))) {
+            r.setText(p.code, row->code);
+        } else {
+            r.setText(p.code, "CAN");
+            r.setNumber(p.id, store::lookupRow::countryCAN);
+        }
+    }
+}
+
+RecipientOutcome RecipientForm::ok(const std::vector<qt::FieldInput>& inputs)
+{
+    if (m_finished || m_mode == qt::FormMode::View) {
+        m_finished = true;
+        return {true};
+    }
+    auto& r = record();
+    if (m_mode == qt::FormMode::Delete) {
+        const auto id = r.number("AUTOINC");
+        Result counted;
+        if (Result removed = storeRecipient(m_files, RecipientStore::Remove, m_payerId, &counted); !removed) {
+            m_services.show(removed.failure());
+            return {};
+        }
+        if (!counted)
+            m_services.show(counted.failure());
+        m_savedId = id;
+        m_finished = true;
+        return {true};
+    }
+
+    // Every input first: a refusal leaves the record as it was.
+    Record scratch = r;
+    for (const auto& input : inputs) {
+        if (Result taken = take(scratch, input.field, input.text); !taken) {
+            showRefusal(taken);
+            return {false, input.field};
+        }
+    }
+    // The name lines of individuals and joint accounts follow their persons.
+    rebuildNameLines(scratch);
+    r = scratch;
+
+    RecipientOutcome outcome;
+    const auto prov = clipped(r.text("PROV"));
+    const auto country = clipped(r.text("COUNTRY_CODE"));
+    const bool mismatch = prov == outsideCode && (country == "CAN" || country == "USA");
+    if (mismatch) {
+        m_provinceFlagged = true;
+        m_services.ui.show(mismatchedProvinceMessage(language()));
+        outcome.focus = r.field("PROV");
+        outcome.provinceFlagged = true;
+    } else {
+        const auto type = clipped(r.text("RCPTTYPE"));
+        if (type != "2")
+            for (auto name : person2)
+                r.setText(name, "");
+        if (type > "2")
+            for (auto name : person1)
+                r.setText(name, "");
+    }
+    r.setNumber("PRINT_NR", hasSlipData(r) ? 1 : 0);
+    codesFromRowIds(r);
+    if (mismatch)
+        return outcome;
+
+    if (Result valid = r.validate(); !valid) {
+        showRefusal(valid);
+        const auto field = valid.value("Field");
+        return {false, field.empty() ? -1 : r.def().fieldIndex(field)};
+    }
+    Result counted;
+    const Result stored = storeRecipient(m_files, m_mode == qt::FormMode::Insert ? RecipientStore::Insert : RecipientStore::Change,
+                                         m_payerId, &counted);
+    if (stored) {
+        if (!counted)
+            m_services.show(counted.failure());
+        m_savedId = r.number("AUTOINC");
+        m_finished = true;
+        return {true};
+    }
+    m_services.show(stored.failure());
+    if (stored.status() == Status::ChangedElsewhere && file().refusedChanges()) {
+        // The buffer holds the other station's values now; the history offers the user's.
+        m_shown = r;
+        m_before = *file().refusedChanges();
+        rebuildNameLines(r);
+        m_countryLocked = lookupOpen() && provinceImpliesCountry(lookup(), r.text("PROV")).has_value();
+        return {false, -1, true};
+    }
+    return {};
+}
+
+bool RecipientForm::cancel(const std::vector<qt::FieldInput>& inputs)
+{
+    if (m_finished)
+        return true;
+    if (changed(inputs) && !m_services.ui.ask(m_services.messages(changesWillBeLost, {})))
+        return false;
+    abandon();
+    return true;
+}
+
+void RecipientForm::abandon()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (m_mode == qt::FormMode::Insert) {
+        if (Result r = file().abandonInsert(); !r)
+            m_services.show(r.failure());
+    }
+}
+
+}  // namespace nr4::maintenance

@@ -1,0 +1,92 @@
+#include "maintenance/recipient_list.h"
+
+#include "maintenance/lookup.h"
+#include "maintenance/recipient_form.h"
+#include "platform/text/decimal.h"
+#include "platform/text/windows1252.h"
+#include "shell/texts.h"
+#include "store/file_set.h"
+
+namespace nr4::maintenance {
+namespace {
+
+using records::Record;
+using shell::Text;
+
+constexpr std::size_t blockWidth = 35;
+
+constexpr Text captions[] = {
+    {"16 Gross income", "16 Revenu brut"},       {"17 Tax withheld", "17 Impôt retenu"},
+    {"18 Exemption code", "18 Code d'exemption"}, {"26 Gross income", "26 Revenu brut"},
+    {"27 Tax withheld", "27 Impôt retenu"},       {"28 Exemption code", "28 Code d'exemption"},
+};
+
+std::string clipped(std::string_view s) { return std::string(text::trimRight(s)); }
+
+bool blank(std::string_view s) { return text::trimRight(s).find_first_not_of(' ') == std::string_view::npos; }
+
+// At most width characters of UTF-8 text.
+std::string cut(const std::string& utf8, std::size_t width)
+{
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
+            if (chars == width)
+                return utf8.substr(0, i);
+            ++chars;
+        }
+    }
+    return utf8;
+}
+
+}  // namespace
+
+AddressBlock recipientAddressBlock(const Record& r)
+{
+    AddressBlock lines;
+    std::size_t n = 0;
+    for (const char* name : {"NAME_01", "NAME_02", "ADDR_01", "ADDR_02"}) {
+        if (!blank(r.text(name)))
+            lines[n++] = std::string(r.text(name));
+    }
+    // Four lines at most above: the city line always has a place.
+    if (!blank(r.text("CITY")))
+        lines[n] = std::string(r.text("CITY"));
+    if (clipped(r.text("PROV")) != outsideCode)
+        lines[n] = clipped(lines[n]) + "  " + std::string(r.text("PROV")) + "  " + std::string(r.text("PCODE"));
+    for (auto& line : lines)
+        line = clipped(cut(line, blockWidth));
+    return lines;
+}
+
+RecipientFacts recipientFacts(const Record* r, Language language)
+{
+    RecipientFacts facts;
+    if (!r)
+        return facts;
+    facts.address = recipientAddressBlock(*r);
+    const bool french = language == Language::French;
+    const char* fields[] = {"BOX16_GROSS", "BOX17_WITHHELD", "BOX18_EXEMPTCODE", "BOX26_GROSS", "BOX27_WITHHELD", "BOX28_EXEMPTCODE"};
+    for (std::size_t i = 0; i < facts.boxes.size(); ++i) {
+        const int field = r->field(fields[i]);
+        facts.boxes[i] = r->def().field(field).type == records::FieldType::Decimal ? r->money(field).format(true, french)
+                                                                                   : std::string(r->text(field));
+    }
+    return facts;
+}
+
+std::array<std::string, 6> factCaptions(Language language)
+{
+    std::array<std::string, 6> out;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = captions[i].in(language);
+    return out;
+}
+
+records::Result removeRecipient(store::FileSet& files, const Record& listed, std::int64_t payerId, records::Result* counted)
+{
+    files.record(store::FileId::Recipient) = listed;
+    return storeRecipient(files, RecipientStore::Remove, payerId, counted);
+}
+
+}  // namespace nr4::maintenance

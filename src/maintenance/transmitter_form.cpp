@@ -1,0 +1,126 @@
+#include "maintenance/transmitter_form.h"
+
+#include "platform/text/windows1252.h"
+
+#include <array>
+#include <string_view>
+
+namespace nr4::maintenance {
+namespace {
+
+struct ListSource {
+    std::string_view field;
+    std::int64_t topic;
+    std::string_view builtIn;
+    int firstCode;
+};
+
+// In the order of TransmitterList.
+constexpr std::array<ListSource, 6> listSources{{
+    {"LANGUAGEISFRENCH", topic::language, "English|French", 0},
+    {"FEDDATATYPE", topic::dataType, "Original|Amended|Cancelled", 1},
+    {"FEDTRANSMITTERTYPE", topic::fedTransmitterType, "Self|Others|Software|Vendor", 1},
+    {"QUEDATATYPE", topic::dataType, "Original|Replacement|Test", 1},
+    {"QUETRANSMITTERTYPE", topic::queTransmitterType, "You|Others|Both", 1},
+    {"QUERELEVESOURCE", topic::queSlipSource, "RevQue|Third party|Kestrin|Combo", 1},
+}};
+
+std::vector<std::string> split(std::string_view list)
+{
+    std::vector<std::string> items;
+    if (list.empty())
+        return items;
+    for (std::size_t from = 0;;) {
+        const auto bar = list.find('|', from);
+        items.emplace_back(text::trimRight(list.substr(from, bar == std::string_view::npos ? bar : bar - from)));
+        if (bar == std::string_view::npos)
+            return items;
+        from = bar + 1;
+    }
+}
+
+bool leavesCountryToUser(std::string_view province)
+{
+    const auto code = text::trimRight(province);
+    return code.find_first_not_of(' ') == std::string_view::npos || text::compareFolded(code, outsideCode) == 0;
+}
+
+}  // namespace
+
+TransmitterToOpen transmitterToOpen(records::RecordFile& transmitter)
+{
+    TransmitterToOpen out;
+    // File order is the order of the record ids.
+    out.result = transmitter.set(transmitter.def().keyIndex("KeyAutoInc"));
+    if (out.result) {
+        const auto read = transmitter.next();
+        if (read)
+            out.id = transmitter.record().number("AUTOINC");
+        else if (read.status() != records::Status::EndOfFile)
+            out.result = read;
+    }
+    transmitter.pause();
+    return out;
+}
+
+ChoiceList transmitterList(TransmitterList list, records::RecordFile& lookup)
+{
+    const auto& source = listSources[static_cast<std::size_t>(list)];
+    ChoiceList out;
+    out.field = std::string(source.field);
+    if (lookup.isOpen())
+        out.items = split(loadTopicList(lookup, source.topic));
+    if (out.items.empty())
+        out.items = split(source.builtIn);
+    for (std::size_t i = 0; i < out.items.size(); ++i)
+        out.codes.push_back(std::to_string(static_cast<int>(i) + source.firstCode));
+    return out;
+}
+
+TransmitterForm::TransmitterForm(records::RecordFile& transmitter, records::RecordFile& lookup)
+    : m_transmitter(transmitter)
+    , m_lookup(lookup)
+{
+}
+
+CountryState TransmitterForm::setNewRecordDefaults(const shell::GlobalValues& globals)
+{
+    auto& rec = record();
+    rec.setText("PROV", globals.defaultProv);
+    rec.setNumber("PDL_PROV", globals.defaultProvPDL);
+    // Without the lookup file the preferences' country, derived from the same
+    // province, is the best guess.
+    return applyProvinceRule(globals.defaultCountryPDL);
+}
+
+CountryState TransmitterForm::setProvince(const std::string& code, std::int64_t rowId)
+{
+    auto& rec = record();
+    rec.setText("PROV", code);
+    rec.setNumber("PDL_PROV", rowId);
+    return applyProvinceRule(0);
+}
+
+void TransmitterForm::setCountry(std::int64_t rowId) { record().setNumber("PDL_COUNTRY", rowId); }
+
+bool TransmitterForm::countryLocked() { return !leavesCountryToUser(record().text("PROV")); }
+
+CountryState TransmitterForm::applyProvinceRule(std::int64_t fallbackCountry)
+{
+    auto& rec = record();
+    const std::string province(rec.text("PROV"));
+    CountryState state;
+    state.locked = !leavesCountryToUser(province);
+    if (state.locked) {
+        if (m_lookup.isOpen()) {
+            if (const auto country = impliedCountryRow(m_lookup, province))
+                rec.setNumber("PDL_COUNTRY", country->id);
+        } else if (fallbackCountry > 0) {
+            rec.setNumber("PDL_COUNTRY", fallbackCountry);
+        }
+    }
+    state.rowId = rec.number("PDL_COUNTRY");
+    return state;
+}
+
+}  // namespace nr4::maintenance

@@ -1,0 +1,769 @@
+#include "maintenance/update_payer_window.h"
+
+#include "maintenance/lookup.h"
+#include "maintenance/pick_list_window.h"
+#include "maintenance/qt_window_services.h"
+#include "platform/qt/lookup_entry_widget.h"
+#include "platform/qt/telephone.h"
+#include "platform/text/decimal.h"
+#include "platform/text/windows1252.h"
+#include "shell/texts.h"
+#include "store/file_set.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QValidator>
+
+#include <algorithm>
+#include <tuple>
+
+namespace nr4::maintenance {
+namespace {
+
+using records::FieldType;
+using shell::Text;
+
+constexpr Text insertCaption{"Adding a Payer", "Ajouter un payeur"};
+constexpr Text changeCaption{"Changing a Payer", "Modification des données de payeur"};
+constexpr Text viewCaption{"View Record"};
+constexpr Text nameTab{"  &Name", "   &Nom"};
+constexpr Text summaryTab{"  &Summary", "  &Sommaire"};
+constexpr Text dataTypeText{"ALL of the recipient data is of type"};
+constexpr Text originalOption{"Original"};
+constexpr Text amendedOption{"Amended"};
+constexpr Text cancelledOption{"Cancelled"};
+constexpr Text identificationGroup{"&Identification", "&Feuillets"};
+constexpr Text identifierPrompt{"Internal identifier", "Interne"};
+constexpr Text identifierTip{"Your internal identifier"};
+constexpr Text payerPrompt{"Payer", "Payeur"};
+constexpr Text addressPrompt{"Address", "Adresse"};
+constexpr Text cityPrompt{"City", "Ville"};
+constexpr Text provincePrompt{"Prov/State", "Prov/État"};
+constexpr Text postalCodePrompt{"Postal Code", "Code postal"};
+constexpr Text countryPrompt{"Country", "Pays"};
+constexpr Text incomeLine1Group{"Income line 1"};
+constexpr Text incomeLine2Group{"Income line 2"};
+constexpr Text codePrompt{"Code"};
+constexpr Text descriptionPrompt{"Description"};
+constexpr Text currency1Prompt{"Currency", "Devise étrangere"};
+constexpr Text currency2Prompt{"Currency"};
+constexpr Text onFilePrompt{"Recipients on file", "Bénéficiaires totaux"};
+constexpr Text onFileTip{"Number of recipients on file"};
+constexpr Text slipsPrompt{"Number of NR4 slips", "Nombre des feuillets"};
+constexpr Text slipsTip{"Number of slips to be printed"};
+constexpr Text generalGroup{"&General"};
+constexpr Text estatePrompt{"Is this an estate or trust?"};
+constexpr Text periodEndPrompt{"Period ending  (yyyymmdd)"};
+constexpr Text accountPrompt{"NR account number", "Numéro de compte NR"};
+constexpr Text accountTip{"Format: 3 letters, 6 numbers"};
+constexpr Text languagePrompt{"Language", "Langue"};
+constexpr Text remitterPrompt{"Remitter type", "Type de remise"};
+constexpr Text filingPrompt{"Filing method"};
+constexpr Text summaryTypePrompt{"Summary type", "Type de sommaire"};
+constexpr Text financialGroup{"&Financial boxes"};
+constexpr Text remittancesPrompt{"82 - Tax remittances for year"};
+constexpr Text grossPrompt{"26 - Gross - NR601 && NR602"};
+constexpr Text taxPrompt{"28 - Tax - NR601 &&602"};
+constexpr Text memoPrompt{"Memo", "Notes"};
+constexpr Text memoTip{"Notes to yourself"};
+constexpr Text certificationGroup{"Certification", "Attestation"};
+constexpr Text printDatePrompt{"Print date?", "Imprime la date?"};
+constexpr Text defaultTitlePrompt{"Use default title?", "Utiilisez le titre implicite?"};
+constexpr Text titlePrompt{"Title", "Titre"};
+constexpr Text contactGroup{"Contact", "Personne-ressource"};
+constexpr Text defaultNamePrompt{"Use default name?", "Utilisez le nom implicite?"};
+constexpr Text namePrompt{"Name", "Nom"};
+constexpr Text telephonePrompt{"Telephone", "Téléphone"};
+constexpr Text okCaption{"OK"};
+constexpr Text cancelCaption{"Cancel", "Annuler"};
+
+constexpr const char* helpTopic = "UpdatePayer.htm";
+// The display fields' pale background.
+const QColor displayColour(225, 255, 255);
+// Amounts of up to 13 digits with their separators.
+constexpr int amountChars = 17;
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// Three upper-case letters, then six digits; letters typed in lower case are raised.
+class AccountNumberValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int&) const override
+    {
+        input = input.toUpper();
+        const auto text = input.toStdString();
+        if (!accountNumberBeginning(text))
+            return Invalid;
+        return accountNumberComplete(text) ? Acceptable : Intermediate;
+    }
+};
+
+QLabel* prompt(const Text& text, Language l, QWidget* buddy, QWidget* parent)
+{
+    auto* label = new QLabel(q(text.in(l)), parent);
+    // A buddy makes "&" an access key and "&&" an ampersand.
+    label->setBuddy(buddy);
+    return label;
+}
+
+int charsWide(const QWidget* w, int chars) { return w->fontMetrics().averageCharWidth() * (chars + 2); }
+
+}  // namespace
+
+UpdatePayerWindow* UpdatePayerWindow::create(shell::DesktopContext& ctx, qt::FormMode mode, std::int64_t id)
+{
+    const auto language = ctx.globals.get().language();
+    auto files = std::make_shared<store::FileSet>(ctx.globals.fileNamesSource());
+    auto* form = new UpdatePayerWindow(ctx, language, std::move(files), mode);
+    if (!form->open(id)) {
+        delete form;
+        return nullptr;
+    }
+    return form;
+}
+
+UpdatePayerWindow::UpdatePayerWindow(shell::DesktopContext& ctx, Language l, std::shared_ptr<store::FileSet> files,
+                                     qt::FormMode mode)
+    : m_ctx(ctx)
+    , m_files(std::move(files))
+    , m_form(*m_files, mode, lookupWindowServices(ctx, l), ctx.globals, {ctx.setStatusZone2, ctx.setStatusZone3})
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName("UpdatePayer");
+    const Text* caption = mode == qt::FormMode::Insert ? &insertCaption : mode == qt::FormMode::Change ? &changeCaption : &viewCaption;
+    setWindowTitle(q(caption->in(l)));
+}
+
+UpdatePayerWindow::~UpdatePayerWindow()
+{
+    // A form destroyed without OK or Cancel gives a reserved id back.
+    m_form.abandon();
+    // Controls go while the files they read are still here.
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+}
+
+bool UpdatePayerWindow::open(std::int64_t id)
+{
+    if (!m_form.open(id)) {
+        m_finished = true;
+        return false;
+    }
+    m_id = m_form.record().number("AUTOINC");
+    build();
+    loadAll();
+    if (QWidget* first = m_form.editable() ? static_cast<QWidget*>(findChild<QLineEdit*>("identifier")) : m_ok)
+        first->setFocus();
+    return true;
+}
+
+QLineEdit* UpdatePayerWindow::line(const char* field, const char* name, int chars, QWidget* parent)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setMinimumWidth(charsWide(edit, std::min(chars, 40)));
+    const int index = m_form.record().field(field);
+    const auto& def = m_form.record().def().field(index);
+    Kind kind = Kind::Line;
+    if (def.type == FieldType::Date) {
+        kind = Kind::Date;
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]{0,8}$")), edit));
+        edit->setMaxLength(8);
+    } else if (def.type == FieldType::Text) {
+        edit->setMaxLength(chars);
+    } else if (def.type == FieldType::Decimal) {
+        edit->setAlignment(Qt::AlignRight);
+    }
+    bind({index, kind, edit, nullptr, {}});
+    return edit;
+}
+
+QLineEdit* UpdatePayerWindow::display(const char* name, int chars, QWidget* parent)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::NoFocus);
+    edit->setMinimumWidth(charsWide(edit, chars));
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, displayColour);
+    edit->setPalette(palette);
+    return edit;
+}
+
+qt::LookupEntryWidget* UpdatePayerWindow::lookupEntry(std::int64_t topicNumber, bool byCode, const char* name, int chars,
+                                                      QWidget* parent)
+{
+    std::shared_ptr<records::RecordFile> lookup(m_files, &m_files->file(store::FileId::Lookup));
+    auto* widget = new qt::LookupEntryWidget(lookup, lookupLayout(), topicNumber,
+                                             byCode ? qt::LookupMode::Code : qt::LookupMode::Description,
+                                             m_form.services(), parent);
+    widget->setObjectName(name);
+    widget->edit()->setMinimumWidth(charsWide(widget->edit(), chars));
+    // A code entry is as wide as its code.
+    if (byCode)
+        widget->edit()->setMaximumWidth(charsWide(widget->edit(), chars + 1));
+    return widget;
+}
+
+void UpdatePayerWindow::bind(Binding binding)
+{
+    const bool readOnly = !m_form.editable();
+    if (auto* edit = qobject_cast<QLineEdit*>(binding.control)) {
+        edit->setReadOnly(readOnly);
+        connect(edit, &QLineEdit::returnPressed, this, &UpdatePayerWindow::ok);
+    } else if (binding.control) {
+        binding.control->setEnabled(!readOnly);
+    }
+    for (auto* option : binding.options)
+        option->setEnabled(!readOnly);
+    m_bindings.push_back(std::move(binding));
+}
+
+void UpdatePayerWindow::bindLookup(qt::LookupEntryWidget* widget, bool byCode, const char* idField, const char* codeField,
+                                   std::function<void(const std::string&, std::int64_t)> changed)
+{
+    const auto& r = m_form.record();
+    m_lookups.push_back({widget, byCode, r.field(idField), r.field(codeField), changed});
+    widget->setEnabled(m_form.editable());
+    connect(widget, &qt::LookupEntryWidget::committed, this, [this, widget, changed](std::int64_t id) {
+        changed(widget->code(), id);
+        showDerived();
+    });
+}
+
+void UpdatePayerWindow::build()
+{
+    const Language l = language();
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName("tabs");
+    m_tabs->addTab(buildNameTab(), q(nameTab.in(l)));
+    m_tabs->addTab(buildSummaryTab(), q(summaryTab.in(l)));
+
+    m_ok = new QPushButton(q(okCaption.in(l)), this);
+    m_ok->setObjectName("okButton");
+    m_ok->setDefault(true);
+    m_cancel = new QPushButton(q(cancelCaption.in(l)), this);
+    m_cancel->setObjectName("cancelButton");
+    m_cancel->setAutoDefault(false);
+    connect(m_ok, &QPushButton::clicked, this, &UpdatePayerWindow::ok);
+    connect(m_cancel, &QPushButton::clicked, this, &UpdatePayerWindow::cancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_tabs, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    layout->addLayout(buttons);
+
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &UpdatePayerWindow::cancel);
+    for (const auto& keys : {QKeySequence(Qt::CTRL | Qt::Key_H), QKeySequence(Qt::CTRL | Qt::Key_Apostrophe)}) {
+        auto* history = new QShortcut(keys, this);
+        history->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(history, &QShortcut::activated, this, &UpdatePayerWindow::recallHistory);
+    }
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    f1->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f1, &QShortcut::activated, this, &UpdatePayerWindow::help);
+}
+
+QWidget* UpdatePayerWindow::buildNameTab()
+{
+    const Language l = language();
+    auto* page = new QWidget;
+    page->setObjectName("nameTab");
+    auto* layout = new QVBoxLayout(page);
+
+    // The type of all of the payer's recipient data.
+    auto* typeRow = new QHBoxLayout;
+    auto* typeText = new QLabel(q(dataTypeText.in(l)), page);
+    typeRow->addWidget(typeText);
+    auto* types = new QButtonGroup(page);
+    std::vector<QRadioButton*> options;
+    int i = 0;
+    for (const auto* text : {&originalOption, &amendedOption, &cancelledOption}) {
+        auto* option = new QRadioButton(q(text->in(l)), page);
+        option->setObjectName(QString("dataType%1").arg(++i));
+        types->addButton(option, i);
+        typeRow->addWidget(option);
+        options.push_back(option);
+    }
+    typeRow->addStretch(1);
+    layout->addLayout(typeRow);
+    bind({m_form.record().field("DATAORGAMCXL"), Kind::Option, nullptr, nullptr, options});
+
+    auto* identification = new QGroupBox(q(identificationGroup.in(l)), page);
+    identification->setObjectName("identificationGroup");
+    auto* grid = new QGridLayout(identification);
+    auto* identifier = line("USER_ID", "identifier", 8, identification);
+    identifier->setToolTip(q(identifierTip.in(l)));
+    auto* name1 = line("SLIPNAME_01", "name1", 30, identification);
+    auto* name2 = line("SLIPNAME_02", "name2", 30, identification);
+    auto* address1 = line("SLIPADDR_01", "address1", 30, identification);
+    auto* address2 = line("SLIPADDR_02", "address2", 30, identification);
+    auto* city = line("SLIPCITY", "city", 26, identification);
+    // Binding order of the lookup fields: province, currency 1, country, income 1, income 2, currency 2.
+    m_province = lookupEntry(topic::provState, true, "province", 2, identification);
+    auto* postalCode = line("SLIPPCODE", "postalCode", 10, identification);
+    int row = 0;
+    grid->addWidget(prompt(identifierPrompt, l, identifier, identification), row, 0);
+    identifier->setMaximumWidth(charsWide(identifier, 10));
+    grid->addWidget(identifier, row++, 1, Qt::AlignLeft);
+    grid->addWidget(prompt(payerPrompt, l, name1, identification), row, 0);
+    grid->addWidget(name1, row++, 1, 1, 3);
+    grid->addWidget(name2, row++, 1, 1, 3);
+    grid->addWidget(prompt(addressPrompt, l, address1, identification), row, 0);
+    grid->addWidget(address1, row++, 1, 1, 3);
+    grid->addWidget(address2, row++, 1, 1, 3);
+    grid->addWidget(prompt(cityPrompt, l, city, identification), row, 0);
+    grid->addWidget(city, row++, 1, 1, 3);
+    grid->addWidget(prompt(provincePrompt, l, m_province->edit(), identification), row, 0);
+    grid->addWidget(m_province, row, 1, Qt::AlignLeft);
+    grid->addWidget(prompt(postalCodePrompt, l, postalCode, identification), row, 2, Qt::AlignRight);
+    grid->addWidget(postalCode, row++, 3);
+    const int countryRow = row++;
+    grid->setColumnStretch(3, 1);
+    layout->addWidget(identification);
+
+    auto* lines = new QHBoxLayout;
+    for (int n = 0; n < 2; ++n) {
+        auto* group = new QGroupBox(q((n == 0 ? incomeLine1Group : incomeLine2Group).in(l)), page);
+        group->setObjectName(n == 0 ? "incomeLine1" : "incomeLine2");
+        auto* g = new QGridLayout(group);
+        if (n == 0) {
+            m_currency[0] = lookupEntry(topic::currency, false, "currency1", 35, group);
+            // The country field comes third in binding order.
+            m_country = lookupEntry(topic::country, false, "country", 30, identification);
+            grid->addWidget(prompt(countryPrompt, l, m_country->edit(), identification), countryRow, 0);
+            grid->addWidget(m_country, countryRow, 1, 1, 3);
+            m_income[0] = lookupEntry(topic::incomeNR4, true, "incomeCode1", 2, group);
+        } else {
+            m_income[1] = lookupEntry(topic::incomeNR4, true, "incomeCode2", 2, group);
+            m_currency[1] = lookupEntry(topic::currency, false, "currency2", 35, group);
+        }
+        m_incomeDescription[n] = display(n == 0 ? "incomeDescription1" : "incomeDescription2", 35, group);
+        g->addWidget(prompt(codePrompt, l, m_income[n]->edit(), group), 0, 0);
+        g->addWidget(m_income[n], 0, 1, Qt::AlignLeft);
+        g->addWidget(prompt(descriptionPrompt, l, m_incomeDescription[n], group), 1, 0);
+        g->addWidget(m_incomeDescription[n], 1, 1);
+        g->addWidget(prompt(n == 0 ? currency1Prompt : currency2Prompt, l, m_currency[n]->edit(), group), 2, 0);
+        g->addWidget(m_currency[n], 2, 1);
+        g->setColumnStretch(1, 1);
+        lines->addWidget(group);
+    }
+    layout->addLayout(lines);
+
+    auto* counts = new QGridLayout;
+    m_onFile = display("onFile", 7, page);
+    m_onFile->setToolTip(q(onFileTip.in(l)));
+    m_slips = display("slips", 7, page);
+    m_slips->setToolTip(q(slipsTip.in(l)));
+    for (auto* count : {m_onFile, m_slips}) {
+        count->setAlignment(Qt::AlignRight);
+        count->setMaximumWidth(charsWide(count, 7));
+    }
+    counts->addWidget(prompt(onFilePrompt, l, m_onFile, page), 0, 0);
+    counts->addWidget(m_onFile, 0, 1);
+    counts->addWidget(prompt(slipsPrompt, l, m_slips, page), 0, 2);
+    counts->addWidget(m_slips, 0, 3);
+    counts->setColumnStretch(4, 1);
+    layout->addLayout(counts);
+    layout->addStretch(1);
+
+    bindLookup(m_province, true, "PDL_SLIPPROV", "SLIPPROV", [this](const std::string& c, std::int64_t id) { m_form.provinceChanged(c, id); });
+    bindLookup(m_currency[0], false, "PDL_CURRENCY01", "CURRENCYCODE01", [this](const std::string& c, std::int64_t id) { m_form.currencyChanged(1, c, id); });
+    bindLookup(m_country, false, "PDL_SLIPCOUNTRY", "SLIPCOUNTRY_CODE", [this](const std::string& c, std::int64_t id) { m_form.countryChanged(c, id); });
+    bindLookup(m_income[0], true, "PDL_INCCODE01", "INCCODE01", [this](const std::string& c, std::int64_t id) { m_form.incomeCodeChanged(1, c, id); });
+    bindLookup(m_income[1], true, "PDL_INCCODE02", "INCCODE02", [this](const std::string& c, std::int64_t id) { m_form.incomeCodeChanged(2, c, id); });
+    bindLookup(m_currency[1], false, "PDL_CURRENCY02", "CURRENCYCODE02", [this](const std::string& c, std::int64_t id) { m_form.currencyChanged(2, c, id); });
+    return page;
+}
+
+QWidget* UpdatePayerWindow::buildSummaryTab()
+{
+    const Language l = language();
+    auto* page = new QWidget;
+    page->setObjectName("summaryTab");
+    auto* layout = new QVBoxLayout(page);
+    const auto& r = m_form.record();
+
+    auto* general = new QGroupBox(q(generalGroup.in(l)), page);
+    general->setObjectName("generalGroup");
+    auto* g = new QGridLayout(general);
+    auto* estate = new QCheckBox(q(estatePrompt.in(l)), general);
+    estate->setObjectName("estateOrTrust");
+    bind({r.field("ISESTATEORTRUST"), Kind::Check, estate, nullptr, {}});
+    auto* periodEnd = line("PERIODENDDATE", "periodEnd", 8, general);
+    auto* account = line("NR_ACCTNUMBER", "accountNumber", 9, general);
+    account->setToolTip(q(accountTip.in(l)));
+    account->setValidator(new AccountNumberValidator(account));
+    auto combo = [&](const char* field, const char* name, const PayerChoices& choices) {
+        auto* box = new QComboBox(general);
+        box->setObjectName(name);
+        for (const auto& item : choices.items)
+            box->addItem(q(item));
+        bind({r.field(field), Kind::Choice, box, &choices, {}});
+        return box;
+    };
+    auto* languageBox = combo("LANGUAGEISFRENCH", "language", m_form.languages());
+    auto* remitter = combo("REMITTERTYPE", "remitterType", m_form.remitterTypes());
+    auto* filing = combo("FILINGMETHOD", "filingMethod", m_form.filingMethods());
+    auto* summaryType = combo("SUMMARYTYPE", "summaryType", m_form.summaryTypes());
+    int row = 0;
+    g->addWidget(estate, row++, 0, 1, 2);
+    g->addWidget(prompt(periodEndPrompt, l, periodEnd, general), row, 0);
+    g->addWidget(periodEnd, row++, 1, Qt::AlignLeft);
+    g->addWidget(prompt(accountPrompt, l, account, general), row, 0);
+    g->addWidget(account, row++, 1, Qt::AlignLeft);
+    g->addWidget(prompt(languagePrompt, l, languageBox, general), row, 0);
+    g->addWidget(languageBox, row++, 1);
+    g->addWidget(prompt(remitterPrompt, l, remitter, general), row, 0);
+    g->addWidget(remitter, row++, 1);
+    g->addWidget(prompt(filingPrompt, l, filing, general), row, 0);
+    g->addWidget(filing, row++, 1);
+    g->addWidget(prompt(summaryTypePrompt, l, summaryType, general), row, 0);
+    g->addWidget(summaryType, row++, 1);
+    g->setColumnStretch(1, 1);
+
+    auto* financial = new QGroupBox(q(financialGroup.in(l)), page);
+    financial->setObjectName("financialGroup");
+    auto* f = new QGridLayout(financial);
+    row = 0;
+    for (const auto& [field, name, text] : {std::tuple{"TAXREMITTANCES", "taxRemittances", &remittancesPrompt},
+                                            std::tuple{"GROSSNR601_602", "grossNR601", &grossPrompt},
+                                            std::tuple{"TAXNR601_602", "taxNR601", &taxPrompt}}) {
+        auto* amount = line(field, name, amountChars, financial);
+        amount->setMaximumWidth(charsWide(amount, amountChars));
+        f->addWidget(prompt(*text, l, amount, financial), row, 0);
+        f->addWidget(amount, row++, 1);
+    }
+    f->setColumnStretch(2, 1);
+    f->setRowStretch(row, 1);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(general, 1);
+    top->addWidget(financial, 1);
+    layout->addLayout(top);
+
+    auto* memoRow = new QHBoxLayout;
+    auto* memo = line("MEMO", "memo", 255, page);
+    memo->setToolTip(q(memoTip.in(l)));
+    memoRow->addWidget(prompt(memoPrompt, l, memo, page));
+    memoRow->addWidget(memo, 1);
+    layout->addLayout(memoRow);
+
+    auto* bottom = new QHBoxLayout;
+    auto* certification = new QGroupBox(q(certificationGroup.in(l)), page);
+    certification->setObjectName("certificationGroup");
+    auto* c = new QGridLayout(certification);
+    auto* printDate = new QCheckBox(q(printDatePrompt.in(l)), certification);
+    printDate->setObjectName("printDate");
+    auto* defaultTitle = new QCheckBox(q(defaultTitlePrompt.in(l)), certification);
+    defaultTitle->setObjectName("defaultTitle");
+    bind({r.field("CERTIFYDATE"), Kind::Check, printDate, nullptr, {}});
+    bind({r.field("CERTIFYDEFAULT"), Kind::Check, defaultTitle, nullptr, {}});
+    auto* title = line("CERTIFYTITLE", "certifyTitle", 22, certification);
+    c->addWidget(printDate, 0, 0, 1, 2);
+    c->addWidget(defaultTitle, 1, 0, 1, 2);
+    c->addWidget(prompt(titlePrompt, l, title, certification), 2, 0);
+    c->addWidget(title, 2, 1);
+    bottom->addWidget(certification, 1);
+
+    auto* contact = new QGroupBox(q(contactGroup.in(l)), page);
+    contact->setObjectName("contactGroup");
+    auto* k = new QGridLayout(contact);
+    auto* defaultName = new QCheckBox(q(defaultNamePrompt.in(l)), contact);
+    defaultName->setObjectName("defaultName");
+    bind({r.field("CONTACTDEFAULT"), Kind::Check, defaultName, nullptr, {}});
+    auto* name = line("CONTACTNAME", "contactName", 22, contact);
+    auto* phone = new QLineEdit(contact);
+    phone->setObjectName("contactPhone");
+    phone->setMinimumWidth(charsWide(phone, 14));
+    static const QRegularExpression picture(QStringLiteral("^[ ()\\-]*([0-9][ ()\\-]*){0,10}$"));
+    phone->setValidator(new QRegularExpressionValidator(picture, phone));
+    connect(phone, &QLineEdit::editingFinished, phone, [phone] {
+        const auto digits = qt::telephoneDigits(phone->text().toStdString());
+        phone->setText(digits.empty() ? QString() : q(qt::formatTelephone(std::stoll(digits))));
+    });
+    bind({r.field("CONTACTPHONE"), Kind::Telephone, phone, nullptr, {}});
+    k->addWidget(defaultName, 0, 0, 1, 2);
+    k->addWidget(prompt(namePrompt, l, name, contact), 1, 0);
+    k->addWidget(name, 1, 1);
+    k->addWidget(prompt(telephonePrompt, l, phone, contact), 2, 0);
+    k->addWidget(phone, 2, 1);
+    bottom->addWidget(contact, 1);
+    layout->addLayout(bottom);
+    layout->addStretch(1);
+    return page;
+}
+
+void UpdatePayerWindow::load(const Binding& b, const records::Record& from)
+{
+    const auto& f = from.def().field(b.field);
+    switch (b.kind) {
+    case Kind::Line: {
+        auto* edit = static_cast<QLineEdit*>(b.control);
+        QString value;
+        if (f.type == FieldType::Text)
+            value = q(std::string(from.text(b.field)));
+        else if (f.type == FieldType::Decimal)
+            value = q(text::formatDecimal(from.number(b.field), f.scale, false, language() == Language::French));
+        else
+            value = QString::number(from.number(b.field));
+        // A stored value longer than the entry allows is shown whole, never cut.
+        if (f.type == FieldType::Text && edit->maxLength() < value.size())
+            edit->setMaxLength(static_cast<int>(value.size()));
+        edit->setText(value);
+        edit->setCursorPosition(0);
+        break;
+    }
+    case Kind::Date: {
+        const auto date = from.number(b.field);
+        static_cast<QLineEdit*>(b.control)->setText(date > 0 ? QString::number(date) : QString());
+        break;
+    }
+    case Kind::Telephone: static_cast<QLineEdit*>(b.control)->setText(q(qt::formatTelephone(from.number(b.field)))); break;
+    case Kind::Check: static_cast<QCheckBox*>(b.control)->setChecked(from.number(b.field) != 0); break;
+    case Kind::Choice: {
+        const std::string value = f.type == FieldType::Text ? std::string(from.text(b.field)) : std::to_string(from.number(b.field));
+        static_cast<QComboBox*>(b.control)->setCurrentIndex(b.choices->indexOf(value));
+        break;
+    }
+    case Kind::Option: {
+        const auto value = text::trimRight(from.text(b.field));
+        for (std::size_t i = 0; i < b.options.size(); ++i)
+            b.options[i]->setChecked(value == std::to_string(i + 1));
+        break;
+    }
+    }
+}
+
+std::string UpdatePayerWindow::inputOf(const Binding& b) const
+{
+    switch (b.kind) {
+    case Kind::Line:
+    case Kind::Date: return static_cast<QLineEdit*>(b.control)->text().toStdString();
+    case Kind::Telephone: return qt::telephoneDigits(static_cast<QLineEdit*>(b.control)->text().toStdString());
+    case Kind::Check: return static_cast<QCheckBox*>(b.control)->isChecked() ? "1" : "0";
+    case Kind::Choice: {
+        const int index = static_cast<QComboBox*>(b.control)->currentIndex();
+        if (index < 0 || index >= static_cast<int>(b.choices->codes.size()))
+            return {};
+        return b.choices->codes[static_cast<std::size_t>(index)];
+    }
+    case Kind::Option:
+        for (std::size_t i = 0; i < b.options.size(); ++i)
+            if (b.options[i]->isChecked())
+                return std::to_string(i + 1);
+        return {};
+    }
+    return {};
+}
+
+std::vector<qt::FieldInput> UpdatePayerWindow::inputs() const
+{
+    std::vector<qt::FieldInput> result;
+    for (const auto& b : m_bindings) {
+        // A list or option with nothing chosen leaves the stored value as it is.
+        if (b.kind == Kind::Choice) {
+            const int index = static_cast<QComboBox*>(b.control)->currentIndex();
+            if (index < 0 || index >= static_cast<int>(b.choices->codes.size()))
+                continue;
+        }
+        if (b.kind == Kind::Option && std::none_of(b.options.begin(), b.options.end(), [](auto* o) { return o->isChecked(); }))
+            continue;
+        result.push_back({b.field, inputOf(b)});
+    }
+    return result;
+}
+
+void UpdatePayerWindow::loadLookup(const LookupBinding& b, const records::Record& from)
+{
+    // Without the lookup file the stored code is shown as it is.
+    if (m_form.lookupOpen())
+        b.widget->setRowId(from.number(b.idField));
+    else
+        b.widget->setCode(std::string(from.text(b.codeField)));
+}
+
+void UpdatePayerWindow::loadAll()
+{
+    const auto& r = m_form.record();
+    for (const auto& b : m_bindings)
+        load(b, r);
+    for (const auto& b : m_lookups)
+        loadLookup(b, r);
+    showDerived();
+}
+
+void UpdatePayerWindow::showDerived()
+{
+    const auto& r = m_form.record();
+    // The province may have decided the country.
+    if (m_form.lookupOpen() && m_country->rowId() != r.number("PDL_SLIPCOUNTRY"))
+        m_country->setRowId(r.number("PDL_SLIPCOUNTRY"));
+    m_country->setEnabled(m_form.editable() && !m_form.countryLocked());
+    m_province->setFlagged(m_form.mismatchFlagged());
+    m_country->setFlagged(m_form.mismatchFlagged());
+    for (int n = 0; n < 2; ++n)
+        m_incomeDescription[n]->setText(q(m_income[n]->description()));
+    m_onFile->setText(QString::number(r.number("NUMBERONFILE")));
+    m_slips->setText(QString::number(r.number("NUMBERSLIPSNR")));
+}
+
+bool UpdatePayerWindow::commitLookups()
+{
+    // A value typed and not yet taken (no Tab or Enter) is taken now, or refused.
+    for (const auto& b : m_lookups) {
+        if (!b.widget->isEnabled())
+            continue;
+        const auto shown = b.widget->edit()->text().toStdString();
+        if (shown == (b.byCode ? b.widget->code() : b.widget->description()))
+            continue;
+        if (!b.widget->commit()) {
+            m_ctx.ui.beep(ui::Beep::Exclamation);
+            m_tabs->setCurrentWidget(m_tabs->widget(0));
+            b.widget->edit()->setFocus();
+            b.widget->edit()->selectAll();
+            return false;
+        }
+    }
+    return true;
+}
+
+void UpdatePayerWindow::focusField(int field)
+{
+    if (field < 0)
+        return;
+    QWidget* target = nullptr;
+    for (const auto& b : m_bindings)
+        if (b.field == field)
+            target = b.control ? b.control : (b.options.empty() ? nullptr : b.options.front());
+    for (const auto& b : m_lookups)
+        if (b.codeField == field || b.idField == field)
+            target = b.widget->edit();
+    if (!target)
+        return;
+    for (int i = 0; i < m_tabs->count(); ++i)
+        if (m_tabs->widget(i)->isAncestorOf(target))
+            m_tabs->setCurrentIndex(i);
+    target->setFocus();
+    if (auto* edit = qobject_cast<QLineEdit*>(target))
+        edit->selectAll();
+}
+
+void UpdatePayerWindow::ok()
+{
+    if (m_form.editable() && !commitLookups())
+        return;
+    const auto outcome = m_form.ok(inputs());
+    if (outcome.reload)
+        loadAll();
+    else
+        showDerived();
+    focusField(outcome.focus);
+    if (!outcome.done)
+        return;
+    m_finished = true;
+    m_saved = m_form.mode() != qt::FormMode::View;
+    if (m_saved)
+        emit saved(m_form.savedId());
+    closeWindow();
+}
+
+void UpdatePayerWindow::cancel()
+{
+    if (!m_form.cancel(inputs()))
+        return;
+    m_finished = true;
+    closeWindow();
+}
+
+bool UpdatePayerWindow::recallHistory()
+{
+    if (!m_form.editable())
+        return false;
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
+    for (const auto& b : m_bindings) {
+        QWidget* control = b.control ? b.control : (b.options.empty() ? nullptr : b.options.front()->parentWidget());
+        const bool focused = b.control ? (b.control == focus || b.control->isAncestorOf(focus))
+                                       : std::find(b.options.begin(), b.options.end(), focus) != b.options.end();
+        if (control && focused) {
+            load(b, m_form.before());
+            return true;
+        }
+    }
+    for (const auto& b : m_lookups) {
+        if (b.widget->isAncestorOf(focus)) {
+            const auto& before = m_form.before();
+            b.changed(std::string(before.text(b.codeField)), before.number(b.idField));
+            loadLookup(b, before);
+            showDerived();
+            return true;
+        }
+    }
+    return false;
+}
+
+void UpdatePayerWindow::closeWindow()
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->close();
+    else
+        close();
+}
+
+void UpdatePayerWindow::closeEvent(QCloseEvent* event)
+{
+    // Closing the window by its frame is a Cancel.
+    if (!m_finished) {
+        if (!m_form.cancel(inputs())) {
+            event->ignore();
+            return;
+        }
+        m_finished = true;
+    }
+    event->accept();
+    emit finished(m_saved, m_saved ? m_form.savedId() : m_id);
+}
+
+bool UpdatePayerWindow::toolbarAction(qt::ToolbarAction action)
+{
+    switch (action) {
+    case qt::ToolbarAction::History: return recallHistory();
+    case qt::ToolbarAction::Help: help(); return true;
+    default: return false;
+    }
+}
+
+void UpdatePayerWindow::help()
+{
+    if (m_ctx.showHelp)
+        m_ctx.showHelp(helpTopic);
+}
+
+}  // namespace nr4::maintenance

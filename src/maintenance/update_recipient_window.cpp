@@ -1,0 +1,744 @@
+#include "maintenance/update_recipient_window.h"
+
+#include "maintenance/lookup.h"
+#include "maintenance/qt_window_services.h"
+#include "platform/qt/lookup_entry_widget.h"
+#include "platform/text/decimal.h"
+#include "shell/texts.h"
+#include "store/file_set.h"
+#include "store/lookup_file.h"
+#include "store/recipient_file.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace nr4::maintenance {
+namespace {
+
+using shell::Text;
+using store::FileId;
+
+constexpr Text insertCaption{"Adding a Recipient", "Ajouter un bénéficiaire"};
+constexpr Text changeCaption{"Changing a Recipient", "Modification des données de bénéficiaire"};
+constexpr Text viewCaption{"View Record"};
+constexpr Text recipientGroup{"&Recipient"};
+constexpr Text frenchPrompt{"Correspondence in French?", "Correspondence en français?"};
+constexpr Text typeGroup{"Type", "Bénéficiaire"};
+constexpr Text typeTip{"Box 23"};
+constexpr Text typeChoices[] = {{"Individual", "Particulier"},
+                                {"Joint account", "Compte en commun"},
+                                {"Corporation", "Société"},
+                                {"Trust / other", "Fiducie/autre"},
+                                {"Government", "Gouvernement"}};
+constexpr const char* typeCodes[] = {"1", "2", "3", "4", "5"};
+constexpr Text identifierPrompt{"Identifier", "Code de tri"};
+constexpr Text sinTip{"Box 22 - SIN for individuals, business number for others"};
+constexpr Text givenPrompt{"Given name && initial", "Prénom && initiale"};
+constexpr Text surnamePrompt{"Surname", "Nom de famille"};
+constexpr Text addressGroup{"&Name && address", "Nom et adresse"};
+constexpr Text namePrompt{"Name", "Nom"};
+constexpr Text addressPrompt{"Address", "Adresse"};
+constexpr Text cityPrompt{"City", "Ville"};
+constexpr Text provincePrompt{"Province"};
+constexpr Text postalCodePrompt{"Postal code", "Code postal"};
+constexpr Text countryPrompt{"Country", "Pays"};
+constexpr Text taxCountryGroup{"Tax country"};
+constexpr Text box16Prompt{"16 Gross income"};
+constexpr Text box17Prompt{"17 Tax withheld"};
+constexpr Text box18Prompt{"18 Exemption code"};
+constexpr Text box26Prompt{"26 Gross income"};
+constexpr Text box27Prompt{"27 Tax withheld"};
+constexpr Text box28Prompt{"28 Exemption code"};
+constexpr Text okCaption{"OK"};
+constexpr Text cancelCaption{"Cancel", "&Annuler"};
+
+constexpr const char* helpTopic = "UpdateRecipient.htm";
+// Pale: built or locked; yellow: an exemption code outside the table.
+const QColor pale(225, 255, 255);
+const QColor yellow(255, 255, 0);
+// Thirteen digits and a separator or two: the widest amount decimal(11,2) holds.
+constexpr int amountChars = 14;
+
+void setBackground(QWidget* w, const QColor* color)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, color ? *color : QApplication::palette(w).color(QPalette::Base));
+    w->setPalette(p);
+    w->setAutoFillBackground(color != nullptr);
+}
+
+QLabel* prompt(const Text& text, Language l, QWidget* buddy, QWidget* parent)
+{
+    auto* label = new QLabel(QString::fromStdString(text.in(l)), parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+}  // namespace
+
+UpdateRecipientWindow* UpdateRecipientWindow::create(shell::DesktopContext& ctx, qt::FormMode mode, std::int64_t id,
+                                                     std::int64_t payerId)
+{
+    const auto language = ctx.globals.get().language();
+    auto files = std::make_shared<store::FileSet>(ctx.globals.fileNamesSource());
+    auto* form = new UpdateRecipientWindow(ctx, language, std::move(files), mode, payerId);
+    if (!form->open(id)) {
+        delete form;
+        return nullptr;
+    }
+    return form;
+}
+
+UpdateRecipientWindow::UpdateRecipientWindow(shell::DesktopContext& ctx, Language l, std::shared_ptr<store::FileSet> files,
+                                             qt::FormMode mode, std::int64_t payerId)
+    : m_ctx(ctx)
+    , m_files(std::move(files))
+    , m_form(*m_files, mode, windowServices(ctx, l), ctx.globals.get(), payerId)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName("UpdateRecipient");
+    const Text* caption = mode == qt::FormMode::Insert ? &insertCaption : mode == qt::FormMode::Change ? &changeCaption : &viewCaption;
+    setWindowTitle(QString::fromStdString(caption->in(l)));
+}
+
+UpdateRecipientWindow::~UpdateRecipientWindow()
+{
+    // The controls go while the form they pass their edits to is still here.
+    m_finished = true;
+    const auto children = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (auto* child : children)
+        delete child;
+}
+
+QLineEdit* UpdateRecipientWindow::line(const char* field, const char* name, int chars)
+{
+    const auto& def = store::recipientDef();
+    const int index = def.fieldIndex(field);
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(name);
+    const auto& f = def.field(index);
+    if (f.type == records::FieldType::Text)
+        edit->setMaxLength(f.size);
+    edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * (std::min(chars, 30) + 2));
+    if (f.type == records::FieldType::Decimal)
+        edit->setAlignment(Qt::AlignRight);
+    m_lines.push_back({index, edit});
+    return edit;
+}
+
+void UpdateRecipientWindow::build()
+{
+    const Language l = language();
+    auto services = windowServices(m_ctx, l);
+    std::shared_ptr<records::RecordFile> lookupFile(m_files, &m_files->file(FileId::Lookup));
+    const auto& ldef = store::lookupDef();
+    const qt::LookupLayout lookupLayout{ldef.fieldIndex("AUTOINC"),   ldef.fieldIndex("TOPIC"),
+                                        ldef.fieldIndex("ABBREVIATION"), ldef.fieldIndex("DESC"),
+                                        ldef.keyIndex("KeyAutoInc"),  ldef.keyIndex("Key_Code"),
+                                        ldef.keyIndex("Key_Desc")};
+
+    // Recipient: language, type, report code, identifier, number, persons.
+    auto* recipient = new QGroupBox(QString::fromStdString(recipientGroup.in(l)), this);
+    recipient->setObjectName("recipientGroup");
+    auto* rgrid = new QGridLayout(recipient);
+    m_french = new QCheckBox(QString::fromStdString(frenchPrompt.in(l)), recipient);
+    m_french->setObjectName("languageIsFrench");
+    rgrid->addWidget(m_french, 0, 0, 1, 4);
+
+    m_typeGroup = new QGroupBox(QString::fromStdString(typeGroup.in(l)), recipient);
+    m_typeGroup->setObjectName("recipientType");
+    m_typeGroup->setToolTip(QString::fromStdString(typeTip.in(l)));
+    auto* typeLayout = new QVBoxLayout(m_typeGroup);
+    auto* typeButtons = new QButtonGroup(m_typeGroup);
+    m_typeButtons = typeButtons;
+    for (int i = 0; i < 5; ++i) {
+        auto* b = new QRadioButton(QString::fromStdString(typeChoices[i].in(l)), m_typeGroup);
+        b->setObjectName(QString("type%1").arg(i + 1));
+        typeButtons->addButton(b, i);
+        typeLayout->addWidget(b);
+        m_types.push_back(b);
+    }
+    connect(typeButtons, &QButtonGroup::idClicked, this, &UpdateRecipientWindow::typeChosen);
+    rgrid->addWidget(m_typeGroup, 1, 0, 5, 2);
+
+    m_reportCode = new QComboBox(recipient);
+    m_reportCode->setObjectName("reportCode");
+    rgrid->addWidget(m_reportCode, 1, 2, 1, 2);
+
+    auto* identifier = line("USER_ID", "identifier", 6);
+    rgrid->addWidget(prompt(identifierPrompt, l, identifier, recipient), 2, 2);
+    rgrid->addWidget(identifier, 2, 3);
+
+    auto* sin = line("FOREIGNSIN", "foreignSin", 20);
+    sin->setToolTip(QString::fromStdString(sinTip.in(l)));
+    m_sinPrompt = new QLabel(recipient);
+    m_sinPrompt->setObjectName("sinPrompt");
+    m_sinPrompt->setBuddy(sin);
+    m_sinPrompt->setToolTip(sin->toolTip());
+    rgrid->addWidget(m_sinPrompt, 3, 2);
+    rgrid->addWidget(sin, 3, 3);
+
+    int row = 6;
+    auto person = [&](const char* given, const char* initial, const char* surname, const char* suffix,
+                      std::vector<QWidget*>& widgets) {
+        auto* g = line(given, (std::string("given") + suffix).c_str(), 12);
+        auto* i = line(initial, (std::string("initial") + suffix).c_str(), 1);
+        i->setMaximumWidth(i->fontMetrics().averageCharWidth() * 4 + 8);
+        i->setMinimumWidth(0);
+        auto* s = line(surname, (std::string("surname") + suffix).c_str(), 20);
+        auto* gp = prompt(givenPrompt, l, g, recipient);
+        auto* sp = prompt(surnamePrompt, l, s, recipient);
+        auto* names = new QHBoxLayout;
+        names->addWidget(g, 1);
+        names->addWidget(i);
+        rgrid->addWidget(gp, row, 0, 1, 2);
+        rgrid->addLayout(names, row, 2, 1, 2);
+        rgrid->addWidget(sp, row + 1, 0, 1, 2);
+        rgrid->addWidget(s, row + 1, 2, 1, 2);
+        row += 2;
+        widgets = {gp, g, i, sp, s};
+    };
+    person("GIVEN_1", "INITIAL_1", "SURNAME_1", "1", m_person1);
+    person("GIVEN_2", "INITIAL_2", "SURNAME_2", "2", m_person2);
+    rgrid->setRowStretch(row, 1);
+    rgrid->setColumnStretch(3, 1);
+
+    // Name and address.
+    auto* address = new QGroupBox(QString::fromStdString(addressGroup.in(l)), this);
+    address->setObjectName("addressGroup");
+    auto* agrid = new QGridLayout(address);
+    auto* name1 = line("NAME_01", "name1", 30);
+    auto* name2 = line("NAME_02", "name2", 30);
+    auto* addr1 = line("ADDR_01", "address1", 30);
+    auto* addr2 = line("ADDR_02", "address2", 30);
+    auto* city = line("CITY", "city", 26);
+    auto* pcode = line("PCODE", "postalCode", 10);
+    m_province = new qt::LookupEntryWidget(lookupFile, lookupLayout, topic::provState, qt::LookupMode::Code, services, address);
+    m_province->setObjectName("province");
+    // A two-letter code.
+    m_province->edit()->setMaximumWidth(m_province->fontMetrics().averageCharWidth() * 6 + 12);
+    m_country = new qt::LookupEntryWidget(lookupFile, lookupLayout, topic::country, qt::LookupMode::Description, services, address);
+    m_country->setObjectName("country");
+    agrid->addWidget(prompt(namePrompt, l, name1, address), 0, 0);
+    agrid->addWidget(name1, 0, 1, 1, 3);
+    agrid->addWidget(name2, 1, 1, 1, 3);
+    agrid->addWidget(prompt(addressPrompt, l, addr1, address), 2, 0);
+    agrid->addWidget(addr1, 2, 1, 1, 3);
+    agrid->addWidget(addr2, 3, 1, 1, 3);
+    agrid->addWidget(prompt(cityPrompt, l, city, address), 4, 0);
+    agrid->addWidget(city, 4, 1, 1, 3);
+    agrid->addWidget(prompt(provincePrompt, l, m_province->edit(), address), 5, 0);
+    agrid->addWidget(m_province, 5, 1);
+    agrid->addWidget(prompt(postalCodePrompt, l, pcode, address), 5, 2);
+    agrid->addWidget(pcode, 5, 3);
+    agrid->addWidget(prompt(countryPrompt, l, m_country->edit(), address), 6, 0);
+    agrid->addWidget(m_country, 6, 1, 1, 3);
+    agrid->setColumnStretch(3, 1);
+
+    auto* tax = new QGroupBox(QString::fromStdString(taxCountryGroup.in(l)), this);
+    tax->setObjectName("taxCountryGroup");
+    auto* taxLayout = new QHBoxLayout(tax);
+    m_taxCountry = new qt::LookupEntryWidget(lookupFile, lookupLayout, topic::country, qt::LookupMode::Description, services, tax);
+    m_taxCountry->setObjectName("taxCountry");
+    taxLayout->addWidget(m_taxCountry);
+
+    // The slip's two income lines.
+    auto incomeLine = [&](const char* groupName, const char* gross, const char* withheld, const char* exempt,
+                          const Text& grossPrompt, const Text& withheldPrompt, const Text& exemptPrompt, const char* suffix,
+                          QLabel*& currency, QLabel*& description) {
+        auto* group = new QGroupBox(this);
+        group->setObjectName(groupName);
+        auto* grid = new QGridLayout(group);
+        currency = new QLabel(group);
+        currency->setObjectName((std::string("currency") + suffix).c_str());
+        auto* g = line(gross, (std::string("gross") + suffix).c_str(), amountChars);
+        auto* w = line(withheld, (std::string("withheld") + suffix).c_str(), amountChars);
+        auto* e = line(exempt, (std::string("exemptCode") + suffix).c_str(), 1);
+        e->setMinimumWidth(0);
+        e->setMaximumWidth(e->fontMetrics().averageCharWidth() * 4 + 8);
+        description = new QLabel(group);
+        description->setObjectName((std::string("exemptDescription") + suffix).c_str());
+        grid->addWidget(currency, 0, 1);
+        grid->addWidget(prompt(grossPrompt, l, g, group), 1, 0);
+        grid->addWidget(g, 1, 1);
+        grid->addWidget(prompt(withheldPrompt, l, w, group), 2, 0);
+        grid->addWidget(w, 2, 1);
+        grid->addWidget(prompt(exemptPrompt, l, e, group), 3, 0);
+        auto* codeRow = new QHBoxLayout;
+        codeRow->addWidget(e);
+        codeRow->addWidget(description, 1);
+        grid->addLayout(codeRow, 3, 1);
+        grid->setColumnStretch(1, 1);
+        return group;
+    };
+    m_line1 = incomeLine("incomeLine1", "BOX16_GROSS", "BOX17_WITHHELD", "BOX18_EXEMPTCODE", box16Prompt, box17Prompt,
+                         box18Prompt, "16", m_currency1, m_exempt18);
+    m_line2 = incomeLine("incomeLine2", "BOX26_GROSS", "BOX27_WITHHELD", "BOX28_EXEMPTCODE", box26Prompt, box27Prompt,
+                         box28Prompt, "26", m_currency2, m_exempt28);
+
+    auto* columns = new QHBoxLayout;
+    columns->addWidget(recipient, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(address);
+    right->addWidget(tax);
+    right->addStretch(1);
+    columns->addLayout(right, 1);
+    auto* lines = new QHBoxLayout;
+    lines->addWidget(m_line1, 1);
+    lines->addWidget(m_line2, 1);
+
+    m_ok = new QPushButton(QString::fromStdString(okCaption.in(l)), this);
+    m_ok->setObjectName("okButton");
+    m_ok->setDefault(true);
+    m_cancel = new QPushButton(QString::fromStdString(cancelCaption.in(l)), this);
+    m_cancel->setObjectName("cancelButton");
+    m_cancel->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(columns);
+    layout->addLayout(lines);
+    layout->addLayout(buttons);
+
+    // Window order: the tab key follows the table of controls.
+    std::vector<QWidget*> order = {m_french, m_types[0], m_reportCode};
+    for (const auto& b : m_lines) {
+        if (b.edit == name1)
+            break;
+        order.push_back(b.edit);
+    }
+    for (QWidget* w : {static_cast<QWidget*>(name1), static_cast<QWidget*>(name2), static_cast<QWidget*>(addr1),
+                       static_cast<QWidget*>(addr2), static_cast<QWidget*>(city), static_cast<QWidget*>(m_province->edit()),
+                       static_cast<QWidget*>(pcode), static_cast<QWidget*>(m_country->edit()),
+                       static_cast<QWidget*>(m_taxCountry->edit())})
+        order.push_back(w);
+    for (const auto& b : m_lines)
+        if (std::find(order.begin(), order.end(), b.edit) == order.end())
+            order.push_back(b.edit);
+    for (std::size_t i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    const bool editable = m_form.editable();
+    m_french->setEnabled(editable);
+    m_typeGroup->setEnabled(editable);
+    m_reportCode->setEnabled(editable);
+    for (auto* lookup : {m_province, m_country, m_taxCountry})
+        lookup->setEnabled(editable);
+    for (const auto& b : m_lines) {
+        b.edit->setReadOnly(!editable);
+        connect(b.edit, &QLineEdit::editingFinished, this, [this, b] { lineFinished(b); });
+        connect(b.edit, &QLineEdit::returnPressed, this, &UpdateRecipientWindow::ok);
+    }
+    connect(m_province, &qt::LookupEntryWidget::committed, this, [this](std::int64_t id) {
+        m_form.setProvince(id, m_province->code());
+        m_country->setRowId(m_form.record().number("PDL_COUNTRY"));
+        showCountryLock();
+    });
+    connect(m_country, &qt::LookupEntryWidget::committed, this, [this](std::int64_t id) {
+        m_form.setCountry(id, m_country->code());
+        showCountryLock();
+    });
+    connect(m_taxCountry, &qt::LookupEntryWidget::committed, this,
+            [this](std::int64_t id) { m_form.setTaxCountry(id, m_taxCountry->code()); });
+    connect(m_ok, &QPushButton::clicked, this, &UpdateRecipientWindow::ok);
+    connect(m_cancel, &QPushButton::clicked, this, &UpdateRecipientWindow::cancel);
+
+    auto shortcut = [this](const QKeySequence& keys, auto action) {
+        auto* s = new QShortcut(keys, this);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(s, &QShortcut::activated, this, action);
+    };
+    shortcut(QKeySequence(Qt::Key_Escape), [this] { cancel(); });
+    // Ctrl+H, and Ctrl+' as the French message names it.
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_H), [this] { recallHistory(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Apostrophe), [this] { recallHistory(); });
+    shortcut(QKeySequence(Qt::Key_F1), [this] { help(); });
+}
+
+bool UpdateRecipientWindow::open(std::int64_t id)
+{
+    build();
+    if (!m_form.open(id)) {
+        m_finished = true;
+        return false;
+    }
+    m_reportCode->clear();
+    for (const auto& item : m_form.reportCodes())
+        m_reportCode->addItem(QString::fromStdString(item));
+    loadAll(m_form.record());
+    showIncomeLines();
+    m_french->setFocus();
+    return true;
+}
+
+QString UpdateRecipientWindow::display(int field, const records::Record& from) const
+{
+    const auto& f = from.def().field(field);
+    if (f.type == records::FieldType::Decimal)
+        return QString::fromStdString(text::formatDecimal(from.number(field), f.scale, false, language() == Language::French));
+    if (f.type == records::FieldType::Text)
+        return QString::fromStdString(std::string(from.text(field)));
+    return QString::number(from.number(field));
+}
+
+void UpdateRecipientWindow::loadLine(const LineBinding& b, const records::Record& from)
+{
+    b.edit->setText(display(b.field, from));
+    b.edit->setCursorPosition(0);
+    m_refused.erase(b.field);
+}
+
+void UpdateRecipientWindow::loadType(const records::Record& from)
+{
+    const std::string type(from.text("RCPTTYPE"));
+    // A type outside the five leaves every choice blank.
+    m_typeButtons->setExclusive(false);
+    for (int i = 0; i < 5; ++i)
+        m_types[static_cast<std::size_t>(i)]->setChecked(type == typeCodes[i]);
+    m_typeButtons->setExclusive(true);
+}
+
+void UpdateRecipientWindow::showLookup(qt::LookupEntryWidget* lookup, const records::Record& from, const char* idField,
+                                       const char* codeField)
+{
+    lookup->setRowId(from.number(idField));
+    // A row id the lookup file does not know (or no lookup file): the stored code.
+    if (lookup->rowId() == 0 && !from.text(codeField).empty())
+        lookup->setCode(std::string(from.text(codeField)));
+}
+
+void UpdateRecipientWindow::loadAll(const records::Record& from)
+{
+    for (const auto& b : m_lines)
+        loadLine(b, from);
+    m_french->setChecked(from.number("LANGUAGEISFRENCH") != 0);
+    loadType(from);
+    m_reportCode->setCurrentIndex(m_form.reportCodeIndex());
+    showLookup(m_province, from, "PDL_PROV", "PROV");
+    showLookup(m_country, from, "PDL_COUNTRY", "COUNTRY_CODE");
+    showLookup(m_taxCountry, from, "PDL_TAXCOUNTRY", "TAXCOUNTRYCODE");
+    m_province->setFlagged(false);
+    m_country->setFlagged(false);
+    applyLayout();
+    showCountryLock();
+    // The focus stays where the caller puts it.
+    showExemption(from.field("BOX18_EXEMPTCODE"), false);
+    showExemption(from.field("BOX28_EXEMPTCODE"), false);
+}
+
+void UpdateRecipientWindow::applyLayout()
+{
+    const auto layout = m_form.layout();
+    m_sinPrompt->setText(QString::fromStdString(layout.sinPrompt));
+    for (auto* w : m_person1)
+        w->setVisible(layout.firstPerson);
+    for (auto* w : m_person2)
+        w->setVisible(layout.secondPerson);
+    for (const auto& b : m_lines) {
+        if (b.field != m_form.record().field("NAME_01") && b.field != m_form.record().field("NAME_02"))
+            continue;
+        b.edit->setReadOnly(layout.nameLinesLocked || !m_form.editable());
+        setBackground(b.edit, layout.nameLinesLocked ? &pale : nullptr);
+    }
+}
+
+void UpdateRecipientWindow::showIncomeLines()
+{
+    const auto& line1 = m_form.incomeLine(1);
+    const auto& line2 = m_form.incomeLine(2);
+    m_line1->setTitle(QString::fromStdString(line1.title));
+    m_line2->setTitle(QString::fromStdString(line2.title));
+    m_currency1->setText(QString::fromStdString(line1.currency));
+    m_currency2->setText(QString::fromStdString(line2.currency));
+    for (const auto& b : m_lines) {
+        if (!m_form.boxLocked(b.field))
+            continue;
+        b.edit->setReadOnly(true);
+        b.edit->setFocusPolicy(Qt::NoFocus);
+        setBackground(b.edit, &pale);
+    }
+}
+
+void UpdateRecipientWindow::showExemption(int field, bool takeFocus)
+{
+    const auto exemption = m_form.exemption(field);
+    QLabel* label = field == m_form.record().field("BOX18_EXEMPTCODE") ? m_exempt18 : m_exempt28;
+    label->setText(QString::fromStdString(exemption.description));
+    for (const auto& b : m_lines) {
+        if (b.field != field)
+            continue;
+        if (m_form.boxLocked(field))
+            return;
+        setBackground(b.edit, exemption.error ? &yellow : nullptr);
+        if (exemption.error && takeFocus && m_form.editable()) {
+            QLineEdit* edit = b.edit;
+            QTimer::singleShot(0, edit, [edit] {
+                edit->setFocus();
+                edit->selectAll();
+            });
+        }
+    }
+}
+
+void UpdateRecipientWindow::showCountryLock()
+{
+    const bool locked = m_form.countryLocked() || !m_form.editable();
+    m_country->edit()->setReadOnly(locked);
+    m_country->button()->setEnabled(!locked);
+    if (!m_form.provinceFlagged()) {
+        m_province->setFlagged(false);
+        m_country->setFlagged(false);
+    }
+    // Red while flagged; a country the province implies is never flagged.
+    if (!m_country->edit()->property("flagged").toBool())
+        setBackground(m_country->edit(), m_form.countryLocked() ? &pale : nullptr);
+}
+
+void UpdateRecipientWindow::showDerived()
+{
+    const auto& r = m_form.record();
+    for (const auto& b : m_lines)
+        if (b.field == r.field("NAME_01") || b.field == r.field("NAME_02"))
+            loadLine(b, r);
+    applyLayout();
+}
+
+void UpdateRecipientWindow::typeChosen(int index)
+{
+    if (index < 0 || index >= 5 || !m_form.editable())
+        return;
+    m_form.setType(typeCodes[index]);
+    showDerived();
+}
+
+void UpdateRecipientWindow::lineFinished(const LineBinding& b)
+{
+    if (m_finished || !m_form.editable() || b.edit->isReadOnly())
+        return;
+    const QString text = b.edit->text();
+    if (text == display(b.field, m_form.record()))
+        return;
+    // Leaving a field whose refusal was just shown does not show it again; OK will.
+    if (auto it = m_refused.find(b.field); it != m_refused.end() && it->second == text)
+        return;
+    if (!m_form.accept(b.field, text.toStdString())) {
+        m_refused[b.field] = text;
+        QLineEdit* edit = b.edit;
+        QTimer::singleShot(0, edit, [edit] {
+            edit->setFocus();
+            edit->selectAll();
+        });
+        return;
+    }
+    m_refused.erase(b.field);
+    // Amounts and codes show as stored ("12" becomes "12.00", "g" becomes "G").
+    loadLine(b, m_form.record());
+    const auto& r = m_form.record();
+    if (b.field == r.field("BOX18_EXEMPTCODE") || b.field == r.field("BOX28_EXEMPTCODE"))
+        showExemption(b.field, true);
+    showDerived();
+}
+
+std::vector<qt::FieldInput> UpdateRecipientWindow::inputs() const
+{
+    std::vector<qt::FieldInput> result;
+    const auto& r = m_files->file(FileId::Recipient).record();
+    result.push_back({r.field("LANGUAGEISFRENCH"), m_french->isChecked() ? "1" : "0"});
+    for (int i = 0; i < 5; ++i)
+        if (m_types[static_cast<std::size_t>(i)]->isChecked())
+            result.push_back({r.field("RCPTTYPE"), typeCodes[i]});
+    if (m_reportCode->currentIndex() >= 0)
+        result.push_back({r.field("REPORTCODE"), std::to_string(m_reportCode->currentIndex())});
+    for (const auto& b : m_lines)
+        result.push_back({b.field, b.edit->text().toStdString()});
+    return result;
+}
+
+bool UpdateRecipientWindow::commitLookups()
+{
+    for (auto* lookup : {m_province, m_country, m_taxCountry}) {
+        if (lookup->edit()->isReadOnly())
+            continue;
+        // Only what the user typed since the field last showed a row.
+        if (!lookup->edit()->isModified())
+            continue;
+        if (!lookup->commit()) {
+            m_ctx.ui.beep(ui::Beep::Exclamation);
+            lookup->edit()->setFocus();
+            lookup->edit()->selectAll();
+            return false;
+        }
+    }
+    return true;
+}
+
+void UpdateRecipientWindow::focusField(int field)
+{
+    const auto& r = m_form.record();
+    if (field == r.field("PROV") || field == r.field("PDL_PROV")) {
+        m_province->edit()->setFocus();
+        m_province->edit()->selectAll();
+        return;
+    }
+    for (const auto& b : m_lines) {
+        if (b.field == field) {
+            b.edit->setFocus();
+            b.edit->selectAll();
+            return;
+        }
+    }
+}
+
+void UpdateRecipientWindow::ok()
+{
+    if (m_finished)
+        return;
+    if (m_form.editable() && !commitLookups())
+        return;
+    const auto outcome = m_form.ok(inputs());
+    if (outcome.done) {
+        m_finished = true;
+        if (m_form.mode() != qt::FormMode::View)
+            emit saved(m_form.savedId());
+        closeWindow();
+        return;
+    }
+    if (outcome.reload) {
+        loadAll(m_form.record());
+    } else {
+        showDerived();
+    }
+    if (outcome.provinceFlagged) {
+        m_province->setFlagged(true);
+        m_country->setFlagged(true);
+    }
+    if (outcome.focus >= 0) {
+        // Leaving the field now does not show the same refusal a second time.
+        for (const auto& b : m_lines)
+            if (b.field == outcome.focus)
+                m_refused[b.field] = b.edit->text();
+        focusField(outcome.focus);
+    }
+}
+
+void UpdateRecipientWindow::cancel()
+{
+    if (m_finished)
+        return;
+    if (!m_form.cancel(inputs()))
+        return;
+    m_finished = true;
+    closeWindow();
+}
+
+bool UpdateRecipientWindow::recallHistory()
+{
+    if (!m_form.editable())
+        return false;
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
+    const auto& before = m_form.before();
+    for (const auto& b : m_lines) {
+        if (b.edit == focus) {
+            if (!b.edit->isReadOnly())
+                loadLine(b, before);
+            return true;
+        }
+    }
+    if (m_french == focus) {
+        m_french->setChecked(before.number("LANGUAGEISFRENCH") != 0);
+        return true;
+    }
+    if (m_reportCode == focus) {
+        const std::string code(before.text("REPORTCODE"));
+        m_reportCode->setCurrentIndex(code.empty() ? 0 : std::atoi(code.c_str()));
+        return true;
+    }
+    if (m_typeGroup->isAncestorOf(focus)) {
+        loadType(before);
+        m_form.setType(before.text("RCPTTYPE"));
+        showDerived();
+        return true;
+    }
+    struct Pick {
+        qt::LookupEntryWidget* widget;
+        const char* id;
+    } picks[] = {{m_province, "PDL_PROV"}, {m_country, "PDL_COUNTRY"}, {m_taxCountry, "PDL_TAXCOUNTRY"}};
+    for (const auto& p : picks) {
+        if (!p.widget->isAncestorOf(focus) || p.widget->edit()->isReadOnly())
+            continue;
+        p.widget->setRowId(before.number(p.id));
+        if (p.widget == m_province) {
+            m_form.setProvince(p.widget->rowId(), p.widget->code());
+            m_country->setRowId(m_form.record().number("PDL_COUNTRY"));
+            showCountryLock();
+        } else if (p.widget == m_country) {
+            m_form.setCountry(p.widget->rowId(), p.widget->code());
+        } else {
+            m_form.setTaxCountry(p.widget->rowId(), p.widget->code());
+        }
+        return true;
+    }
+    return false;
+}
+
+void UpdateRecipientWindow::closeWindow()
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->close();
+    else
+        close();
+}
+
+void UpdateRecipientWindow::closeEvent(QCloseEvent* event)
+{
+    // Closing by the frame is a Cancel.
+    if (!m_finished) {
+        if (!m_form.cancel(inputs())) {
+            event->ignore();
+            return;
+        }
+        m_finished = true;
+    }
+    event->accept();
+}
+
+bool UpdateRecipientWindow::toolbarAction(qt::ToolbarAction action)
+{
+    switch (action) {
+    case qt::ToolbarAction::History: return recallHistory();
+    case qt::ToolbarAction::Help: help(); return true;
+    default: return false;
+    }
+}
+
+void UpdateRecipientWindow::help()
+{
+    if (m_ctx.showHelp)
+        m_ctx.showHelp(helpTopic);
+}
+
+}  // namespace nr4::maintenance

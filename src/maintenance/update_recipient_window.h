@@ -1,0 +1,118 @@
+#pragma once
+
+#include "maintenance/recipient_form.h"
+#include "platform/qt/form_session.h"
+#include "platform/qt/toolbar_action.h"
+#include "shell/qt_desktop.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace nr4::store { class FileSet; }
+namespace nr4::qt { class LookupEntryWidget; }
+
+namespace nr4::maintenance {
+
+// UpdateRecipient: the recipient form. The rules are RecipientForm's; the
+// window binds its controls to them and shows what they decide.
+class UpdateRecipientWindow : public QWidget, public qt::ToolbarTarget {
+    Q_OBJECT
+
+public:
+    // Opens the form on its own files: a new recipient of the payer, or the
+    // one with this id. nullptr when it could not (the message was shown).
+    static UpdateRecipientWindow* create(shell::DesktopContext& ctx, qt::FormMode mode, std::int64_t id, std::int64_t payerId);
+
+    UpdateRecipientWindow(shell::DesktopContext& ctx, Language language, std::shared_ptr<store::FileSet> files,
+                          qt::FormMode mode, std::int64_t payerId);
+    ~UpdateRecipientWindow() override;
+
+    bool open(std::int64_t id = 0);
+
+    RecipientForm& form() { return m_form; }
+    Language language() const { return m_form.language(); }
+    // What the controls hold now, as OK takes it.
+    std::vector<qt::FieldInput> inputs() const;
+
+    void ok();
+    void cancel();
+    // The focused control gets its value from before this edit (Ctrl+H).
+    bool recallHistory();
+    void closeWindow();
+
+    bool toolbarAction(qt::ToolbarAction action) override;
+
+signals:
+    // The recipient was stored; the form closes.
+    void saved(std::int64_t id);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct LineBinding {
+        int field = -1;
+        QLineEdit* edit = nullptr;
+    };
+
+    void build();
+    QLineEdit* line(const char* field, const char* name, int chars);
+    QString display(int field, const records::Record& from) const;
+    void loadAll(const records::Record& from);
+    void loadLine(const LineBinding& b, const records::Record& from);
+    void loadType(const records::Record& from);
+    void showLookup(qt::LookupEntryWidget* lookup, const records::Record& from, const char* idField, const char* codeField);
+    void lineFinished(const LineBinding& b);
+    void applyLayout();
+    void showDerived();
+    void showIncomeLines();
+    void showExemption(int field, bool takeFocus);
+    void showCountryLock();
+    void typeChosen(int index);
+    bool commitLookups();
+    void focusField(int field);
+    void help();
+
+    shell::DesktopContext& m_ctx;
+    std::shared_ptr<store::FileSet> m_files;
+    RecipientForm m_form;
+    bool m_finished = false;
+
+    std::vector<LineBinding> m_lines;
+    std::map<int, QString> m_refused;  // the text last refused, by field: not refused again on leaving
+    QCheckBox* m_french = nullptr;
+    QGroupBox* m_typeGroup = nullptr;
+    QButtonGroup* m_typeButtons = nullptr;
+    std::vector<QRadioButton*> m_types;
+    QComboBox* m_reportCode = nullptr;
+    QLabel* m_sinPrompt = nullptr;
+    std::vector<QWidget*> m_person1;
+    std::vector<QWidget*> m_person2;
+    qt::LookupEntryWidget* m_province = nullptr;
+    qt::LookupEntryWidget* m_country = nullptr;
+    qt::LookupEntryWidget* m_taxCountry = nullptr;
+    QGroupBox* m_line1 = nullptr;
+    QGroupBox* m_line2 = nullptr;
+    QLabel* m_currency1 = nullptr;
+    QLabel* m_currency2 = nullptr;
+    QLabel* m_exempt18 = nullptr;
+    QLabel* m_exempt28 = nullptr;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
+};
+
+}  // namespace nr4::maintenance
