@@ -47,6 +47,8 @@ Result PayerTotals::start()
     m_countsStored = false;
     Result counted;
     m_expected = recipients.countRange(key, 1, &counted).value_or(0);
+    // Six values of each recipient are all the totals need.
+    recipients.setReadFields({m_print, m_box16, m_box17, m_box26, m_box27});
     if (Result positioned = recipients.set(key, records::Position::AtBuffer, 1); !positioned) {
         m_state = State::Failed;
         m_failure = positioned;

@@ -280,6 +280,33 @@ void RecordFile::loadRow(sqlite3_stmt* st, Record& into) const
     }
 }
 
+void RecordFile::setReadFields(std::vector<int> fields)
+{
+    pause();
+    for (int f : fields)
+        (void)m_def->field(f);
+    m_readFields = std::move(fields);
+    m_readColumns.clear();
+}
+
+void RecordFile::loadReadFields(sqlite3_stmt* st, Record& into) const
+{
+    into.m_reserved = false;
+    into.m_rowId = sqlite3_column_int64(st, 0);
+    into.m_revision = sqlite3_column_int64(st, 1);
+    for (std::size_t j = 0; j < m_loadedFields.size(); ++j) {
+        const int i = m_loadedFields[j];
+        const int column = static_cast<int>(j) + 2;
+        auto& slot = into.m_slots[static_cast<std::size_t>(i)];
+        if (m_def->field(i).type == FieldType::Text) {
+            const auto* t = sqlite3_column_text(st, column);
+            slot.text.assign(t ? reinterpret_cast<const char*>(t) : "", static_cast<std::size_t>(sqlite3_column_bytes(st, column)));
+        } else {
+            slot.number = sqlite3_column_int64(st, column);
+        }
+    }
+}
+
 Result RecordFile::prime()
 {
     // A reservation left from an earlier prime would hold its id for ever.
@@ -764,7 +791,24 @@ Result RecordFile::step(bool forward)
         if (!k.unique)
             order += std::string(", rowid") + (forward ? "" : " DESC");
         Result failure;
-        sqlite3_stmt* st = statement("SELECT " + m_columns + " FROM " + sql::quoted(m_alias) + "." + sql::table + where + " ORDER BY " + order, failure);
+        if (!m_readFields.empty()) {
+            // The fields asked for, and the key's components to go on from each record.
+            std::vector<bool> wanted(static_cast<std::size_t>(m_def->fieldCount()), false);
+            for (int f : m_readFields)
+                wanted[static_cast<std::size_t>(f)] = true;
+            for (int f : k.components)
+                wanted[static_cast<std::size_t>(f)] = true;
+            m_loadedFields.clear();
+            m_readColumns = "rowid, _rev";
+            for (int i = 0; i < m_def->fieldCount(); ++i) {
+                if (wanted[static_cast<std::size_t>(i)]) {
+                    m_loadedFields.push_back(i);
+                    m_readColumns += ", " + sql::quoted(m_def->field(i).name);
+                }
+            }
+        }
+        const std::string& columns = m_readFields.empty() ? m_columns : m_readColumns;
+        sqlite3_stmt* st = statement("SELECT " + columns + " FROM " + sql::quoted(m_alias) + "." + sql::table + where + " ORDER BY " + order, failure);
         if (!st)
             return failure;
         auto bindValue = [&](int param, const Record& source, int field) {
@@ -787,12 +831,18 @@ Result RecordFile::step(bool forward)
         }
         m_cursorStatement = st;
         m_cursorForward = forward;
+        // A narrow read leaves the other fields blank, not holding another record's values.
+        if (!m_readFields.empty())
+            m_record.clear();
         c.rowsThisPage = 0;
     }
 
     const int rc = sqlite3_step(m_cursorStatement);
     if (rc == SQLITE_ROW) {
-        loadRow(m_cursorStatement, m_record);
+        if (m_readFields.empty())
+            loadRow(m_cursorStatement, m_record);
+        else
+            loadReadFields(m_cursorStatement, m_record);
         m_refused.reset();
         if (!m_lastRead)
             m_lastRead = std::make_unique<Record>(*m_def);

@@ -85,6 +85,10 @@ public:
     Result previous();
     // Drops the position's statement so that no read lock is held between pages.
     void pause();
+    // next() and previous() then load only these fields (and the components of
+    // the key read), for long reads that need a few values of each record; the
+    // other fields are left blank. Empty: every field.
+    void setReadFields(std::vector<int> fields);
 
     std::optional<std::int64_t> count(Result* failure = nullptr);
     // Records within a range of the key (see set()), with the buffer's values.
@@ -123,6 +127,7 @@ private:
     Result duplicateFailure() const;
     int bindFields(sqlite3_stmt* st, int first) const;
     void loadRow(sqlite3_stmt* st, Record& into) const;
+    void loadReadFields(sqlite3_stmt* st, Record& into) const;
     Result step(bool forward);
     Result fetchByRowId(std::int64_t rowId, Record& into, bool& found);
     Result deleteCascades(const Record& removed, int depth);
@@ -138,6 +143,9 @@ private:
     bool m_locked = false;
     std::unordered_map<std::string, sqlite3_stmt*> m_statements;
     std::string m_columns;  // rowid, _rev, fields
+    std::vector<int> m_readFields;     // what next()/previous() load; empty: all
+    std::vector<int> m_loadedFields;   // those and the position's key components
+    std::string m_readColumns;         // rowid, _rev, the loaded fields
     std::string m_insertTemplate;  // "%S" stands for the file's schema
     std::string m_updateTemplate;
     std::string m_insertSql;
