@@ -1,3 +1,4 @@
+#include "filing/file_command.h"
 #include "platform/settings/ini_file.h"
 #include "shell/data_path.h"
 #include "shell/messages.h"
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <algorithm>
 #include <map>
 #include <vector>
 #include <cstdlib>
@@ -25,6 +27,9 @@ constexpr const char* usage =
     "Without a command it starts the desktop program in the start-up directory.\n"
     "\n"
     "Commands:\n"
+    "  file --submission N --payers all|IDS [...]\n"
+    "                        write the electronic return without a window\n"
+    "                        (nr4 file --help tells every option)\n"
     "  files                 open the shared record files of the start-up directory\n"
     "                        (operators, transmitter, tags, print queue, lookup) and the\n"
     "                        payer and recipient files of the data directory named in\n"
@@ -150,6 +155,20 @@ int main(int argc, char** argv)
                 return 2;
             }
             continue;
+        }
+        if (command.empty() && a == "file") {
+            std::vector<std::string> rest(args.begin() + static_cast<long>(i) + 1, args.end());
+            if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
+                std::cout << nr4::filing::fileCommandUsage();
+                return 0;
+            }
+            std::string error;
+            const auto options = nr4::filing::parseFileCommand(rest, error);
+            if (!options)
+                return usageError("file: " + error);
+            std::error_code ec;
+            return nr4::filing::runFileCommand(*options, std::filesystem::current_path(ec),
+                                               nr4::settings::settingsDirectory(), std::cout, std::cerr);
         }
         if (command.empty() && (a == "files" || a == "screenshot")) {
             command = a;

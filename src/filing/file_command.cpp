@@ -1,0 +1,269 @@
+#include "filing/file_command.h"
+
+#include "filing/return_run.h"
+#include "platform/ui/console_ui.h"
+#include "shell/startup.h"
+
+#include <charconv>
+#include <ostream>
+#include <set>
+
+namespace nr4::filing {
+namespace {
+
+bool number(const std::string& s, long long& value)
+{
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    return ec == std::errc() && end == s.data() + s.size();
+}
+
+std::vector<std::string> split(const std::string& s)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= s.size()) {
+        const auto comma = s.find(',', start);
+        std::string part = s.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!part.empty())
+            parts.push_back(part);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return parts;
+}
+
+// The payers to file, in the order of their names (as the selection reads them).
+std::vector<std::int64_t> choosePayers(store::FileSet& files, const FileCommandOptions& o, std::ostream& err, bool& ok)
+{
+    ok = true;
+    std::vector<std::int64_t> ids;
+    if (auto opened = files.open(store::FileId::Payer); !opened) {
+        err << "nr4: " << ui::messageLine(shell::recordMessage(opened.message(), opened.failure().values)) << "\n";
+        ok = false;
+        return ids;
+    }
+    auto& payers = files.file(store::FileId::Payer);
+    const std::set<long long> wantedIds(o.payerIds.begin(), o.payerIds.end());
+    std::set<std::string> wantedIdentifiers(o.payerIdentifiers.begin(), o.payerIdentifiers.end());
+    std::set<long long> found;
+    payers.set(payers.def().keyIndex("KeySumName"));
+    while (payers.next()) {
+        const auto& r = payers.record();
+        const auto id = r.number("AUTOINC");
+        const std::string identifier(r.text("USER_ID"));
+        if (o.allPayers || wantedIds.count(id) || wantedIdentifiers.count(identifier)) {
+            ids.push_back(id);
+            found.insert(id);
+            wantedIdentifiers.erase(identifier);
+        }
+    }
+    payers.pause();
+    files.close(store::FileId::Payer);
+    for (auto id : wantedIds) {
+        if (!found.count(id)) {
+            err << "nr4: no payer has the id " << id << "\n";
+            ok = false;
+        }
+    }
+    for (const auto& identifier : wantedIdentifiers) {
+        err << "nr4: no payer has the identifier " << identifier << "\n";
+        ok = false;
+    }
+    return ids;
+}
+
+std::optional<std::int64_t> chooseOperator(store::FileSet& files, const std::string& name, std::ostream& err)
+{
+    if (auto opened = files.open(store::FileId::Users); !opened) {
+        err << "nr4: " << ui::messageLine(shell::recordMessage(opened.message(), opened.failure().values)) << "\n";
+        return std::nullopt;
+    }
+    auto& users = files.file(store::FileId::Users);
+    std::optional<std::int64_t> chosen;
+    if (name.empty()) {
+        const auto count = users.count().value_or(0);
+        if (count == 1 && users.set(0) && users.next())
+            chosen = users.record().number("AUTOINC");
+        else
+            err << "nr4: name the operator with --operator (" << count << " operators on file)\n";
+    } else {
+        users.record().setText("USERNAME", name);
+        if (users.fetch("KeyUserName"))
+            chosen = users.record().number("AUTOINC");
+        else
+            err << "nr4: no operator is named " << name << "\n";
+    }
+    users.pause();
+    files.close(store::FileId::Users);
+    return chosen;
+}
+
+}  // namespace
+
+const char* fileCommandUsage()
+{
+    return "Usage: nr4 file --submission N [--year 2016|2017] [--type original|amended|cancelled]\n"
+           "                [--random NNNNNNNN] --payers all|ID[,ID...] | --identifiers ID[,ID...]\n"
+           "                [--operator NAME] [--ignore-errors]\n"
+           "\n"
+           "Writes the electronic NR4 return of the payers given, as the menu item\n"
+           "\"Make RevCan NR4 file\" does, without a window: checks the data against the\n"
+           "2016 rules (problems on standard error; errors stop the run with status 2\n"
+           "unless --ignore-errors), writes the work files in the start-up directory and\n"
+           "the XML file in the data directory, and prints the XML file's path.\n"
+           "The random number is drawn when --random is not given. The operator whose\n"
+           "contact data the summaries use is the only one on file, or the one named.\n";
+}
+
+std::optional<FileCommandOptions> parseFileCommand(const std::vector<std::string>& args, std::string& error)
+{
+    FileCommandOptions o;
+    bool haveSubmission = false;
+    bool havePayers = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string* {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return nullptr;
+            }
+            return &args[++i];
+        };
+        long long n = 0;
+        if (a == "--year") {
+            const auto* v = value();
+            if (!v)
+                return std::nullopt;
+            if (!number(*v, n) || (n != 2016 && n != 2017)) {
+                error = "--year must be 2016 or 2017";
+                return std::nullopt;
+            }
+            o.year = static_cast<int>(n);
+        } else if (a == "--type") {
+            const auto* v = value();
+            if (!v)
+                return std::nullopt;
+            if (*v == "original")
+                o.dataType = "1";
+            else if (*v == "amended")
+                o.dataType = "2";
+            else if (*v == "cancelled")
+                o.dataType = "3";
+            else {
+                error = "--type must be original, amended or cancelled";
+                return std::nullopt;
+            }
+        } else if (a == "--submission") {
+            const auto* v = value();
+            if (!v)
+                return std::nullopt;
+            if (!number(*v, n) || n < lowestSubmissionNumber || n > highestSubmissionNumber) {
+                error = "--submission must be a number from 1 to 255";
+                return std::nullopt;
+            }
+            o.submission = static_cast<int>(n);
+            haveSubmission = true;
+        } else if (a == "--random") {
+            const auto* v = value();
+            if (!v)
+                return std::nullopt;
+            if (!number(*v, n) || n < lowestRandomNumber || n > highestRandomNumber) {
+                error = "--random must be eight digits, 10000000 to 99999999";
+                return std::nullopt;
+            }
+            o.randomNumber = n;
+        } else if (a == "--payers") {
+            const auto* v = value();
+            if (!v)
+                return std::nullopt;
+            havePayers = true;
+            if (*v == "all") {
+                o.allPayers = true;
+                continue;
+            }
+            for (const auto& part : split(*v)) {
+                if (!number(part, n) || n <= 0) {
+                    error = "--payers takes all or payer ids: " + part;
+                    return std::nullopt;
+                }
+                o.payerIds.push_back(n);
+            }
+        } else if (a == "--identifiers") {
+            const auto* v = value();
+            if (!v)
+                return std::nullopt;
+            havePayers = true;
+            for (const auto& part : split(*v))
+                o.payerIdentifiers.push_back(part);
+        } else if (a == "--operator") {
+            const auto* v = value();
+            if (!v)
+                return std::nullopt;
+            o.operatorName = *v;
+        } else if (a == "--ignore-errors") {
+            o.ignoreErrors = true;
+        } else {
+            error = "unknown argument " + a;
+            return std::nullopt;
+        }
+    }
+    if (!haveSubmission) {
+        error = "--submission is needed";
+        return std::nullopt;
+    }
+    if (!havePayers) {
+        error = "name the payers with --payers or --identifiers";
+        return std::nullopt;
+    }
+    return o;
+}
+
+int runFileCommand(const FileCommandOptions& o, const std::filesystem::path& startupDir,
+                   const std::filesystem::path& settingsDir, std::ostream& out, std::ostream& err)
+{
+    const auto started = shell::startUp({startupDir, settingsDir});
+    const auto& g = started.values;
+    const Language language = g.language();
+    store::FileSet files([names = g.fileNames()] { return names; });
+    ui::ConsoleUi ui(err);
+
+    bool payersOk = true;
+    const auto payerIds = choosePayers(files, o, err, payersOk);
+    if (!payersOk)
+        return 2;
+    const auto user = chooseOperator(files, o.operatorName, err);
+    if (!user)
+        return 2;
+
+    ReturnRunRequest request;
+    request.choice.filingTaxYear = std::to_string(o.year);
+    request.choice.dataType = o.dataType;
+    request.choice.submissionNumber = o.submission;
+    request.choice.randomNumber = o.randomNumber ? *o.randomNumber : RandomNumberSource().draw();
+    request.choice.xmlFileNameShort = xmlFileName(request.choice.filingTaxYear, o.dataType, o.submission,
+                                                  request.choice.randomNumber, language);
+    request.choice.xmlFileName = g.dataPath + request.choice.xmlFileNameShort;
+    request.payerIds = payerIds;
+    request.user = *user;
+    request.workDirectory = startupDir;
+    request.language = language;
+
+    const auto result = runReturn(request, files, ui, [&](const std::vector<Problem>&) { return o.ignoreErrors; });
+    for (const auto& p : result.problems) {
+        err << severityText(p.severity, language) << ": ";
+        if (!p.payer.empty())
+            err << p.payer << ", ";
+        if (!p.recipient.empty())
+            err << p.recipient << ", ";
+        err << p.fieldText(language) << ": " << p.text(language) << "\n";
+    }
+    if (result.refusedForProblems)
+        return 2;
+    if (result.outcome != RunOutcome::Completed)
+        return 2;
+    out << result.xmlFile.string() << "\n";
+    return 0;
+}
+
+}  // namespace nr4::filing

@@ -1,0 +1,100 @@
+#include "filing/return_run.h"
+
+#include "shell/messages.h"
+#include "shell/texts.h"
+#include "store/transmitter_file.h"
+
+namespace nr4::filing {
+namespace {
+
+using records::Result;
+using records::Status;
+
+constexpr shell::Text noTransmitterTitle{"Transmitter Required", "Transmetteur requis"};
+constexpr shell::Text noTransmitterText{
+    "The electronic return needs its transmitter.|Enter it with the menu item  Internet -- Transmitter.",
+    "La déclaration électronique exige son transmetteur.|Inscrivez-le par le point du menu Internet -- Transmetteur."};
+constexpr shell::Text writtenTitle{"Electronic Return Written", "Déclaration électronique écrite"};
+constexpr shell::Text writtenText{"The return of %Returns payer(s) with %Slips slip(s) was written to|%File",
+                                  "La déclaration de %Returns payeur(s) avec %Slips feuillet(s) a été écrite dans|%File"};
+
+}  // namespace
+
+std::optional<records::Record> returnTransmitter(store::FileSet& files, const std::string& dataType, Result& failure)
+{
+    if (Result opened = files.open(store::FileId::Transmitter); !opened) {
+        failure = opened;
+        return std::nullopt;
+    }
+    auto& transmitter = files.file(store::FileId::Transmitter);
+    std::optional<records::Record> found;
+    if (transmitter.set(transmitter.def().keyIndex("KeyAutoInc")) && transmitter.next()) {
+        found = transmitter.record();
+        if (!dataType.empty())
+            found->setText("FEDDATATYPE", dataType);
+    }
+    transmitter.pause();
+    files.close(store::FileId::Transmitter);
+    if (!found)
+        failure = Result::failure(Status::NotFound, 0, {});
+    return found;
+}
+
+ReturnRunResult runReturn(const ReturnRunRequest& request, store::FileSet& files, ui::Ui& ui,
+                          const ProblemsAnswer& goOnDespiteErrors)
+{
+    ReturnRunResult result;
+    Result failure;
+    auto transmitter = returnTransmitter(files, request.choice.dataType, failure);
+    if (!transmitter) {
+        if (failure.message())
+            ui.show(shell::recordMessage(shell::messageTable(request.language), failure.message(), failure.failure().values));
+        else
+            ui.show(ui::notice(noTransmitterTitle.in(request.language), noTransmitterText.in(request.language)));
+        return result;
+    }
+
+    CheckRun check{request.choice.filingTaxYear, request.payerIds, request.user, {}};
+    result.problems = checkBeforeFiling(check, *transmitter, files, &failure);
+    if (!failure) {
+        ui.show(shell::recordMessage(shell::messageTable(request.language), failure.message(), failure.failure().values));
+        return result;
+    }
+    if (hasErrors(result.problems) && !(goOnDespiteErrors && goOnDespiteErrors(result.problems))) {
+        result.refusedForProblems = true;
+        return result;
+    }
+
+    FilingRun run{request.choice.filingTaxYear, request.payerIds, request.user, request.workDirectory, request.language};
+    const MakeFileResult made = makeWorkFiles(run, *transmitter, files, ui);
+    if (!made.completed()) {
+        result.outcome = made.outcome;
+        return result;
+    }
+    const XmlResult xml = writeXmlReturn(
+        XmlRun{returnWorkFilePath(request.workDirectory), request.choice.xmlFileName, request.choice.xmlFileNameShort,
+               request.language},
+        ui);
+    result.outcome = xml.outcome;
+    result.returns = xml.returns;
+    result.slips = xml.slips;
+    if (xml.completed())
+        result.xmlFile = request.choice.xmlFileName;
+    return result;
+}
+
+ui::Message returnWrittenMessage(const ReturnRunResult& result, Language language)
+{
+    std::string text = writtenText.in(language);
+    auto put = [&](const std::string& name, const std::string& value) {
+        const auto at = text.find(name);
+        if (at != std::string::npos)
+            text.replace(at, name.size(), value);
+    };
+    put("%Returns", std::to_string(result.returns));
+    put("%Slips", std::to_string(result.slips));
+    put("%File", result.xmlFile.string());
+    return ui::notice(writtenTitle.in(language), text);
+}
+
+}  // namespace nr4::filing

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "filing/filing_check.h"
+#include "filing/return_options.h"
+#include "filing/work_file_writer.h"
+#include "filing/xml_writer.h"
+
+#include <functional>
+#include <optional>
+
+// The electronic return from its options on: the check before filing, the
+// work files, the XML. The window and `nr4 file` run the same steps.
+namespace nr4::filing {
+
+struct ReturnRunRequest {
+    ReturnChoice choice;                    // year, kind, file name from the options
+    std::vector<std::int64_t> payerIds;     // the selected payers, in filing order
+    std::int64_t user = 0;                  // G:User
+    std::filesystem::path workDirectory;    // the start-up directory
+    Language language = Language::English;
+};
+
+struct ReturnRunResult {
+    RunOutcome outcome = RunOutcome::Stopped;
+    std::vector<Problem> problems;          // found before filing
+    bool refusedForProblems = false;        // errors found and the user did not go on
+    int returns = 0;
+    std::int64_t slips = 0;
+    std::filesystem::path xmlFile;          // set when the XML was written
+};
+
+// Asked when the check found errors: go on all the same? (the default is No).
+using ProblemsAnswer = std::function<bool(const std::vector<Problem>&)>;
+
+// The first transmitter record, with the kind of return of the options.
+std::optional<records::Record> returnTransmitter(store::FileSet& files, const std::string& dataType, records::Result& failure);
+
+ReturnRunResult runReturn(const ReturnRunRequest& request, store::FileSet& files, ui::Ui& ui,
+                          const ProblemsAnswer& goOnDespiteErrors);
+
+// "The file ... was written." / "Le fichier ... a été écrit."
+ui::Message returnWrittenMessage(const ReturnRunResult& result, Language language);
+
+}  // namespace nr4::filing
