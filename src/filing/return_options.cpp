@@ -1,0 +1,209 @@
+#include "filing/return_options.h"
+
+#include "store/file_set.h"
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <memory>
+
+namespace nr4::filing {
+namespace {
+
+using records::Result;
+using records::Status;
+using store::FileId;
+
+constexpr std::int64_t transmitterId = 1;
+
+int number(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    int n = 0;
+    std::from_chars(text.data(), text.data() + text.size(), n);
+    return n;
+}
+
+std::string kindOf(std::string_view dataType)
+{
+    if (dataType == "1")
+        return "ORG-";
+    if (dataType == "2")
+        return "MOD-";
+    if (dataType == "3")
+        return "CXL-";
+    return {};
+}
+
+Result readTransmitter(store::FileSet& files)
+{
+    if (Result r = files.open(FileId::Transmitter); !r)
+        return r;
+    auto& tra = files.file(FileId::Transmitter);
+    tra.record().clear();
+    tra.record().setNumber("AUTOINC", transmitterId);
+    return tra.fetch("KeyAutoInc");
+}
+
+}  // namespace
+
+RandomNumberSource::RandomNumberSource()
+{
+    std::random_device entropy;
+    std::seed_seq seed{entropy(), entropy(), entropy(), entropy(), entropy(), entropy(), entropy(), entropy()};
+    m_engine.seed(seed);
+}
+
+RandomNumberSource::RandomNumberSource(std::uint64_t seed)
+    : m_engine(seed)
+{
+}
+
+std::int64_t RandomNumberSource::draw() { return m_range(m_engine); }
+
+std::string filingTaxYear(std::string_view currentTaxYear, std::string_view taxYearValue)
+{
+    std::array<char, 8> out{};
+    std::snprintf(out.data(), out.size(), "%04d", number(currentTaxYear) + number(taxYearValue));
+    return out.data();
+}
+
+std::string xmlFileName(std::string_view filingYear, std::string_view dataType, int submissionNumber,
+                        std::int64_t randomNumber, Language language)
+{
+    std::string name = "NR4-" + std::string(filingYear) + "-" + kindOf(dataType);
+    // Characters 10 to 12: the kind.
+    if (language == Language::French && dataType == "3" && name.size() >= 12)
+        name.replace(9, 3, "ANN");
+    std::array<char, 16> submission{};
+    std::snprintf(submission.data(), submission.size(), "%03d", submissionNumber);
+    return name + submission.data() + "-" + std::to_string(randomNumber) + ".xml";
+}
+
+std::string randomNumberText(std::int64_t randomNumber)
+{
+    std::array<char, 24> out{};
+    std::snprintf(out.data(), out.size(), "%04lld %04lld", static_cast<long long>(randomNumber / 10000),
+                  static_cast<long long>(randomNumber % 10000));
+    return out.data();
+}
+
+ReturnOptionsForm::ReturnOptionsForm(shell::Globals& globals, Language language, Draw draw)
+    : m_globals(globals)
+    , m_language(language)
+    , m_draw(std::move(draw))
+{
+    if (!m_draw) {
+        auto source = std::make_shared<RandomNumberSource>();
+        m_draw = [source] { return source->draw(); };
+    }
+    const auto values = globals.get();
+    m_currentTaxYear = values.currentTaxYear;
+    m_dataPath = values.dataPath;
+    rebuild();
+}
+
+Result ReturnOptionsForm::open()
+{
+    store::FileSet files(m_globals.fileNamesSource());
+    const Result r = readTransmitter(files);
+    if (r) {
+        m_haveTransmitter = true;
+        m_dataType = std::string(files.record(FileId::Transmitter).text("FEDDATATYPE"));
+    } else if (r.status() != Status::NotFound) {
+        return r;
+    }
+    rebuild();
+    return Result::success();
+}
+
+std::string ReturnOptionsForm::taxYearCaption(int value) const
+{
+    return filingTaxYear(m_currentTaxYear, std::to_string(value));
+}
+
+void ReturnOptionsForm::setTaxYearValue(std::string value)
+{
+    m_taxYearValue = std::move(value);
+    rebuild();
+}
+
+void ReturnOptionsForm::setDataType(std::string value)
+{
+    m_dataType = std::move(value);
+    rebuild();
+}
+
+void ReturnOptionsForm::drawRandomNumber()
+{
+    m_randomNumber = m_draw();
+    m_randomHighlighted = false;
+    rebuild();
+}
+
+bool ReturnOptionsForm::setRandomNumber(std::int64_t value)
+{
+    if (value < lowestRandomNumber || value > highestRandomNumber) {
+        m_randomHighlighted = true;
+        return false;
+    }
+    m_randomNumber = value;
+    m_randomHighlighted = false;
+    rebuild();
+    return true;
+}
+
+bool ReturnOptionsForm::setSubmissionNumber(int value)
+{
+    m_submissionNumber = value;
+    if (value < lowestSubmissionNumber || value > highestSubmissionNumber) {
+        m_submissionHighlighted = true;
+        return false;
+    }
+    m_submissionHighlighted = false;
+    rebuild();
+    return true;
+}
+
+void ReturnOptionsForm::rebuild()
+{
+    m_filingYear = filingTaxYear(m_currentTaxYear, m_taxYearValue);
+    m_fileName = xmlFileName(m_filingYear, m_dataType, m_submissionNumber, m_randomNumber, m_language);
+}
+
+std::optional<ReturnChoice> ReturnOptionsForm::complete(Result* failure)
+{
+    m_randomHighlighted = m_randomNumber == undrawnRandomNumber || m_randomNumber < lowestRandomNumber
+                          || m_randomNumber > highestRandomNumber;
+    m_submissionHighlighted = m_submissionNumber < lowestSubmissionNumber || m_submissionNumber > highestSubmissionNumber;
+    if (m_randomHighlighted || m_submissionHighlighted)
+        return std::nullopt;
+
+    if (m_haveTransmitter) {
+        // Read afresh: only the kind of return is this window's to change.
+        store::FileSet files(m_globals.fileNamesSource());
+        Result r = readTransmitter(files);
+        if (r) {
+            auto& tra = files.file(FileId::Transmitter);
+            r = tra.record().setText("FEDDATATYPE", m_dataType);
+            if (r)
+                r = tra.change();
+        }
+        if (!r) {
+            if (failure)
+                *failure = r;
+            return std::nullopt;
+        }
+    }
+    ReturnChoice choice;
+    choice.filingTaxYear = m_filingYear;
+    choice.xmlFileNameShort = m_fileName;
+    choice.xmlFileName = m_dataPath + m_fileName;
+    choice.dataType = m_dataType;
+    choice.submissionNumber = m_submissionNumber;
+    choice.randomNumber = m_randomNumber;
+    return choice;
+}
+
+}  // namespace nr4::filing
