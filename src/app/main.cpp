@@ -1,4 +1,5 @@
 #include "filing/file_command.h"
+#include "forms/demo_data.h"
 #include "platform/settings/ini_file.h"
 #include "shell/data_path.h"
 #include "shell/messages.h"
@@ -27,6 +28,9 @@ constexpr const char* usage =
     "Without a command it starts the desktop program in the start-up directory.\n"
     "\n"
     "Commands:\n"
+    "  demo DIR [--payers N] [--recipients M]\n"
+    "                        write a demonstration data set (an operator, the\n"
+    "                        transmitter, payers and recipients) into DIR\n"
     "  file --submission N --payers all|IDS [...]\n"
     "                        write the electronic return without a window\n"
     "                        (nr4 file --help tells every option)\n"
@@ -169,6 +173,31 @@ int main(int argc, char** argv)
             std::error_code ec;
             return nr4::filing::runFileCommand(*options, std::filesystem::current_path(ec),
                                                nr4::settings::settingsDirectory(), std::cout, std::cerr);
+        }
+        if (command.empty() && a == "demo") {
+            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)
+                return usageError("demo needs a directory");
+            nr4::forms::DemoDataOptions demo;
+            demo.startupDir = args[++i];
+            for (++i; i < args.size(); ++i) {
+                const int n = i + 1 < args.size() ? std::atoi(args[i + 1].c_str()) : 0;
+                if ((args[i] == "--payers" || args[i] == "--recipients") && n > 0) {
+                    (args[i] == "--payers" ? demo.payers : demo.recipients) = n;
+                    ++i;
+                } else {
+                    return usageError("demo: unknown or incomplete argument " + args[i]);
+                }
+            }
+            std::error_code ec;
+            std::filesystem::create_directories(demo.startupDir, ec);
+            const auto written = nr4::forms::writeDemoData(demo);
+            if (!written.ok) {
+                std::cerr << "nr4: " << written.error << "\n";
+                return 2;
+            }
+            std::cout << "Demonstration data in " << demo.startupDir.string() << ": " << written.payers << " payers, "
+                      << written.recipients << " recipients (" << written.recipientsWithSlips << " with NR4 slips)\n";
+            return 0;
         }
         if (command.empty() && (a == "files" || a == "screenshot")) {
             command = a;

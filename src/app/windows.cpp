@@ -1,4 +1,5 @@
 // The windows each subsystem adds to the frame, and the desktop's services.
+#include "forms/qt_return_run.h"
 #include "maintenance/browse_operators_window.h"
 #include "maintenance/browse_payers_window.h"
 #include "maintenance/browse_recipients_window.h"
@@ -21,6 +22,7 @@ void registerWindows(shell::WindowRegistry& registry)
     maintenance::registerPayerWindows(registry);
     maintenance::registerRecipientWindows(registry);
     maintenance::registerLookupAndSettingsWindows(registry);
+    forms::registerReturnWindows(registry);
     shell::registerInfoWindows(registry);
 }
 

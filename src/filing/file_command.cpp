@@ -249,7 +249,7 @@ int runFileCommand(const FileCommandOptions& o, const std::filesystem::path& sta
     request.workDirectory = startupDir;
     request.language = language;
 
-    const auto result = runReturn(request, files, ui, [&](const std::vector<Problem>&) { return o.ignoreErrors; });
+    const auto result = runReturn(request, files, ui, [&](const std::vector<Problem>& found) { return o.ignoreErrors || !hasErrors(found); });
     for (const auto& p : result.problems) {
         err << severityText(p.severity, language) << ": ";
         if (!p.payer.empty())

@@ -60,9 +60,12 @@ ReturnRunResult runReturn(const ReturnRunRequest& request, store::FileSet& files
         ui.show(shell::recordMessage(shell::messageTable(request.language), failure.message(), failure.failure().values));
         return result;
     }
-    if (hasErrors(result.problems) && !(goOnDespiteErrors && goOnDespiteErrors(result.problems))) {
-        result.refusedForProblems = true;
-        return result;
+    if (!result.problems.empty()) {
+        const bool goOn = goOnDespiteErrors ? goOnDespiteErrors(result.problems) : !hasErrors(result.problems);
+        if (!goOn) {
+            result.refusedForProblems = true;
+            return result;
+        }
     }
 
     FilingRun run{request.choice.filingTaxYear, request.payerIds, request.user, request.workDirectory, request.language};

@@ -29,7 +29,8 @@ struct ReturnRunResult {
     std::filesystem::path xmlFile;          // set when the XML was written
 };
 
-// Asked when the check found errors: go on all the same? (the default is No).
+// Shown the problems the check found: go on? Without an answer, the run goes
+// on past warnings and stops at errors.
 using ProblemsAnswer = std::function<bool(const std::vector<Problem>&)>;
 
 // The first transmitter record, with the kind of return of the options.
