@@ -78,8 +78,8 @@ public:
             line(0, text);
     }
     void line(int level, std::string_view text);
-    void open(int level, std::string_view name) { line(level, "<" + std::string(name) + ">"); }
-    void close(int level, std::string_view name) { line(level, "</" + std::string(name) + ">"); }
+    void open(int level, std::string_view name) { tag(level, "<", name, ">"); }
+    void close(int level, std::string_view name) { tag(level, "</", name, ">"); }
 
     // An optional element goes when its value is blank or all zeros; a
     // required one is written even empty.
@@ -88,7 +88,16 @@ public:
         value = trimRight(value);
         if (!required && (value.empty() || allZeros(value)))
             return;
-        line(level, "<" + std::string(name) + ">" + escapeXml(value) + "</" + std::string(name) + ">");
+        m_buffer.append(static_cast<std::size_t>(level), ' ');
+        m_buffer += '<';
+        m_buffer += name;
+        m_buffer += '>';
+        const auto escaped = escapeXml(value);
+        m_buffer += trimRight(escaped);
+        m_buffer += "</";
+        m_buffer += name;
+        m_buffer += ">\r\n";
+        flushIfFull();
     }
     void amount(int level, std::string_view name, std::int64_t cents, bool required)
     {
@@ -99,6 +108,7 @@ public:
 
     bool commit()
     {
+        flush();
         m_out.close();
         if (!check(!m_out.fail()))
             return false;
@@ -113,6 +123,28 @@ public:
     }
 
 private:
+    void tag(int level, std::string_view open, std::string_view name, std::string_view end)
+    {
+        m_buffer.append(static_cast<std::size_t>(level), ' ');
+        m_buffer += open;
+        m_buffer += name;
+        m_buffer += end;
+        m_buffer += "\r\n";
+        flushIfFull();
+    }
+    // The document goes out in large writes, not a line at a time.
+    void flushIfFull()
+    {
+        if (m_buffer.size() >= (1u << 20))
+            flush();
+    }
+    void flush()
+    {
+        m_out.write(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
+        m_buffer.clear();
+        check(m_out.good());
+    }
+
     bool check(bool ok)
     {
         if (!ok && m_error.empty())
@@ -123,6 +155,7 @@ private:
     fs::path m_target;
     fs::path m_temp;
     std::ofstream m_out;
+    std::string m_buffer;
     std::string m_error;
     bool m_committed = false;
 };
@@ -131,11 +164,10 @@ private:
 // leave the document ill-formed.
 void XmlFile::line(int level, std::string_view text)
 {
-    std::string bytes(static_cast<std::size_t>(level), ' ');
-    bytes += trimRight(text);
-    bytes += "\r\n";
-    m_out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    check(m_out.good());
+    m_buffer.append(static_cast<std::size_t>(level), ' ');
+    m_buffer += trimRight(text);
+    m_buffer += "\r\n";
+    flushIfFull();
 }
 
 int recipientType(std::string_view field)

@@ -108,6 +108,11 @@ FileDef::FileDef(FileSpec spec)
     for (const auto& d : spec.defaults)
         m_defaults.emplace_back(require(d.field), d);
 
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        const std::string bare(m_fields[i].name);
+        m_fieldByName.emplace(bare, static_cast<int>(i));
+        m_fieldByName.emplace(m_prefix + ":" + bare, static_cast<int>(i));
+    }
     for (const auto& f : m_fields) {
         m_signature += std::string(f.name) + ' ' + typeCode(f.type) + ' ' + std::to_string(f.size) + ' '
             + std::to_string(f.scale) + ';';
@@ -122,6 +127,9 @@ FileDef::FileDef(FileSpec spec)
 
 int FileDef::fieldIndex(std::string_view name) const
 {
+    // Names are nearly always given as declared ("NAME_01", "EMP:NAME_01").
+    if (auto it = m_fieldByName.find(name); it != m_fieldByName.end())
+        return it->second;
     const auto bare = withoutPrefix(name, m_prefix);
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
         if (equalNoCase(m_fields[i].name, bare))

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -127,6 +128,12 @@ private:
     int m_autoNumberKey = -1;
     int m_rowIdField = -1;
     std::string m_signature;
+    // Field names as written and with the prefix, for lookups by name in hot loops.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, int, NameHash, std::equal_to<>> m_fieldByName;
 };
 
 enum class RelationAction { None, Cascade };

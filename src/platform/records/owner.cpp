@@ -114,9 +114,10 @@ Result Owner::attach(const std::filesystem::path& path, bool createIfMissing, bo
     std::string newAlias;
     if (!m_db) {
         sqlite3* db = nullptr;
-        // Files attached later are opened with these flags: they must allow
+        // An owner is used by one thread at a time: its connection needs no
+        // mutex of its own. Files attached later are opened with these flags: they must allow
         // creating, since whether a file may be created was decided above.
-        const int rc = sqlite3_open_v2(full.string().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        const int rc = sqlite3_open_v2(full.string().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             auto values = fileError(name, db, rc);
             const int code = db ? sqlite3_extended_errcode(db) : rc;
