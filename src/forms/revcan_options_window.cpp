@@ -1,4 +1,5 @@
 #include "forms/revcan_options_window.h"
+#include "platform/qt/document_window.h"
 
 #include "forms/jobs.h"
 #include "maintenance/qt_window_services.h"
@@ -248,19 +249,13 @@ void RevCanOptionsWindow::continueReturn()
     }
     m_choice = std::move(choice);
     finish(completed);
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
+    qt::closeDocument(this);
 }
 
 void RevCanOptionsWindow::cancel()
 {
     finish(cancelled);
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
+    qt::closeDocument(this);
 }
 
 void RevCanOptionsWindow::finish(int result)

@@ -1,4 +1,5 @@
 #include "maintenance/payer_totals_window.h"
+#include "platform/qt/document_window.h"
 
 #include "maintenance/qt_window_services.h"
 #include "shell/texts.h"
@@ -119,10 +120,7 @@ PayerTotalsWindow::PayerTotalsWindow(shell::DesktopContext& ctx, Language l, std
     layout->addLayout(buttons);
     connect(m_cancel, &QPushButton::clicked, this, &PayerTotalsWindow::cancelRun);
     connect(m_close, &QPushButton::clicked, this, [this] {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            sub->close();
-        else
-            close();
+        qt::closeDocument(this);
     });
     showFigures();
 
@@ -192,10 +190,7 @@ void PayerTotalsWindow::cancelRun()
 {
     m_cancelled = true;
     m_timer->stop();
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
+    qt::closeDocument(this);
 }
 
 void PayerTotalsWindow::closeEvent(QCloseEvent* event)

@@ -1,4 +1,5 @@
 #include "maintenance/preferences_window.h"
+#include "platform/qt/document_window.h"
 
 #include "maintenance/lookup.h"
 #include "maintenance/pick_list_window.h"
@@ -128,10 +129,7 @@ PreferencesWindow::PreferencesWindow(shell::DesktopContext& ctx, Language l, std
     connect(m_close, &QPushButton::clicked, this, [this] {
         if (!closePreferences())
             return;
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            sub->close();
-        else
-            close();
+        qt::closeDocument(this);
     });
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     f1->setContext(Qt::WidgetWithChildrenShortcut);

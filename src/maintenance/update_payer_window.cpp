@@ -1,4 +1,5 @@
 #include "maintenance/update_payer_window.h"
+#include "platform/qt/document_window.h"
 
 #include "maintenance/lookup.h"
 #include "maintenance/pick_list_window.h"
@@ -731,10 +732,7 @@ bool UpdatePayerWindow::recallHistory()
 
 void UpdatePayerWindow::closeWindow()
 {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
+    qt::closeDocument(this);
 }
 
 void UpdatePayerWindow::closeEvent(QCloseEvent* event)

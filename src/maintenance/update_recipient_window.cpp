@@ -1,4 +1,5 @@
 #include "maintenance/update_recipient_window.h"
+#include "platform/qt/document_window.h"
 
 #include "maintenance/lookup.h"
 #include "maintenance/qt_window_services.h"
@@ -707,10 +708,7 @@ bool UpdateRecipientWindow::recallHistory()
 
 void UpdateRecipientWindow::closeWindow()
 {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
+    qt::closeDocument(this);
 }
 
 void UpdateRecipientWindow::closeEvent(QCloseEvent* event)

@@ -1,4 +1,5 @@
 #include "shell/data_directory_window.h"
+#include "platform/qt/document_window.h"
 
 #include "shell/qt_desktop.h"
 #include "shell/texts.h"
@@ -148,10 +149,7 @@ void DataPathWindow::closeWindow()
 {
     // The decision is made; closing must not ask again.
     m_closing = true;
-    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        frame->close();
-    else
-        close();
+    qt::closeDocument(this);
 }
 
 void DataPathWindow::createDirectory()

@@ -1,4 +1,5 @@
 #include "platform/qt/form_window.h"
+#include "platform/qt/document_window.h"
 
 #include "platform/qt/telephone.h"
 #include "platform/text/date.h"
@@ -262,10 +263,7 @@ bool FormWindow::recallHistory()
 
 void FormWindow::closeWindow()
 {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
+    qt::closeDocument(this);
 }
 
 void FormWindow::closeEvent(QCloseEvent* event)

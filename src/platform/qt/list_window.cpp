@@ -1,4 +1,5 @@
 #include "platform/qt/list_window.h"
+#include "platform/qt/document_window.h"
 
 #include <QAbstractTableModel>
 #include <QCloseEvent>
@@ -416,10 +417,7 @@ bool ListWindow::toolbarAction(ToolbarAction action)
 
 void ListWindow::closeWindow()
 {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
+    qt::closeDocument(this);
 }
 
 void ListWindow::closeEvent(QCloseEvent* event)
