@@ -1,6 +1,6 @@
 #include "maintenance/operators.h"
 
-#include "platform/qt/telephone.h"
+#include "platform/text/telephone.h"
 #include "store/file_set.h"
 
 namespace nr4::maintenance {
@@ -47,7 +47,7 @@ std::string contactName(const Record& user)
 
 OperatorSummary operatorSummary(const Record& user)
 {
-    return {contactName(user), qt::formatTelephone(user.number("CONTACTPHONE")), std::string(user.text("CERTIFYTITLE"))};
+    return {contactName(user), text::formatTelephone(user.number("CONTACTPHONE")), std::string(user.text("CERTIFYTITLE"))};
 }
 
 std::int64_t operatorAfterListCloses(RecordFile& users, std::int64_t current)

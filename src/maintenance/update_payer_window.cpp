@@ -5,7 +5,7 @@
 #include "maintenance/pick_list_window.h"
 #include "maintenance/qt_window_services.h"
 #include "platform/qt/lookup_entry_widget.h"
-#include "platform/qt/telephone.h"
+#include "platform/text/telephone.h"
 #include "platform/text/decimal.h"
 #include "platform/text/windows1252.h"
 #include "shell/texts.h"
@@ -505,8 +505,8 @@ QWidget* UpdatePayerWindow::buildSummaryTab()
     static const QRegularExpression picture(QStringLiteral("^[ ()\\-]*([0-9][ ()\\-]*){0,10}$"));
     phone->setValidator(new QRegularExpressionValidator(picture, phone));
     connect(phone, &QLineEdit::editingFinished, phone, [phone] {
-        const auto digits = qt::telephoneDigits(phone->text().toStdString());
-        phone->setText(digits.empty() ? QString() : q(qt::formatTelephone(std::stoll(digits))));
+        const auto digits = text::telephoneDigits(phone->text().toStdString());
+        phone->setText(digits.empty() ? QString() : q(text::formatTelephone(std::stoll(digits))));
     });
     bind({r.field("CONTACTPHONE"), Kind::Telephone, phone, nullptr, {}});
     k->addWidget(defaultName, 0, 0, 1, 2);
@@ -545,7 +545,7 @@ void UpdatePayerWindow::load(const Binding& b, const records::Record& from)
         static_cast<QLineEdit*>(b.control)->setText(date > 0 ? QString::number(date) : QString());
         break;
     }
-    case Kind::Telephone: static_cast<QLineEdit*>(b.control)->setText(q(qt::formatTelephone(from.number(b.field)))); break;
+    case Kind::Telephone: static_cast<QLineEdit*>(b.control)->setText(q(text::formatTelephone(from.number(b.field)))); break;
     case Kind::Check: static_cast<QCheckBox*>(b.control)->setChecked(from.number(b.field) != 0); break;
     case Kind::Choice: {
         const std::string value = f.type == FieldType::Text ? std::string(from.text(b.field)) : std::to_string(from.number(b.field));
@@ -566,7 +566,7 @@ std::string UpdatePayerWindow::inputOf(const Binding& b) const
     switch (b.kind) {
     case Kind::Line:
     case Kind::Date: return static_cast<QLineEdit*>(b.control)->text().toStdString();
-    case Kind::Telephone: return qt::telephoneDigits(static_cast<QLineEdit*>(b.control)->text().toStdString());
+    case Kind::Telephone: return text::telephoneDigits(static_cast<QLineEdit*>(b.control)->text().toStdString());
     case Kind::Check: return static_cast<QCheckBox*>(b.control)->isChecked() ? "1" : "0";
     case Kind::Choice: {
         const int index = static_cast<QComboBox*>(b.control)->currentIndex();

@@ -1,7 +1,7 @@
 #include "platform/qt/form_window.h"
 #include "platform/qt/document_window.h"
 
-#include "platform/qt/telephone.h"
+#include "platform/text/telephone.h"
 #include "platform/text/date.h"
 #include "platform/text/decimal.h"
 
@@ -113,8 +113,8 @@ void FormWindow::bindTelephone(int field, QLineEdit* edit)
     static const QRegularExpression picture(QStringLiteral("^[ ()\\-]*([0-9][ ()\\-]*){0,10}$"));
     edit->setValidator(new QRegularExpressionValidator(picture, edit));
     connect(edit, &QLineEdit::editingFinished, edit, [edit] {
-        const auto digits = telephoneDigits(edit->text().toStdString());
-        edit->setText(digits.empty() ? QString() : QString::fromStdString(formatTelephone(std::stoll(digits))));
+        const auto digits = text::telephoneDigits(edit->text().toStdString());
+        edit->setText(digits.empty() ? QString() : QString::fromStdString(text::formatTelephone(std::stoll(digits))));
     });
     add({field, Kind::Telephone, edit, {}, 0});
 }
@@ -154,7 +154,7 @@ void FormWindow::load(const Binding& binding, const records::Record& from)
         break;
     }
     case Kind::Telephone:
-        static_cast<QLineEdit*>(binding.control)->setText(QString::fromStdString(formatTelephone(from.number(binding.field))));
+        static_cast<QLineEdit*>(binding.control)->setText(QString::fromStdString(text::formatTelephone(from.number(binding.field))));
         break;
     case Kind::Check: static_cast<QCheckBox*>(binding.control)->setChecked(from.number(binding.field) != 0); break;
     case Kind::Choice: {
@@ -174,7 +174,7 @@ std::string FormWindow::inputOf(const Binding& binding) const
 {
     switch (binding.kind) {
     case Kind::Line: return static_cast<QLineEdit*>(binding.control)->text().toStdString();
-    case Kind::Telephone: return telephoneDigits(static_cast<QLineEdit*>(binding.control)->text().toStdString());
+    case Kind::Telephone: return text::telephoneDigits(static_cast<QLineEdit*>(binding.control)->text().toStdString());
     case Kind::Check: return static_cast<QCheckBox*>(binding.control)->isChecked() ? "1" : "0";
     case Kind::Choice: {
         const int index = static_cast<QComboBox*>(binding.control)->currentIndex();

@@ -1,5 +1,7 @@
 #include "platform/text/windows1252.h"
 
+#include "platform/text/utf8.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -120,6 +122,8 @@ inline std::size_t skipAscii(const unsigned char* p, std::size_t i, std::size_t 
     return i;
 }
 
+}  // namespace
+
 void appendUtf8(std::string& out, char32_t cp)
 {
     if (cp < 0x80) {
@@ -138,6 +142,8 @@ void appendUtf8(std::string& out, char32_t cp)
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
+
+namespace {
 
 // Folding of each Windows-1252 byte to one or two bytes: lower case, no accent,
 // ligatures spelled out. Bytes that are not letters fold to themselves.

@@ -6,7 +6,7 @@
 
 // Telephone numbers are ten digits kept as one whole number, shown with the
 // picture "(###) ###-####" and blank for zero.
-namespace nr4::qt {
+namespace nr4::text {
 
 inline std::string formatTelephone(std::int64_t number)
 {
@@ -32,4 +32,4 @@ inline std::string telephoneDigits(std::string_view typed)
     return digits;
 }
 
-}  // namespace nr4::qt
+}  // namespace nr4::text
