@@ -39,6 +39,8 @@ QLabel* line(QWidget* parent, const QString& name)
     return label;
 }
 
+constexpr const char* helpTopic = "TagPayers.htm";
+
 }  // namespace
 
 TagPayersWindow* TagPayersWindow::create(shell::DesktopContext& ctx, int job, bool preselect, std::string filingTaxYear,
@@ -99,6 +101,12 @@ void TagPayersWindow::highlightChanged(const records::Record* row)
     m_onFile->setText(QString::fromStdString(panel.onFile));
     m_slips->setText(QString::fromStdString(panel.slips));
     m_notes->setText(QString::fromStdString(panel.notes));
+}
+
+void TagPayersWindow::help()
+{
+    if (context().showHelp)
+        context().showHelp(helpTopic);
 }
 
 }  // namespace nr4::forms

@@ -25,6 +25,7 @@ public:
 
 protected:
     void highlightChanged(const records::Record* row) override;
+    void help() override;
     // The current payer, tagged or not.
     std::int64_t openingHighlight() const override;
 

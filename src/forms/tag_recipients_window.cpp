@@ -25,6 +25,8 @@ qt::ListSpec recipientSpec(const std::shared_ptr<TagSelection>& selection)
     return spec;
 }
 
+constexpr const char* helpTopic = "TagRecipients.htm";
+
 }  // namespace
 
 TagRecipientsWindow* TagRecipientsWindow::create(shell::DesktopContext& ctx, int job)
@@ -76,6 +78,12 @@ void TagRecipientsWindow::highlightChanged(const records::Record* row)
     m_address->setText(lines.join('\n'));
     for (std::size_t i = 0; i < m_boxes.size(); ++i)
         m_boxes[i]->setText(QString::fromStdString(panel.boxes[i]));
+}
+
+void TagRecipientsWindow::help()
+{
+    if (context().showHelp)
+        context().showHelp(helpTopic);
 }
 
 }  // namespace nr4::forms

@@ -20,6 +20,7 @@ public:
 
 protected:
     void highlightChanged(const records::Record* row) override;
+    void help() override;
 
 private:
     QLabel* m_address = nullptr;
