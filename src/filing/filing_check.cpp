@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
+#include <vector>
 #include <system_error>
 
 namespace nr4::filing {
@@ -147,10 +149,38 @@ bool validPostalCode(std::string_view code)
 
 bool tenDigits(std::int64_t phone) { return phone >= 1'000'000'000 && phone <= 9'999'999'999; }
 
-std::string code3(std::string_view code)
+std::string_view code3(std::string_view code)
 {
-    return std::string(trimmed(code.substr(0, std::min<std::size_t>(3, code.size()))));
+    return trimmed(code.substr(0, std::min<std::size_t>(3, code.size())));
 }
+
+int fieldOf(const records::FileDef& def, std::string_view name)
+{
+    const int i = def.fieldIndex(name);
+    if (i < 0)
+        throw std::logic_error("record layout " + def.label() + " has no field " + std::string(name));
+    return i;
+}
+
+// The recipient fields the check reads, resolved once.
+struct RecipientFields {
+    explicit RecipientFields(const records::FileDef& d)
+        : printNr(fieldOf(d, "PRINT_NR")), autoInc(fieldOf(d, "AUTOINC")), name01(fieldOf(d, "NAME_01"))
+        , userId(fieldOf(d, "USER_ID")), rcptType(fieldOf(d, "RCPTTYPE")), surname1(fieldOf(d, "SURNAME_1"))
+        , surname2(fieldOf(d, "SURNAME_2")), country(fieldOf(d, "COUNTRY_CODE")), taxCountry(fieldOf(d, "TAXCOUNTRYCODE"))
+        , foreignSin(fieldOf(d, "FOREIGNSIN")), prov(fieldOf(d, "PROV")), pcode(fieldOf(d, "PCODE"))
+        , amount{fieldOf(d, boxes[0].field), fieldOf(d, boxes[1].field), fieldOf(d, boxes[2].field), fieldOf(d, boxes[3].field)}
+    {
+    }
+    // Every field read here, for loading only these.
+    std::vector<int> all() const
+    {
+        return {printNr, autoInc, name01, userId, rcptType, surname1, surname2, country, taxCountry, foreignSin,
+                prov, pcode, amount[0], amount[1], amount[2], amount[3]};
+    }
+    int printNr, autoInc, name01, userId, rcptType, surname1, surname2, country, taxCountry, foreignSin, prov, pcode;
+    int amount[4];
+};
 
 class Checker {
 public:
@@ -169,6 +199,8 @@ private:
         p.payerId = m_payerId;
         p.recipientId = m_recipientId;
         p.payer = m_payerName;
+        if (m_recipient && m_recipientName.empty())
+            m_recipientName = recipientLabel(*m_recipient);
         p.recipient = m_recipientName;
         p.field = field;
         p.what = what;
@@ -188,7 +220,7 @@ private:
     void address(std::string_view country, std::string_view province, std::string_view postalCode);
     void transmitter(const std::string& country);
     bool payer(const Record& payer, Result& failure);
-    void recipient(const Record& recipient, bool line[2]);
+    void recipient(const Record& recipient, const RecipientFields& f, bool line[2]);
 
     const CheckRun& m_run;
     const Record& m_transmitter;
@@ -198,6 +230,7 @@ private:
     std::int64_t m_recipientId = 0;
     std::string m_payerName;
     std::string m_recipientName;
+    const Record* m_recipient = nullptr;  // the recipient checked, named when a problem is added
     std::string m_operatorName;
     std::int64_t m_operatorPhone = 0;
     std::int64_t m_slips = 0;
@@ -244,32 +277,32 @@ void Checker::transmitter(const std::string& country)
     address(country, t.text("PROV"), t.text("POSTCODE"));
 }
 
-void Checker::recipient(const Record& e, bool line[2])
+void Checker::recipient(const Record& e, const RecipientFields& f, bool line[2])
 {
-    const std::string type(trimmed(e.text("RCPTTYPE")));
+    const std::string type(trimmed(e.text(f.rcptType)));
     const int kind = type.size() == 1 && type[0] >= '1' && type[0] <= '5' ? type[0] - '0' : 0;
     if (kind == 0)
         error(recipientTypeField, recipientTypeText, type);
     if (kind == 1 || kind == 2)
-        required(surnameField, e.text("SURNAME_1"));
+        required(surnameField, e.text(f.surname1));
     if (kind == 2)
-        required(secondSurnameField, e.text("SURNAME_2"));
+        required(secondSurnameField, e.text(f.surname2));
     if (kind >= 3)
-        required(nameLine1Field, e.text("NAME_01"));
-    const std::string country = code3(e.text("COUNTRY_CODE"));
+        required(nameLine1Field, e.text(f.name01));
+    const std::string_view country = code3(e.text(f.country));
     if (country.empty())
         error(countryField, blankText);
-    const std::string taxCountry = code3(e.text("TAXCOUNTRYCODE"));
+    const std::string_view taxCountry = code3(e.text(f.taxCountry));
     if (taxCountry.empty())
         error(taxCountryField, blankText);
     else if (taxCountry == "CAN")
         error(taxCountryField, canadaTaxCountryText);
-    required(taxNumberField, e.text("FOREIGNSIN"));
-    address(country, e.text("PROV"), e.text("PCODE"));
+    required(taxNumberField, e.text(f.foreignSin));
+    address(country, e.text(f.prov), e.text(f.pcode));
 
     bool hasAmount[2] = {false, false};
     for (int i = 0; i < 4; ++i) {
-        const auto amount = e.money(e.field(boxes[i].field));
+        const auto amount = e.money(f.amount[i]);
         if (amount.cents() < 0)
             error(boxes[i].label, negativeText, amount.format());
         if (amount.cents() != 0)
@@ -301,6 +334,9 @@ bool Checker::payer(const Record& p, Result& failure)
     }
 
     auto& recipients = m_files.file(FileId::Recipient);
+    const RecipientFields fields(recipients.def());
+    // Only the fields checked are read; the others stay blank until the reads are whole again.
+    recipients.setReadFields(fields.all());
     recipients.record().clear();
     recipients.record().setNumber("PAYERAUTOINC", m_payerId);
     Result r = recipients.set(recipients.def().keyIndex("KeyPayer"), records::Position::AtBuffer, 1);
@@ -308,14 +344,18 @@ bool Checker::payer(const Record& p, Result& failure)
     std::int64_t slips = 0;
     while (r) {
         r = recipients.next();
-        if (!r || recipients.record().number("PRINT_NR") == 0)
+        if (!r || recipients.record().number(fields.printNr) == 0)
             continue;
         ++slips;
-        m_recipientId = recipients.record().number("AUTOINC");
-        m_recipientName = recipientLabel(recipients.record());
-        recipient(recipients.record(), line);
+        m_recipientId = recipients.record().number(fields.autoInc);
+        // Named only when a problem is found.
+        m_recipientName.clear();
+        m_recipient = &recipients.record();
+        recipient(recipients.record(), fields, line);
     }
     recipients.pause();
+    recipients.setReadFields({});
+    m_recipient = nullptr;
     m_recipientId = 0;
     m_recipientName.clear();
     if (r.status() != Status::EndOfFile) {
@@ -332,7 +372,7 @@ bool Checker::payer(const Record& p, Result& failure)
         const std::string code(trimmed(p.text(i == 0 ? "INCCODE01" : "INCCODE02")));
         if (code.size() != 2 || !isDigit(code[0]) || !isDigit(code[1]) || code == "00")
             error(incomeCodeFields[i], incomeCodeText, code);
-        const std::string currency = code3(p.text(i == 0 ? "CURRENCYCODE01" : "CURRENCYCODE02"));
+        const std::string currency(code3(p.text(i == 0 ? "CURRENCYCODE01" : "CURRENCYCODE02")));
         if (currency.size() != 3 || !std::all_of(currency.begin(), currency.end(), isUpper))
             error(currencyFields[i], currencyText, currency);
     }

@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
+#include <vector>
 
 namespace nr4::filing {
 namespace {
@@ -110,6 +112,8 @@ public:
         note(m_record.setCents(f, amount), f, amount.format(true, m_language == Language::French));
     }
 
+    bool failed() const { return m_fault.has_value(); }
+
     // The refusal as a message naming the field and where it belongs.
     std::optional<Stop> stop(const std::string& where) const
     {
@@ -167,15 +171,53 @@ void postalCode(Filler& fill, const WorkField& f, std::string_view utf8, bool cl
 }
 
 // The first three characters of a code field ("CAN " gives "CAN").
-std::string code3(const Record& r, std::string_view field)
+std::string_view code3(std::string_view code)
 {
-    std::string code = textOf(r, field);
     std::size_t chars = 0;
     for (std::size_t i = 0; i < code.size(); ++i)
         if ((static_cast<unsigned char>(code[i]) & 0xC0) != 0x80 && chars++ == 3)
             return code.substr(0, i);
     return code;
 }
+std::string_view code3(const Record& r, std::string_view field) { return code3(r.text(field)); }
+std::string_view code3(const Record& r, int field) { return code3(r.text(field)); }
+
+// A field's index, resolved once for a whole pass.
+int fieldOf(const records::FileDef& def, std::string_view name)
+{
+    const int i = def.fieldIndex(name);
+    if (i < 0)
+        throw std::logic_error("record layout " + def.label() + " has no field " + std::string(name));
+    return i;
+}
+
+// The recipient fields a slip is made of.
+struct RecipientFields {
+    explicit RecipientFields(const records::FileDef& d)
+        : surname1(fieldOf(d, "SURNAME_1")), given1(fieldOf(d, "GIVEN_1")), initial1(fieldOf(d, "INITIAL_1"))
+        , surname2(fieldOf(d, "SURNAME_2")), given2(fieldOf(d, "GIVEN_2")), initial2(fieldOf(d, "INITIAL_2"))
+        , rcptType(fieldOf(d, "RCPTTYPE")), name01(fieldOf(d, "NAME_01")), name02(fieldOf(d, "NAME_02"))
+        , addr01(fieldOf(d, "ADDR_01")), addr02(fieldOf(d, "ADDR_02")), city(fieldOf(d, "CITY"))
+        , country(fieldOf(d, "COUNTRY_CODE")), prov(fieldOf(d, "PROV")), pcode(fieldOf(d, "PCODE"))
+        , taxCountry(fieldOf(d, "TAXCOUNTRYCODE")), foreignSin(fieldOf(d, "FOREIGNSIN")), userId(fieldOf(d, "USER_ID"))
+        , box16(fieldOf(d, "BOX16_GROSS")), box17(fieldOf(d, "BOX17_WITHHELD")), box18(fieldOf(d, "BOX18_EXEMPTCODE"))
+        , box26(fieldOf(d, "BOX26_GROSS")), box27(fieldOf(d, "BOX27_WITHHELD")), box28(fieldOf(d, "BOX28_EXEMPTCODE"))
+        , printNr(fieldOf(d, "PRINT_NR"))
+    {
+    }
+    int surname1, given1, initial1, surname2, given2, initial2, rcptType, name01, name02, addr01, addr02, city, country,
+        prov, pcode, taxCountry, foreignSin, userId, box16, box17, box18, box26, box27, box28, printNr;
+};
+
+// The payer fields every slip of the payer repeats.
+struct PayerSlipFields {
+    explicit PayerSlipFields(const records::FileDef& d)
+        : account(fieldOf(d, "NR_ACCTNUMBER")), incCode01(fieldOf(d, "INCCODE01")), incCode02(fieldOf(d, "INCCODE02"))
+        , currency01(fieldOf(d, "CURRENCYCODE01")), currency02(fieldOf(d, "CURRENCYCODE02"))
+    {
+    }
+    int account, incCode01, incCode02, currency01, currency02;
+};
 
 // A recipient type or similar one-character number; blank or anything else reads 0.
 int smallNumber(std::string_view value)
@@ -188,13 +230,18 @@ int smallNumber(std::string_view value)
 
 // The account number's three parts: three letters, six digits, six more
 // characters. Letters go blank when the digits read as zero.
-void accountNumber(Filler& fill, WorkRecord& record, const Record& payer, const WorkField& alpha, const WorkField& digits,
-                   const WorkField& rest)
+std::string accountBytes(std::string_view account)
 {
-    auto bytes = text::toWindows1252(payer.text("NR_ACCTNUMBER")).value_or(std::string());
+    auto bytes = text::toWindows1252(account).value_or(std::string());
     bytes.resize(15, ' ');
+    return bytes;
+}
+
+void accountNumber(Filler& fill, WorkRecord& record, std::string_view bytes, const WorkField& alpha,
+                   const WorkField& digits, const WorkField& rest)
+{
     fill.bytes(alpha, bytes.substr(0, 3));
-    fill.digits(digits, std::string_view(bytes).substr(3, 6));
+    fill.digits(digits, bytes.substr(3, 6));
     fill.bytes(rest, bytes.substr(9, 6));
     if (record.number(digits).value_or(1) == 0)
         fill.bytes(alpha, "");
@@ -246,7 +293,7 @@ std::optional<std::string> transmitterCountryCode(store::FileSet& files, std::in
     const auto found = lookup.fetch("KeyAutoInc");
     std::optional<std::string> country;
     if (found)
-        country = code3(lookup.record(), "ABBREVIATION");
+        country = std::string(code3(lookup.record(), "ABBREVIATION"));
     else if (found.status() == Status::NotFound)
         country = "CAN";
     else
@@ -272,6 +319,9 @@ public:
     const fs::path& target() const { return m_target; }
     bool open()
     {
+        // Records of a few hundred bytes go out in large writes.
+        m_buffer.resize(1u << 18);
+        m_out.rdbuf()->pubsetbuf(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
         m_out.open(m_temp, std::ios::binary | std::ios::trunc);
         return remember(m_out.is_open());
     }
@@ -331,6 +381,7 @@ private:
 
     fs::path m_target;
     fs::path m_temp;
+    std::vector<char> m_buffer;  // declared before the stream, so it outlives it
     std::ofstream m_out;
     std::string m_error;
     bool m_committed = false;
@@ -378,8 +429,15 @@ private:
     }
 
     std::string dataType() const { return std::string(text::trimRight(m_transmitter.text("FEDDATATYPE"))); }
+    std::string_view reportCode() const
+    {
+        const auto type = dataType();
+        return type == "1" ? "O" : type == "2" ? "A" : type == "3" ? "C" : "";
+    }
     std::optional<Stop> fillTransmitter(WorkRecord& record, const std::string& country);
-    std::optional<Stop> fillSlip(WorkRecord& record, const Record& payer, const Record& recipient);
+    std::optional<Stop> fillSlip(WorkRecord& record, const Record& payer, const Record& recipient,
+                                 const RecipientFields& f, const PayerSlipFields& pf, std::string_view account,
+                                 std::string_view reportCode);
     std::optional<Stop> fillSummary(WorkRecord& record, const Record& payer, const Contact& operatorDefaults);
     std::string payerWhere(const Record& payer) const
     {
@@ -423,48 +481,51 @@ std::optional<Stop> Pass::fillTransmitter(WorkRecord& record, const std::string&
     return fill.stop(whereTransmitter.in(m_language));
 }
 
-std::optional<Stop> Pass::fillSlip(WorkRecord& record, const Record& payer, const Record& recipient)
+std::optional<Stop> Pass::fillSlip(WorkRecord& record, const Record& payer, const Record& recipient,
+                                   const RecipientFields& f, const PayerSlipFields& pf, std::string_view account,
+                                   std::string_view reportCode)
 {
     const auto& e = recipient;
     Filler fill(record, m_language);
     fill.digits(slip("RCTTYPE"), 220);
-    fill.text(slip("SURNAME_1"), e.text("SURNAME_1"));
-    fill.text(slip("GIVEN_1"), e.text("GIVEN_1"));
-    fill.text(slip("INITIAL_1"), e.text("INITIAL_1"));
-    fill.text(slip("SURNAME_2"), e.text("SURNAME_2"));
-    fill.text(slip("GIVEN_2"), e.text("GIVEN_2"));
-    fill.text(slip("INITIAL_2"), e.text("INITIAL_2"));
+    fill.text(slip("SURNAME_1"), e.text(f.surname1));
+    fill.text(slip("GIVEN_1"), e.text(f.given1));
+    fill.text(slip("INITIAL_1"), e.text(f.initial1));
+    fill.text(slip("SURNAME_2"), e.text(f.surname2));
+    fill.text(slip("GIVEN_2"), e.text(f.given2));
+    fill.text(slip("INITIAL_2"), e.text(f.initial2));
     // Individuals and joint accounts are named by their persons.
-    const bool organisation = smallNumber(e.text("RCPTTYPE")) >= 3;
-    fill.text(slip("NAME_01"), organisation ? e.text("NAME_01") : "");
-    fill.text(slip("NAME_02"), organisation ? e.text("NAME_02") : "");
-    fill.text(slip("ADDR_01"), e.text("ADDR_01"));
-    fill.text(slip("ADDR_02"), e.text("ADDR_02"));
-    fill.text(slip("CITY"), e.text("CITY"));
-    const std::string country = code3(e, "COUNTRY_CODE");
+    const bool organisation = smallNumber(e.text(f.rcptType)) >= 3;
+    fill.text(slip("NAME_01"), organisation ? e.text(f.name01) : "");
+    fill.text(slip("NAME_02"), organisation ? e.text(f.name02) : "");
+    fill.text(slip("ADDR_01"), e.text(f.addr01));
+    fill.text(slip("ADDR_02"), e.text(f.addr02));
+    fill.text(slip("CITY"), e.text(f.city));
+    const std::string_view country = code3(e, f.country);
     // A Canadian address keeps its province as a United States one keeps its state.
-    fill.text(slip("STATE"), country == "USA" || country == "CAN" ? e.text("PROV") : "ZZ");
+    fill.text(slip("STATE"), country == "USA" || country == "CAN" ? e.text(f.prov) : "ZZ");
     fill.text(slip("COUNTRY_CODE"), country);
-    postalCode(fill, slip("PCODE"), e.text("PCODE"), country == "CAN");
-    fill.text(slip("TAXCOUNTRYCODE"), code3(e, "TAXCOUNTRYCODE"));
-    const auto sin = text::trimRight(e.text("FOREIGNSIN"));
-    fill.text(slip("FOREIGNSIN"), sin.empty() ? std::string_view("00000000000000000000") : e.text("FOREIGNSIN"));
-    accountNumber(fill, record, payer, slip("PAYERNR_ACCTNUMBERALPHA"), slip("PAYERNR_ACCTNUMBERNUM"),
+    postalCode(fill, slip("PCODE"), e.text(f.pcode), country == "CAN");
+    fill.text(slip("TAXCOUNTRYCODE"), code3(e, f.taxCountry));
+    const auto sin = text::trimRight(e.text(f.foreignSin));
+    fill.text(slip("FOREIGNSIN"), sin.empty() ? std::string_view("00000000000000000000") : e.text(f.foreignSin));
+    accountNumber(fill, record, account, slip("PAYERNR_ACCTNUMBERALPHA"), slip("PAYERNR_ACCTNUMBERNUM"),
                   slip("PAYERNR_ACCTNUMBERBLANKS"));
-    fill.text(slip("RCPTTYPE"), e.text("RCPTTYPE"));
-    fill.text(slip("PAYERREMITTERIDENT"), e.text("USER_ID"));
-    fill.digits(slip("INCCODE01"), payer.text("INCCODE01"));
-    fill.text(slip("COUNTRYCODE01"), code3(payer, "CURRENCYCODE01"));
-    fill.cents(slip("BOX16_GROSS"), e.money(e.field("BOX16_GROSS")));
-    fill.cents(slip("BOX17_WITHHELD"), e.money(e.field("BOX17_WITHHELD")));
-    fill.text(slip("BOX18_EXEMPTCODE"), e.text("BOX18_EXEMPTCODE"));
-    fill.digits(slip("INCCODE02"), payer.text("INCCODE02"));
-    fill.text(slip("COUNTRYCODE02"), code3(payer, "CURRENCYCODE02"));
-    fill.cents(slip("BOX26_GROSS"), e.money(e.field("BOX26_GROSS")));
-    fill.cents(slip("BOX27_WITHHELD"), e.money(e.field("BOX27_WITHHELD")));
-    fill.text(slip("BOX28_EXEMPTCODE"), e.text("BOX28_EXEMPTCODE"));
-    const auto type = dataType();
-    fill.text(slip("REPORTCODE"), type == "1" ? "O" : type == "2" ? "A" : type == "3" ? "C" : "");
+    fill.text(slip("RCPTTYPE"), e.text(f.rcptType));
+    fill.text(slip("PAYERREMITTERIDENT"), e.text(f.userId));
+    fill.digits(slip("INCCODE01"), payer.text(pf.incCode01));
+    fill.text(slip("COUNTRYCODE01"), code3(payer, pf.currency01));
+    fill.cents(slip("BOX16_GROSS"), e.money(f.box16));
+    fill.cents(slip("BOX17_WITHHELD"), e.money(f.box17));
+    fill.text(slip("BOX18_EXEMPTCODE"), e.text(f.box18));
+    fill.digits(slip("INCCODE02"), payer.text(pf.incCode02));
+    fill.text(slip("COUNTRYCODE02"), code3(payer, pf.currency02));
+    fill.cents(slip("BOX26_GROSS"), e.money(f.box26));
+    fill.cents(slip("BOX27_WITHHELD"), e.money(f.box27));
+    fill.text(slip("BOX28_EXEMPTCODE"), e.text(f.box28));
+    fill.text(slip("REPORTCODE"), reportCode);
+    if (!fill.failed())
+        return std::nullopt;
     return fill.stop(text::replacePlaceholders(whereRecipient.in(m_language),
                                                {{"Payer", payerLabel(payer)}, {"Recipient", recipientLabel(recipient)}}));
 }
@@ -474,7 +535,7 @@ std::optional<Stop> Pass::fillSummary(WorkRecord& record, const Record& payer, c
     const auto& p = payer;
     Filler fill(record, m_language);
     fill.digits(sums("RCTTYPE"), 421);
-    accountNumber(fill, record, payer, sums("NR_ACCTNUMBERALPHA"), sums("NR_ACCTNUMBERNUM"), sums("NR_ACCTNUMBERBLANKS"));
+    accountNumber(fill, record, accountBytes(payer.text("NR_ACCTNUMBER")), sums("NR_ACCTNUMBERALPHA"), sums("NR_ACCTNUMBERNUM"), sums("NR_ACCTNUMBERBLANKS"));
     fill.text(sums("SLIPNAME_01"), p.text("SLIPNAME_01"));
     fill.text(sums("SLIPNAME_02"), p.text("SLIPNAME_02"));
     fill.text(sums("FILERNAME_03"), p.text("FILERNAME_03"));
@@ -545,7 +606,11 @@ MakeFileResult Pass::run()
     auto& payers = m_files.file(FileId::Payer);
     auto& recipients = m_files.file(FileId::Recipient);
     const int keyPayer = recipients.def().keyIndex("KeyPayer");
+    const RecipientFields fields(recipients.def());
+    const PayerSlipFields payerFields(payers.def());
     const std::string kind = dataType();
+    const std::string_view slipReportCode = reportCode();
+    WorkRecord slipRecord(slipLayout());
     StepProgress progress(m_ui, m_language);
     const auto total = static_cast<long long>(m_run.payerIds.size());
     std::int64_t allSlips = 0;
@@ -574,6 +639,7 @@ MakeFileResult Pass::run()
         recipients.record().setNumber("PAYERAUTOINC", payer.number("AUTOINC"));
         if (auto r = recipients.set(keyPayer, records::Position::AtBuffer, 1); !r)
             return recordFailure(r);
+        const std::string account = accountBytes(payer.text(payerFields.account));
         for (;;) {
             const auto r = recipients.next();
             if (!r) {
@@ -583,17 +649,17 @@ MakeFileResult Pass::run()
                 return recordFailure(r);
             }
             const Record& recipient = recipients.record();
-            if (recipient.number("PRINT_NR") == 0)
+            if (recipient.number(fields.printNr) == 0)
                 continue;
-            WorkRecord slipRecord(slipLayout());
-            if (auto stop = fillSlip(slipRecord, payer, recipient)) {
+            // Every field of the slip is written again, so one buffer serves all slips.
+            if (auto stop = fillSlip(slipRecord, payer, recipient, fields, payerFields, account, slipReportCode)) {
                 recipients.pause();
                 return stopped(*stop);
             }
-            m_box16 += recipient.money(recipient.field("BOX16_GROSS"));
-            m_box17 += recipient.money(recipient.field("BOX17_WITHHELD"));
-            m_box26 += recipient.money(recipient.field("BOX26_GROSS"));
-            m_box27 += recipient.money(recipient.field("BOX27_WITHHELD"));
+            m_box16 += recipient.money(fields.box16);
+            m_box17 += recipient.money(fields.box17);
+            m_box26 += recipient.money(fields.box26);
+            m_box27 += recipient.money(fields.box27);
             ++m_result.slips;
             if (!m_data.write(slipRecord.bytes())) {
                 recipients.pause();

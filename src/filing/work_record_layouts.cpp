@@ -103,16 +103,22 @@ WorkRecord::WorkRecord(const WorkLayout& layout, std::string_view bytes)
 void WorkRecord::setBytes(const WorkField& field, std::string_view windows1252)
 {
     const auto length = static_cast<std::size_t>(field.length);
-    std::string value(windows1252.substr(0, length));
-    for (auto& c : value)
-        if (unfit(static_cast<unsigned char>(c)))
-            c = ' ';
-    value.resize(length, ' ');
-    m_bytes.replace(field.offset(), length, value);
+    const auto value = windows1252.substr(0, length);
+    char* out = m_bytes.data() + field.offset();
+    std::size_t i = 0;
+    for (; i < value.size(); ++i)
+        out[i] = unfit(static_cast<unsigned char>(value[i])) ? ' ' : value[i];
+    for (; i < length; ++i)
+        out[i] = ' ';
 }
 
 FieldFault WorkRecord::setText(const WorkField& field, std::string_view utf8)
 {
+    // Plain ASCII is the same in Windows-1252.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        setBytes(field, utf8);
+        return FieldFault::None;
+    }
     const auto bytes = text::toWindows1252(utf8);
     if (!bytes)
         return FieldFault::NotWindows1252;
@@ -126,9 +132,12 @@ FieldFault WorkRecord::setZeroFilled(const WorkField& field, std::int64_t value)
         return FieldFault::Negative;
     if (digitCount(value) > field.length)
         return FieldFault::TooLarge;
-    std::string digits = std::to_string(value);
-    digits.insert(0, static_cast<std::size_t>(field.length) - digits.size(), '0');
-    m_bytes.replace(field.offset(), digits.size(), digits);
+    // Right-aligned digits, zeros in front.
+    char* out = m_bytes.data() + field.offset();
+    for (int i = field.length - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
     return FieldFault::None;
 }
 

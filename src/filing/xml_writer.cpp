@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 namespace nr4::filing {
 namespace {
@@ -66,6 +67,7 @@ public:
     bool open()
     {
         m_out.open(m_temp, std::ios::binary | std::ios::trunc);
+        m_buffer.reserve((1u << 20) + 4096);
         return check(m_out.is_open());
     }
     bool good() const { return m_error.empty(); }
@@ -92,8 +94,8 @@ public:
         m_buffer += '<';
         m_buffer += name;
         m_buffer += '>';
-        const auto escaped = escapeXml(value);
-        m_buffer += trimRight(escaped);
+        // The value has no trailing blank, so neither has its escaped form.
+        appendEscaped(value);
         m_buffer += "</";
         m_buffer += name;
         m_buffer += ">\r\n";
@@ -123,6 +125,26 @@ public:
     }
 
 private:
+    // What escapeXml gives, appended without a string of its own.
+    void appendEscaped(std::string_view value)
+    {
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            std::string_view entity;
+            switch (value[i]) {
+            case '&': entity = "&amp;"; break;
+            case '<': entity = "&lt;"; break;
+            case '"': entity = "&quot;"; break;
+            case '>': entity = "&gt;"; break;
+            case '\'': entity = "&apos;"; break;
+            default: continue;
+            }
+            m_buffer.append(value.data() + start, i - start);
+            m_buffer += entity;
+            start = i + 1;
+        }
+        m_buffer.append(value.data() + start, value.size() - start);
+    }
     void tag(int level, std::string_view open, std::string_view name, std::string_view end)
     {
         m_buffer.append(static_cast<std::size_t>(level), ' ');
@@ -442,7 +464,11 @@ XmlResult writeXmlReturn(const XmlRun& run, ui::Ui& ui)
     if (fs::exists(run.xmlFile))
         return stop(unwritableText, {{"File", run.xmlFile.filename().string()}, {"ErrorText", ec ? ec.message() : "in use"}});
 
-    std::ifstream in(run.workFile, std::ios::binary);
+    // The work file is read in large reads, not a record at a time.
+    std::vector<char> inBuffer(1u << 18);
+    std::ifstream in;
+    in.rdbuf()->pubsetbuf(inBuffer.data(), static_cast<std::streamsize>(inBuffer.size()));
+    in.open(run.workFile, std::ios::binary);
     if (!in)
         return stop(unreadableText, {{"File", workName}, {"ErrorText", errnoText()}});
     const auto size = fs::file_size(run.workFile, ec);
