@@ -45,16 +45,16 @@ constexpr qint64 turnIntervalMs = 30;
 qt::ListSpec TagListWindow::baseSpec(const std::shared_ptr<TagSelection>& selection)
 {
     const Language l = selection->language();
-    qt::ListSpec spec;
-    spec.title = selection->title();
-    spec.columns.push_back({"",
+    qt::ListSpec declaration;
+    declaration.title = selection->title();
+    declaration.columns.push_back({"",
                             [selection](const records::Record& row) {
                                 return std::string(selection->isTagged(row.number("ID")) ? taggedMark : untaggedMark);
                             },
                             markColumnChars, Qt::AlignCenter, Qt::AlignCenter});
-    spec.tabs = {{nameTab.in(l), selection->nameKey()}, {identifierTab.in(l), selection->identifierKey()}};
-    spec.buttons.close = cancelCaption.in(l);
-    return spec;
+    declaration.tabs = {{nameTab.in(l), selection->nameKey()}, {identifierTab.in(l), selection->identifierKey()}};
+    declaration.buttons.close = cancelCaption.in(l);
+    return declaration;
 }
 
 std::shared_ptr<TagSelection> TagListWindow::prepare(shell::DesktopContext& ctx, SelectionRequest request)
@@ -75,8 +75,8 @@ std::shared_ptr<TagSelection> TagListWindow::prepare(shell::DesktopContext& ctx,
     return selection;
 }
 
-TagListWindow::TagListWindow(shell::DesktopContext& ctx, std::shared_ptr<TagSelection> selection, qt::ListSpec spec)
-    : ListWindow(std::move(spec), selection->listFile(), maintenance::windowServices(ctx, selection->language()))
+TagListWindow::TagListWindow(shell::DesktopContext& ctx, std::shared_ptr<TagSelection> selection, qt::ListSpec declaration)
+    : ListWindow(std::move(declaration), selection->listFile(), maintenance::windowServices(ctx, selection->language()))
     , m_ctx(ctx)
     , m_selection(std::move(selection))
 {

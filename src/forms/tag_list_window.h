@@ -38,7 +38,7 @@ public:
 
     QAction* commandAction(const char* name) const;
 
-    // The spec every selection list starts from: the title, the tag mark
+    // The declaration every selection list starts from: the title, the tag mark
     // column, the two tabs and Cancel. The window adds its columns.
     static qt::ListSpec baseSpec(const std::shared_ptr<TagSelection>& selection);
 
@@ -46,7 +46,7 @@ signals:
     void finished(long count);
 
 protected:
-    TagListWindow(shell::DesktopContext& ctx, std::shared_ptr<TagSelection> selection, qt::ListSpec spec);
+    TagListWindow(shell::DesktopContext& ctx, std::shared_ptr<TagSelection> selection, qt::ListSpec declaration);
 
     // The logic of a window about to open, past its guards; nullptr when
     // refused or when the files could not be opened (the message was shown).

@@ -22,13 +22,13 @@ constexpr Text yearHeading{"Year", "Année"};
 qt::ListSpec payerSpec(const std::shared_ptr<TagSelection>& selection)
 {
     const Language l = selection->language();
-    auto spec = TagListWindow::baseSpec(selection);
+    auto declaration = TagListWindow::baseSpec(selection);
     auto field = [](const char* name) { return [name](const records::Record& r) { return std::string(r.text(name)); }; };
-    spec.columns.push_back({payerNameHeading.in(l), field("NAME"), 30});
-    spec.columns.push_back({identifierHeading.in(l), field("USERID"), 11});
-    spec.columns.push_back({dataTypeHeading.in(l), [l](const records::Record& r) { return dataTypeText(r.text("DATATYPE"), l); }, 15});
-    spec.columns.push_back({yearHeading.in(l), field("YEAR"), 5, Qt::AlignCenter});
-    return spec;
+    declaration.columns.push_back({payerNameHeading.in(l), field("NAME"), 30});
+    declaration.columns.push_back({identifierHeading.in(l), field("USERID"), 11});
+    declaration.columns.push_back({dataTypeHeading.in(l), [l](const records::Record& r) { return dataTypeText(r.text("DATATYPE"), l); }, 15});
+    declaration.columns.push_back({yearHeading.in(l), field("YEAR"), 5, Qt::AlignCenter});
+    return declaration;
 }
 
 QLabel* line(QWidget* parent, const QString& name)

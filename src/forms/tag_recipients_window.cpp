@@ -19,10 +19,10 @@ constexpr Text identifierHeading{"Identifier", "Code de Tri"};
 qt::ListSpec recipientSpec(const std::shared_ptr<TagSelection>& selection)
 {
     const Language l = selection->language();
-    auto spec = TagListWindow::baseSpec(selection);
-    spec.columns.push_back({nameHeading.in(l), [](const records::Record& r) { return std::string(r.text("NAME")); }, 30});
-    spec.columns.push_back({identifierHeading.in(l), [](const records::Record& r) { return std::string(r.text("USERID")); }, 11});
-    return spec;
+    auto declaration = TagListWindow::baseSpec(selection);
+    declaration.columns.push_back({nameHeading.in(l), [](const records::Record& r) { return std::string(r.text("NAME")); }, 30});
+    declaration.columns.push_back({identifierHeading.in(l), [](const records::Record& r) { return std::string(r.text("USERID")); }, 11});
+    return declaration;
 }
 
 constexpr const char* helpTopic = "TagRecipients.htm";

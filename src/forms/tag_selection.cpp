@@ -149,17 +149,17 @@ std::filesystem::path freshListPath()
 const records::FileDef& tagListDef()
 {
     static const records::FileDef def([] {
-        records::FileSpec spec;
-        spec.label = "TagList";
-        spec.prefix = "TL";
-        spec.fields = tagListFields;
-        spec.recordSize = 47;
-        spec.keys = {
+        records::FileSpec declaration;
+        declaration.label = "TagList";
+        declaration.prefix = "TL";
+        declaration.fields = tagListFields;
+        declaration.recordSize = 47;
+        declaration.keys = {
             {"KeyId", {"ID"}, true, true},
             {"KeyName", {"NAME", "ID"}, true},
             {"KeyUser", {"USERID", "ID"}, true},
         };
-        return spec;
+        return declaration;
     }());
     return def;
 }

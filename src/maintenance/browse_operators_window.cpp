@@ -30,15 +30,15 @@ constexpr int operatorColumnChars = 20;
 
 qt::ListSpec listSpec(Language l, const records::FileDef& def)
 {
-    qt::ListSpec spec;
-    spec.title = title.in(l);
+    qt::ListSpec declaration;
+    declaration.title = title.in(l);
     const int name = def.fieldIndex("USERNAME");
-    spec.columns = {{operatorHeading.in(l), [name](const records::Record& r) { return std::string(r.text(name)); },
+    declaration.columns = {{operatorHeading.in(l), [name](const records::Record& r) { return std::string(r.text(name)); },
                      operatorColumnChars, Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignCenter}};
-    spec.key = def.keyIndex("KeyUserName");
-    spec.buttons = {selectCaption.in(l), insertCaption.in(l), changeCaption.in(l), deleteCaption.in(l), closeCaption.in(l)};
-    spec.deleteStyle = qt::DeleteStyle::Direct;
-    return spec;
+    declaration.key = def.keyIndex("KeyUserName");
+    declaration.buttons = {selectCaption.in(l), insertCaption.in(l), changeCaption.in(l), deleteCaption.in(l), closeCaption.in(l)};
+    declaration.deleteStyle = qt::DeleteStyle::Direct;
+    return declaration;
 }
 
 QLabel* summaryLine(QWidget* parent, const char* name)

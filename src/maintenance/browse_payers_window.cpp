@@ -33,20 +33,20 @@ constexpr const char* helpTopic = "BrowsePayers.htm";
 
 qt::ListSpec listSpec(Language l, const records::FileDef& def)
 {
-    qt::ListSpec spec;
-    spec.title = title.in(l);
+    qt::ListSpec declaration;
+    declaration.title = title.in(l);
     for (auto& c : payerColumns(l)) {
         // Four dialog units to an average character.
         const int chars = (c.widthDialogUnits + 2) / 4;
         const Qt::Alignment align = (c.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
-        spec.columns.push_back({c.heading, c.text, chars, align, Qt::AlignCenter});
+        declaration.columns.push_back({c.heading, c.text, chars, align, Qt::AlignCenter});
     }
-    spec.tabs = {{nameTab.in(l), def.keyIndex("KeySumName")}, {identifierTab.in(l), def.keyIndex("KeyUser")}};
-    spec.key = spec.tabs.front().key;
-    spec.buttons = {selectCaption.in(l), insertCaption.in(l), changeCaption.in(l), deleteCaption.in(l), closeCaption.in(l)};
+    declaration.tabs = {{nameTab.in(l), def.keyIndex("KeySumName")}, {identifierTab.in(l), def.keyIndex("KeyUser")}};
+    declaration.key = declaration.tabs.front().key;
+    declaration.buttons = {selectCaption.in(l), insertCaption.in(l), changeCaption.in(l), deleteCaption.in(l), closeCaption.in(l)};
     // The form shows the payer being deleted, and deletes its recipients with it.
-    spec.deleteStyle = qt::DeleteStyle::Form;
-    return spec;
+    declaration.deleteStyle = qt::DeleteStyle::Form;
+    return declaration;
 }
 
 QLabel* panelLine(QWidget* parent, const QString& name)

@@ -40,25 +40,25 @@ constexpr int identifierColumnChars = 8;
 
 qt::ListSpec listSpec(Language l, const records::FileDef& def, std::int64_t payerId)
 {
-    qt::ListSpec spec;
-    spec.title = title.in(l);
+    qt::ListSpec declaration;
+    declaration.title = title.in(l);
     const int name = def.fieldIndex("NAME_01");
     const int user = def.fieldIndex("USER_ID");
     const auto left = Qt::AlignLeft | Qt::AlignVCenter;
-    spec.columns = {
+    declaration.columns = {
         {nameHeading.in(l), [name](const records::Record& r) { return std::string(r.text(name)); }, nameColumnChars, left, Qt::AlignCenter},
         {identifierHeading.in(l), [user](const records::Record& r) { return std::string(r.text(user)); }, identifierColumnChars, left,
          Qt::AlignCenter},
     };
-    spec.key = def.keyIndex("KeyName");
-    spec.tabs = {{nameTab.in(l), def.keyIndex("KeyName")}, {identifierTab.in(l), def.keyIndex("KeyUser")}};
+    declaration.key = def.keyIndex("KeyName");
+    declaration.tabs = {{nameTab.in(l), def.keyIndex("KeyName")}, {identifierTab.in(l), def.keyIndex("KeyUser")}};
     // One payer's recipients: the first component of both keys.
-    spec.rangeComponents = 1;
+    declaration.rangeComponents = 1;
     const int payer = def.fieldIndex("PAYERAUTOINC");
-    spec.range = [payer, payerId](records::Record& values) { values.setNumber(payer, payerId); };
-    spec.buttons = {{}, insertCaption.in(l), changeCaption.in(l), deleteCaption.in(l), closeCaption.in(l)};
-    spec.deleteStyle = qt::DeleteStyle::Form;
-    return spec;
+    declaration.range = [payer, payerId](records::Record& values) { values.setNumber(payer, payerId); };
+    declaration.buttons = {{}, insertCaption.in(l), changeCaption.in(l), deleteCaption.in(l), closeCaption.in(l)};
+    declaration.deleteStyle = qt::DeleteStyle::Form;
+    return declaration;
 }
 
 QLabel* factLabel(QWidget* parent, const QString& name)

@@ -40,28 +40,28 @@ qt::ListSpec pickListSpec(Language l, std::int64_t topic, PickOrder order)
     const int code = def.fieldIndex("ABBREVIATION");
     const int description = def.fieldIndex("DESC");
     const int topicField = def.fieldIndex("TOPIC");
-    qt::ListSpec spec;
-    spec.title = title.in(l);
+    qt::ListSpec declaration;
+    declaration.title = title.in(l);
     const qt::ListColumn descriptionColumn{descriptionHeading.in(l),
                                            [description](const records::Record& r) { return std::string(r.text(description)); },
                                            descriptionColumnChars, Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignCenter};
     if (order == PickOrder::ByCode) {
         // The codes are indented from the column's edge.
-        spec.columns = {{codeHeading.in(l), [code](const records::Record& r) { return "  " + std::string(r.text(code)); },
+        declaration.columns = {{codeHeading.in(l), [code](const records::Record& r) { return "  " + std::string(r.text(code)); },
                          codeColumnChars, Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignCenter},
                         descriptionColumn};
-        spec.tabs = {{codeTab.in(l), def.keyIndex("Key_Code")}, {descriptionTab.in(l), def.keyIndex("Key_Desc")}};
-        spec.buttons.close = closeByCode.in(l);
+        declaration.tabs = {{codeTab.in(l), def.keyIndex("Key_Code")}, {descriptionTab.in(l), def.keyIndex("Key_Desc")}};
+        declaration.buttons.close = closeByCode.in(l);
     } else {
-        spec.columns = {descriptionColumn};
-        spec.key = def.keyIndex("Key_Desc");
-        spec.buttons.close = closeByDescription.in(l);
+        declaration.columns = {descriptionColumn};
+        declaration.key = def.keyIndex("Key_Desc");
+        declaration.buttons.close = closeByDescription.in(l);
     }
-    spec.buttons.select = selectCaption.in(l);
+    declaration.buttons.select = selectCaption.in(l);
     // Both keys begin with the topic: the rows of this topic only.
-    spec.rangeComponents = 1;
-    spec.range = [topicField, topic](records::Record& values) { values.setNumber(topicField, topic); };
-    return spec;
+    declaration.rangeComponents = 1;
+    declaration.range = [topicField, topic](records::Record& values) { values.setNumber(topicField, topic); };
+    return declaration;
 }
 
 bool isLookupFile(const std::string& name)

@@ -17,17 +17,17 @@ constexpr FieldDef lookupFields[] = {
 const FileDef& lookupDef()
 {
     static const FileDef def([] {
-        FileSpec spec;
-        spec.label = "Lookup";
-        spec.prefix = "LOO";
-        spec.fields = lookupFields;
-        spec.recordSize = 47;
-        spec.keys = {
+        FileSpec declaration;
+        declaration.label = "Lookup";
+        declaration.prefix = "LOO";
+        declaration.fields = lookupFields;
+        declaration.recordSize = 47;
+        declaration.keys = {
             {"KeyAutoInc", {"AUTOINC"}, true, true, false},
             {"Key_Code", {"TOPIC", "ABBREVIATION"}, true},
             {"Key_Desc", {"TOPIC", "DESC"}, true},
         };
-        return spec;
+        return declaration;
     }());
     return def;
 }

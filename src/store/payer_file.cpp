@@ -56,25 +56,25 @@ constexpr FieldDef payerFields[] = {
 
 FileSpec payerSpec(std::string_view label, std::string_view prefix, bool withRules)
 {
-    FileSpec spec;
-    spec.label = label;
-    spec.prefix = prefix;
-    spec.fields = payerFields;
-    spec.recordSize = 600;
-    spec.groups = {
+    FileSpec declaration;
+    declaration.label = label;
+    declaration.prefix = prefix;
+    declaration.fields = payerFields;
+    declaration.recordSize = 600;
+    declaration.groups = {
         {"SLIP_NAME", "SLIPNAME_01", "SLIPCOUNTRY_CODE"},
         {"SLIP_MISC", "YEAR", "MEMO"},
         {"FED_SUMMARY", "ISESTATEORTRUST", "REMITTERTYPE"},
         {"SUMMARY_CERTIFICATION", "T1013_CONSENT", "CERTIFYTITLE"},
         {"PDLOOKUPVALUES", "PDL_SLIPPROV", "PDL_INCCODE02"},
     };
-    spec.keys = {
+    declaration.keys = {
         {"KeyAutoInc", {"AUTOINC"}, true, true, true},
         {"KeySumName", {"SLIPNAME_01", "AUTOINC"}, false},
         {"KeyUser", {"USER_ID", "AUTOINC"}, false},
     };
     if (withRules) {
-        spec.defaults = {
+        declaration.defaults = {
             {"DATAORGAMCXL", "1"},
             {"SLIPPROV", "BC"},
             {"SLIPCOUNTRY_CODE", "CAN"},
@@ -97,9 +97,9 @@ FileSpec payerSpec(std::string_view label, std::string_view prefix, bool withRul
             {"PDL_INCCODE01", {}, lookupRow::incomeCode00},
             {"PDL_INCCODE02", {}, lookupRow::incomeCode00},
         };
-        spec.checks = {oneOf("REMITTERTYPE", "]1[]2[", "1=Payer, 2=Disbursing agent", "'Payer','Disbursing agent'")};
+        declaration.checks = {oneOf("REMITTERTYPE", "]1[]2[", "1=Payer, 2=Disbursing agent", "'Payer','Disbursing agent'")};
     }
-    return spec;
+    return declaration;
 }
 
 }  // namespace

@@ -19,16 +19,16 @@ constexpr FieldDef printOneFields[] = {
 const FileDef& printOneDef()
 {
     static const FileDef def([] {
-        FileSpec spec;
-        spec.label = "PrintOne";
-        spec.prefix = "ONE";
-        spec.fields = printOneFields;
-        spec.recordSize = 48;
-        spec.keys = {
+        FileSpec declaration;
+        declaration.label = "PrintOne";
+        declaration.prefix = "ONE";
+        declaration.fields = printOneFields;
+        declaration.recordSize = 48;
+        declaration.keys = {
             {"KeyAutoInc", {"AUTOINC"}, true, true, true},
             {"KeyPrintSeq", {"USER", "TAGNUMBER", "PAYERAUTOINC", "NAME", "RCPTAUTOINC"}, false},
         };
-        return spec;
+        return declaration;
     }());
     return def;
 }

@@ -44,12 +44,12 @@ constexpr FieldDef recipientFields[] = {
 
 FileSpec recipientSpec(std::string_view label, std::string_view prefix, bool withDefaults)
 {
-    FileSpec spec;
-    spec.label = label;
-    spec.prefix = prefix;
-    spec.fields = recipientFields;
-    spec.recordSize = 308;
-    spec.groups = {
+    FileSpec declaration;
+    declaration.label = label;
+    declaration.prefix = prefix;
+    declaration.fields = recipientFields;
+    declaration.recordSize = 308;
+    declaration.groups = {
         {"RCPT_NAME", "NAME_01", "COUNTRY_CODE"},
         {"PERSON_1", "FOREIGNSIN", "INITIAL_1"},
         {"PERSON_2", "SURNAME_2", "INITIAL_2"},
@@ -57,14 +57,14 @@ FileSpec recipientSpec(std::string_view label, std::string_view prefix, bool wit
         {"SLIP_AMOUNTS", "BOX16_GROSS", "BOX28_EXEMPTCODE"},
         {"PDL_LOOKUP", "PDL_PROV", "PDL_TAXCOUNTRY"},
     };
-    spec.keys = {
+    declaration.keys = {
         {"KeyName", {"PAYERAUTOINC", "NAME_01", "AUTOINC"}, true},
         {"KeyUser", {"PAYERAUTOINC", "USER_ID", "AUTOINC"}, true},
         {"KeyAutoInc", {"AUTOINC"}, true, true, true},
         {"KeyPayer", {"PAYERAUTOINC", "AUTOINC"}, false},
     };
     if (withDefaults) {
-        spec.defaults = {
+        declaration.defaults = {
             {"PROV", "BC"},
             {"COUNTRY_CODE", "CAN"},
             {"RCPTTYPE", "1"},
@@ -74,7 +74,7 @@ FileSpec recipientSpec(std::string_view label, std::string_view prefix, bool wit
             {"PDL_TAXCOUNTRY", {}, lookupRow::countryUSA},
         };
     }
-    return spec;
+    return declaration;
 }
 
 }  // namespace

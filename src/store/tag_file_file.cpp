@@ -19,18 +19,18 @@ constexpr FieldDef tagFileFields[] = {
 const FileDef& tagFileDef()
 {
     static const FileDef def([] {
-        FileSpec spec;
-        spec.label = "TagFile";
-        spec.prefix = "TF_";
-        spec.fields = tagFileFields;
-        spec.recordSize = 71;
-        spec.groups = {{"KESTRINADDITIONS", "PAYERAUTOINC", "SUMNAME"}};
-        spec.keys = {
+        FileSpec declaration;
+        declaration.label = "TagFile";
+        declaration.prefix = "TF_";
+        declaration.fields = tagFileFields;
+        declaration.recordSize = 71;
+        declaration.groups = {{"KESTRINADDITIONS", "PAYERAUTOINC", "SUMNAME"}};
+        declaration.keys = {
             {"PtrKey", {"USR", "TBL", "PTR"}, true, true},
             {"ValKey", {"USR", "TBL", "VAL"}, false},
             {"PayerKey", {"USR", "TBL", "SUMNAME", "PAYERAUTOINC"}, false, false, false, "Payer summary name key"},
         };
-        return spec;
+        return declaration;
     }());
     return def;
 }

@@ -17,16 +17,16 @@ constexpr FieldDef tagFilePosFields[] = {
 const FileDef& tagFilePosDef()
 {
     static const FileDef def([] {
-        FileSpec spec;
-        spec.label = "TagFilePos";
-        spec.prefix = "TP_";
-        spec.fields = tagFilePosFields;
-        spec.recordSize = 272;
-        spec.keys = {
+        FileSpec declaration;
+        declaration.label = "TagFilePos";
+        declaration.prefix = "TP_";
+        declaration.fields = tagFilePosFields;
+        declaration.recordSize = 272;
+        declaration.keys = {
             {"PosKey", {"USR", "TBL", "POS"}, true, true},
             {"ValKey", {"USR", "TBL", "VAL"}, false},
         };
-        return spec;
+        return declaration;
     }());
     return def;
 }

@@ -19,17 +19,17 @@ constexpr FieldDef tagSetFields[] = {
 const FileDef& tagSetDef()
 {
     static const FileDef def([] {
-        FileSpec spec;
-        spec.label = "TagSet";
-        spec.prefix = "TS_";
-        spec.fields = tagSetFields;
-        spec.recordSize = 314;
-        spec.keys = {
+        FileSpec declaration;
+        declaration.label = "TagSet";
+        declaration.prefix = "TS_";
+        declaration.fields = tagSetFields;
+        declaration.recordSize = 314;
+        declaration.keys = {
             {"TblKey", {"TBL"}, true, true},
             {"UsrTblKey", {"USR", "TBL"}, false},
             {"UsrSourceDateKey", {"USR", "SOURCE", "DATE"}, false},
         };
-        return spec;
+        return declaration;
     }());
     return def;
 }

@@ -57,20 +57,20 @@ constexpr FieldDef transmitterFields[] = {
 const FileDef& transmitterDef()
 {
     static const FileDef def([] {
-        FileSpec spec;
-        spec.label = "Transmitter";
-        spec.prefix = "TRA";
-        spec.fields = transmitterFields;
-        spec.recordSize = 380;
-        spec.groups = {
+        FileSpec declaration;
+        declaration.label = "Transmitter";
+        declaration.prefix = "TRA";
+        declaration.fields = transmitterFields;
+        declaration.recordSize = 380;
+        declaration.groups = {
             {"SENDER", "NAME01", "LANGUAGEISFRENCH"},
             {"FEDERAL", "FEDMMNUMBER", "FEDTRANSMITTERTYPE"},
             {"QUEBEC", "QUENPNUMBER", "QUERELEVESOURCE"},
             {"SERIALNUMBERS", "SERIAL_R1_LASER", "SERIAL_R31_MFILE"},
             {"PDLOOKUPVALUES", "PDL_PROV", "PDL_COUNTRY"},
         };
-        spec.keys = {{"KeyAutoInc", {"AUTOINC"}, true, true, true}};
-        spec.defaults = {
+        declaration.keys = {{"KeyAutoInc", {"AUTOINC"}, true, true, true}};
+        declaration.defaults = {
             {"PROV", "QC"},
             {"TECHSEX", "M"},
             {"LANGUAGEISFRENCH", "0"},
@@ -82,8 +82,8 @@ const FileDef& transmitterDef()
             {"PDL_PROV", {}, lookupRow::provinceBC},
             {"PDL_COUNTRY", {}, lookupRow::countryUSA},
         };
-        spec.checks = {oneOf("TECHSEX", "]M[]F[", "TRA:TechSex", "'Male','Female'")};
-        return spec;
+        declaration.checks = {oneOf("TECHSEX", "]M[]F[", "TRA:TechSex", "'Male','Female'")};
+        return declaration;
     }());
     return def;
 }

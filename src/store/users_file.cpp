@@ -30,21 +30,21 @@ constexpr FieldDef usersFields[] = {
 const FileDef& usersDef()
 {
     static const FileDef def([] {
-        FileSpec spec;
-        spec.label = "Users";
-        spec.prefix = "USR";
-        spec.fields = usersFields;
-        spec.recordSize = 365;
-        spec.groups = {
+        FileSpec declaration;
+        declaration.label = "Users";
+        declaration.prefix = "USR";
+        declaration.fields = usersFields;
+        declaration.recordSize = 365;
+        declaration.groups = {
             {"DEFAULTS", "TAXOFFICE", "PATHLASTUSED"},
             {"CONSENTFORM", "FIRMNAME1", "FIRMPHONE"},
         };
-        spec.keys = {
+        declaration.keys = {
             {"KeyAutoInc", {"AUTOINC"}, true, true, true},
             {"KeyUserName", {"USERNAME"}, true},
         };
-        spec.checks = {inRange("TAXOFFICE", 0, 99, "USR:TaxOffice", "0 .. 99")};
-        return spec;
+        declaration.checks = {inRange("TAXOFFICE", 0, 99, "USR:TaxOffice", "0 .. 99")};
+        return declaration;
     }());
     return def;
 }

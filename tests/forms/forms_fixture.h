@@ -58,19 +58,19 @@ protected:
         int slips = 0;
     };
 
-    std::int64_t addPayer(const PayerSpec& spec)
+    std::int64_t addPayer(const PayerSpec& declaration)
     {
         store::FileSet set(globals.fileNamesSource());
         EXPECT_TRUE(set.open(store::FileId::Payer));
         auto& p = set.file(store::FileId::Payer);
         EXPECT_TRUE(p.prime());
         auto& r = p.record();
-        r.setText("SLIPNAME_01", spec.name);
-        r.setText("USER_ID", spec.userId);
-        r.setText("DATAORGAMCXL", spec.dataType);
-        r.setText("YEAR", spec.year);
-        r.setText("FILINGMETHOD", spec.filingMethod);
-        r.setNumber("NUMBERSLIPSNR", spec.slips);
+        r.setText("SLIPNAME_01", declaration.name);
+        r.setText("USER_ID", declaration.userId);
+        r.setText("DATAORGAMCXL", declaration.dataType);
+        r.setText("YEAR", declaration.year);
+        r.setText("FILINGMETHOD", declaration.filingMethod);
+        r.setNumber("NUMBERSLIPSNR", declaration.slips);
         EXPECT_TRUE(p.insert());
         return r.number("AUTOINC");
     }

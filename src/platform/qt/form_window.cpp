@@ -31,10 +31,10 @@ constexpr int titleBarButtonsWidth = 110;
 
 }  // namespace
 
-FormWindow::FormWindow(FormSpec spec, std::shared_ptr<records::RecordFile> file, FormMode mode, WindowServices services,
+FormWindow::FormWindow(FormSpec declaration, std::shared_ptr<records::RecordFile> file, FormMode mode, WindowServices services,
                        QWidget* parent)
     : QWidget(parent)
-    , m_spec(std::move(spec))
+    , m_spec(std::move(declaration))
     , m_file(std::move(file))
     , m_session(*m_file, mode, std::move(services))
 {

@@ -38,7 +38,7 @@ class FormWindow : public QWidget, public ToolbarTarget {
     Q_OBJECT
 
 public:
-    FormWindow(FormSpec spec, std::shared_ptr<records::RecordFile> file, FormMode mode, WindowServices services,
+    FormWindow(FormSpec declaration, std::shared_ptr<records::RecordFile> file, FormMode mode, WindowServices services,
                QWidget* parent = nullptr);
     ~FormWindow() override;
 

@@ -86,9 +86,9 @@ private:
     const std::vector<ListColumn>& m_columns;
 };
 
-ListWindow::ListWindow(ListSpec spec, std::shared_ptr<records::RecordFile> file, WindowServices services, QWidget* parent)
+ListWindow::ListWindow(ListSpec declaration, std::shared_ptr<records::RecordFile> file, WindowServices services, QWidget* parent)
     : QWidget(parent)
-    , m_spec(std::move(spec))
+    , m_spec(std::move(declaration))
     , m_file(std::move(file))
     , m_services(std::move(services))
     , m_pager(*m_file, m_spec.tabs.empty() ? m_spec.key : m_spec.tabs.front().key)

@@ -70,7 +70,7 @@ class ListWindow : public QWidget, public ToolbarTarget {
 public:
     // file is kept as long as the window (it usually belongs to the window's
     // own set of open files, through an aliasing pointer).
-    ListWindow(ListSpec spec, std::shared_ptr<records::RecordFile> file, WindowServices services, QWidget* parent = nullptr);
+    ListWindow(ListSpec declaration, std::shared_ptr<records::RecordFile> file, WindowServices services, QWidget* parent = nullptr);
     ~ListWindow() override;
 
     // Shows the first page, or the record with this id highlighted.

@@ -47,12 +47,12 @@ bool isWholeNumber(FieldType t)
 
 }  // namespace
 
-FileDef::FileDef(FileSpec spec)
-    : m_label(spec.label)
-    , m_prefix(spec.prefix)
-    , m_fields(spec.fields.begin(), spec.fields.end())
-    , m_recordSize(spec.recordSize)
-    , m_checks(std::move(spec.checks))
+FileDef::FileDef(FileSpec declaration)
+    : m_label(declaration.label)
+    , m_prefix(declaration.prefix)
+    , m_fields(declaration.fields.begin(), declaration.fields.end())
+    , m_recordSize(declaration.recordSize)
+    , m_checks(std::move(declaration.checks))
 {
     auto require = [this](std::string_view name) {
         const int i = fieldIndex(name);
@@ -64,13 +64,13 @@ FileDef::FileDef(FileSpec spec)
         if (std::count_if(m_fields.begin(), m_fields.end(), [&](const FieldDef& o) { return equalNoCase(o.name, f.name); }) != 1)
             throw std::logic_error("record layout " + m_label + " declares " + std::string(f.name) + " twice");
     }
-    for (const auto& g : spec.groups) {
+    for (const auto& g : declaration.groups) {
         Group group{std::string(g.name), require(g.first), require(g.last)};
         if (group.last < group.first)
             throw std::logic_error("group " + group.name + " runs backwards");
         m_groups.push_back(std::move(group));
     }
-    for (const auto& k : spec.keys) {
+    for (const auto& k : declaration.keys) {
         Key key;
         key.name = std::string(k.name);
         for (auto c : k.components)
@@ -105,7 +105,7 @@ FileDef::FileDef(FileSpec spec)
             throw std::logic_error("record layout " + m_label + " has two row ids (" + key.name + ")");
         m_rowIdField = key.components[0];
     }
-    for (const auto& d : spec.defaults)
+    for (const auto& d : declaration.defaults)
         m_defaults.emplace_back(require(d.field), d);
 
     for (std::size_t i = 0; i < m_fields.size(); ++i) {

@@ -89,7 +89,7 @@ struct FileSpec {
 // of that layout. Declaration faults (an unknown field name) throw at start-up.
 class FileDef {
 public:
-    explicit FileDef(FileSpec spec);
+    explicit FileDef(FileSpec declaration);
 
     const std::string& label() const { return m_label; }
     const std::string& prefix() const { return m_prefix; }

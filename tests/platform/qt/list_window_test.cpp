@@ -100,14 +100,14 @@ protected:
 
     void open()
     {
-        ListSpec spec;
-        spec.title = "Cities";
-        spec.columns = {{"City", [](const Record& r) { return std::string(r.text("NAME")); }, 20},
+        ListSpec declaration;
+        declaration.title = "Cities";
+        declaration.columns = {{"City", [](const Record& r) { return std::string(r.text("NAME")); }, 20},
                         {"Prov", [](const Record& r) { return std::string(r.text("PROV")); }, 4, Qt::AlignCenter}};
-        spec.tabs = {{"&Name", 1}, {"&Province", 2}};
-        spec.buttons = {{}, "&Insert", "&Change", "&Delete", "Close"};
+        declaration.tabs = {{"&Name", 1}, {"&Province", 2}};
+        declaration.buttons = {{}, "&Insert", "&Change", "&Delete", "Close"};
         // The file handle lives as long as the window, whoever else lets go of it.
-        list = new CityList(spec, cities, WindowServices{ui, Language::English, fakeMessage});
+        list = new CityList(declaration, cities, WindowServices{ui, Language::English, fakeMessage});
         list->load();
         list->show();
         QApplication::processEvents();
