@@ -32,9 +32,6 @@ constexpr Text ownFilingMethods{"Paper|Magnetic|Done"};
 constexpr Text ownLanguages{"English|French", "Anglais|Français"};
 constexpr Text remitterItems{"Payer|Disbursing agent"};
 
-// Message of a form closed with changes, of the record and file message table.
-constexpr int changesWillBeLost = 10;
-
 // A stored row id that names no lookup row is replaced by these on save.
 struct Fallback {
     std::string_view idField;
@@ -157,13 +154,26 @@ int PayerChoices::indexOf(std::string_view code) const
 PayerForm::PayerForm(store::FileSet& files, qt::FormMode mode, qt::WindowServices services, shell::Globals& globals,
                      PayerStatusBar status)
     : m_files(files)
-    , m_mode(mode)
-    , m_services(std::move(services))
     , m_globals(globals)
     , m_status(std::move(status))
-    , m_shown(store::payerDef())
-    , m_before(store::payerDef())
+    , m_session(files.file(store::FileId::Payer), mode, std::move(services), steps())
 {
+}
+
+qt::FormSteps PayerForm::steps()
+{
+    qt::FormSteps s;
+    // The lookup entries commit into the record; the inputs hold the rest.
+    s.recordHoldsEdits = true;
+    s.beforeSave = [this](records::Record&) { return complete(); };
+    s.storeFocus = [this](const records::Result& r) { return record().def().fieldIndex(r.value("Field")); };
+    // Made current once it is on file: a refused save leaves the current payer alone.
+    s.afterSave = [this] { setCurrentPayer(m_globals, record(), language(), m_status); };
+    s.afterReload = [this] {
+        m_countryLocked = !isOutside(record().text("SLIPPROV"));
+        m_flagged = false;
+    };
+    return s;
 }
 
 records::RecordFile& PayerForm::file() { return m_files.file(store::FileId::Payer); }
@@ -176,37 +186,34 @@ bool PayerForm::open(std::int64_t id)
     // The payer file opens with its recipients, so that a delete reaches them.
     const records::Result opened = m_files.open(store::FileId::Payer);
     if (!opened || opened.hasNotice())
-        m_services.show(opened.failure());
+        services().show(opened.failure());
     if (!opened) {
-        m_finished = true;
+        m_session.finish();
         return false;
     }
     const records::Result lookupOpened = m_files.open(store::FileId::Lookup);
     if (!lookupOpened || lookupOpened.hasNotice())
-        m_services.show(lookupOpened.failure());
+        services().show(lookupOpened.failure());
     m_lookupOpen = lookupOpened.ok();
 
     auto& rec = record();
-    if (m_mode == qt::FormMode::Insert) {
-        if (records::Result primed = file().prime(); !primed) {
-            m_services.show(primed.failure());
-            m_finished = true;
+    if (mode() == qt::FormMode::Insert) {
+        // Primes the new payer; a failure has been shown.
+        if (!m_session.open())
             return false;
-        }
         applyNewPayerDefaults();
     } else {
         rec.clear();
         rec.setNumber("AUTOINC", id);
         if (records::Result read = file().fetch("KeyAutoInc"); !read) {
-            m_services.show(read.failure());
-            m_finished = true;
+            services().show(read.failure());
+            m_session.finish();
             return false;
         }
         m_countryLocked = !isOutside(rec.text("SLIPPROV"));
     }
     loadChoices();
-    m_shown = rec;
-    m_before = rec;
+    m_session.takeShownValues();
     return true;
 }
 
@@ -313,7 +320,7 @@ ui::Message PayerForm::accountNumberMessage() const
     return m;
 }
 
-std::optional<PayerOutcome> PayerForm::complete()
+std::optional<qt::OkOutcome> PayerForm::complete()
 {
     auto& rec = record();
     // A province outside Canada and the United States in one of them.
@@ -340,102 +347,36 @@ std::optional<PayerOutcome> PayerForm::complete()
     }
 
     if (mismatch) {
-        m_services.ui.show(mismatchMessage());
-        return PayerOutcome{false, rec.field("SLIPPROV")};
+        services().ui.show(mismatchMessage());
+        return qt::OkOutcome{false, rec.field("SLIPPROV")};
     }
     if (!accountNumberComplete(rec.text("NR_ACCTNUMBER"))) {
-        m_services.ui.show(accountNumberMessage());
-        return PayerOutcome{false, rec.field("NR_ACCTNUMBER")};
+        services().ui.show(accountNumberMessage());
+        return qt::OkOutcome{false, rec.field("NR_ACCTNUMBER")};
     }
     return std::nullopt;
 }
 
 bool PayerForm::changed(const std::vector<qt::FieldInput>& inputs) const
 {
-    if (!editable())
-        return false;
-    // The buffer holds what the lookup entries committed; the inputs the rest.
-    records::Record scratch = m_files.file(store::FileId::Payer).record();
-    for (const auto& input : inputs) {
-        // What cannot be stored surely differs from what is stored.
-        if (!scratch.setFromInput(input.field, input.text, m_services.language == Language::French))
-            return true;
-    }
-    return !scratch.sameValues(m_shown);
+    return m_session.changed(inputs);
 }
 
 PayerOutcome PayerForm::ok(const std::vector<qt::FieldInput>& inputs)
 {
-    if (m_finished)
-        return {true};
-    auto& rec = record();
-    if (m_mode == qt::FormMode::View) {
-        m_finished = true;
-        return {true};
-    }
-    if (m_mode == qt::FormMode::Delete) {
-        const auto id = rec.number("AUTOINC");
-        // The recipients go with the payer, in one transaction.
-        if (records::Result r = file().remove(); !r) {
-            m_services.show(r.failure());
-            return {};
-        }
-        m_savedId = id;
-        m_finished = true;
-        return {true};
-    }
-
-    for (const auto& input : inputs) {
-        if (records::Result r = rec.setFromInput(input.field, input.text, m_services.language == Language::French); !r) {
-            m_services.show(r.failure());
-            return {false, input.field};
-        }
-    }
-    if (auto stop = complete())
-        return *stop;
-    if (records::Result r = rec.validate(); !r) {
-        m_services.show(r.failure());
-        return {false, rec.def().fieldIndex(r.value("Field"))};
-    }
-    const records::Result stored = m_mode == qt::FormMode::Insert ? file().insert() : file().change();
-    if (stored) {
-        m_savedId = rec.number("AUTOINC");
-        m_finished = true;
-        // Made current once it is on file: a refused save leaves the current payer alone.
-        setCurrentPayer(m_globals, rec, language(), m_status);
-        return {true};
-    }
-    m_services.show(stored.failure());
-    if (stored.status() == records::Status::ChangedElsewhere && file().refusedChanges()) {
-        // The buffer now holds the other station's values; the history offers the user's.
-        m_shown = rec;
-        m_before = *file().refusedChanges();
-        m_countryLocked = !isOutside(rec.text("SLIPPROV"));
-        m_flagged = false;
-        return {false, -1, true};
-    }
-    return {false, rec.def().fieldIndex(stored.value("Field"))};
+    // In delete mode the recipients go with the payer, in one transaction.
+    const qt::OkOutcome outcome = m_session.ok(inputs);
+    return {outcome.done, outcome.focus, outcome.reload};
 }
 
 bool PayerForm::cancel(const std::vector<qt::FieldInput>& inputs)
 {
-    if (m_finished)
-        return true;
-    if (changed(inputs) && !m_services.ui.ask(m_services.messages(changesWillBeLost, {})))
-        return false;
-    abandon();
-    return true;
+    return m_session.cancel(inputs);
 }
 
 void PayerForm::abandon()
 {
-    if (m_finished)
-        return;
-    m_finished = true;
-    if (m_mode == qt::FormMode::Insert) {
-        if (records::Result r = file().abandonInsert(); !r)
-            m_services.show(r.failure());
-    }
+    m_session.abandon();
 }
 
 }  // namespace nr4::maintenance

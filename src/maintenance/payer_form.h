@@ -72,17 +72,17 @@ public:
     // the codes then stay as they are, rather than all fall back on save.
     bool open(std::int64_t id = 0);
 
-    qt::FormMode mode() const { return m_mode; }
-    bool editable() const { return m_mode == qt::FormMode::Insert || m_mode == qt::FormMode::Change; }
-    Language language() const { return m_services.language; }
-    const qt::WindowServices& services() const { return m_services; }
+    qt::FormMode mode() const { return m_session.mode(); }
+    bool editable() const { return m_session.editable(); }
+    Language language() const { return m_session.services().language; }
+    const qt::WindowServices& services() const { return m_session.services(); }
     records::RecordFile& file();
     records::RecordFile& lookup();
     bool lookupOpen();
     records::Record& record();
     // What the field history recalls: the values as the form opened, or,
     // after a save refused because another station saved first, the user's own.
-    const records::Record& before() const { return m_before; }
+    const records::Record& before() const { return m_session.before(); }
 
     // The lookup entries took a new row (its code and id). A new province
     // decides the country (province implies country) and clears the red mark.
@@ -116,9 +116,9 @@ public:
     bool cancel(const std::vector<qt::FieldInput>& inputs);
     // The form closes without OK or Cancel.
     void abandon();
-    bool finished() const { return m_finished; }
+    bool finished() const { return m_session.finished(); }
 
-    std::int64_t savedId() const { return m_savedId; }
+    std::int64_t savedId() const { return m_session.savedId(); }
 
     // "Mismatched province and country" in the form's language.
     ui::Message mismatchMessage() const;
@@ -131,15 +131,14 @@ private:
     void loadChoices();
     void setLine(std::string_view codeField, std::string_view idField, std::string_view code, std::int64_t rowId);
     // Steps of OK before the save; nothing when the form may save.
-    std::optional<PayerOutcome> complete();
+    std::optional<qt::OkOutcome> complete();
+    qt::FormSteps steps();
 
     store::FileSet& m_files;
-    qt::FormMode m_mode;
-    qt::WindowServices m_services;
     shell::Globals& m_globals;
     PayerStatusBar m_status;
-    records::Record m_shown;
-    records::Record m_before;
+    // The mode, the values shown and recalled, OK, Cancel and the saved id.
+    qt::FormSession m_session;
     PayerChoices m_summaryTypes;
     PayerChoices m_filingMethods;
     PayerChoices m_languages;
@@ -147,8 +146,6 @@ private:
     bool m_lookupOpen = false;
     bool m_countryLocked = true;
     bool m_flagged = false;
-    bool m_finished = false;
-    std::int64_t m_savedId = 0;
 };
 
 }  // namespace nr4::maintenance

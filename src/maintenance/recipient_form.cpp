@@ -75,8 +75,6 @@ constexpr std::string_view line2Boxes[] = {"BOX26_GROSS", "BOX27_WITHHELD", "BOX
 constexpr std::string_view person1[] = {"GIVEN_1", "INITIAL_1", "SURNAME_1"};
 constexpr std::string_view person2[] = {"GIVEN_2", "INITIAL_2", "SURNAME_2"};
 constexpr std::string_view noIncomeCode = "00";
-// Of the record and file message table.
-constexpr int changesWillBeLost = 10;
 // A refusal of the form's own: an amount below zero.
 constexpr int negativeAmountRefusal = -1;
 
@@ -218,12 +216,9 @@ Result storeRecipient(store::FileSet& files, RecipientStore how, std::int64_t pa
 RecipientForm::RecipientForm(store::FileSet& files, qt::FormMode mode, qt::WindowServices services,
                              shell::GlobalValues globals, std::int64_t payerId)
     : m_files(files)
-    , m_mode(mode)
-    , m_services(std::move(services))
     , m_globals(std::move(globals))
     , m_payerId(payerId)
-    , m_shown(store::recipientDef())
-    , m_before(store::recipientDef())
+    , m_session(files.file(FileId::Recipient), mode, std::move(services), steps())
 {
     m_lines[0].title = line1Title.in(language());
     m_lines[1].title = line2Title.in(language());
@@ -234,30 +229,48 @@ const Record& RecipientForm::record() const { return m_files.file(FileId::Recipi
 RecordFile& RecipientForm::lookup() { return m_files.file(FileId::Lookup); }
 bool RecipientForm::lookupOpen() { return m_lookupOpen && lookup().isOpen(); }
 
+qt::FormSteps RecipientForm::steps()
+{
+    qt::FormSteps s;
+    s.take = [this](Record& into, const qt::FieldInput& input) { return take(into, input.field, input.text); };
+    s.showRefusal = [this](const Result& refusal) { showRefusal(refusal); };
+    // Every input first: a refusal leaves the record as it was.
+    s.allInputsOrNone = true;
+    // The pickers and the type option commit into the record.
+    s.recordHoldsEdits = true;
+    s.beforeSave = [this](Record& r) { return complete(r); };
+    s.store = [this](qt::FormMode mode) { return store(mode); };
+    s.storeFocus = [](const Result&) { return -1; };
+    s.afterReload = [this] {
+        auto& r = record();
+        rebuildNameLines(r);
+        m_countryLocked = lookupOpen() && provinceImpliesCountry(lookup(), r.text("PROV")).has_value();
+    };
+    return s;
+}
+
 bool RecipientForm::open(std::int64_t id)
 {
     for (auto fileId : {FileId::Recipient, FileId::Payer}) {
         const Result opened = m_files.open(fileId);
         if (!opened || opened.hasNotice())
-            m_services.show(opened.failure());
+            services().show(opened.failure());
         if (!opened) {
-            m_finished = true;
+            m_session.finish();
             return false;
         }
     }
     // Without the lookup file the form still opens: codes stay as stored.
     const Result lookupOpened = m_files.open(FileId::Lookup);
     if (!lookupOpened || lookupOpened.hasNotice())
-        m_services.show(lookupOpened.failure());
+        services().show(lookupOpened.failure());
     m_lookupOpen = static_cast<bool>(lookupOpened);
 
     auto& r = record();
-    if (m_mode == qt::FormMode::Insert) {
-        if (Result primed = file().prime(); !primed) {
-            m_services.show(primed.failure());
-            m_finished = true;
+    if (mode() == qt::FormMode::Insert) {
+        // Primes the new recipient; a failure has been shown.
+        if (!m_session.open())
             return false;
-        }
         r.setNumber("PAYERAUTOINC", m_payerId);
         // The preferences' province and country; a value the field cannot hold
         // leaves the file's own default.
@@ -270,8 +283,8 @@ bool RecipientForm::open(std::int64_t id)
         r.setNumber("PDL_TAXCOUNTRY", store::lookupRow::countryUSA);
     } else {
         if (Result read = readById(file(), id); !read) {
-            m_services.show(read.failure());
-            m_finished = true;
+            services().show(read.failure());
+            m_session.finish();
             return false;
         }
         if (r.number("PAYERAUTOINC") > 0)
@@ -294,8 +307,7 @@ bool RecipientForm::open(std::int64_t id)
         from = bar + 1;
     }
 
-    m_shown = r;
-    m_before = r;
+    m_session.takeShownValues();
     return true;
 }
 
@@ -373,7 +385,7 @@ std::string RecipientForm::caption(int field) const
         return layout().sinPrompt;
     for (const auto& c : captions)
         if (def.fieldIndex(c.field) == field)
-            return c.text.in(m_services.language);
+            return c.text.in(language());
     return def.qualifiedName(field);
 }
 
@@ -404,11 +416,11 @@ Result RecipientForm::take(Record& into, int field, std::string_view input) cons
 void RecipientForm::showRefusal(const Result& refusal) const
 {
     if (refusal.message() == negativeAmountRefusal) {
-        m_services.ui.show(ui::notice(valueErrorTitle.in(language()),
+        services().ui.show(ui::notice(valueErrorTitle.in(language()),
                                       text::replacePlaceholders(negativeAmount.in(language()), refusal.failure().values)));
         return;
     }
-    m_services.show(refusal.failure());
+    services().show(refusal.failure());
 }
 
 bool RecipientForm::accept(int field, std::string_view input)
@@ -495,13 +507,7 @@ int RecipientForm::reportCodeIndex() const
 
 bool RecipientForm::changed(const std::vector<qt::FieldInput>& inputs) const
 {
-    if (!editable())
-        return false;
-    Record scratch = m_files.file(FileId::Recipient).record();
-    for (const auto& input : inputs)
-        if (!take(scratch, input.field, input.text))
-            return true;  // what cannot be stored surely differs from what is stored
-    return !scratch.sameValues(m_shown);
+    return m_session.changed(inputs);
 }
 
 void RecipientForm::codesFromRowIds(Record& r)
@@ -522,48 +528,17 @@ void RecipientForm::codesFromRowIds(Record& r)
     }
 }
 
-RecipientOutcome RecipientForm::ok(const std::vector<qt::FieldInput>& inputs)
+std::optional<qt::OkOutcome> RecipientForm::complete(Record& r)
 {
-    if (m_finished || m_mode == qt::FormMode::View) {
-        m_finished = true;
-        return {true};
-    }
-    auto& r = record();
-    if (m_mode == qt::FormMode::Delete) {
-        const auto id = r.number("AUTOINC");
-        Result counted;
-        if (Result removed = storeRecipient(m_files, RecipientStore::Remove, m_payerId, &counted); !removed) {
-            m_services.show(removed.failure());
-            return {};
-        }
-        if (!counted)
-            m_services.show(counted.failure());
-        m_savedId = id;
-        m_finished = true;
-        return {true};
-    }
-
-    // Every input first: a refusal leaves the record as it was.
-    Record scratch = r;
-    for (const auto& input : inputs) {
-        if (Result taken = take(scratch, input.field, input.text); !taken) {
-            showRefusal(taken);
-            return {false, input.field};
-        }
-    }
     // The name lines of individuals and joint accounts follow their persons.
-    rebuildNameLines(scratch);
-    r = scratch;
+    rebuildNameLines(r);
 
-    RecipientOutcome outcome;
     const auto prov = clipped(r.text("PROV"));
     const auto country = clipped(r.text("COUNTRY_CODE"));
     const bool mismatch = prov == outsideCode && (country == "CAN" || country == "USA");
     if (mismatch) {
         m_provinceFlagged = true;
-        m_services.ui.show(mismatchedProvinceMessage(language()));
-        outcome.focus = r.field("PROV");
-        outcome.provinceFlagged = true;
+        services().ui.show(mismatchedProvinceMessage(language()));
     } else {
         const auto type = clipped(r.text("RCPTTYPE"));
         if (type != "2")
@@ -575,55 +550,41 @@ RecipientOutcome RecipientForm::ok(const std::vector<qt::FieldInput>& inputs)
     }
     r.setNumber("PRINT_NR", hasSlipData(r) ? 1 : 0);
     codesFromRowIds(r);
-    if (mismatch)
-        return outcome;
+    if (mismatch) {
+        m_mismatchRefused = true;
+        return qt::OkOutcome{false, r.field("PROV")};
+    }
+    return std::nullopt;
+}
 
-    if (Result valid = r.validate(); !valid) {
-        showRefusal(valid);
-        const auto field = valid.value("Field");
-        return {false, field.empty() ? -1 : r.def().fieldIndex(field)};
-    }
+Result RecipientForm::store(qt::FormMode mode)
+{
+    const RecipientStore how = mode == qt::FormMode::Insert   ? RecipientStore::Insert
+                             : mode == qt::FormMode::Change ? RecipientStore::Change
+                                                              : RecipientStore::Remove;
     Result counted;
-    const Result stored = storeRecipient(m_files, m_mode == qt::FormMode::Insert ? RecipientStore::Insert : RecipientStore::Change,
-                                         m_payerId, &counted);
-    if (stored) {
-        if (!counted)
-            m_services.show(counted.failure());
-        m_savedId = r.number("AUTOINC");
-        m_finished = true;
-        return {true};
-    }
-    m_services.show(stored.failure());
-    if (stored.status() == Status::ChangedElsewhere && file().refusedChanges()) {
-        // The buffer holds the other station's values now; the history offers the user's.
-        m_shown = r;
-        m_before = *file().refusedChanges();
-        rebuildNameLines(r);
-        m_countryLocked = lookupOpen() && provinceImpliesCountry(lookup(), r.text("PROV")).has_value();
-        return {false, -1, true};
-    }
-    return {};
+    const Result stored = storeRecipient(m_files, how, m_payerId, &counted);
+    // The record is kept even when its payer's counts could not be stored.
+    if (stored && !counted)
+        services().show(counted.failure());
+    return stored;
+}
+
+RecipientOutcome RecipientForm::ok(const std::vector<qt::FieldInput>& inputs)
+{
+    m_mismatchRefused = false;
+    const qt::OkOutcome outcome = m_session.ok(inputs);
+    return {outcome.done, outcome.focus, outcome.reload, m_mismatchRefused};
 }
 
 bool RecipientForm::cancel(const std::vector<qt::FieldInput>& inputs)
 {
-    if (m_finished)
-        return true;
-    if (changed(inputs) && !m_services.ui.ask(m_services.messages(changesWillBeLost, {})))
-        return false;
-    abandon();
-    return true;
+    return m_session.cancel(inputs);
 }
 
 void RecipientForm::abandon()
 {
-    if (m_finished)
-        return;
-    m_finished = true;
-    if (m_mode == qt::FormMode::Insert) {
-        if (Result r = file().abandonInsert(); !r)
-            m_services.show(r.failure());
-    }
+    m_session.abandon();
 }
 
 }  // namespace nr4::maintenance

@@ -86,17 +86,17 @@ public:
     // form opens without descriptions.
     bool open(std::int64_t id = 0);
 
-    qt::FormMode mode() const { return m_mode; }
-    bool editable() const { return m_mode == qt::FormMode::Insert || m_mode == qt::FormMode::Change; }
-    Language language() const { return m_services.language; }
-    const qt::WindowServices& services() const { return m_services; }
+    qt::FormMode mode() const { return m_session.mode(); }
+    bool editable() const { return m_session.editable(); }
+    Language language() const { return m_session.services().language; }
+    const qt::WindowServices& services() const { return m_session.services(); }
     records::RecordFile& file();
     records::RecordFile& lookup();
     records::Record& record() { return file().record(); }
     const records::Record& record() const;
     // What the field history recalls: the values as the form opened, or,
     // after a save refused because another station saved first, the user's own.
-    const records::Record& before() const { return m_before; }
+    const records::Record& before() const { return m_session.before(); }
 
     RecipientLayout layout() const { return recipientLayout(record().text("RCPTTYPE"), language()); }
     // The type option changed: the name lines are rebuilt for the new type.
@@ -140,7 +140,7 @@ public:
     // The form closes without OK or Cancel.
     void abandon();
 
-    std::int64_t savedId() const { return m_savedId; }
+    std::int64_t savedId() const { return m_session.savedId(); }
     std::int64_t payerId() const { return m_payerId; }
 
 private:
@@ -152,21 +152,23 @@ private:
     bool personField(int field) const;
     void codesFromRowIds(records::Record& into);
     bool lookupOpen();
+    qt::FormSteps steps();
+    // Steps of OK between the inputs and the record's checks; nothing when the form may save.
+    std::optional<qt::OkOutcome> complete(records::Record& r);
+    records::Result store(qt::FormMode mode);
 
     store::FileSet& m_files;
-    qt::FormMode m_mode;
-    qt::WindowServices m_services;
     shell::GlobalValues m_globals;
     std::int64_t m_payerId;
-    records::Record m_shown;
-    records::Record m_before;
+    // The mode, the values shown and recalled, OK, Cancel and the saved id.
+    qt::FormSession m_session;
     IncomeLine m_lines[2];
     std::vector<std::string> m_reportCodes;
     bool m_countryLocked = false;
     bool m_provinceFlagged = false;
     bool m_lookupOpen = false;
-    bool m_finished = false;
-    std::int64_t m_savedId = 0;
+    // The last OK stopped at a mismatched province and country.
+    bool m_mismatchRefused = false;
 };
 
 // The message of a province "ZZ" with country "CAN" or "USA".

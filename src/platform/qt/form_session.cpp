@@ -14,10 +14,11 @@ constexpr int changesWillBeLost = 10;
 
 }  // namespace
 
-FormSession::FormSession(records::RecordFile& file, FormMode mode, WindowServices services)
+FormSession::FormSession(records::RecordFile& file, FormMode mode, WindowServices services, FormSteps steps)
     : m_file(file)
     , m_mode(mode)
     , m_services(std::move(services))
+    , m_steps(std::move(steps))
     , m_shown(file.def())
     , m_before(file.def())
 {
@@ -45,13 +46,37 @@ bool FormSession::changed(const std::vector<FieldInput>& inputs) const
 {
     if (!editable())
         return false;
-    records::Record scratch = m_shown;
+    records::Record scratch = m_steps.recordHoldsEdits ? m_file.record() : m_shown;
     for (const auto& input : inputs) {
         // What cannot be stored surely differs from what is stored.
-        if (!scratch.setFromInput(input.field, input.text, decimalComma()))
+        if (!take(scratch, input))
             return true;
     }
     return !scratch.sameValues(m_shown);
+}
+
+Result FormSession::take(records::Record& into, const FieldInput& input) const
+{
+    if (m_steps.take)
+        return m_steps.take(into, input);
+    return into.setFromInput(input.field, input.text, decimalComma());
+}
+
+void FormSession::showRefusal(const Result& refusal) const
+{
+    if (m_steps.showRefusal)
+        m_steps.showRefusal(refusal);
+    else
+        m_services.show(refusal.failure());
+}
+
+Result FormSession::store()
+{
+    if (m_steps.store)
+        return m_steps.store(m_mode);
+    if (m_mode == FormMode::Delete)
+        return m_file.remove();
+    return m_mode == FormMode::Insert ? m_file.insert() : m_file.change();
 }
 
 int FormSession::focusOf(const Result& failure) const
@@ -78,7 +103,7 @@ OkOutcome FormSession::ok(const std::vector<FieldInput>& inputs)
     }
     if (m_mode == FormMode::Delete) {
         const auto id = m_file.def().rowIdField() >= 0 ? record().number(m_file.def().rowIdField()) : record().rowId();
-        if (Result r = m_file.remove(); !r) {
+        if (Result r = store(); !r) {
             m_services.show(r.failure());
             return {};
         }
@@ -88,20 +113,33 @@ OkOutcome FormSession::ok(const std::vector<FieldInput>& inputs)
     }
 
     auto& rec = record();
-    for (const auto& input : inputs) {
-        if (Result r = rec.setFromInput(input.field, input.text, decimalComma()); !r) {
-            m_services.show(r.failure());
-            return {false, input.field};
+    {
+        std::optional<records::Record> scratch;
+        if (m_steps.allInputsOrNone)
+            scratch.emplace(rec);
+        records::Record& into = scratch ? *scratch : rec;
+        for (const auto& input : inputs) {
+            if (Result r = take(into, input); !r) {
+                showRefusal(r);
+                return {false, input.field};
+            }
         }
+        if (scratch)
+            rec = *scratch;
     }
+    if (m_steps.beforeSave)
+        if (auto refused = m_steps.beforeSave(rec))
+            return *refused;
     if (Result r = rec.validate(); !r) {
-        m_services.show(r.failure());
+        showRefusal(r);
         return {false, focusOf(r)};
     }
-    const Result stored = m_mode == FormMode::Insert ? m_file.insert() : m_file.change();
+    const Result stored = store();
     if (stored) {
         m_savedId = m_file.def().rowIdField() >= 0 ? rec.number(m_file.def().rowIdField()) : rec.rowId();
         m_finished = true;
+        if (m_steps.afterSave)
+            m_steps.afterSave();
         return {true};
     }
     m_services.show(stored.failure());
@@ -109,9 +147,11 @@ OkOutcome FormSession::ok(const std::vector<FieldInput>& inputs)
         // The buffer now holds the other station's values; the history offers the user's.
         m_shown = rec;
         m_before = *m_file.refusedChanges();
+        if (m_steps.afterReload)
+            m_steps.afterReload();
         return {false, -1, true};
     }
-    return {false, focusOf(stored)};
+    return {false, m_steps.storeFocus ? m_steps.storeFocus(stored) : focusOf(stored)};
 }
 
 bool FormSession::cancel(const std::vector<FieldInput>& inputs)

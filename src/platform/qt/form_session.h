@@ -5,6 +5,8 @@
 #include "platform/records/record_file.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,12 +26,44 @@ struct OkOutcome {
     bool reload = false;  // the record changed elsewhere: the controls show record() again
 };
 
+// What a form adds to the steps of a FormSession; a step left empty does what
+// a plain form does.
+struct FormSteps {
+    // Takes one input into a record. Plain: Record::setFromInput, with the
+    // decimal comma in French.
+    std::function<records::Result(records::Record&, const FieldInput&)> take;
+    // Shows a refusal of take or of the record's checks. Plain: the message table's.
+    std::function<void(const records::Result&)> showRefusal;
+    // Every input is taken into a copy first, so that a refusal leaves the
+    // record as it was.
+    bool allInputsOrNone = false;
+    // Controls outside the inputs (pickers) commit into the record: the change
+    // check starts from the record rather than from the values shown.
+    bool recordHoldsEdits = false;
+    // After the inputs, before the record's checks: completes the record, or
+    // refuses (the message shown) with the outcome OK gives.
+    std::function<std::optional<OkOutcome>(records::Record&)> beforeSave;
+    // Stores the record: insert, change, or remove in delete mode. Plain: the file's own.
+    std::function<records::Result(FormMode)> store;
+    // The field a refused store puts the focus on. Plain: the field the
+    // failure names, or the first field of a duplicated key.
+    std::function<int(const records::Result&)> storeFocus;
+    // After the record was stored (not after a delete).
+    std::function<void()> afterSave;
+    // After a change refused because another station saved first: the record
+    // holds its values and the history the user's.
+    std::function<void()> afterReload;
+};
+
 // One opening of a form on one record, without widgets: the mode, the record
 // in the file's buffer, the values the field history recalls, and what OK and
 // Cancel do. Every message it shows goes through the window's services.
 class FormSession {
 public:
-    FormSession(records::RecordFile& file, FormMode mode, WindowServices services);
+    FormSession(records::RecordFile& file, FormMode mode, WindowServices services, FormSteps steps = {});
+    // The steps may speak of the form that holds the session: it stays where it is.
+    FormSession(const FormSession&) = delete;
+    FormSession& operator=(const FormSession&) = delete;
 
     // Insert: a new record with its defaults and its id reserved. The other
     // modes read the record with this id. A failure has been shown and the form
@@ -63,15 +97,24 @@ public:
     // The form closes without OK or Cancel: a reserved id is given back.
     void abandon();
 
+    // The form could not open, or closed: OK and Cancel do nothing more and
+    // no id is given back.
+    void finish() { m_finished = true; }
+    bool finished() const { return m_finished; }
+
     // The id of the record stored by OK, 0 until then.
     std::int64_t savedId() const { return m_savedId; }
 
 private:
     int focusOf(const records::Result& failure) const;
+    records::Result take(records::Record& into, const FieldInput& input) const;
+    void showRefusal(const records::Result& refusal) const;
+    records::Result store();
 
     records::RecordFile& m_file;
     FormMode m_mode;
     WindowServices m_services;
+    FormSteps m_steps;
     records::Record m_shown;
     records::Record m_before;
     std::int64_t m_savedId = 0;
