@@ -154,22 +154,15 @@ std::string_view code3(std::string_view code)
     return trimmed(code.substr(0, std::min<std::size_t>(3, code.size())));
 }
 
-int fieldOf(const records::FileDef& def, std::string_view name)
-{
-    const int i = def.fieldIndex(name);
-    if (i < 0)
-        throw std::logic_error("record layout " + def.label() + " has no field " + std::string(name));
-    return i;
-}
 
 // The recipient fields the check reads, resolved once.
 struct RecipientFields {
     explicit RecipientFields(const records::FileDef& d)
-        : printNr(fieldOf(d, "PRINT_NR")), autoInc(fieldOf(d, "AUTOINC")), name01(fieldOf(d, "NAME_01"))
-        , userId(fieldOf(d, "USER_ID")), rcptType(fieldOf(d, "RCPTTYPE")), surname1(fieldOf(d, "SURNAME_1"))
-        , surname2(fieldOf(d, "SURNAME_2")), country(fieldOf(d, "COUNTRY_CODE")), taxCountry(fieldOf(d, "TAXCOUNTRYCODE"))
-        , foreignSin(fieldOf(d, "FOREIGNSIN")), prov(fieldOf(d, "PROV")), pcode(fieldOf(d, "PCODE"))
-        , amount{fieldOf(d, boxes[0].field), fieldOf(d, boxes[1].field), fieldOf(d, boxes[2].field), fieldOf(d, boxes[3].field)}
+        : printNr(d.requiredFieldIndex("PRINT_NR")), autoInc(d.requiredFieldIndex("AUTOINC")), name01(d.requiredFieldIndex("NAME_01"))
+        , userId(d.requiredFieldIndex("USER_ID")), rcptType(d.requiredFieldIndex("RCPTTYPE")), surname1(d.requiredFieldIndex("SURNAME_1"))
+        , surname2(d.requiredFieldIndex("SURNAME_2")), country(d.requiredFieldIndex("COUNTRY_CODE")), taxCountry(d.requiredFieldIndex("TAXCOUNTRYCODE"))
+        , foreignSin(d.requiredFieldIndex("FOREIGNSIN")), prov(d.requiredFieldIndex("PROV")), pcode(d.requiredFieldIndex("PCODE"))
+        , amount{d.requiredFieldIndex(boxes[0].field), d.requiredFieldIndex(boxes[1].field), d.requiredFieldIndex(boxes[2].field), d.requiredFieldIndex(boxes[3].field)}
     {
     }
     // Every field read here, for loading only these.

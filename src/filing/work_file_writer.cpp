@@ -182,27 +182,19 @@ std::string_view code3(std::string_view code)
 std::string_view code3(const Record& r, std::string_view field) { return code3(r.text(field)); }
 std::string_view code3(const Record& r, int field) { return code3(r.text(field)); }
 
-// A field's index, resolved once for a whole pass.
-int fieldOf(const records::FileDef& def, std::string_view name)
-{
-    const int i = def.fieldIndex(name);
-    if (i < 0)
-        throw std::logic_error("record layout " + def.label() + " has no field " + std::string(name));
-    return i;
-}
 
 // The recipient fields a slip is made of.
 struct RecipientFields {
     explicit RecipientFields(const records::FileDef& d)
-        : surname1(fieldOf(d, "SURNAME_1")), given1(fieldOf(d, "GIVEN_1")), initial1(fieldOf(d, "INITIAL_1"))
-        , surname2(fieldOf(d, "SURNAME_2")), given2(fieldOf(d, "GIVEN_2")), initial2(fieldOf(d, "INITIAL_2"))
-        , rcptType(fieldOf(d, "RCPTTYPE")), name01(fieldOf(d, "NAME_01")), name02(fieldOf(d, "NAME_02"))
-        , addr01(fieldOf(d, "ADDR_01")), addr02(fieldOf(d, "ADDR_02")), city(fieldOf(d, "CITY"))
-        , country(fieldOf(d, "COUNTRY_CODE")), prov(fieldOf(d, "PROV")), pcode(fieldOf(d, "PCODE"))
-        , taxCountry(fieldOf(d, "TAXCOUNTRYCODE")), foreignSin(fieldOf(d, "FOREIGNSIN")), userId(fieldOf(d, "USER_ID"))
-        , box16(fieldOf(d, "BOX16_GROSS")), box17(fieldOf(d, "BOX17_WITHHELD")), box18(fieldOf(d, "BOX18_EXEMPTCODE"))
-        , box26(fieldOf(d, "BOX26_GROSS")), box27(fieldOf(d, "BOX27_WITHHELD")), box28(fieldOf(d, "BOX28_EXEMPTCODE"))
-        , printNr(fieldOf(d, "PRINT_NR"))
+        : surname1(d.requiredFieldIndex("SURNAME_1")), given1(d.requiredFieldIndex("GIVEN_1")), initial1(d.requiredFieldIndex("INITIAL_1"))
+        , surname2(d.requiredFieldIndex("SURNAME_2")), given2(d.requiredFieldIndex("GIVEN_2")), initial2(d.requiredFieldIndex("INITIAL_2"))
+        , rcptType(d.requiredFieldIndex("RCPTTYPE")), name01(d.requiredFieldIndex("NAME_01")), name02(d.requiredFieldIndex("NAME_02"))
+        , addr01(d.requiredFieldIndex("ADDR_01")), addr02(d.requiredFieldIndex("ADDR_02")), city(d.requiredFieldIndex("CITY"))
+        , country(d.requiredFieldIndex("COUNTRY_CODE")), prov(d.requiredFieldIndex("PROV")), pcode(d.requiredFieldIndex("PCODE"))
+        , taxCountry(d.requiredFieldIndex("TAXCOUNTRYCODE")), foreignSin(d.requiredFieldIndex("FOREIGNSIN")), userId(d.requiredFieldIndex("USER_ID"))
+        , box16(d.requiredFieldIndex("BOX16_GROSS")), box17(d.requiredFieldIndex("BOX17_WITHHELD")), box18(d.requiredFieldIndex("BOX18_EXEMPTCODE"))
+        , box26(d.requiredFieldIndex("BOX26_GROSS")), box27(d.requiredFieldIndex("BOX27_WITHHELD")), box28(d.requiredFieldIndex("BOX28_EXEMPTCODE"))
+        , printNr(d.requiredFieldIndex("PRINT_NR"))
     {
     }
     int surname1, given1, initial1, surname2, given2, initial2, rcptType, name01, name02, addr01, addr02, city, country,
@@ -212,8 +204,8 @@ struct RecipientFields {
 // The payer fields every slip of the payer repeats.
 struct PayerSlipFields {
     explicit PayerSlipFields(const records::FileDef& d)
-        : account(fieldOf(d, "NR_ACCTNUMBER")), incCode01(fieldOf(d, "INCCODE01")), incCode02(fieldOf(d, "INCCODE02"))
-        , currency01(fieldOf(d, "CURRENCYCODE01")), currency02(fieldOf(d, "CURRENCYCODE02"))
+        : account(d.requiredFieldIndex("NR_ACCTNUMBER")), incCode01(d.requiredFieldIndex("INCCODE01")), incCode02(d.requiredFieldIndex("INCCODE02"))
+        , currency01(d.requiredFieldIndex("CURRENCYCODE01")), currency02(d.requiredFieldIndex("CURRENCYCODE02"))
     {
     }
     int account, incCode01, incCode02, currency01, currency02;

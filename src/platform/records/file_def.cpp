@@ -138,6 +138,14 @@ int FileDef::fieldIndex(std::string_view name) const
     return -1;
 }
 
+int FileDef::requiredFieldIndex(std::string_view name) const
+{
+    const int i = fieldIndex(name);
+    if (i < 0)
+        throw std::logic_error("record layout " + m_label + " has no field " + std::string(name));
+    return i;
+}
+
 int FileDef::keyIndex(std::string_view name) const
 {
     const auto bare = withoutPrefix(name, m_prefix);

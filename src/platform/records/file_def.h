@@ -105,6 +105,8 @@ public:
 
     // Index of a field by "NAME" or "PFX:NAME" (letter case ignored), -1 when none.
     int fieldIndex(std::string_view name) const;
+    // The same, for names the code itself declares: an unknown one is a fault of the program and throws.
+    int requiredFieldIndex(std::string_view name) const;
     int keyIndex(std::string_view name) const;
     int groupIndex(std::string_view name) const;
     // The key numbered automatically, or -1.

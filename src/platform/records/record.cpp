@@ -45,13 +45,7 @@ Record::Record(const FileDef& def)
 {
 }
 
-int Record::checked(std::string_view name) const
-{
-    const int i = m_def->fieldIndex(name);
-    if (i < 0)
-        throw std::logic_error("record layout " + m_def->label() + " has no field " + std::string(name));
-    return i;
-}
+int Record::checked(std::string_view name) const { return m_def->requiredFieldIndex(name); }
 
 Result Record::checkText(int field, std::string_view utf8) const
 {
