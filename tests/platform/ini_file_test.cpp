@@ -1,5 +1,6 @@
 #include "platform/settings/ini_file.h"
 
+#include "support/as_user.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -52,15 +53,6 @@ std::vector<fs::path> entries(const fs::path& folder)
     for (const auto& entry : fs::directory_iterator(folder))
         result.push_back(entry.path().filename());
     return result;
-}
-
-bool runningAsRoot()
-{
-#ifdef _WIN32
-    return false;
-#else
-    return ::geteuid() == 0;
-#endif
 }
 
 // Sets (or unsets, for nullopt) an environment variable for the scope and
@@ -369,16 +361,22 @@ TEST(IniFile, DirectoryAtThePathIsUnreadable)
 
 TEST(IniFile, FileWithoutReadPermissionIsUnreadable)
 {
-    if (runningAsRoot())
-        GTEST_SKIP() << "permissions do not apply to root";
     TempDir dir;
     writeFile(dir / "Kestrin.ini", "[A]\nx=1\n");
     fs::permissions(dir / "Kestrin.ini", fs::perms::owner_write, fs::perm_options::replace);
-    IniFile ini(dir / "Kestrin.ini");
-
-    EXPECT_EQ(ini.read("A", "x", "dflt"), "dflt");
-    EXPECT_EQ(ini.status(), IniStatus::Unreadable);
-    EXPECT_EQ(ini.write("A", "x", "2"), IniStatus::Unreadable);
+    const auto failed = nr4::testing::runWithPermissionsApplied([&]() -> std::string {
+        IniFile ini(dir / "Kestrin.ini");
+        if (ini.read("A", "x", "dflt") != "dflt")
+            return "an unreadable file gave its value";
+        if (ini.status() != IniStatus::Unreadable)
+            return "the status is not Unreadable";
+        if (ini.write("A", "x", "2") != IniStatus::Unreadable)
+            return "a file that could not be read was written";
+        return "";
+    });
+    if (!failed)
+        GTEST_SKIP() << "cannot drop root privileges here";
+    EXPECT_EQ(*failed, "");
     fs::permissions(dir / "Kestrin.ini", fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
     EXPECT_EQ(readFile(dir / "Kestrin.ini"), "[A]\nx=1\n");
 }
@@ -397,20 +395,28 @@ TEST(IniFile, FolderThatCannotBeCreatedFailsTheWrite)
 
 TEST(IniFile, WriteWithoutPermissionLeavesTheOriginalWhole)
 {
-    if (runningAsRoot())
-        GTEST_SKIP() << "permissions do not apply to root";
     TempDir dir;
     // A read-only file, and a file in a read-only folder.
     fs::create_directory(dir / "locked");
     writeFile(dir / "locked" / "Kestrin.ini", kForeign);
     writeFile(dir / "readonly.ini", kForeign);
-    fs::permissions(dir / "readonly.ini", fs::perms::owner_read, fs::perm_options::replace);
-    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+    fs::permissions(dir / "readonly.ini", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                    fs::perm_options::replace);
+    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::replace);
 
-    IniFile locked(dir / "locked" / "Kestrin.ini");
-    EXPECT_EQ(locked.write("NR4 slips", "Copies", "3"), IniStatus::WriteFailed);
-    IniFile readonly(dir / "readonly.ini");
-    EXPECT_EQ(readonly.write("NR4 slips", "Copies", "3"), IniStatus::WriteFailed);
+    const auto failed = nr4::testing::runWithPermissionsApplied([&]() -> std::string {
+        IniFile locked(dir / "locked" / "Kestrin.ini");
+        if (locked.write("NR4 slips", "Copies", "3") != IniStatus::WriteFailed)
+            return "a file in a read-only folder was written";
+        IniFile readonly(dir / "readonly.ini");
+        if (readonly.write("NR4 slips", "Copies", "3") != IniStatus::WriteFailed)
+            return "a read-only file was written";
+        return "";
+    });
+    if (!failed)
+        GTEST_SKIP() << "cannot drop root privileges here";
+    EXPECT_EQ(*failed, "");
 
     fs::permissions(dir / "locked", fs::perms::owner_all, fs::perm_options::replace);
     EXPECT_EQ(readFile(dir / "locked" / "Kestrin.ini"), kForeign);

@@ -3,6 +3,7 @@
 #include "platform/records/owner.h"
 #include "platform/records/record.h"
 #include "platform/records/record_file.h"
+#include "support/as_user.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -632,40 +633,15 @@ TEST_F(Records, ReadOnlyFileIsReadButNotWritten)
     const auto file = m_dir / "PAYER.TPS";
     ASSERT_EQ(chmod(file.c_str(), 0444), 0);
     const std::string before = nr4::testing::readFile(file);
-    if (geteuid() != 0) {
-        EXPECT_EQ(readOnlyScenario(payerPath()), "");
-    } else {
-        // Permissions do not bind root: run the scenario as an ordinary user.
-        int pipeFds[2];
-        ASSERT_EQ(pipe(pipeFds), 0);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            close(pipeFds[0]);
-            std::string out;
-            if (setgid(65534) != 0 || setuid(65534) != 0)
-                out = "SKIP";
-            else if (access(file.c_str(), W_OK) == 0 || access(file.c_str(), R_OK) != 0)
-                out = "SKIP";
-            else
-                out = readOnlyScenario(payerPath());
-            if (write(pipeFds[1], out.data(), out.size()) < 0)
-                _exit(2);
-            _exit(0);
-        }
-        close(pipeFds[1]);
-        std::string out;
-        char buffer[512];
-        for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-            out.append(buffer, static_cast<std::size_t>(n));
-        close(pipeFds[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        if (out == "SKIP")
-            GTEST_SKIP() << "cannot drop root privileges here";
-        EXPECT_EQ(out, "");
-    }
+    // Permissions do not bind root: the scenario runs as an ordinary user.
+    const auto failed = nr4::testing::runWithPermissionsApplied([&] {
+        if (access(file.c_str(), W_OK) == 0 || access(file.c_str(), R_OK) != 0)
+            return std::string("\x01");
+        return readOnlyScenario(payerPath());
+    });
+    if (!failed || *failed == "\x01")
+        GTEST_SKIP() << "cannot make the file read-only for this user";
+    EXPECT_EQ(*failed, "");
     EXPECT_EQ(nr4::testing::readFile(file), before);
 }
 #endif
