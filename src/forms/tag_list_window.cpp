@@ -49,11 +49,14 @@ qt::ListSpec TagListWindow::baseSpec(const std::shared_ptr<TagSelection>& select
     declaration.title = selection->title();
     declaration.columns.push_back({"",
                             [selection](const records::Record& row) {
-                                return std::string(selection->isTagged(row.number("ID")) ? taggedMark : untaggedMark);
+                                return std::string(selection->isTagged(TagSelection::idOf(row)) ? taggedMark : untaggedMark);
                             },
                             markColumnChars, Qt::AlignCenter, Qt::AlignCenter});
     declaration.tabs = {{nameTab.in(l), selection->nameKey()}, {identifierTab.in(l), selection->identifierKey()}};
     declaration.buttons.close = cancelCaption.in(l);
+    declaration.rangeComponents = selection->rangeComponents();
+    declaration.range = [selection](records::Record& values) { selection->setRange(values); };
+    declaration.filter = [selection](const records::Record& row) { return selection->shows(row); };
     return declaration;
 }
 
@@ -157,7 +160,7 @@ QAction* TagListWindow::commandAction(const char* name) const
 std::int64_t TagListWindow::highlightedId() const
 {
     const auto* row = highlighted();
-    return row ? row->number("ID") : 0;
+    return row ? TagSelection::idOf(*row) : 0;
 }
 
 void TagListWindow::giveTurn()
@@ -216,7 +219,7 @@ void TagListWindow::tagAll()
 {
     held([&] {
         std::unique_ptr<ui::Progress> progress;
-        if (file().count().value_or(0) >= progressFrom)
+        if (m_selection->candidates() >= progressFrom)
             progress = m_ctx.ui.progress(m_selection->title());
         m_selection->tagAll(pager().key(), progress.get(), [this] { giveTurn(); });
     });
@@ -228,7 +231,7 @@ void TagListWindow::flipAll()
 {
     held([&] {
         std::unique_ptr<ui::Progress> progress;
-        if (file().count().value_or(0) >= progressFrom)
+        if (m_selection->candidates() >= progressFrom)
             progress = m_ctx.ui.progress(m_selection->title());
         m_selection->flipAll(pager().key(), progress.get(), [this] { giveTurn(); });
     });

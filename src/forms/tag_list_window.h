@@ -51,7 +51,7 @@ protected:
     // The logic of a window about to open, past its guards; nullptr when
     // refused or when the files could not be opened (the message was shown).
     static std::shared_ptr<TagSelection> prepare(shell::DesktopContext& ctx, SelectionRequest request);
-    // Clears the job's tags, preselects, fills the list and shows it.
+    // Clears the job's tags, preselects and shows the list.
     void begin();
     // The row highlighted when the list opens, once the job's tags are cleared.
     virtual std::int64_t openingHighlight() const { return 0; }

@@ -24,9 +24,9 @@ qt::ListSpec payerSpec(const std::shared_ptr<TagSelection>& selection)
     const Language l = selection->language();
     auto declaration = TagListWindow::baseSpec(selection);
     auto field = [](const char* name) { return [name](const records::Record& r) { return std::string(r.text(name)); }; };
-    declaration.columns.push_back({payerNameHeading.in(l), field("NAME"), 30});
-    declaration.columns.push_back({identifierHeading.in(l), field("USERID"), 11});
-    declaration.columns.push_back({dataTypeHeading.in(l), [l](const records::Record& r) { return dataTypeText(r.text("DATATYPE"), l); }, 15});
+    declaration.columns.push_back({payerNameHeading.in(l), field("SLIPNAME_01"), 30});
+    declaration.columns.push_back({identifierHeading.in(l), field("USER_ID"), 11});
+    declaration.columns.push_back({dataTypeHeading.in(l), [l](const records::Record& r) { return dataTypeText(r.text("DATAORGAMCXL"), l); }, 15});
     declaration.columns.push_back({yearHeading.in(l), field("YEAR"), 5, Qt::AlignCenter});
     return declaration;
 }
@@ -92,7 +92,7 @@ void TagPayersWindow::highlightChanged(const records::Record* row)
     if (!m_notes)
         return;
     auto& s = selection();
-    const auto payer = row ? s.source(row->number("ID")) : std::nullopt;
+    const auto payer = row ? s.source(TagSelection::idOf(*row)) : std::nullopt;
     PayerPanel panel;
     if (payer)
         panel = payerPanel(*payer, [&s](std::int64_t id) { return s.lookupDescription(id); });

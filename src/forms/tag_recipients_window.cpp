@@ -20,8 +20,8 @@ qt::ListSpec recipientSpec(const std::shared_ptr<TagSelection>& selection)
 {
     const Language l = selection->language();
     auto declaration = TagListWindow::baseSpec(selection);
-    declaration.columns.push_back({nameHeading.in(l), [](const records::Record& r) { return std::string(r.text("NAME")); }, 30});
-    declaration.columns.push_back({identifierHeading.in(l), [](const records::Record& r) { return std::string(r.text("USERID")); }, 11});
+    declaration.columns.push_back({nameHeading.in(l), [](const records::Record& r) { return std::string(r.text("NAME_01")); }, 30});
+    declaration.columns.push_back({identifierHeading.in(l), [](const records::Record& r) { return std::string(r.text("USER_ID")); }, 11});
     return declaration;
 }
 
@@ -68,7 +68,7 @@ void TagRecipientsWindow::highlightChanged(const records::Record* row)
     if (!m_address)
         return;
     auto& s = selection();
-    const auto recipient = row ? s.source(row->number("ID")) : std::nullopt;
+    const auto recipient = row ? s.source(TagSelection::idOf(*row)) : std::nullopt;
     RecipientPanel panel;
     if (recipient)
         panel = recipientPanel(*recipient, s.language(), [&s](std::int64_t id) { return s.lookupDescription(id); });

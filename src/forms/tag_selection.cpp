@@ -5,12 +5,10 @@
 #include "platform/records/record_file.h"
 #include "platform/ui/ui.h"
 #include "shell/texts.h"
+#include "store/file_names.h"
 #include "store/file_set.h"
 
-#include <atomic>
 #include <charconv>
-#include <filesystem>
-#include <random>
 
 namespace nr4::forms {
 namespace {
@@ -126,89 +124,6 @@ bool qualifiesForReturn(const Record& payer, std::string_view filingTaxYear, std
 }
 
 
-namespace {
-
-constexpr records::FieldDef tagListFields[] = {
-    records::longField("ID"),
-    records::textField("NAME", 30),
-    records::textField("USERID", 8),
-    records::textField("DATATYPE", 1),
-    records::textField("YEAR", 4),
-};
-
-std::filesystem::path freshListPath()
-{
-    static std::atomic<unsigned> counter{0};
-    std::random_device entropy;
-    return std::filesystem::temp_directory_path()
-           / ("nr4-taglist-" + std::to_string(entropy()) + "-" + std::to_string(counter++) + ".TPS");
-}
-
-}  // namespace
-
-const records::FileDef& tagListDef()
-{
-    static const records::FileDef def([] {
-        records::FileSpec declaration;
-        declaration.label = "TagList";
-        declaration.prefix = "TL";
-        declaration.fields = tagListFields;
-        declaration.recordSize = 47;
-        declaration.keys = {
-            {"KeyId", {"ID"}, true, true},
-            {"KeyName", {"NAME", "ID"}, true},
-            {"KeyUser", {"USERID", "ID"}, true},
-        };
-        return declaration;
-    }());
-    return def;
-}
-
-// The list's own file: a connection of its own in the temporary directory,
-// removed with the window.
-class TagSelection::ListStore {
-public:
-    ListStore()
-        : m_path(freshListPath())
-        , m_owner(std::make_unique<records::Owner>())
-        , m_list(std::make_unique<RecordFile>(*m_owner, tagListDef()))
-        , m_walker(std::make_unique<RecordFile>(*m_owner, tagListDef()))
-    {
-        m_list->setPath(m_path);
-        m_walker->setPath(m_path);
-    }
-    ~ListStore()
-    {
-        m_walker.reset();
-        m_list.reset();
-        m_owner.reset();
-        std::error_code ec;
-        std::filesystem::remove(m_path, ec);
-        std::filesystem::remove(std::filesystem::path(m_path.string() + "-journal"), ec);
-    }
-    ListStore(const ListStore&) = delete;
-    ListStore& operator=(const ListStore&) = delete;
-
-    Result open()
-    {
-        if (Result r = m_list->open(); !r)
-            return r;
-        return m_walker->open();
-    }
-
-    records::Owner& owner() { return *m_owner; }
-    // The pager's handle.
-    RecordFile& list() { return *m_list; }
-    // Walks and single-row changes: the pager's position and buffer stay as they were.
-    RecordFile& walker() { return *m_walker; }
-
-private:
-    std::filesystem::path m_path;
-    std::unique_ptr<records::Owner> m_owner;
-    std::unique_ptr<RecordFile> m_list;
-    std::unique_ptr<RecordFile> m_walker;
-};
-
 TagSelection::TagSelection(shell::Globals& globals, SelectionRequest request, Language language, FailureReporter report)
     : m_globals(globals)
     , m_request(std::move(request))
@@ -216,7 +131,6 @@ TagSelection::TagSelection(shell::Globals& globals, SelectionRequest request, La
     , m_report(std::move(report))
     , m_files(std::make_shared<store::FileSet>(globals.fileNamesSource()))
     , m_store(*m_files, globals.get().user, m_report)
-    , m_list(std::make_shared<ListStore>())
     , m_title(openingTitle(m_request.kind, m_request.job, language))
 {
 }
@@ -245,8 +159,6 @@ Result TagSelection::open()
     for (FileId id : needed)
         if (Result r = m_files->open(id); !r)
             return r;
-    if (Result r = m_list->open(); !r)
-        return r;
     m_returnDataType = m_request.returnDataType;
     if (forReturn && m_returnDataType.empty()) {
         auto& transmitter = m_files->file(FileId::Transmitter);
@@ -263,6 +175,7 @@ void TagSelection::start(const GiveTurn& giveTurn, const std::function<void(cons
                          const std::function<void(const std::string&)>& typeZone)
 {
     m_store.clearTags(job(), giveTurn);
+    m_tagged.reset();
     if (kind() == SelectionKind::Payers && m_request.preselect) {
         const auto current = m_globals.get().currentPayer;
         if (current != 0) {
@@ -288,16 +201,63 @@ void TagSelection::start(const GiveTurn& giveTurn, const std::function<void(cons
             }
         }
     }
-    report(fill(giveTurn));
 }
 
-std::shared_ptr<RecordFile> TagSelection::listFile() const { return std::shared_ptr<RecordFile>(m_list, &m_list->list()); }
-int TagSelection::nameKey() const { return tagListDef().keyIndex("KeyName"); }
-int TagSelection::identifierKey() const { return tagListDef().keyIndex("KeyUser"); }
+std::shared_ptr<RecordFile> TagSelection::listFile() const
+{
+    return std::shared_ptr<RecordFile>(m_files, &m_files->file(kind() == SelectionKind::Payers ? FileId::Payer : FileId::Recipient));
+}
 
-RecordFile& TagSelection::sourceFile()
+const records::FileDef& TagSelection::listDef() const
+{
+    return store::keyedFile(kind() == SelectionKind::Payers ? FileId::Payer : FileId::Recipient).def();
+}
+
+int TagSelection::nameKey() const { return listDef().keyIndex(kind() == SelectionKind::Payers ? "KeySumName" : "KeyName"); }
+int TagSelection::identifierKey() const { return listDef().keyIndex("KeyUser"); }
+int TagSelection::rangeComponents() const { return kind() == SelectionKind::Payers ? 0 : 1; }
+
+void TagSelection::setRange(Record& values) const
+{
+    if (kind() == SelectionKind::Recipients)
+        values.setNumber("PAYERAUTOINC", m_payer);
+}
+
+std::int64_t TagSelection::idOf(const Record& row) { return row.number("AUTOINC"); }
+
+std::string TagSelection::nameOf(const Record& row) const
+{
+    return std::string(row.text(kind() == SelectionKind::Payers ? "SLIPNAME_01" : "NAME_01"));
+}
+
+bool TagSelection::shows(const Record& row)
+{
+    if (kind() == SelectionKind::Recipients && row.number("PAYERAUTOINC") != m_payer)
+        return false;
+    if (!offeredByJob(row))
+        return false;
+    if (!m_taggedOnly)
+        return true;
+    if (!m_tagged) {
+        const auto ids = m_store.taggedIds(job());
+        m_tagged.emplace(ids.begin(), ids.end());
+    }
+    return m_tagged->contains(idOf(row));
+}
+
+RecordFile& TagSelection::walker()
 {
     return m_files->file(kind() == SelectionKind::Payers ? FileId::Payer2 : FileId::Recipient2);
+}
+
+long long TagSelection::candidates()
+{
+    auto& rows = walker();
+    if (kind() == SelectionKind::Payers)
+        return rows.count().value_or(0);
+    rows.record().clear();
+    setRange(rows.record());
+    return rows.countRange(identifierKey(), rangeComponents()).value_or(0);
 }
 
 bool TagSelection::offeredByJob(const Record& row) const
@@ -332,112 +292,14 @@ std::string TagSelection::lookupDescription(std::int64_t lookupId)
     return std::string(lookup.record().text("DESC"));
 }
 
-Result TagSelection::fill(const GiveTurn& giveTurn)
-{
-    auto& list = m_list->walker();
-    auto& src = sourceFile();
-    const bool payers = kind() == SelectionKind::Payers;
-    records::Transaction tx(m_list->owner(), {&list});
-    if (!tx.begun())
-        return tx.begun();
-    if (Result r = list.empty(); !r)
-        return r;
-    auto add = [&](const Record& row) -> Result {
-        auto& out = list.record();
-        out.clear();
-        out.setNumber("ID", row.number("AUTOINC"));
-        out.setText("NAME", row.text(payers ? "SLIPNAME_01" : "NAME_01"));
-        out.setText("USERID", row.text("USER_ID"));
-        if (payers) {
-            out.setText("DATATYPE", row.text("DATAORGAMCXL"));
-            out.setText("YEAR", row.text("YEAR"));
-        }
-        return list.insert();
-    };
-    long long read = 0;
-    auto pace = [&] {
-        if (++read % turnEvery == 0 && giveTurn)
-            giveTurn();
-    };
-
-    if (m_taggedOnly) {
-        // The tags are fewer than the rows, or as many: read the rows through them.
-        for (const auto id : m_store.taggedIds(job())) {
-            Result found;
-            if (readById(src, id, &found)) {
-                const Record& row = src.record();
-                if ((payers || row.number("PAYERAUTOINC") == m_payer) && offeredByJob(row))
-                    if (Result r = add(row); !r)
-                        return r;
-            } else if (found.status() != Status::NotFound) {
-                return found;
-            }
-            pace();
-        }
-        return tx.commit();
-    }
-
-    // Only what the list shows and the job's filter reads.
-    struct ReadFew {
-        RecordFile& file;
-        ReadFew(RecordFile& f, std::initializer_list<const char*> names) : file(f)
-        {
-            std::vector<int> fields;
-            for (const char* n : names)
-                fields.push_back(f.def().fieldIndex(n));
-            file.setReadFields(std::move(fields));
-        }
-        ~ReadFew() { file.setReadFields({}); }
-    };
-    const ReadFew few = payers ? ReadFew(src, {"AUTOINC", "SLIPNAME_01", "USER_ID", "DATAORGAMCXL", "YEAR", "NUMBERSLIPSNR", "FILINGMETHOD"})
-                               : ReadFew(src, {"AUTOINC", "PAYERAUTOINC", "NAME_01", "USER_ID", "PRINT_NR"});
-    src.record().clear();
-    int range = 0;
-    if (!payers) {
-        src.record().setNumber("PAYERAUTOINC", m_payer);
-        range = 1;
-    }
-    if (Result r = src.set(src.def().keyIndex(payers ? "KeySumName" : "KeyName"), Position::First, range); !r)
-        return r;
-    while (true) {
-        Result r = src.next();
-        if (!r) {
-            src.pause();
-            if (r.status() != Status::EndOfFile)
-                return r;
-            break;
-        }
-        if (offeredByJob(src.record()))
-            if (Result inserted = add(src.record()); !inserted) {
-                src.pause();
-                return inserted;
-            }
-        if ((read + 1) % turnEvery == 0)
-            src.pause();
-        pace();
-    }
-    return tx.commit();
-}
-
-void TagSelection::dropRow(std::int64_t id)
-{
-    auto& list = m_list->walker();
-    Result read;
-    if (readById(list, id, &read, "ID", "KeyId")) {
-        if (Result r = list.remove(); !r)
-            report(r);
-    } else if (read.status() != Status::NotFound) {
-        report(read);
-    }
-}
-
 bool TagSelection::isTagged(std::int64_t id) { return m_store.isTagged(job(), id); }
 
 void TagSelection::toggleTaggedOnly(const GiveTurn& giveTurn)
 {
     m_taggedOnly = !m_taggedOnly;
     m_title = modeTitle(kind(), job(), m_taggedOnly, m_language);
-    report(fill(giveTurn));
+    m_tagged.reset();
+    (void)giveTurn;
 }
 
 std::string TagSelection::valueOf(std::int64_t id) const
@@ -445,27 +307,28 @@ std::string TagSelection::valueOf(std::int64_t id) const
     return kind() == SelectionKind::Payers ? std::to_string(id) : std::string();
 }
 
-void TagSelection::tagOne(std::int64_t id) { m_store.tagRecord(job(), id, valueOf(id)); }
+void TagSelection::tagOne(std::int64_t id)
+{
+    m_store.tagRecord(job(), id, valueOf(id));
+    m_tagged.reset();
+}
 
 void TagSelection::untagOne(std::int64_t id)
 {
     m_store.untagRecord(job(), id);
-    if (m_taggedOnly)
-        dropRow(id);
+    m_tagged.reset();
 }
 
 void TagSelection::flipOne(std::int64_t id)
 {
     m_store.flipTag(job(), id, valueOf(id));
-    if (m_taggedOnly && !isTagged(id))
-        dropRow(id);
+    m_tagged.reset();
 }
 
 void TagSelection::untagAll(const GiveTurn& giveTurn)
 {
     m_store.clearTags(job(), giveTurn);
-    if (m_taggedOnly)
-        report(fill(giveTurn));
+    m_tagged.reset();
 }
 
 WalkOutcome TagSelection::tagAll(int key, ui::Progress* progress, const GiveTurn& giveTurn)
@@ -475,21 +338,24 @@ WalkOutcome TagSelection::tagAll(int key, ui::Progress* progress, const GiveTurn
 
 WalkOutcome TagSelection::flipAll(int key, ui::Progress* progress, const GiveTurn& giveTurn)
 {
-    auto outcome = walk(key, Act::Flip, progress, giveTurn);
-    // Every row of the show-tagged list was tagged: none is left.
-    if (m_taggedOnly && !outcome.cancelled)
-        report(fill(giveTurn));
-    return outcome;
+    return walk(key, Act::Flip, progress, giveTurn);
 }
 
 WalkOutcome TagSelection::walk(int key, Act act, ui::Progress* progress, const GiveTurn& giveTurn)
 {
+    // The walk goes through the rows shown when it began; the tags it changes
+    // are read again after it.
+    m_tagged.reset();
+    struct Reread {
+        std::optional<std::unordered_set<std::int64_t>>& tagged;
+        ~Reread() { tagged.reset(); }
+    } reread{m_tagged};
     WalkOutcome outcome;
-    auto& rows = m_list->walker();
+    auto& rows = walker();
     auto& tags = m_files->file(FileId::TagFile);
     long long total = 0;
     if (progress) {
-        total = rows.count().value_or(0);
+        total = candidates();
         progress->setProgress(0, total);
     }
     records::Transaction tx(m_files->owner(), {&tags});
@@ -498,7 +364,8 @@ WalkOutcome TagSelection::walk(int key, Act act, ui::Progress* progress, const G
         return outcome;
     }
     rows.record().clear();
-    if (Result r = rows.set(key, Position::First); !r) {
+    setRange(rows.record());
+    if (Result r = rows.set(key, Position::First, rangeComponents()); !r) {
         report(r);
         return outcome;
     }
@@ -509,7 +376,10 @@ WalkOutcome TagSelection::walk(int key, Act act, ui::Progress* progress, const G
                 report(r);
             break;
         }
-        const auto id = rows.record().number("ID");
+        // In the show-tagged mode a row flipped by the walk has left the list.
+        if (!shows(rows.record()))
+            continue;
+        const auto id = idOf(rows.record());
         if (act == Act::Tag)
             m_store.tagRecord(job(), id, valueOf(id));
         else
@@ -538,13 +408,13 @@ WalkOutcome TagSelection::walk(int key, Act act, ui::Progress* progress, const G
 
 std::optional<std::int64_t> TagSelection::nearestTagged(int key, std::int64_t fromId, bool forward, const GiveTurn& giveTurn)
 {
-    auto& rows = m_list->walker();
+    auto& rows = walker();
     Result read;
-    if (!readById(rows, fromId, &read, "ID", "KeyId")) {
+    if (!readById(rows, fromId, &read)) {
         report(read);
         return std::nullopt;
     }
-    if (Result r = rows.set(key, Position::AtBuffer); !r) {
+    if (Result r = rows.set(key, Position::AtBuffer, rangeComponents()); !r) {
         report(r);
         return std::nullopt;
     }
@@ -557,8 +427,8 @@ std::optional<std::int64_t> TagSelection::nearestTagged(int key, std::int64_t fr
                 report(r);
             break;
         }
-        const auto id = rows.record().number("ID");
-        if (id != fromId && isTagged(id)) {
+        const auto id = idOf(rows.record());
+        if (id != fromId && shows(rows.record()) && isTagged(id)) {
             found = id;
             break;
         }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace nr4::records {
@@ -62,10 +63,6 @@ std::optional<ui::Message> openingRefusal(SelectionKind kind, const shell::Globa
 // with at least one slip, filed over the Internet, of the return's data type.
 bool qualifiesForReturn(const records::Record& payer, std::string_view filingTaxYear, std::string_view dataType);
 
-// The layout of the rows a selection list shows: "TL:ID" (the payer's or
-// recipient's id), NAME, USERID, DATATYPE, YEAR; keys KeyId, KeyName, KeyUser.
-const records::FileDef& tagListDef();
-
 // The outcome of a walk over the list (Tag All, Flip All).
 struct WalkOutcome {
     long long rows = 0;        // rows acted on
@@ -80,10 +77,11 @@ struct ConfirmOutcome {
 
 // One selection window's logic, on files of its own.
 //
-// The list shows a file of the window's own holding the rows it offers: the
-// job's filter and the show-tagged mode decide them once, when the list is
-// filled (on opening and when the mode changes), so that paging never has to
-// skip rows. Tags always go to the tag store at once.
+// The list pages through the payer (or recipient) file itself, on a handle of
+// the window's own set of files, and passes over the rows the window does not
+// offer (shows): so a change made in another window shows at the next read,
+// and opening reads no more than a page. Tags always go to the tag store at
+// once.
 class TagSelection {
 public:
     TagSelection(shell::Globals& globals, SelectionRequest request, Language language, FailureReporter report);
@@ -94,7 +92,7 @@ public:
     // Opens the files (the caller shows a failure).
     records::Result open();
     // Once the window is up: clears the job's tags, tags the current payer
-    // (TagPayers with preselect) and fills the list. A current payer no
+    // (TagPayers with preselect). A current payer no
     // longer on file is reset and the status zones get "Payer =" and blank.
     void start(const GiveTurn& giveTurn = {}, const std::function<void(const std::string&)>& payerZone = {},
                const std::function<void(const std::string&)>& typeZone = {});
@@ -106,10 +104,25 @@ public:
     TagStore& store() { return m_store; }
     std::shared_ptr<store::FileSet> files() const { return m_files; }
 
-    // The file the list pages through, and its two orders.
+    // The file the list pages through (the payer or recipient file), and its
+    // two orders. The recipients' orders begin with the payer: rows are limited
+    // to rangeComponents() first components equal to the values setRange sets.
     std::shared_ptr<records::RecordFile> listFile() const;
+    const records::FileDef& listDef() const;
     int nameKey() const;
     int identifierKey() const;
+    int rangeComponents() const;
+    void setRange(records::Record& values) const;
+    // A row's id and name, whatever the kind.
+    static std::int64_t idOf(const records::Record& row);
+    std::string nameOf(const records::Record& row) const;
+    // Whether the list offers a payer or recipient record: the current payer's
+    // (recipients), the job's filter, and in the show-tagged mode tagged. Tags
+    // changed through store() directly show after the next command or mode
+    // change.
+    bool shows(const records::Record& row);
+    // The rows a walk may go through at most (for its progress).
+    long long candidates();
 
     // The job's filter on a payer or recipient record.
     bool offeredByJob(const records::Record& row) const;
@@ -121,11 +134,11 @@ public:
     bool isTagged(std::int64_t id);
     bool taggedOnly() const { return m_taggedOnly; }
     std::string title() const { return m_title; }
-    // Switches the mode and its title and fills the list again.
+    // Switches the mode and its title; the list shows it at its next read.
     void toggleTaggedOnly(const GiveTurn& giveTurn = {});
 
     // The commands on one row by its id. In the show-tagged mode a row that
-    // loses its tag leaves the list.
+    // loses its tag leaves the list at its next read.
     void tagOne(std::int64_t id);
     void untagOne(std::int64_t id);
     void flipOne(std::int64_t id);
@@ -147,14 +160,12 @@ public:
     std::vector<std::int64_t> selectedPayers();
 
 private:
-    class ListStore;
     enum class Act { Tag, Flip };
 
     WalkOutcome walk(int key, Act act, ui::Progress* progress, const GiveTurn& giveTurn);
-    records::Result fill(const GiveTurn& giveTurn);
-    void dropRow(std::int64_t id);
     std::string valueOf(std::int64_t id) const;
-    records::RecordFile& sourceFile();
+    // Walks and single reads: the list's handle keeps its own buffer.
+    records::RecordFile& walker();
     records::Result rebuildQueue(const std::vector<std::int64_t>& tags, long& count, ui::Progress* progress,
                                  const GiveTurn& giveTurn);
     void report(const records::Result& result);
@@ -165,11 +176,13 @@ private:
     FailureReporter m_report;
     std::shared_ptr<store::FileSet> m_files;
     TagStore m_store;
-    std::shared_ptr<ListStore> m_list;
     std::int64_t m_payer = 0;
     std::string m_filingYear;
     std::string m_returnDataType;
     bool m_taggedOnly = false;
+    // In the show-tagged mode, the job's tagged ids, read again after the
+    // selection's own commands change tags.
+    std::optional<std::unordered_set<std::int64_t>> m_tagged;
     bool m_haveLookup = false;
     bool m_triedLookup = false;
     std::string m_title;

@@ -31,9 +31,11 @@ protected:
         std::vector<std::string> names;
         auto file = s.listFile();
         file->record().clear();
-        file->set(s.nameKey());
+        s.setRange(file->record());
+        file->set(s.nameKey(), records::Position::First, s.rangeComponents());
         while (file->next())
-            names.emplace_back(file->record().text("NAME"));
+            if (s.shows(file->record()))
+                names.emplace_back(s.nameOf(file->record()));
         file->pause();
         return names;
     }

@@ -15,6 +15,8 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <functional>
+
 namespace nr4::forms {
 namespace {
 
@@ -236,6 +238,52 @@ TEST_F(TagWindows, TheDriverWaitsForTheSelectionAndGetsThePayers)
     // Cancel ends the job.
     QTimer::singleShot(0, [this] { qobject_cast<TagListWindow*>(documents.back().data())->cancel(); });
     EXPECT_FALSE(tagPayers(ctx, job::electronicReturn, true, {"2016", "1"}));
+}
+
+TEST_F(TagWindows, APayerChangedElsewhereShowsItsNewValuesAfterRefresh)
+{
+    addPayer({.name = "Alpha", .slips = 1});
+    const auto b = addPayer({.name = "Bravo", .slips = 1});
+    addPayer({.name = "Charlie", .slips = 1});
+    auto change = [this](std::int64_t id, const std::function<void(records::Record&)>& edit) {
+        store::FileSet set(globals.fileNamesSource());
+        ASSERT_TRUE(set.open(store::FileId::Payer));
+        auto& p = set.file(store::FileId::Payer);
+        p.record().clear();
+        p.record().setNumber("AUTOINC", id);
+        ASSERT_TRUE(p.fetch("KeyAutoInc"));
+        edit(p.record());
+        ASSERT_TRUE(p.change());
+    };
+
+    auto* w = shown(TagPayersWindow::create(ctx, job::summary, false));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->view()->model()->rowCount(), 3);
+    EXPECT_EQ(cell(w, 1, 1), "Bravo");
+    change(b, [](records::Record& r) { r.setText("SLIPNAME_01", "Zulu"); });
+    w->refresh();
+    ASSERT_EQ(w->view()->model()->rowCount(), 3);
+    EXPECT_EQ(cell(w, 0, 1), "Alpha");
+    EXPECT_EQ(cell(w, 1, 1), "Charlie");
+    EXPECT_EQ(cell(w, 2, 1), "Zulu");
+
+    // The electronic return's list: a payer that stops qualifying leaves it.
+    auto* r = shown(TagPayersWindow::create(ctx, job::electronicReturn, false, "2016", "1"));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->view()->model()->rowCount(), 3);
+    change(b, [](records::Record& p) { p.setText("FILINGMETHOD", "1"); });
+    r->refresh();
+    ASSERT_EQ(r->view()->model()->rowCount(), 2);
+    EXPECT_EQ(cell(r, 0, 1), "Alpha");
+    EXPECT_EQ(cell(r, 1, 1), "Charlie");
+
+    // Only tagged rows, with their marks.
+    r->tagOne();
+    const std::string tagged = cell(r, 0, 0);
+    r->toggleShowTagged();
+    ASSERT_EQ(r->view()->model()->rowCount(), 1);
+    EXPECT_EQ(cell(r, 0, 1), "Alpha");
+    EXPECT_EQ(cell(r, 0, 0), tagged);
 }
 
 }  // namespace

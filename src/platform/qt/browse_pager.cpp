@@ -165,6 +165,8 @@ Result BrowsePager::read(const Record* anchor, Direction direction, bool inclusi
             if (skip)
                 continue;
         }
+        if (m_keep && !m_keep(row))
+            continue;
         out.push_back(row);
     }
     m_file.pause();

@@ -5,6 +5,7 @@
 #include "platform/records/result.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,11 @@ public:
     // the list switches to must begin with the same range fields.
     void setRange(int components, const records::Record& values);
     int rangeComponents() const { return m_rangeComponents; }
+    // Rows limited further to those keep accepts (an empty function keeps
+    // all). A refused row is passed over as if it were not on file: pages fill
+    // with the accepted rows around it. Takes effect at the next move.
+    void setFilter(std::function<bool(const records::Record&)> keep) { m_keep = std::move(keep); }
+    bool filtered() const { return static_cast<bool>(m_keep); }
     // The key component that typing locates on: the first after the range.
     int locatorField() const;
 
@@ -52,7 +58,9 @@ public:
     // tells which.
     records::Result locate(std::string_view text, bool* matched = nullptr);
     // Shows the record with this id highlighted (the current operator on
-    // opening); the first page when it is not on file or not in the range.
+    // opening); the first page when it is not on file or not in the range. A
+    // record the filter refuses is not shown: the page is built where it would
+    // be, with the accepted row that follows it (else the one before) highlighted.
     records::Result showRecord(std::int64_t id);
     // Reads the page again after an insert, change or delete. With an id the
     // record with that id is highlighted at the same place on the page, else the
@@ -69,7 +77,8 @@ public:
     bool atStart() const { return m_atStart; }
     bool atEnd() const { return m_atEnd; }
 
-    // Records read so far, to show that a move reads only a page.
+    // Records read so far, to show that a move reads only a page (refused rows
+    // included).
     std::int64_t rowsRead() const { return m_rowsRead; }
 
 private:
@@ -91,6 +100,7 @@ private:
     int m_pageSize;
     int m_rangeComponents = 0;
     records::Record m_rangeValues;
+    std::function<bool(const records::Record&)> m_keep;
     std::vector<records::Record> m_rows;
     int m_highlight = 0;
     bool m_atStart = true;

@@ -103,6 +103,7 @@ ListWindow::ListWindow(ListSpec declaration, std::shared_ptr<records::RecordFile
         m_spec.range(values);
         m_pager.setRange(m_spec.rangeComponents, values);
     }
+    m_pager.setFilter(m_spec.filter);
 
     auto* layout = new QVBoxLayout(this);
     if (!m_spec.tabs.empty()) {

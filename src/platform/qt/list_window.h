@@ -57,6 +57,7 @@ struct ListSpec {
     std::vector<SortTab> tabs;     // the first tab's key is the order on opening
     int rangeComponents = 0;       // rows limited to these first key components...
     std::function<void(records::Record&)> range;  // ...equal to the values this sets
+    std::function<bool(const records::Record&)> filter;  // rows also limited to those this keeps (empty: all)
     ListButtons buttons;
     DeleteStyle deleteStyle = DeleteStyle::Direct;
 };

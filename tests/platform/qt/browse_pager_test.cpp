@@ -435,5 +435,144 @@ TEST_F(Pager, ALargeFileOpensAndMovesReadingOnlyAPage)
         << std::chrono::duration_cast<std::chrono::microseconds>(smallTime).count() << " us";
 }
 
+TEST_F(Pager, AFilterSkipsTheRowsItRefusesInEveryMove)
+{
+    addNumbered(25);  // N01 .. N25 have ids 1 .. 25
+    BrowsePager pager(people, keyName, 5);
+    pager.setFilter([](const Record& row) { return row.number("ID") % 2 == 0; });
+    EXPECT_TRUE(pager.filtered());
+    auto evens = [](int from, int to) {
+        std::vector<std::string> out;
+        for (int i = from; i <= to; i += 2) {
+            char name[8];
+            std::snprintf(name, sizeof name, "N%02d", i);
+            out.emplace_back(name);
+        }
+        return out;
+    };
+
+    ASSERT_TRUE(pager.first());
+    EXPECT_EQ(names(pager), evens(2, 10));
+    EXPECT_EQ(highlightedName(pager), "N02");
+    EXPECT_TRUE(pager.atStart());
+    EXPECT_FALSE(pager.atEnd());
+
+    ASSERT_TRUE(pager.nextPage());
+    EXPECT_EQ(names(pager), evens(12, 20));
+    EXPECT_EQ(highlightedName(pager), "N12");
+
+    // Two accepted rows are left after N20: the page stays full.
+    ASSERT_TRUE(pager.nextPage());
+    EXPECT_EQ(names(pager), evens(16, 24));
+    EXPECT_TRUE(pager.atEnd());
+    EXPECT_FALSE(pager.atStart());
+
+    ASSERT_TRUE(pager.nextRecord());
+    EXPECT_EQ(names(pager), evens(16, 24));
+    EXPECT_TRUE(pager.atEnd());
+
+    ASSERT_TRUE(pager.last());
+    EXPECT_EQ(names(pager), evens(16, 24));
+    EXPECT_EQ(highlightedName(pager), "N24");
+    EXPECT_TRUE(pager.atEnd());
+
+    ASSERT_TRUE(pager.priorPage());
+    EXPECT_EQ(names(pager), evens(6, 14));
+    ASSERT_TRUE(pager.priorPage());
+    EXPECT_EQ(names(pager), evens(2, 10));
+    EXPECT_TRUE(pager.atStart());
+
+    pager.highlight(0);
+    ASSERT_TRUE(pager.priorRecord());
+    EXPECT_EQ(names(pager), evens(2, 10));
+    EXPECT_TRUE(pager.atStart());
+    pager.highlight(4);
+    ASSERT_TRUE(pager.nextRecord());
+    EXPECT_EQ(names(pager), evens(4, 12));
+    EXPECT_EQ(highlightedName(pager), "N12");
+
+    // Locating on a refused row lands on the accepted row after it.
+    bool matched = true;
+    ASSERT_TRUE(pager.locate("N05", &matched));
+    EXPECT_FALSE(matched);
+    EXPECT_EQ(names(pager), evens(6, 14));
+    EXPECT_EQ(highlightedName(pager), "N06");
+    ASSERT_TRUE(pager.locate("N08", &matched));
+    EXPECT_TRUE(matched);
+    EXPECT_EQ(highlightedName(pager), "N08");
+    ASSERT_TRUE(pager.locate("N23", &matched));
+    EXPECT_FALSE(matched);
+    EXPECT_EQ(names(pager), evens(16, 24));
+    EXPECT_EQ(highlightedName(pager), "N24");
+    ASSERT_TRUE(pager.locate("N25", &matched));
+    EXPECT_FALSE(matched);
+    EXPECT_EQ(names(pager), evens(16, 24));
+    EXPECT_EQ(highlightedName(pager), "N24");
+
+    // Repositioning on a refused id: the page where it would be.
+    ASSERT_TRUE(pager.showRecord(7));
+    EXPECT_EQ(names(pager), evens(8, 16));
+    EXPECT_EQ(highlightedName(pager), "N08");
+    ASSERT_TRUE(pager.showRecord(25));
+    EXPECT_EQ(names(pager), evens(16, 24));
+    EXPECT_EQ(highlightedName(pager), "N24");
+    ASSERT_TRUE(pager.showRecord(12));
+    EXPECT_EQ(names(pager), evens(12, 20));
+    EXPECT_EQ(highlightedName(pager), "N12");
+    pager.highlight(2);
+    ASSERT_TRUE(pager.refresh(9));
+    EXPECT_EQ(names(pager), evens(6, 14));
+    EXPECT_EQ(highlightedName(pager), "N10");
+}
+
+TEST_F(Pager, ARowTheFilterComesToRefuseLeavesThePageOnRefresh)
+{
+    addNumbered(12);
+    std::vector<std::int64_t> hidden;
+    BrowsePager pager(people, keyName, 5);
+    pager.setFilter([&hidden](const Record& row) { return std::find(hidden.begin(), hidden.end(), row.number("ID")) == hidden.end(); });
+    ASSERT_TRUE(pager.first());
+    ASSERT_TRUE(pager.nextPage());
+    EXPECT_EQ(names(pager), span(6, 10));
+    pager.highlight(1);
+    hidden = {6, 8};
+    ASSERT_TRUE(pager.refresh());
+    EXPECT_EQ(names(pager), (std::vector<std::string>{"N07", "N09", "N10", "N11", "N12"}));
+    hidden = {6, 8, 11, 12};
+    ASSERT_TRUE(pager.last());
+    EXPECT_EQ(names(pager), (std::vector<std::string>{"N04", "N05", "N07", "N09", "N10"}));
+    EXPECT_TRUE(pager.atEnd());
+}
+
+TEST_F(Pager, AFilterThatKeepsEveryRowReadsNoMoreThanNone)
+{
+    addNumbered(40);
+    BrowsePager plain(people, keyName, 7);
+    BrowsePager kept(people, keyName, 7);
+    kept.setFilter([](const Record&) { return true; });
+    auto moves = [](BrowsePager& p) {
+        std::vector<std::string> seen;
+        auto note = [&](const Result& r) {
+            EXPECT_TRUE(r);
+            for (const auto& row : p.rows())
+                seen.emplace_back(row.text("NAME"));
+            seen.emplace_back(p.highlightedRecord() ? std::string(p.highlightedRecord()->text("NAME")) : "-");
+        };
+        note(p.first());
+        note(p.nextPage());
+        note(p.nextRecord());
+        note(p.last());
+        note(p.priorPage());
+        note(p.priorRecord());
+        note(p.locate("N2"));
+        note(p.showRecord(33));
+        note(p.refresh());
+        note(p.refresh(5));
+        return seen;
+    };
+    EXPECT_EQ(moves(kept), moves(plain));
+    EXPECT_EQ(kept.rowsRead(), plain.rowsRead());
+}
+
 }  // namespace
 }  // namespace nr4::qt
