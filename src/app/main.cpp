@@ -1,7 +1,7 @@
 #include "filing/file_command.h"
 #include "forms/demo_data.h"
 #include "platform/settings/ini_file.h"
-#include "shell/data_path.h"
+#include "shell/startup.h"
 #include "shell/messages.h"
 #include "store/file_names.h"
 #include "store/file_set.h"
@@ -70,20 +70,19 @@ int report()
 {
     std::error_code ec;
     const auto programDir = std::filesystem::current_path(ec);
-    settings::IniFile kestrin(settings::settingsDirectory() / "Kestrin.ini");
-    const auto french = kestrin.readInt("Global", "Language", 0) == 1;
-    shell::installMessageTable(french ? shell::Language::French : shell::Language::English);
-    const std::string dataPath = shell::startupDataPath(kestrin, programDir);
-
-    store::FileNames names;
-    names.programDir = programDir;
-    names.fileParent = store::payerFilePath(dataPath);
-    names.fileChild = store::recipientFilePath(dataPath);
-    names.lookupName = std::string(french ? store::frenchLookupFileName : store::englishLookupFileName);
+    const auto settingsDir = settings::settingsDirectory();
+    // Start-up counts the operators, and so creates their file: look first.
+    store::FileNames startupNames;
+    startupNames.programDir = programDir;
+    const bool usersExisted = std::filesystem::exists(records::pathOnDisk(store::pathOf(store::FileId::Users, startupNames)), ec);
+    // The start-up of the desktop: settings read and written back, language applied.
+    const auto started = shell::startUp({programDir, settingsDir});
+    const std::string& dataPath = started.values.dataPath;
+    const store::FileNames names = started.values.fileNames();
 
     std::cout << "NR4 - 2016\n"
               << "Start-up directory: " << programDir.string() << "\n"
-              << "Settings: " << kestrin.path().string() << "\n"
+              << "Settings: " << (settingsDir / "Kestrin.ini").string() << "\n"
               << "Data directory: " << dataPath << "\n";
 
     int failures = 0;
@@ -97,6 +96,7 @@ int report()
         files.file(id).setPath(store::pathOf(id, names));
         existed[id] = std::filesystem::exists(files.file(id).displayName(), ec);
     }
+    existed[store::FileId::Users] = usersExisted;
     for (auto id : order) {
         auto& handle = files.file(id);
         auto opened = files.open(id);

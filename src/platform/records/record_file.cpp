@@ -86,13 +86,14 @@ void RecordFile::ownerGone()
     m_owner = nullptr;
 }
 
-std::string RecordFile::displayName() const
+std::filesystem::path pathOnDisk(std::filesystem::path name)
 {
-    auto p = m_path;
-    if (!p.empty() && !p.has_extension())
-        p += defaultExtension;
-    return p.string();
+    if (!name.empty() && !name.has_extension())
+        name += defaultExtension;
+    return name;
 }
+
+std::string RecordFile::displayName() const { return pathOnDisk(m_path).string(); }
 
 Result RecordFile::open(OpenMode mode, KeyRepair repair)
 {
@@ -104,10 +105,7 @@ Result RecordFile::open(OpenMode mode, KeyRepair repair)
         return Result::failure(Status::NotOpen, 42, {{"File", displayName()}});
     if (m_path.empty())
         return Result::failure(Status::Error, 26, {{"File", m_def->label()}, {"ErrorText", "no file name"}, {"ErrorCode", "2"}});
-    auto onDisk = m_path;
-    if (!onDisk.has_extension())
-        onDisk += defaultExtension;
-    Result r = m_owner->attach(onDisk, mode == OpenMode::CreateIfMissing, repair == KeyRepair::Rebuild, *m_def, m_alias, m_readOnly);
+    Result r = m_owner->attach(pathOnDisk(m_path), mode == OpenMode::CreateIfMissing, repair == KeyRepair::Rebuild, *m_def, m_alias, m_readOnly);
     if (!r)
         return r;
     const std::string schema = sql::quoted(m_alias) + ".";

@@ -20,6 +20,9 @@ namespace nr4::records {
 class Owner;
 
 enum class OpenMode { CreateIfMissing, MustExist };
+
+// Where a record file named so lives: a name without an extension gets ".TPS".
+std::filesystem::path pathOnDisk(std::filesystem::path name);
 // A damaged or missing key: rebuilt at once (with notice 30), or reported as
 // Status::KeysInvalid so that the caller can ask first.
 enum class KeyRepair { Rebuild, Report };
