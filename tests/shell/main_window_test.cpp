@@ -5,6 +5,8 @@
 #include "support/temp_dir.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -51,6 +53,44 @@ protected:
 
     std::string text(const char* item) { return frame->action(item)->text().toStdString(); }
 };
+
+QWidget* splash()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "SplashStart" && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+void click(QWidget* w)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+}
+
+TEST_F(Frame, TheSplashOpensTheOperatorListWhenThereIsNoOperator)
+{
+    int operatorLists = 0;
+    registry.add("?BROWSEOPERATORS", [&](DesktopContext&) {
+        ++operatorLists;
+        return new FakeList;
+    });
+    frame->showSplash(true);
+    ASSERT_NE(splash(), nullptr);
+    click(splash());
+    EXPECT_EQ(splash(), nullptr) << "a click closes the splash window";
+    EXPECT_EQ(operatorLists, 1);
+
+    frame->showSplash(true);
+    frame->runCommand("?BROWSEPAYERS");  // the first command closes it too
+    EXPECT_EQ(splash(), nullptr);
+    EXPECT_EQ(operatorLists, 2) << "still no operator on file";
+
+    frame->showSplash(false);
+    click(splash());
+    EXPECT_EQ(operatorLists, 2) << "with operators on file nothing opens by itself";
+}
 
 TEST_F(Frame, EveryMenuItemHasItsThreeTexts)
 {
