@@ -1,6 +1,7 @@
 #include "maintenance/update_operator_window.h"
 
 #include "maintenance/qt_window_services.h"
+#include "shell/qt_controls.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
 
@@ -12,6 +13,9 @@
 
 namespace nr4::maintenance {
 namespace {
+
+using shell::controls::prompt;
+using shell::controls::entry;
 
 using shell::Text;
 
@@ -34,21 +38,6 @@ constexpr int operatorNameEntry = 22;
 qt::FormSpec formSpec(Language l)
 {
     return {insertCaption.in(l), changeCaption.in(l), viewCaption.in(l), {}, okCaption.in(l), cancelCaption.in(l)};
-}
-
-QLineEdit* entry(QWidget* parent, const char* name, int chars)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * (chars + 2));
-    return edit;
-}
-
-QLabel* prompt(const Text& text, Language l, QWidget* buddy, QWidget* parent)
-{
-    auto* label = new QLabel(QString::fromStdString(text.in(l)), parent);
-    label->setBuddy(buddy);
-    return label;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/text/telephone.h"
 #include "platform/text/decimal.h"
 #include "platform/text/windows1252.h"
+#include "shell/qt_controls.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
 
@@ -38,6 +39,8 @@
 
 namespace nr4::maintenance {
 namespace {
+
+using shell::controls::prompt;
 
 using records::FieldType;
 using shell::Text;
@@ -118,14 +121,6 @@ public:
         return accountNumberComplete(text) ? Acceptable : Intermediate;
     }
 };
-
-QLabel* prompt(const Text& text, Language l, QWidget* buddy, QWidget* parent)
-{
-    auto* label = new QLabel(q(text.in(l)), parent);
-    // A buddy makes "&" an access key and "&&" an ampersand.
-    label->setBuddy(buddy);
-    return label;
-}
 
 int charsWide(const QWidget* w, int chars) { return w->fontMetrics().averageCharWidth() * (chars + 2); }
 

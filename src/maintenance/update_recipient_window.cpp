@@ -5,6 +5,7 @@
 #include "maintenance/qt_window_services.h"
 #include "platform/qt/lookup_entry_widget.h"
 #include "platform/text/decimal.h"
+#include "shell/qt_controls.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
 #include "store/lookup_file.h"
@@ -34,6 +35,8 @@
 
 namespace nr4::maintenance {
 namespace {
+
+using shell::controls::prompt;
 
 using shell::Text;
 using store::FileId;
@@ -85,13 +88,6 @@ void setBackground(QWidget* w, const QColor* color)
     p.setColor(QPalette::Base, color ? *color : QApplication::palette(w).color(QPalette::Base));
     w->setPalette(p);
     w->setAutoFillBackground(color != nullptr);
-}
-
-QLabel* prompt(const Text& text, Language l, QWidget* buddy, QWidget* parent)
-{
-    auto* label = new QLabel(QString::fromStdString(text.in(l)), parent);
-    label->setBuddy(buddy);
-    return label;
 }
 
 }  // namespace

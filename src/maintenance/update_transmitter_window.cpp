@@ -3,6 +3,7 @@
 #include "maintenance/lookup.h"
 #include "maintenance/pick_list_window.h"
 #include "platform/qt/lookup_entry_widget.h"
+#include "shell/qt_controls.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
 
@@ -20,6 +21,10 @@
 
 namespace nr4::maintenance {
 namespace {
+
+using shell::controls::prompt;
+using shell::controls::entry;
+using shell::controls::digitsEntry;
 
 using shell::Text;
 
@@ -73,31 +78,6 @@ constexpr int identifierDigits = 14;
 qt::FormSpec formSpec(Language l)
 {
     return {insertCaption.in(l), changeCaption.in(l), viewCaption.in(l), {}, okCaption.in(l), cancelCaption.in(l)};
-}
-
-QLineEdit* entry(QWidget* parent, const char* name, int chars)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * (chars + 2));
-    return edit;
-}
-
-QLineEdit* digitsEntry(QWidget* parent, const char* name, int digits)
-{
-    auto* edit = entry(parent, name, digits);
-    edit->setMaximumWidth(edit->fontMetrics().averageCharWidth() * (digits + 4));
-    edit->setMaxLength(digits);
-    edit->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("^[0-9]{0,%1}$").arg(digits)), edit));
-    return edit;
-}
-
-QLabel* prompt(const Text& text, Language l, QWidget* buddy, QWidget* parent)
-{
-    auto* label = new QLabel(QString::fromStdString(text.in(l)), parent);
-    label->setBuddy(buddy);
-    return label;
 }
 
 QComboBox* choice(QWidget* parent, const char* name, const ChoiceList& list)
