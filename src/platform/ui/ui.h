@@ -3,6 +3,7 @@
 #include "platform/ui/message.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,9 @@ public:
     virtual void setProgress(long long done, long long total) = 0;
     virtual bool cancelled() const = 0;
 };
+
+// How a long job ended.
+enum class JobEnd { Finished, Cancelled };
 
 struct PrinterChoice {
     std::string deviceName;
@@ -40,6 +44,18 @@ public:
     virtual void beep(Beep beep) = 0;
 
     bool ask(const Message& message) { return show(message) == Button::Yes; }
+
+    // Runs a long job under a progress window titled title. The desktop runs
+    // work on a worker thread and keeps the main window usable meanwhile, so
+    // work opens its own record files and reaches the user only through this
+    // Ui; elsewhere it runs in place. Cancel is seen by work through
+    // Progress::cancelled() between records.
+    virtual JobEnd runJob(const std::string& title, const std::function<void(Progress&)>& work)
+    {
+        auto p = progress(title);
+        work(*p);
+        return p->cancelled() ? JobEnd::Cancelled : JobEnd::Finished;
+    }
 };
 
 }  // namespace nr4::ui
