@@ -269,14 +269,14 @@ def notes_page(language, codes):
     page = "page"
     svg.area(0, 0, NOTES_WIDTH, n["height"], page)
     svg.text(100, 30, n["title"], size=8, bold=True, owner=page)
-    pitch = 92
+    pitch = 110
     text_top = 180
-    svg.lines(100, text_top, n["text"], size=6, pitch=pitch, owner=page)
+    svg.lines(100, text_top, n["text"], size=7, pitch=pitch, owner=page)
 
     table_top = text_top + len(n["text"]) * pitch + 40
-    row_pitch = 86 if language == "en" else 92
+    row_pitch = 84 if language == "en" else 90
     per_column = (len(codes) + 2) // 3
-    header = 100
+    header = 112
     table_height = header + 20 + per_column * row_pitch + 20
     table = "income-table"
     svg.rect(50, table_top, NOTES_WIDTH - 100, table_height, table, stroke=THIN)
@@ -323,11 +323,11 @@ def summary():
     svg.text(LEFT + 40, 120, "NR4 SUM (15)", size=11, bold=True, owner=head)
     svg.text(RIGHT - 40, 100, "Protected B when completed", size=6, bold=True, anchor="end", owner=head)
     svg.text(RIGHT - 40, 200, "Protégé B une fois rempli", size=6, bold=True, anchor="end", owner=head)
-    svg.text(3975, 560, "Summary of Amounts Paid or Credited to Non-Residents of Canada",
+    svg.text(3975, 440, "Summary of Amounts Paid or Credited to Non-Residents of Canada",
              size=10, bold=True, anchor="middle", owner=head)
-    svg.text(3975, 740, "Sommaire des sommes payées ou créditées à des non-résidents du Canada",
+    svg.text(3975, 610, "Sommaire des sommes payées ou créditées à des non-résidents du Canada",
              size=10, bold=True, anchor="middle", owner=head)
-    svg.text(3975, 880, "File this summary with the NR4 slips of the year – "
+    svg.text(3975, 830, "File this summary with the NR4 slips of the year – "
              "Produisez ce sommaire avec les feuillets NR4 de l'année",
              size=6, anchor="middle", owner=head)
 
@@ -372,9 +372,9 @@ def summary():
 
     # The totals: the slips, forms NR601 and NR602, remittances, balance.
     tb = "area-totals"
-    svg.rect(LEFT, 3500, RIGHT - LEFT, 3100, tb)
+    svg.rect(LEFT, 3500, RIGHT - LEFT, 3200, tb)
     svg.text(LEFT + 30, 3530, "Totals of the return – Totaux de la déclaration", size=7, bold=True, owner=tb)
-    gross_x, tax_x, cell_w = 4250, 6250, 1550
+    gross_x, tax_x, cell_w = 4250, 6220, 1550
     svg.text(gross_x + 30, 3830, "Gross income", size=6, bold=True, owner=tb)
     svg.text(gross_x + 30, 3930, "Revenu brut", size=6, bold=True, owner=tb)
     svg.text(tax_x + 30, 3830, "Non-resident tax withheld", size=6, bold=True, owner=tb)
@@ -389,8 +389,9 @@ def summary():
             svg.text(x - 25, y + 90, number, size=7, bold=True, anchor="end", owner=tb)
 
     def row_caption(y, en, fr, x=1200):
-        svg.text(x, y + 50, en, size=6, owner=tb)
-        svg.text(x, y + 150, fr, size=6, owner=tb)
+        svg.text(x, y + 50 if en != fr else y + 100, en, size=6, owner=tb)
+        if fr != en:
+            svg.text(x, y + 150, fr, size=6, owner=tb)
 
     cell("88", 300, 4100, 800)
     row_caption(4100, "On the NR4 slips (boxes 16 and 26; 17 and 27)",
@@ -416,7 +417,7 @@ def summary():
     cell("84", 2550, 6300)
     row_caption(6300, "Balance due", "Solde dû", x=4400)
     cell("86", 5950, 6300)
-    svg.text(4050, 6640, "A difference of less than $2 is neither refunded nor charged. – "
+    svg.text(4050, 6740, "A difference of less than $2 is neither refunded nor charged. – "
              "Une différence de moins de 2 $ n'est ni remboursée ni exigée.",
              size=5.5, anchor="middle", owner=page)
 
@@ -441,11 +442,11 @@ def summary():
     svg.text(LEFT + 30, 7830, "J'atteste que les renseignements fournis dans ce sommaire NR4 et les feuillets connexes sont exacts et complets.",
              size=5.5, owner=cert)
     svg.rect(300, 7960, 1700, 300, "box-cert-date", stroke=THIN)
-    svg.rect(2100, 7960, 3300, 300, "area-signature", stroke=THIN)
-    svg.rect(5500, 7960, RIGHT - 5500, 300, "box-cert-title", stroke=THIN)
+    svg.rect(2100, 7960, 3250, 300, "area-signature", stroke=THIN)
+    svg.rect(5450, 7960, 2325, 300, "box-cert-title", stroke=THIN)
     for x, en, fr in ((300, "Date", "Date"),
                       (2100, "Signature of authorized person", "Signature de la personne autorisée"),
-                      (5500, "Position or office", "Titre ou poste")):
+                      (5450, "Position or office", "Titre ou poste")):
         svg.text(x + 20, 8280, en if en == fr else f"{en} – {fr}", size=5.5, owner=cert)
 
     # Areas reserved for the tax authority.
