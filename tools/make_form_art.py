@@ -126,8 +126,8 @@ PROTECTED = "Protected B when completed – Protégé B une fois rempli"
 PRIVACY = ["Personal information is collected under the Income Tax Act to administer tax, benefit and related programs.",
            "Renseignements personnels recueillis en vertu de la Loi de l'impôt sur le revenu pour les programmes fiscaux."]
 
-ROW1_TOP, ROW1_BOTTOM = 390, 800
-GRID_TOP, LINE1_TOP, LINE2_TOP, GRID_BOTTOM = 820, 1000, 1250, 1500
+ROW1_TOP, ROW1_BOTTOM = 390, 795
+GRID_TOP, LINE1_TOP, LINE2_TOP, GRID_BOTTOM = 805, 1000, 1250, 1500
 LOWER_TOP = 1530
 
 # The five boxes of an amount line: numbers of line 1 and 2, left edge, captions.
@@ -172,16 +172,16 @@ def slip_face(svg, top, face):
     svg.rect(LEFT, top + GRID_TOP, RIGHT - LEFT, GRID_BOTTOM - GRID_TOP, g)
     svg.line(LEFT, top + LINE1_TOP, RIGHT, top + LINE1_TOP)
     svg.line(LEFT, top + LINE2_TOP, RIGHT, top + LINE2_TOP)
-    svg.text(LEFT + 30, top + GRID_TOP + 16, "Amounts", size=5.5, owner=g)
-    svg.text(LEFT + 30, top + GRID_TOP + 16 + pts(5.5) * 1.1, "Sommes", size=5.5, owner=g)
+    svg.text(LEFT + 30, top + GRID_TOP + 12, "Amounts", size=5.5, owner=g)
+    svg.text(LEFT + 30, top + GRID_TOP + 12 + pts(5.5) * 1.1, "Sommes", size=5.5, owner=g)
     for n, (label_en, label_fr) in enumerate([("Income 1", "Revenu 1"), ("Income 2", "Revenu 2")]):
         row_top = top + (LINE1_TOP if n == 0 else LINE2_TOP)
         svg.text(LEFT + 30, row_top + 40, f"{label_en} – {label_fr}", size=5.5, owner=g)
     rights = [c[2] for c in AMOUNT_COLUMNS[1:]] + [RIGHT]
     for (n1, n2, x1, en, fr), x2 in zip(AMOUNT_COLUMNS, rights):
         svg.line(x1, top + GRID_TOP, x1, top + GRID_BOTTOM)
-        svg.text(x1 + 30, top + GRID_TOP + 16, en, size=5.5, owner=g)
-        svg.text(x1 + 30, top + GRID_TOP + 16 + pts(5.5) * 1.1, fr, size=5.5, owner=g)
+        svg.text(x1 + 30, top + GRID_TOP + 12, en, size=5.5, owner=g)
+        svg.text(x1 + 30, top + GRID_TOP + 12 + pts(5.5) * 1.1, fr, size=5.5, owner=g)
         for number, row_top, row_bottom in ((n1, LINE1_TOP, LINE2_TOP), (n2, LINE2_TOP, GRID_BOTTOM)):
             ident = f"{f}-box-{number}"
             svg.area(x1, top + row_top, x2 - x1, row_bottom - row_top, ident)
