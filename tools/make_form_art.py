@@ -20,7 +20,7 @@ import argparse
 import csv
 import os
 import sys
-from xml.sax.saxutils import escape, quoteattr
+from xml.sax.saxutils import escape
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 INCOME_TOPIC = "25"
@@ -69,7 +69,7 @@ class Svg:
                           f'stroke="#000" stroke-width="{stroke}"{extra}/>')
 
     def text(self, x, top, s, size=5.5, bold=False, anchor="start", owner=None, italic=False,
-             rotate=False):
+             rotate=False, ident=None):
         """A line of text whose top is at `top`; its size in points."""
         fs = pts(size)
         weight = ' font-weight="bold"' if bold else ""
@@ -82,7 +82,8 @@ class Svg:
         else:
             transform = ""
             px, py = x, top + fs * ASCENT
-        self.items.append(f'<text{self._text_id(owner)} x="{px:.0f}" y="{py:.0f}" '
+        name = f' id="{ident}"' if ident else self._text_id(owner)
+        self.items.append(f'<text{name} x="{px:.0f}" y="{py:.0f}" '
                           f'font-family="{FONT}" font-size="{fs:.1f}"{weight}{style}{anch}{transform}>'
                           f'{escape(s)}</text>')
 
@@ -293,17 +294,11 @@ def notes_page(language, codes):
         x = 50 + c * column_width
         y = table_top + header + 20 + r * row_pitch
         desc = english if language == "en" else french
-        svg.items.append(_cell(f"income-code-{code}", x + 40, y, code))
-        svg.items.append(_cell(f"income-desc-{code}", x + 380, y, desc))
+        svg.text(x + 40, y, code, size=6, ident=f"income-code-{code}")
+        svg.text(x + 380, y, desc, size=6, ident=f"income-desc-{code}")
 
     svg.text(100, table_top + table_height + 30, n["other"], size=6, italic=True, owner=page)
     return svg
-
-
-def _cell(ident, x, top, s, size=6):
-    fs = pts(size)
-    return (f'<text id="{ident}" x="{x:.0f}" y="{top + fs * ASCENT:.0f}" font-family="{FONT}" '
-            f'font-size="{fs:.1f}">{escape(s)}</text>')
 
 
 # ---------------------------------------------------------------- the summary

@@ -306,6 +306,8 @@ TEST(FormArt, NotesListTheIncomeCodesOfTheLookupTableInThreeColumns)
         const QByteArray svg = readResource(*image);
         const auto texts = textsById(svg);
         QSvgRenderer renderer(svg);
+        ASSERT_TRUE(renderer.elementExists("income-table"));
+        const QRectF table = renderer.boundsOnElement("income-table");
 
         std::set<std::string> listed;
         // Code order runs down each column, then across.
@@ -323,6 +325,8 @@ TEST(FormArt, NotesListTheIncomeCodesOfTheLookupTableInThreeColumns)
                 EXPECT_EQ(desc->second.toStdString(), french ? c.french : c.english) << code;
             }
             const QRectF at = renderer.boundsOnElement(id);
+            EXPECT_TRUE(table.contains(at)) << code;
+            EXPECT_TRUE(table.contains(renderer.boundsOnElement(desc->first))) << code;
             places.push_back({{qRound(at.left()), qRound(at.top())}, code});
         }
         std::set<std::string> expected;
