@@ -187,13 +187,17 @@ const std::vector<Field> summaryFields = {
     {"certification title", "box-cert-title", 5875, 8300, 26, 2600},
 };
 
-// Each field's printed text falls inside its box and keeps out of every
-// other box of the table that does not hold its own.
+// Each field's printed text falls inside its box, keeps out of every other
+// box of the table that does not hold its own and never covers a caption.
 void expectFieldsInBoxes(const FormImage& image, const std::vector<Field>& fields, int faces, int bandPitch,
                          int firstBandTop, const std::string& facePrefix)
 {
-    QSvgRenderer renderer(readResource(image));
+    const QByteArray svg = readResource(image);
+    QSvgRenderer renderer(svg);
     ASSERT_TRUE(renderer.isValid());
+    std::vector<std::pair<QString, QRectF>> drawnTexts;
+    for (const auto& [id, text] : textsById(svg))
+        drawnTexts.push_back({text, renderer.boundsOnElement(id)});
     for (int face = 0; face < faces; ++face) {
         const std::string prefix = facePrefix.empty() ? "" : facePrefix + std::to_string(face + 1) + "-";
         const int bandTop = firstBandTop + face * bandPitch;
@@ -215,6 +219,8 @@ void expectFieldsInBoxes(const FormImage& image, const std::vector<Field>& field
                     EXPECT_FALSE(rect.intersects(text)) << "runs into " << name;
                 }
             }
+            for (const auto& [caption, bounds] : drawnTexts)
+                EXPECT_FALSE(bounds.intersects(text)) << "prints over \"" << caption.toStdString() << '"';
         }
     }
 }
