@@ -5,6 +5,7 @@
 #include "shell/messages.h"
 #include "store/file_names.h"
 #include "store/file_set.h"
+#include "transfer/transfer_command.h"
 
 #include <cstring>
 #include <filesystem>
@@ -34,6 +35,12 @@ constexpr const char* usage =
     "  file --submission N --payers all|IDS [...]\n"
     "                        write the electronic return without a window\n"
     "                        (nr4 file --help tells every option)\n"
+    "  import-prior DIR [--keep-year] [--keep-amounts] [--keep-empty]\n"
+    "                        carry last year's payers and recipients from DIR into\n"
+    "                        the data directory (nr4 import-prior --help)\n"
+    "  copy FROM TO --payers all|IDS [--duplicate]\n"
+    "                        copy payers with their recipients from one data\n"
+    "                        directory into another (nr4 copy --help)\n"
     "  files                 open the shared record files of the start-up directory\n"
     "                        (operators, transmitter, tags, print queue, lookup) and the\n"
     "                        payer and recipient files of the data directory named in\n"
@@ -173,6 +180,27 @@ int main(int argc, char** argv)
             std::error_code ec;
             return nr4::filing::runFileCommand(*options, std::filesystem::current_path(ec),
                                                nr4::settings::settingsDirectory(), std::cout, std::cerr);
+        }
+        if (command.empty() && (a == "import-prior" || a == "copy")) {
+            const std::vector<std::string> rest(args.begin() + static_cast<long>(i) + 1, args.end());
+            const bool import = a == "import-prior";
+            if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
+                std::cout << (import ? nr4::transfer::importPriorUsage() : nr4::transfer::copyUsage());
+                return 0;
+            }
+            std::error_code ec;
+            const auto programDir = std::filesystem::current_path(ec);
+            std::string error;
+            if (import) {
+                const auto parsed = nr4::transfer::parseImportPrior(rest, error);
+                if (!parsed)
+                    return usageError("import-prior: " + error);
+                return nr4::transfer::runImportPrior(*parsed, programDir, nr4::settings::settingsDirectory(), std::cout, std::cerr);
+            }
+            const auto parsed = nr4::transfer::parseCopy(rest, error);
+            if (!parsed)
+                return usageError("copy: " + error);
+            return nr4::transfer::runCopy(*parsed, programDir, std::cout, std::cerr);
         }
         if (command.empty() && a == "demo") {
             if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)

@@ -71,11 +71,14 @@ TransferOutcome copyPayerData(const PayerCopyRequest& request, ui::Progress* pro
     return transferPayers(files, plan, request.payerIds, CopyRules{}, progress);
 }
 
-records::Result payersOf(const std::string& payerFile, const fs::path& programDir, std::vector<std::int64_t>& ids)
+records::Result payersOf(const std::string& dir, const fs::path& programDir, std::vector<std::int64_t>& ids)
 {
+    const std::string payerFile = store::payerFilePath(dir);
     store::FileNames names;
     names.programDir = programDir;
     names.fileParent = payerFile;
+    // The payer file opens with the recipient file it cascades to.
+    names.fileChild = store::recipientFilePath(dir);
     store::FileSet files([names] { return names; });
     // Reading must not create a payer file where there is none.
     if (!hasData(payerFile)) {

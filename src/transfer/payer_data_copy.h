@@ -45,7 +45,7 @@ struct PayerCopyRequest {
 TransferOutcome copyPayerData(const PayerCopyRequest& request, ui::Progress* progress);
 
 // The payers of a directory's payer file in name order, for a copy of all.
-records::Result payersOf(const std::string& payerFile, const std::filesystem::path& programDir,
+records::Result payersOf(const std::string& dir, const std::filesystem::path& programDir,
                          std::vector<std::int64_t>& ids);
 
 struct CopyDirsTexts {
