@@ -156,7 +156,7 @@ std::optional<CopyFiles> CopyDirsSession::continueStep()
     return copyFilesOf(from, to);
 }
 
-void transferWinData(shell::Globals& globals, ui::Ui& ui, const CopyDirsWindow& runWindow, const PayerSelection& selectPayers)
+void transferWinData(shell::Globals& globals, ui::Ui& ui, const RunCopyDirsWindow& runWindow, const PayerSelection& selectPayers)
 {
     const auto g = globals.get();
     const Language language = g.language();

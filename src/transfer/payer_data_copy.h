@@ -95,12 +95,12 @@ private:
 
 // The payer selection of job 101 on the from directory's payer file: the
 // payers chosen in TF_:PayerKey order, or nothing when cancelled or empty.
-using CopyDirsWindow = std::function<std::optional<CopyFiles>(CopyDirsSession&)>;
+using RunCopyDirsWindow = std::function<std::optional<CopyFiles>(CopyDirsSession&)>;
 using PayerSelection =
     std::function<std::optional<std::vector<std::int64_t>>(const CopyFiles& files, bool preselectCurrent)>;
 
 // TransferWinData. Whatever the end, the shared file names and the current
 // payer are as they were.
-void transferWinData(shell::Globals& globals, ui::Ui& ui, const CopyDirsWindow& runWindow, const PayerSelection& selectPayers);
+void transferWinData(shell::Globals& globals, ui::Ui& ui, const RunCopyDirsWindow& runWindow, const PayerSelection& selectPayers);
 
 }  // namespace nr4::transfer

@@ -235,7 +235,7 @@ bool PriorImportSession::continueStep()
     return true;
 }
 
-void transferOldWinData(shell::Globals& globals, ui::Ui& ui, const fs::path& settingsDir, const PriorImportWindow& runWindow)
+void transferOldWinData(shell::Globals& globals, ui::Ui& ui, const fs::path& settingsDir, const RunPriorImportWindow& runWindow)
 {
     PriorImportSession session(globals, ui, settingsDir);
     if (!runWindow(session))

@@ -110,8 +110,8 @@ private:
 // TransferOldWinData: the options window (runWindow returns true for
 // Continue), then the import under a progress window. Whatever the end, the
 // current payer and the shared file names are left as they were.
-using PriorImportWindow = std::function<bool(PriorImportSession&)>;
+using RunPriorImportWindow = std::function<bool(PriorImportSession&)>;
 void transferOldWinData(shell::Globals& globals, ui::Ui& ui, const std::filesystem::path& settingsDir,
-                        const PriorImportWindow& runWindow);
+                        const RunPriorImportWindow& runWindow);
 
 }  // namespace nr4::transfer
