@@ -46,6 +46,8 @@ QPushButton* button(QWidget* parent, const char* name, const std::string& text)
 {
     auto* b = new QPushButton(q(text), parent);
     b->setObjectName(name);
+    if (text == "...")
+        b->setFixedWidth(b->fontMetrics().horizontalAdvance("....") + 16);
     return b;
 }
 
