@@ -81,7 +81,8 @@ Result copyOne(RecordFile& sourcePayers, RecordFile& sourceRecipients, RecordFil
         if (!how.skipWhenZero.empty())
             with.skipWhenZero = sourceRecipients.def().requiredFieldIndex(how.skipWhenZero);
     }
-    with.countNonZero = targetRecipients.def().fieldIndex("PRINT_NR");
+    if (rules.recount)
+        with.countNonZero = targetRecipients.def().fieldIndex("PRINT_NR");
     Record& from = sourceRecipients.record();
     from.clear();
     from.setNumber("PAYERAUTOINC", sourceId);
