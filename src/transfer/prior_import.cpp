@@ -33,6 +33,7 @@ constexpr Text toPrompt{"&To", "&À"};
 constexpr Text continueButton{"&Continue", "&Continuer"};
 constexpr Text cancelButton{"Cancel", "Annuler"};
 constexpr Text progressTitle{"Processing Records", "Traitement des enregistrements"};
+constexpr Text progressCancel{"Cancel", "Annuler"};
 constexpr Text chooseFrom{"Last year's data directory", "Répertoire des données de l'année précédente"};
 
 constexpr Text noDataTitle{"No Data Available", "Aucune donnée disponible"};
@@ -171,6 +172,7 @@ PriorImportTexts priorImportTexts(Language l, int currentYear)
     t.continueButton = continueButton.in(l);
     t.cancelButton = cancelButton.in(l);
     t.progressTitle = progressTitle.in(l);
+    t.progressCancel = progressCancel.in(l);
     return t;
 }
 
@@ -250,7 +252,10 @@ void transferOldWinData(shell::Globals& globals, ui::Ui& ui, const fs::path& set
     request.currentYear = std::stoi(g.currentTaxYear);
     const Language language = session.language();
     TransferOutcome outcome;
-    ui.runJob(session.texts().progressTitle, [&](ui::Progress& progress) { outcome = importPriorYear(request, &progress); });
+    ui.runJob(session.texts().progressTitle, [&](ui::Progress& progress) {
+        progress.setCancelText(session.texts().progressCancel);
+        outcome = importPriorYear(request, &progress);
+    });
     // The mode is left holding the year option.
     globals.update([&](shell::GlobalValues& v) { v.runMode = request.options.year ? 1 : 0; });
     if (!outcome.failure)

@@ -67,6 +67,7 @@ struct PriorImportTexts {
     std::string continueButton;
     std::string cancelButton;
     std::string progressTitle;
+    std::string progressCancel;
 };
 PriorImportTexts priorImportTexts(Language language, int currentYear);
 inline constexpr const char* priorImportHelpTopic = "Import_Old_Data.htm";

@@ -119,6 +119,7 @@ PriorImportWindow::PriorImportWindow(shell::DesktopContext& ctx, PriorImportSess
         m_from->setText(q(m_session.fromDir()));
     });
     connect(m_continue, &QPushButton::clicked, this, &PriorImportWindow::continueImport);
+    connect(m_from, &QLineEdit::returnPressed, this, &PriorImportWindow::continueImport);
     connect(m_cancel, &QPushButton::clicked, this, &PriorImportWindow::cancel);
 }
 
@@ -220,6 +221,8 @@ CopyDirsWindow::CopyDirsWindow(shell::DesktopContext& ctx, CopyDirsSession& sess
         m_to->setText(q(m_session.toDir()));
     });
     connect(m_continue, &QPushButton::clicked, this, &CopyDirsWindow::continueCopy);
+    connect(m_from, &QLineEdit::returnPressed, this, &CopyDirsWindow::continueCopy);
+    connect(m_to, &QLineEdit::returnPressed, this, &CopyDirsWindow::continueCopy);
     connect(m_cancel, &QPushButton::clicked, this, &CopyDirsWindow::cancel);
 }
 

@@ -65,6 +65,8 @@ TEST(PriorImportRules, CaptionsNameBothYearsInEitherLanguage)
     EXPECT_EQ(fr.fromPrompt, "&De");
     EXPECT_EQ(fr.toPrompt, "&À");
     EXPECT_EQ(fr.progressTitle, "Traitement des enregistrements");
+    EXPECT_EQ(fr.progressCancel, "Annuler");
+    EXPECT_EQ(en.progressCancel, "Cancel");
 }
 
 class PriorImport : public TransferTest {
