@@ -5,6 +5,9 @@
 #include "shell/messages.h"
 #include "shell/startup.h"
 #include "transfer/payer_data_copy.h"
+#include "transfer/prior_import.h"
+
+#include <QCommandLineParser>
 
 #include <algorithm>
 #include <charconv>
@@ -42,171 +45,146 @@ std::string checkedDirectory(const std::string& dir, std::string& error)
     return store::withTrailingSeparator(dir);
 }
 
-}  // namespace
-
-std::string importPriorUsage()
+std::string noDataLine(const std::string& dir)
 {
-    return "Usage: nr4 import-prior DIR [--keep-year] [--keep-amounts] [--keep-empty]\n"
-           "\n"
-           "Copies every payer of last year's files in DIR (\"NR4P150.TPS\", \"NR4C150.TPS\")\n"
-           "with its recipients into the data directory named in \"Kestrin.ini\", under new ids.\n"
-           "By default payers of an earlier year move to the current tax year, last year's\n"
-           "amounts become zero and recipients without amounts are left out:\n"
-           "  --keep-year      move earlier payers to the previous tax year only\n"
-           "  --keep-amounts   keep the amounts of payers and recipients\n"
-           "  --keep-empty     copy recipients without amounts too\n";
+    return "nr4: " + ui::messageLine(noDataAvailableMessage(Language::English)) + " (" + dir + ")";
 }
 
-std::string copyUsage()
-{
-    return "Usage: nr4 copy FROM TO --payers all|ID[,ID...] [--duplicate]\n"
-           "\n"
-           "Copies the payers named, each with all of its recipients, from the data directory\n"
-           "FROM into the data directory TO, under new ids; FROM is not changed.\n"
-           "  --payers all     every payer of FROM, in name order\n"
-           "  --payers 3,7     the payers with these ids, in this order\n"
-           "  --duplicate      FROM and TO are the same directory: copy the payers beside themselves\n";
-}
+const char* importHelp =
+    "Usage: nr4 import-prior DIR [--keep-year] [--keep-amounts] [--keep-empty]\n"
+    "\n"
+    "Copies every payer of last year's files in DIR (\"NR4P150.TPS\", \"NR4C150.TPS\")\n"
+    "with its recipients into the data directory named in \"Kestrin.ini\", under new ids.\n"
+    "By default payers of an earlier year move to the current tax year, last year's\n"
+    "amounts become zero and recipients without amounts are left out:\n"
+    "  --keep-year      move earlier payers to the previous tax year only\n"
+    "  --keep-amounts   keep the amounts of payers and recipients\n"
+    "  --keep-empty     copy recipients without amounts too\n";
 
-std::optional<ImportPriorCommand> parseImportPrior(const std::vector<std::string>& args, std::string& error)
-{
-    ImportPriorCommand c;
-    for (const auto& a : args) {
-        if (a == "--keep-year")
-            c.options.year = false;
-        else if (a == "--keep-amounts")
-            c.options.money = false;
-        else if (a == "--keep-empty")
-            c.options.deleteEmpty = false;
-        else if (a.rfind("--", 0) != 0 && c.fromDir.empty())
-            c.fromDir = a;
-        else {
-            error = "unknown argument " + a;
-            return std::nullopt;
-        }
-    }
-    if (c.fromDir.empty()) {
-        error = "import-prior needs last year's directory";
-        return std::nullopt;
-    }
-    c.fromDir = checkedDirectory(c.fromDir, error);
-    if (c.fromDir.empty())
-        return std::nullopt;
-    return c;
-}
+const char* copyHelp =
+    "Usage: nr4 copy FROM TO --payers all|ID[,ID...] [--duplicate]\n"
+    "\n"
+    "Copies the payers named, each with all of its recipients, from the data directory\n"
+    "FROM into the data directory TO, under new ids; FROM is not changed.\n"
+    "  --payers all     every payer of FROM, in name order\n"
+    "  --payers 3,7     the payers with these ids, in this order\n"
+    "  --duplicate      FROM and TO are the same directory: copy the payers beside themselves\n";
 
-std::optional<CopyCommand> parseCopy(const std::vector<std::string>& args, std::string& error)
+int runImportPrior(cli::Invocation& call)
 {
-    CopyCommand c;
-    std::vector<std::string> dirs;
-    bool havePayers = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--payers") {
-            if (i + 1 >= args.size()) {
-                error = "--payers needs all or a list of ids";
-                return std::nullopt;
-            }
-            const std::string& list = args[++i];
-            havePayers = true;
-            if (list == "all")
-                c.allPayers = true;
-            else if (!parseIds(list, c.payerIds)) {
-                error = "--payers takes all or ids such as 3,7: " + list;
-                return std::nullopt;
-            }
-        } else if (a == "--duplicate") {
-            c.sameDirectory = true;
-        } else if (a.rfind("--", 0) != 0) {
-            dirs.push_back(a);
-        } else {
-            error = "unknown argument " + a;
-            return std::nullopt;
-        }
-    }
-    if (dirs.size() != 2) {
-        error = "copy needs the from and the to directory";
-        return std::nullopt;
-    }
-    if (!havePayers) {
-        error = "copy needs --payers";
-        return std::nullopt;
-    }
-    c.fromDir = checkedDirectory(dirs[0], error);
-    if (c.fromDir.empty())
-        return std::nullopt;
-    c.toDir = checkedDirectory(dirs[1], error);
-    if (c.toDir.empty())
-        return std::nullopt;
-    return c;
-}
+    QCommandLineParser parser;
+    const QCommandLineOption keepYear("keep-year"), keepAmounts("keep-amounts"), keepEmpty("keep-empty");
+    parser.addOptions({keepYear, keepAmounts, keepEmpty});
+    std::string error;
+    if (!cli::parse(parser, call.args, error))
+        return cli::usageError(call.err, "import-prior", error);
+    const auto words = parser.positionalArguments();
+    if (words.isEmpty())
+        return cli::usageError(call.err, "import-prior", "last year's directory is needed");
+    if (words.size() > 1)
+        return cli::usageError(call.err, "import-prior", "unknown argument " + words[1].toStdString());
+    const std::string from = checkedDirectory(words.front().toStdString(), error);
+    if (from.empty())
+        return cli::usageError(call.err, "import-prior", error);
+    PriorImportOptions options;
+    options.year = !parser.isSet(keepYear);
+    options.money = !parser.isSet(keepAmounts);
+    options.deleteEmpty = !parser.isSet(keepEmpty);
 
-int runImportPrior(const ImportPriorCommand& command, const std::filesystem::path& programDir,
-                   const std::filesystem::path& settingsDir, std::ostream& out, std::ostream& err)
-{
-    if (!hasPriorData(command.fromDir)) {
-        err << "nr4: " << ui::messageLine(noDataAvailableMessage(Language::English)) << " (" << command.fromDir << ")\n";
-        return 2;
+    if (!hasPriorData(from)) {
+        call.err << noDataLine(from) << "\n";
+        return cli::stopped;
     }
-    const auto started = shell::startUp({programDir, settingsDir});
+    const auto started = shell::startUp({call.startupDir, call.settingsDir});
     PriorImportRequest request;
-    request.fromDir = command.fromDir;
+    request.fromDir = from;
     request.toParent = started.values.fileParent;
     request.toChild = started.values.fileChild;
-    request.programDir = programDir;
-    request.options = command.options;
+    request.programDir = call.startupDir;
+    request.options = options;
     request.currentYear = std::stoi(started.values.currentTaxYear);
     const auto outcome = importPriorYear(request, nullptr);
-    out << importSummary(outcome) << " into " << started.values.dataPath << "\n";
+    call.out << importSummary(outcome) << " into " << started.values.dataPath << "\n";
     if (!outcome.failure) {
-        err << failureLine(outcome.failure) << "\n";
-        return 2;
+        call.err << failureLine(outcome.failure) << "\n";
+        return cli::stopped;
     }
-    return 0;
+    return cli::success;
 }
 
-int runCopy(const CopyCommand& command, const std::filesystem::path& programDir, std::ostream& out, std::ostream& err)
+int runCopy(cli::Invocation& call)
 {
-    if (command.fromDir == command.toDir && !command.sameDirectory) {
-        err << "nr4: " << ui::messageLine(fromEqualsToQuestion(Language::English)) << " (give --duplicate to copy all the same)\n";
-        return 2;
+    QCommandLineParser parser;
+    const QCommandLineOption payers("payers", {}, "IDS"), duplicate("duplicate");
+    parser.addOptions({payers, duplicate});
+    std::string error;
+    if (!cli::parse(parser, call.args, error))
+        return cli::usageError(call.err, "copy", error);
+    const auto words = parser.positionalArguments();
+    if (words.size() != 2)
+        return cli::usageError(call.err, "copy", "the from and the to directory are needed");
+    if (!parser.isSet(payers))
+        return cli::usageError(call.err, "copy", "--payers is needed");
+    const std::string list = parser.value(payers).toStdString();
+    std::vector<std::int64_t> ids;
+    const bool all = list == "all";
+    if (!all && !parseIds(list, ids))
+        return cli::usageError(call.err, "copy", "--payers takes all or ids such as 3,7: " + list);
+    const std::string from = checkedDirectory(words[0].toStdString(), error);
+    if (from.empty())
+        return cli::usageError(call.err, "copy", error);
+    const std::string to = checkedDirectory(words[1].toStdString(), error);
+    if (to.empty())
+        return cli::usageError(call.err, "copy", error);
+
+    if (from == to && !parser.isSet(duplicate)) {
+        call.err << "nr4: " << ui::messageLine(fromEqualsToQuestion(Language::English)) << " (give --duplicate to copy all the same)\n";
+        return cli::stopped;
     }
     PayerCopyRequest request;
-    request.files = copyFilesOf(command.fromDir, command.toDir);
-    request.programDir = programDir;
+    request.files = copyFilesOf(from, to);
+    request.programDir = call.startupDir;
     std::vector<std::int64_t> onFile;
-    if (records::Result r = payersOf(command.fromDir, programDir, onFile); !r) {
-        if (r.status() == records::Status::FileMissing)
-            err << "nr4: " << ui::messageLine(noDataAvailableMessage(Language::English)) << " (" << command.fromDir << ")\n";
-        else
-            err << failureLine(r) << "\n";
-        return 2;
+    if (records::Result r = payersOf(from, call.startupDir, onFile); !r) {
+        call.err << (r.status() == records::Status::FileMissing ? noDataLine(from) : failureLine(r)) << "\n";
+        return cli::stopped;
     }
-    if (command.allPayers) {
-        request.payerIds = onFile;
-    } else {
-        request.payerIds = command.payerIds;
-        for (auto id : request.payerIds) {
-            if (std::find(onFile.begin(), onFile.end(), id) == onFile.end()) {
-                err << "nr4: no payer with id " << id << " in " << command.fromDir << "\n";
-                return 2;
-            }
+    for (auto id : ids) {
+        if (std::find(onFile.begin(), onFile.end(), id) == onFile.end()) {
+            call.err << "nr4: no payer with id " << id << " in " << from << "\n";
+            return cli::stopped;
         }
     }
+    request.payerIds = all ? onFile : ids;
     const auto outcome = copyPayerData(request, nullptr);
-    out << outcome.payers << " payers and " << outcome.recipients << " recipients copied into " << command.toDir;
+    call.out << outcome.payers << " payers and " << outcome.recipients << " recipients copied into " << to;
     if (!outcome.newPayerIds.empty()) {
-        out << " (new ids";
+        call.out << " (new ids";
         for (auto id : outcome.newPayerIds)
-            out << ' ' << id;
-        out << ")";
+            call.out << ' ' << id;
+        call.out << ")";
     }
-    out << "\n";
+    call.out << "\n";
     if (!outcome.failure) {
-        err << failureLine(outcome.failure) << "\n";
-        return 2;
+        call.err << failureLine(outcome.failure) << "\n";
+        return cli::stopped;
     }
-    return 0;
+    return cli::success;
+}
+
+}  // namespace
+
+cli::Command importPriorCommand()
+{
+    return {"import-prior", "import-prior DIR [--keep-year] [--keep-amounts] [--keep-empty]",
+            "carry last year's payers and recipients from DIR into\nthe data directory", importHelp, runImportPrior};
+}
+
+cli::Command copyCommand()
+{
+    return {"copy", "copy FROM TO --payers all|IDS [--duplicate]",
+            "copy payers with their recipients from one data\ndirectory into another", copyHelp, runCopy};
 }
 
 }  // namespace nr4::transfer
+
