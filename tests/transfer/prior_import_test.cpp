@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
+
 namespace nr4::transfer {
 namespace {
 
@@ -285,6 +287,47 @@ TEST_F(PriorImport, ADirectoryWithoutLastYearsFileIsRefusedAndGetsNone)
                   .failure.status(),
               records::Status::FileMissing);
     EXPECT_EQ(fs::file_size(m_root / "prior" / "NR4P150.TPS"), 0u);
+}
+
+TEST_F(PriorImport, LastYearsFilesThatAreNotOursAreReportedAndLeftAsTheyWere)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        records::Status status;
+    };
+    const Case cases[] = {
+        {"not a record file", [&] { nr4::testing::writeFile(m_root / "prior" / "NR4P150.TPS", std::string(4096, 'x')); },
+         records::Status::NotADatabase},
+        {"recipients where payers belong",
+         [&] {
+             PayerFiles wrong(dir("prior") + "unused.TPS", dir("prior") + "NR4C150.TPS", true);
+             wrong.addRecipient(1, "r", 100);
+             fs::rename(m_root / "prior" / "NR4C150.TPS", m_root / "prior" / "NR4P150.TPS");
+         },
+         records::Status::LayoutMismatch},
+        {"payers without their recipient file",
+         [&] {
+             { auto old = prior(); old.addPayer("Alone"); }
+             fs::remove(m_root / "prior" / "NR4C150.TPS");
+         },
+         records::Status::FileMissing},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(m_root / "prior");
+        fs::create_directories(m_root / "prior");
+        c.make();
+        const std::string before = nr4::testing::readFile(m_root / "prior" / "NR4P150.TPS");
+        const auto outcome = import({});
+        EXPECT_EQ(outcome.failure.status(), c.status) << c.what;
+        EXPECT_NE(outcome.failure.message(), 0) << c.what;
+        EXPECT_EQ(outcome.payers, 0) << c.what;
+        EXPECT_EQ(nr4::testing::readFile(m_root / "prior" / "NR4P150.TPS"), before) << c.what;
+        if (c.status == records::Status::FileMissing) {
+            EXPECT_FALSE(fs::exists(m_root / "prior" / "NR4C150.TPS")) << "last year's files are never created";
+        }
+    }
+    EXPECT_TRUE(current().payers().empty());
 }
 
 TEST_F(PriorImport, TheWindowRemembersTheDirectoryAndPacksTheOptions)
