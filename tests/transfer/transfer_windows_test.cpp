@@ -1,5 +1,7 @@
 #include "transfer/transfer_windows.h"
 
+#include "selection/tag_payers_window.h"
+
 #include "platform/ui/scripted_ui.h"
 #include "transfer_fixture.h"
 
@@ -7,9 +9,16 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemModel>
+#include <QTableView>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
 
 namespace nr4::transfer {
 namespace {
@@ -106,6 +115,69 @@ TEST_F(TransferWindows, TheCopyWindowContinuesWithTheFilesOfBothDirectories)
     EXPECT_TRUE(continued);
     ASSERT_TRUE(w.files().has_value());
     EXPECT_EQ(w.files()->toParent, dir("other") + "NR4P160.TPS");
+}
+
+
+// The whole command as the menu runs it: the directories, the payer selection
+// of the from directory, the copy.
+class CopyFromTheMenu : public TransferTest {
+protected:
+    ui::ScriptedUi ui;
+    std::deque<std::function<void(QWidget*)>> steps;
+    std::vector<QPointer<QWidget>> documents;
+    shell::DesktopContext ctx{m_globals, ui, m_root / "start",
+                              [this](QWidget* w) {
+                                  documents.emplace_back(w);
+                                  w->show();
+                                  if (steps.empty())
+                                      return;
+                                  auto step = steps.front();
+                                  steps.pop_front();
+                                  QTimer::singleShot(0, w, [step, w] { step(w); });
+                              },
+                              {}, {}, {}};
+
+    ~CopyFromTheMenu() override
+    {
+        for (auto& d : documents)
+            delete d.data();
+    }
+};
+
+TEST_F(CopyFromTheMenu, TheChosenPayersOfTheFromDirectoryLandInTheToDirectory)
+{
+    std::int64_t wanted = 0;
+    {
+        auto there = other();
+        wanted = there.addPayer("Wanted");
+        there.addRecipient(wanted, "w1", 100);
+        there.addRecipient(wanted, "w2", 0);
+        there.addPayer("Not wanted");
+    }
+    { auto here = current(); here.addPayer("Already here"); }
+    int listed = -1;
+    steps.push_back([this](QWidget* w) {
+        auto* dirs = qobject_cast<CopyDirsWindow*>(w);
+        ASSERT_NE(dirs, nullptr);
+        dirs->fromEntry()->setText(QString::fromStdString(dir("other")));
+        dirs->continueCopy();
+    });
+    steps.push_back([&](QWidget* w) {
+        auto* tags = qobject_cast<selection::TagPayersWindow*>(w);
+        ASSERT_NE(tags, nullptr);
+        listed = tags->view()->model()->rowCount();
+        tags->selection().tagOne(wanted);
+        tags->continueSelection();
+    });
+    runCopyPayerData(ctx);
+    EXPECT_EQ(listed, 2);  // the from directory's payers, not the current ones
+    EXPECT_TRUE(ui.shown().empty());
+    auto here = current();
+    const auto payers = here.payers();
+    ASSERT_EQ(payers.size(), 2u);
+    EXPECT_EQ(payers[1].text("SLIPNAME_01"), "Wanted");
+    EXPECT_EQ(here.recipientsOf(payers[1].number("AUTOINC")).size(), 2u);
+    EXPECT_EQ(m_globals.get().fileParent, store::payerFilePath(dir("data")));
 }
 
 }  // namespace
