@@ -1,6 +1,7 @@
 #include "transfer/payer_data_copy.h"
 
 #include "platform/ui/ui.h"
+#include "shell/data_directory.h"
 #include "shell/globals.h"
 #include "shell/messages.h"
 #include "shell/texts.h"
@@ -67,7 +68,7 @@ TransferOutcome copyPayerData(const PayerCopyRequest& request, ui::Progress* pro
     names.copyToParent = request.files.toParent;
     names.copyToChild = request.files.toChild;
     store::FileSet files([names] { return names; });
-    const TransferPlan plan{FileId::Payer, FileId::Recipient, FileId::Payer2, FileId::Recipient2};
+    const TransferPlan plan{FileId::Payer, FileId::Recipient, FileId::Payer2, FileId::Recipient2, request.commitEvery};
     return transferPayers(files, plan, request.payerIds, CopyRules{}, progress);
 }
 

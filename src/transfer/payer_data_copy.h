@@ -2,7 +2,6 @@
 
 #include "platform/ui/language.h"
 #include "platform/ui/message.h"
-#include "shell/data_directory.h"
 #include "transfer/payer_transfer.h"
 
 #include <cstdint>
@@ -38,6 +37,7 @@ struct PayerCopyRequest {
     CopyFiles files;
     std::filesystem::path programDir;
     std::vector<std::int64_t> payerIds;   // in the order to copy
+    std::chrono::milliseconds commitEvery = groupedCommits;
 };
 
 // Copies the payers (every field, the counts included) and all their

@@ -53,6 +53,9 @@ struct TransferPlan {
     std::chrono::milliseconds commitEvery{0};
 };
 
+// A kill or a full disk costs at most this much work, in whole payers.
+inline constexpr std::chrono::milliseconds groupedCommits{250};
+
 struct TransferOutcome {
     long payers = 0;                 // payers copied (committed)
     long long recipients = 0;        // recipients copied with them

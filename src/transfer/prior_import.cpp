@@ -154,7 +154,7 @@ TransferOutcome importPriorYear(const PriorImportRequest& request, ui::Progress*
         return outcome;
     }
     TransferPlan plan{FileId::Payer2015, FileId::Recipient2015, FileId::Payer, FileId::Recipient};
-    plan.commitEvery = std::chrono::milliseconds(250);
+    plan.commitEvery = request.commitEvery;
     return transferPayers(files, plan, ids, priorImportRules(request.options, request.currentYear), progress);
 }
 

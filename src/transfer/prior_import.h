@@ -48,6 +48,7 @@ struct PriorImportRequest {
     std::filesystem::path programDir;
     PriorImportOptions options;
     int currentYear = 2016;
+    std::chrono::milliseconds commitEvery = groupedCommits;
 };
 
 // The whole import, every payer of last year in id order.

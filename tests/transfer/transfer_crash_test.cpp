@@ -117,6 +117,7 @@ TEST_F(KilledTransfer, ACopyKeepsThePayersCopiedBeforeTheKillWhole)
     request.files = copyFilesOf(dir("data"), dir("other"));
     request.programDir = m_root / "start";
     request.payerIds = m_ids;
+    request.commitEvery = std::chrono::milliseconds(0);  // every payer durable at once
     ASSERT_TRUE(diesMidway(m_root / "marker", [&] { copyPayerData(request, nullptr); }));
 
     auto there = other();
