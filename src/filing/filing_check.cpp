@@ -3,6 +3,7 @@
 #include "filing/filing_texts.h"
 #include "filing/work_file_writer.h"
 #include "platform/text/windows1252.h"
+#include "store/payer_rules.h"
 
 #include <algorithm>
 #include <array>
@@ -89,8 +90,12 @@ constexpr Text postalCodeText{"A Canadian postal code has the form A9A 9A9 (now 
 constexpr Text line2OnlyText{"Income on line 2 and none on line 1.", "Revenu à la ligne 2 et aucun à la ligne 1."};
 constexpr Text noAmountText{"The recipient is marked as having a slip but has no amount.",
                             "Le bénéficiaire est marqué comme ayant un feuillet, mais n'a aucun montant."};
-constexpr Text leftOutText{"Left out: its tax year or kind of return is not this return's.",
-                           "Exclu : son année d'imposition ou son genre de déclaration n'est pas celui de cette déclaration."};
+constexpr Text otherYearText{"Left out: its tax year is not this return's.",
+                             "Exclu : son année d'imposition n'est pas celle de cette déclaration."};
+constexpr Text otherKindText{"Left out: its kind of return is not this return's.",
+                             "Exclu : son genre de déclaration n'est pas celui de cette déclaration."};
+constexpr Text onPaperText{"Left out: it files on paper (filing method %Value).",
+                           "Exclu : il produit sur papier (mode de production %Value)."};
 constexpr Text noSlipText{"Left out: no recipient has NR4 data.", "Exclu : aucun bénéficiaire n'a de données NR4."};
 constexpr Text nothingText{"No selected payer has a slip for this return.",
                            "Aucun payeur choisi n'a de feuillet pour cette déclaration."};
@@ -123,14 +128,7 @@ std::string_view trimmed(std::string_view s)
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool isLetter(char c) { return isUpper(c) || (c >= 'a' && c <= 'z'); }
 
-bool validAccount(std::string_view account)
-{
-    account = text::trimRight(account);
-    return account.size() == 9 && std::all_of(account.begin(), account.begin() + 3, isLetter)
-        && std::all_of(account.begin() + 3, account.end(), isDigit);
-}
 
 // A9A 9A9, with or without the blank (the filing pass closes it up).
 bool validPostalCode(std::string_view code)
@@ -197,8 +195,8 @@ private:
         p.recipient = m_recipientName;
         p.field = field;
         p.what = what;
-        if (!value.empty())
-            p.values["Value"] = std::move(value);
+        // A blank value is shown blank, never as its placeholder.
+        p.values["Value"] = std::move(value);
         m_problems.push_back(std::move(p));
     }
     void error(const Text& field, const Text& what, std::string value = {})
@@ -311,7 +309,7 @@ void Checker::recipient(const Record& e, const RecipientFields& f, bool line[2])
 
 bool Checker::payer(const Record& p, Result& failure)
 {
-    if (!validAccount(p.text("NR_ACCTNUMBER")))
+    if (!store::accountNumberWellFormed(p.text("NR_ACCTNUMBER")))
         error(accountField, accountText, std::string(text::trimRight(p.text("NR_ACCTNUMBER"))));
     required(nameLine1Field, p.text("SLIPNAME_01"));
     address(code3(p.text("SLIPCOUNTRY_CODE")), p.text("SLIPPROV"), p.text("SLIPPCODE"));
@@ -412,9 +410,16 @@ std::vector<Problem> Checker::run(Result& failure)
         const Record& p = payers.record();
         m_payerId = id;
         m_payerName = payerLabel(p);
-        if (text::trimRight(p.text("YEAR")) != m_run.filingTaxYear || trimmed(p.text("DATAORGAMCXL")) != kind)
-            add(Severity::Warning, selectionField, leftOutText);
-        else if (!payer(p, failure))
+        switch (store::returnExclusion(p, m_run.filingTaxYear, kind)) {
+        case store::ReturnExclusion::OtherYear: add(Severity::Warning, selectionField, otherYearText); break;
+        case store::ReturnExclusion::OtherKind: add(Severity::Warning, selectionField, otherKindText); break;
+        case store::ReturnExclusion::OnPaper:
+            add(Severity::Warning, selectionField, onPaperText, std::string(trimmed(p.text("FILINGMETHOD"))));
+            break;
+        case store::ReturnExclusion::NoSlip: add(Severity::Warning, selectionField, noSlipText); break;
+        case store::ReturnExclusion::None: payer(p, failure); break;
+        }
+        if (!failure.ok())
             break;
     }
     m_files.close(FileId::Payer);

@@ -1,5 +1,6 @@
 #include "maintenance/recipient_form.h"
 
+#include "store/recipient_rules.h"
 #include "maintenance/lookup.h"
 #include "maintenance/payer_counts.h"
 #include "platform/records/owner.h"
@@ -162,14 +163,6 @@ std::optional<NameLines> nameLinesFromPersons(const Record& r)
     if (type == "2")
         lines.line2 = personLine(r, "GIVEN_2", "INITIAL_2", "SURNAME_2", width);
     return lines;
-}
-
-bool hasSlipData(const Record& r)
-{
-    for (auto name : amountFields)
-        if (r.number(name) > 0)
-            return true;
-    return false;
 }
 
 ui::Message mismatchedProvinceMessage(Language language)
@@ -548,7 +541,7 @@ std::optional<qt::OkOutcome> RecipientForm::complete(Record& r)
             for (auto name : person1)
                 r.setText(name, "");
     }
-    r.setNumber("PRINT_NR", hasSlipData(r) ? 1 : 0);
+    store::setSlipFlag(r);
     codesFromRowIds(r);
     if (mismatch) {
         m_mismatchRefused = true;
