@@ -142,6 +142,30 @@ TEST_F(FilingCheck, AProblemNamesItsPayerAndRecipientInBothLanguages)
     EXPECT_EQ(problems[1].text(Language::French), "Doit compter trois lettres et six chiffres (actuellement « NRX12345 »).");
     EXPECT_EQ(severityText(problems[1].severity, Language::French), "Erreur");
     EXPECT_TRUE(hasErrors(problems));
+
+    // A blank value shows blank.
+    checkRun.payerIds = {cleanPayer({{"NR_ACCTNUMBER", ""}}, {})};
+    const auto blank = check();
+    ASSERT_EQ(blank.size(), 1u) << describe(blank);
+    EXPECT_EQ(blank[0].text(Language::English), "Must be three letters and six digits (now \"\").");
+}
+
+TEST_F(FilingCheck, PayersTheReturnDoesNotTakeAreListedWithWhy)
+{
+    const auto paper = cleanPayer({{"SLIPNAME_01", "Paper Ltd"}, {"FILINGMETHOD", "1"}}, {});
+    const auto nextYear = cleanPayer({{"YEAR", "2017"}}, {});
+    const auto amended = cleanPayer({{"DATAORGAMCXL", "2"}}, {});
+    const auto filed = cleanPayer({}, {});
+    checkRun.payerIds = {paper, nextYear, amended, filed};
+    const auto problems = check();
+    ASSERT_EQ(problems.size(), 3u) << describe(problems);
+    EXPECT_EQ(problems[0].payerId, paper);
+    EXPECT_EQ(problems[0].text(Language::English), "Left out: it files on paper (filing method 1).");
+    EXPECT_EQ(problems[0].text(Language::French), "Exclu : il produit sur papier (mode de production 1).");
+    EXPECT_EQ(problems[1].text(Language::English), "Left out: its tax year is not this return's.");
+    EXPECT_EQ(problems[2].text(Language::English), "Left out: its kind of return is not this return's.");
+    for (const auto& p : problems)
+        EXPECT_EQ(p.severity, Severity::Warning);
 }
 
 TEST_F(FilingCheck, AnXmlFileOverTheLimitIsAWarning)

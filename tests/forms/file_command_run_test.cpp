@@ -1,11 +1,17 @@
 #include "filing/file_command.h"
 #include "forms/demo_data.h"
+#include "forms/jobs.h"
+#include "forms/tag_selection.h"
+#include "shell/startup.h"
 #include "store/file_set.h"
+#include "store/payer_rules.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 
 namespace nr4::forms {
@@ -31,7 +37,162 @@ protected:
         err = e.str();
         return status;
     }
+
+    store::FileNames names() const
+    {
+        store::FileNames n;
+        n.programDir = startup.path();
+        n.fileParent = store::payerFilePath(startup.path().string());
+        n.fileChild = store::recipientFilePath(startup.path().string());
+        return n;
+    }
+
+    // Every payer, with what the electronic return makes of it.
+    struct PayerSeen {
+        std::int64_t id;
+        std::string account;
+        store::ReturnExclusion exclusion;
+    };
+    std::vector<PayerSeen> payers(const std::string& kind)
+    {
+        store::FileSet files([n = names()] { return n; });
+        EXPECT_TRUE(files.open(store::FileId::Payer));
+        auto& p = files.file(store::FileId::Payer);
+        std::vector<PayerSeen> all;
+        p.set(p.def().keyIndex("KeyAutoInc"));
+        while (p.next())
+            all.push_back({p.record().number("AUTOINC"), std::string(p.record().text("NR_ACCTNUMBER")),
+                           store::returnExclusion(p.record(), store::TaxYear::current(), kind)});
+        return all;
+    }
+
+    // What the selection window of the return tags with Tag All.
+    std::set<std::int64_t> windowTagAll(const std::string& kind)
+    {
+        const auto started = shell::startUp({startup.path(), settings.path()});
+        shell::Globals globals;
+        globals.update([&](shell::GlobalValues& g) { g = started.values; });
+        EXPECT_NE(globals.get().user, 0);
+        TagSelection s(globals, {SelectionKind::Payers, job::electronicReturn, false, store::TaxYear::current(), kind},
+                       Language::English, {});
+        EXPECT_TRUE(s.open());
+        s.start();
+        s.tagAll(s.nameKey(), nullptr);
+        const auto ids = s.store().taggedIds(job::electronicReturn);
+        return {ids.begin(), ids.end()};
+    }
+
+    // The account numbers of the summaries of an XML return.
+    static std::set<std::string> summaryAccounts(const fs::path& xml)
+    {
+        const auto text = testing::readFile(xml);
+        std::set<std::string> accounts;
+        for (auto at = text.find("<NR4Summary>"); at != std::string::npos; at = text.find("<NR4Summary>", at + 1)) {
+            const auto open = text.find("<nr_acct_nbr>", at) + 13;
+            accounts.insert(text.substr(open, text.find("</nr_acct_nbr>", open) - open));
+        }
+        return accounts;
+    }
+
+    void setTransmitterKind(const std::string& kind)
+    {
+        store::FileSet files([n = names()] { return n; });
+        ASSERT_TRUE(files.open(store::FileId::Transmitter));
+        auto& t = files.file(store::FileId::Transmitter);
+        t.record().clear();
+        t.record().setNumber("AUTOINC", 1);
+        ASSERT_TRUE(t.fetch("KeyAutoInc"));
+        t.record().setText("FEDDATATYPE", kind);
+        ASSERT_TRUE(t.change());
+    }
+    std::string transmitterKind()
+    {
+        store::FileSet files([n = names()] { return n; });
+        EXPECT_TRUE(files.open(store::FileId::Transmitter));
+        auto& t = files.file(store::FileId::Transmitter);
+        t.record().clear();
+        t.record().setNumber("AUTOINC", 1);
+        EXPECT_TRUE(t.fetch("KeyAutoInc"));
+        return std::string(t.record().text("FEDDATATYPE"));
+    }
 };
+
+TEST_F(FileCommandRun, AllIsWhatTagAllTakesAndAPayerNamedThatItWouldNotTakeIsRefused)
+{
+    const auto seen = payers("1");
+    const auto paper = std::find_if(seen.begin(), seen.end(), [](const PayerSeen& p) { return p.exclusion == store::ReturnExclusion::OnPaper; });
+    ASSERT_NE(paper, seen.end()) << "the demonstration data hold a paper filer of the kind";
+    const auto taken = std::find_if(seen.begin(), seen.end(), [](const PayerSeen& p) { return p.exclusion == store::ReturnExclusion::None; });
+    ASSERT_NE(taken, seen.end());
+
+    std::string out, err;
+    ASSERT_EQ(run({"--submission", "1", "--payers", "all", "--random", "48213907", "--type", "original", "--ignore-errors"}, out, err), 0) << err;
+    std::set<std::string> tagged;
+    const auto ids = windowTagAll("1");
+    for (const auto& p : seen)
+        if (ids.count(p.id))
+            tagged.insert(p.account);
+    EXPECT_FALSE(tagged.empty());
+    EXPECT_EQ(summaryAccounts(startup / "NR4-2016-ORG-001-48213907.xml"), tagged);
+
+    const auto paperId = std::to_string(paper->id);
+    EXPECT_EQ(run({"--submission", "2", "--payers", paperId, "--random", "48213907"}, out, err), 2);
+    EXPECT_NE(err.find("payer " + paperId + " ("), std::string::npos) << err;
+    EXPECT_NE(err.find("files on paper"), std::string::npos) << err;
+    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(fs::exists(startup / "NR4-2016-ORG-002-48213907.xml"));
+
+    // Ignored, it is left out with a warning and the others are filed.
+    ASSERT_EQ(run({"--submission", "2", "--payers", paperId + "," + std::to_string(taken->id), "--random", "48213907",
+                   "--ignore-errors"},
+                  out, err),
+              0)
+        << err;
+    EXPECT_NE(err.find("warning: payer " + paperId), std::string::npos) << err;
+    EXPECT_EQ(summaryAccounts(startup / "NR4-2016-ORG-002-48213907.xml"), std::set<std::string>{taken->account});
+}
+
+TEST_F(FileCommandRun, TheKindKeptWithTheTransmitterIsFiledAndAKindGivenIsKept)
+{
+    setTransmitterKind("3");
+    std::string out, err;
+    run({"--submission", "1", "--payers", "all", "--random", "48213907", "--ignore-errors"}, out, err);
+    EXPECT_EQ(out, (startup / "NR4-2016-CXL-001-48213907.xml").string() + "\n") << err;
+    EXPECT_EQ(transmitterKind(), "3");
+
+    run({"--submission", "1", "--payers", "all", "--random", "48213907", "--type", "original", "--ignore-errors"}, out, err);
+    EXPECT_EQ(out, (startup / "NR4-2016-ORG-001-48213907.xml").string() + "\n") << err;
+    EXPECT_EQ(transmitterKind(), "1") << "the kind given is kept for the next run";
+    run({"--submission", "2", "--payers", "all", "--random", "48213907", "--ignore-errors"}, out, err);
+    EXPECT_EQ(out, (startup / "NR4-2016-ORG-002-48213907.xml").string() + "\n") << err;
+}
+
+TEST_F(FileCommandRun, SettingsThatCannotBeReadStopTheRunUnlessTheDataDirectoryIsGiven)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"UTF-16", std::string("\xff\xfe[\0G\0l\0o\0b\0a\0l\0]\0", 18)},
+        {"binary", std::string("\x7f" "ELF\0\0\x01\x02\0\xff", 10)},
+    };
+    for (const auto& c : cases) {
+        testing::writeFile(settings / "Kestrin.ini", c.bytes);
+        std::string out, err;
+        EXPECT_EQ(run({"--submission", "1", "--payers", "all", "--random", "48213907"}, out, err), 2) << c.what;
+        EXPECT_TRUE(out.empty()) << c.what;
+        EXPECT_NE(err.find("Settings Not Read"), std::string::npos) << c.what << ": " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line: " << err;
+
+        EXPECT_EQ(run({"--submission", "1", "--payers", "all", "--random", "48213907", "--ignore-errors", "--data-dir",
+                       startup.path().string()},
+                      out, err),
+                  0)
+            << c.what << ": " << err;
+        EXPECT_EQ(testing::readFile(settings / "Kestrin.ini"), c.bytes) << "a file that could not be read is left as it was";
+    }
+}
 
 TEST_F(FileCommandRun, WritesTheReturnOfTheDemonstrationDataTwiceAlike)
 {
