@@ -530,6 +530,19 @@ DemoDataOutcome writeDemoData(const DemoDataOptions& options)
             outcome.error = errorText(r);
             return outcome;
         }
+    }
+
+    std::vector<RecordFile*> writes;
+    for (FileId id : written)
+        writes.push_back(&files.file(id));
+    records::Transaction tx(files.owner(), writes);
+    if (!tx.begun()) {
+        outcome.error = errorText(tx.begun());
+        return outcome;
+    }
+    // Looked at under the transaction's lock: a second demonstration written
+    // into the same directory at the same moment waits and then finds these records.
+    for (FileId id : written) {
         Result failure;
         const auto n = files.file(id).count(&failure);
         if (!n) {
@@ -540,15 +553,6 @@ DemoDataOutcome writeDemoData(const DemoDataOptions& options)
             outcome.error = "the directory already holds " + files.file(id).def().label() + " records";
             return outcome;
         }
-    }
-
-    std::vector<RecordFile*> writes;
-    for (FileId id : written)
-        writes.push_back(&files.file(id));
-    records::Transaction tx(files.owner(), writes);
-    if (!tx.begun()) {
-        outcome.error = errorText(tx.begun());
-        return outcome;
     }
     DemoWriter writer(files, options);
     for (auto step : {&DemoWriter::writeOperator, &DemoWriter::writeTransmitter, &DemoWriter::writePayers}) {
