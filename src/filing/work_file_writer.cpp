@@ -235,9 +235,16 @@ void accountNumber(Filler& fill, WorkRecord& record, std::string_view bytes, con
                    const WorkField& digits, const WorkField& rest)
 {
     fill.bytes(alpha, bytes.substr(0, 3));
-    fill.digits(digits, bytes.substr(3, 6));
+    // A blank digit part stays blank, as stored (zeros would pass for a
+    // number), and reads as zero: the letters go with it.
+    const auto stored = bytes.substr(3, 6);
+    const bool blankDigits = stored.find_first_not_of(' ') == std::string_view::npos;
+    if (blankDigits)
+        fill.bytes(digits, stored);
+    else
+        fill.digits(digits, stored);
     fill.bytes(rest, bytes.substr(9, 6));
-    if (record.number(digits).value_or(1) == 0)
+    if (blankDigits || record.number(digits).value_or(1) == 0)
         fill.bytes(alpha, "");
 }
 

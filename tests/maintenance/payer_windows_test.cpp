@@ -288,7 +288,7 @@ TEST_F(PayerWindows, TheFormShowsItsCaptionsInBothLanguages)
     };
     const Control checks[] = {{"estateOrTrust", "Is this an estate or trust?", "Is this an estate or trust?"},
                               {"printDate", "Print date?", "Imprime la date?"},
-                              {"defaultTitle", "Use default title?", "Utiilisez le titre implicite?"},
+                              {"defaultTitle", "Use default title?", "Utilisez le titre implicite?"},
                               {"defaultName", "Use default name?", "Utilisez le nom implicite?"}};
     const Control groups[] = {{"identificationGroup", "&Identification", "&Feuillets"},
                               {"incomeLine1", "Income line 1", "Income line 1"},
