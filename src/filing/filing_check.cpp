@@ -3,6 +3,7 @@
 #include "filing/filing_texts.h"
 #include "filing/work_file_writer.h"
 #include "platform/text/windows1252.h"
+#include "store/payer_rules.h"
 
 #include <algorithm>
 #include <array>
@@ -89,14 +90,26 @@ constexpr Text postalCodeText{"A Canadian postal code has the form A9A 9A9 (now 
 constexpr Text line2OnlyText{"Income on line 2 and none on line 1.", "Revenu à la ligne 2 et aucun à la ligne 1."};
 constexpr Text noAmountText{"The recipient is marked as having a slip but has no amount.",
                             "Le bénéficiaire est marqué comme ayant un feuillet, mais n'a aucun montant."};
-constexpr Text leftOutText{"Left out: its tax year or kind of return is not this return's.",
-                           "Exclu : son année d'imposition ou son genre de déclaration n'est pas celui de cette déclaration."};
+constexpr Text otherYearText{"Left out: its tax year is not this return's.",
+                             "Exclu : son année d'imposition n'est pas celle de cette déclaration."};
+constexpr Text otherKindText{"Left out: its kind of return is not this return's.",
+                             "Exclu : son genre de déclaration n'est pas celui de cette déclaration."};
+constexpr Text onPaperText{"Left out: it files on paper (filing method %Value).",
+                           "Exclu : il produit sur papier (mode de production %Value)."};
 constexpr Text noSlipText{"Left out: no recipient has NR4 data.", "Exclu : aucun bénéficiaire n'a de données NR4."};
 constexpr Text nothingText{"No selected payer has a slip for this return.",
                            "Aucun payeur choisi n'a de feuillet pour cette déclaration."};
 constexpr Text xmlSizeText{
     "The XML file may reach about %Value MB, more than the 150 MB the Internet filing service accepts: file the payers in several returns.",
     "Le fichier XML pourrait atteindre environ %Value Mo, plus que les 150 Mo qu'accepte le service de transmission par Internet : produisez les payeurs en plusieurs déclarations."};
+
+constexpr Text controlText{"Holds a control character (code %Value), which cannot be filed.",
+                           "Contient un caractère de contrôle (code %Value), qui ne peut être produit."};
+constexpr Text tooLongText{"Longer than the %Value characters the field holds.",
+                           "Plus long que les %Value caractères que contient le champ."};
+constexpr Text orphanText{"Its payer (id %Value) is not on file: the recipient is left out of every return.",
+                          "Son payeur (numéro %Value) n'est pas au fichier : le bénéficiaire est exclu de toute déclaration."};
+constexpr Text recipientField{"Recipient", "Bénéficiaire"};
 
 constexpr Text errorWord{"Error", "Erreur"};
 constexpr Text warningWord{"Warning", "Avertissement"};
@@ -123,14 +136,7 @@ std::string_view trimmed(std::string_view s)
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool isLetter(char c) { return isUpper(c) || (c >= 'a' && c <= 'z'); }
 
-bool validAccount(std::string_view account)
-{
-    account = text::trimRight(account);
-    return account.size() == 9 && std::all_of(account.begin(), account.begin() + 3, isLetter)
-        && std::all_of(account.begin() + 3, account.end(), isDigit);
-}
 
 // A9A 9A9, with or without the blank (the filing pass closes it up).
 bool validPostalCode(std::string_view code)
@@ -165,11 +171,16 @@ struct RecipientFields {
         , amount{d.requiredFieldIndex(boxes[0].field), d.requiredFieldIndex(boxes[1].field), d.requiredFieldIndex(boxes[2].field), d.requiredFieldIndex(boxes[3].field)}
     {
     }
-    // Every field read here, for loading only these.
-    std::vector<int> all() const
+    // Every field read here, for loading only these: those the rules name and
+    // every text, whose stored form is checked.
+    std::vector<int> all(const records::FileDef& d) const
     {
-        return {printNr, autoInc, name01, userId, rcptType, surname1, surname2, country, taxCountry, foreignSin,
-                prov, pcode, amount[0], amount[1], amount[2], amount[3]};
+        std::vector<int> fields{printNr, autoInc, name01, userId, rcptType, surname1, surname2, country, taxCountry, foreignSin,
+                                prov, pcode, amount[0], amount[1], amount[2], amount[3]};
+        for (int i = 0; i < d.fieldCount(); ++i)
+            if (d.field(i).type == records::FieldType::Text && std::find(fields.begin(), fields.end(), i) == fields.end())
+                fields.push_back(i);
+        return fields;
     }
     int printNr, autoInc, name01, userId, rcptType, surname1, surname2, country, taxCountry, foreignSin, prov, pcode;
     int amount[4];
@@ -197,8 +208,8 @@ private:
         p.recipient = m_recipientName;
         p.field = field;
         p.what = what;
-        if (!value.empty())
-            p.values["Value"] = std::move(value);
+        // A blank value is shown blank, never as its placeholder.
+        p.values["Value"] = std::move(value);
         m_problems.push_back(std::move(p));
     }
     void error(const Text& field, const Text& what, std::string value = {})
@@ -211,6 +222,8 @@ private:
             error(field, blankText);
     }
     void address(std::string_view country, std::string_view province, std::string_view postalCode);
+    void storedTexts(const Record& record);
+    void orphans(Result& failure);
     void transmitter(const std::string& country);
     bool payer(const Record& payer, Result& failure);
     void recipient(const Record& recipient, const RecipientFields& f, bool line[2]);
@@ -240,6 +253,76 @@ void Checker::address(std::string_view country, std::string_view province, std::
     } else if (country == "USA" && !among(unitedStatesStates, prov)) {
         error(provinceField, stateText, prov);
     }
+}
+
+// Texts another program wrote: a control character or more characters than
+// the field holds would be changed on the way to the work files.
+void Checker::storedTexts(const Record& record)
+{
+    const auto& def = record.def();
+    for (int i = 0; i < def.fieldCount(); ++i) {
+        const auto& field = def.field(i);
+        if (field.type != records::FieldType::Text)
+            continue;
+        const std::string_view value = record.text(i);
+        const Text label{field.name};
+        std::size_t characters = 0;
+        for (const unsigned char c : value) {
+            if ((c & 0xC0) != 0x80)
+                ++characters;
+            if (c < 0x20 || c == 0x7F) {
+                error(label, controlText, std::to_string(c));
+                break;
+            }
+        }
+        if (characters > static_cast<std::size_t>(field.size))
+            error(label, tooLongText, std::to_string(field.size));
+    }
+}
+
+// Recipients whose payer is gone are in no payer's return; they are named
+// once, whatever the selection.
+void Checker::orphans(Result& failure)
+{
+    auto& recipients = m_files.file(FileId::Recipient);
+    auto& payers = m_files.file(FileId::Payer);
+    const auto& d = recipients.def();
+    const int payerField = d.requiredFieldIndex("PAYERAUTOINC");
+    const int idField = d.requiredFieldIndex("AUTOINC");
+    const int nameField = d.requiredFieldIndex("NAME_01");
+    const int userField = d.requiredFieldIndex("USER_ID");
+    recipients.setReadFields({payerField, idField, nameField, userField});
+    std::int64_t lastPayer = -1;
+    bool payerFound = true;
+    Result r = recipients.set(d.keyIndex("KeyPayer"));
+    while (r) {
+        r = recipients.next();
+        if (!r)
+            break;
+        const auto payer = recipients.record().number(payerField);
+        if (payer != lastPayer) {
+            lastPayer = payer;
+            payers.record().clear();
+            payers.record().setNumber("AUTOINC", payer);
+            const Result fetched = payers.fetch("KeyAutoInc");
+            if (!fetched && fetched.status() != Status::NotFound) {
+                r = fetched;
+                break;
+            }
+            payerFound = fetched.ok();
+        }
+        if (payerFound)
+            continue;
+        m_recipientId = recipients.record().number(idField);
+        m_recipientName = recipientLabel(recipients.record());
+        add(Severity::Warning, recipientField, orphanText, std::to_string(payer));
+        m_recipientName.clear();
+    }
+    recipients.pause();
+    recipients.setReadFields({});
+    m_recipientId = 0;
+    if (r.status() != Status::EndOfFile)
+        failure = r;
 }
 
 void Checker::transmitter(const std::string& country)
@@ -311,7 +394,8 @@ void Checker::recipient(const Record& e, const RecipientFields& f, bool line[2])
 
 bool Checker::payer(const Record& p, Result& failure)
 {
-    if (!validAccount(p.text("NR_ACCTNUMBER")))
+    storedTexts(p);
+    if (!store::accountNumberWellFormed(p.text("NR_ACCTNUMBER")))
         error(accountField, accountText, std::string(text::trimRight(p.text("NR_ACCTNUMBER"))));
     required(nameLine1Field, p.text("SLIPNAME_01"));
     address(code3(p.text("SLIPCOUNTRY_CODE")), p.text("SLIPPROV"), p.text("SLIPPCODE"));
@@ -329,7 +413,7 @@ bool Checker::payer(const Record& p, Result& failure)
     auto& recipients = m_files.file(FileId::Recipient);
     const RecipientFields fields(recipients.def());
     // Only the fields checked are read; the others stay blank until the reads are whole again.
-    recipients.setReadFields(fields.all());
+    recipients.setReadFields(fields.all(recipients.def()));
     recipients.record().clear();
     recipients.record().setNumber("PAYERAUTOINC", m_payerId);
     Result r = recipients.set(recipients.def().keyIndex("KeyPayer"), records::Position::AtBuffer, 1);
@@ -345,6 +429,7 @@ bool Checker::payer(const Record& p, Result& failure)
         m_recipientName.clear();
         m_recipient = &recipients.record();
         recipient(recipients.record(), fields, line);
+        storedTexts(recipients.record());
     }
     recipients.pause();
     recipients.setReadFields({});
@@ -412,14 +497,23 @@ std::vector<Problem> Checker::run(Result& failure)
         const Record& p = payers.record();
         m_payerId = id;
         m_payerName = payerLabel(p);
-        if (text::trimRight(p.text("YEAR")) != m_run.filingTaxYear || trimmed(p.text("DATAORGAMCXL")) != kind)
-            add(Severity::Warning, selectionField, leftOutText);
-        else if (!payer(p, failure))
+        switch (store::returnExclusion(p, m_run.filingTaxYear, kind)) {
+        case store::ReturnExclusion::OtherYear: add(Severity::Warning, selectionField, otherYearText); break;
+        case store::ReturnExclusion::OtherKind: add(Severity::Warning, selectionField, otherKindText); break;
+        case store::ReturnExclusion::OnPaper:
+            add(Severity::Warning, selectionField, onPaperText, std::string(trimmed(p.text("FILINGMETHOD"))));
+            break;
+        case store::ReturnExclusion::NoSlip: add(Severity::Warning, selectionField, noSlipText); break;
+        case store::ReturnExclusion::None: payer(p, failure); break;
+        }
+        if (!failure.ok())
             break;
     }
-    m_files.close(FileId::Payer);
     m_payerId = 0;
     m_payerName.clear();
+    if (failure.ok())
+        orphans(failure);
+    m_files.close(FileId::Payer);
     if (!failure.ok())
         return m_problems;
 

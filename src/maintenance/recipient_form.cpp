@@ -1,5 +1,6 @@
 #include "maintenance/recipient_form.h"
 
+#include "store/recipient_rules.h"
 #include "maintenance/lookup.h"
 #include "maintenance/payer_counts.h"
 #include "platform/records/owner.h"
@@ -35,7 +36,7 @@ constexpr Text negativeAmount{
     "Le montant de %Field ne peut pas être négatif : le feuillet NR4 n'a pas de signe et l'administration fiscale "
     "refuse les montants négatifs."};
 constexpr Text mismatchTitle{"ERROR requiring correction", "ERREUR - Correction requise"};
-constexpr Text mismatchText{"Mismatched province and country", "Le province n'existe pas dans ce pays."};
+constexpr Text mismatchText{"Mismatched province and country", "La province n'existe pas dans ce pays."};
 
 // The captions of the form, as messages name its fields.
 struct FieldCaption {
@@ -162,14 +163,6 @@ std::optional<NameLines> nameLinesFromPersons(const Record& r)
     if (type == "2")
         lines.line2 = personLine(r, "GIVEN_2", "INITIAL_2", "SURNAME_2", width);
     return lines;
-}
-
-bool hasSlipData(const Record& r)
-{
-    for (auto name : amountFields)
-        if (r.number(name) > 0)
-            return true;
-    return false;
 }
 
 ui::Message mismatchedProvinceMessage(Language language)
@@ -477,14 +470,9 @@ bool RecipientForm::boxLocked(int field) const
 
 Exemption RecipientForm::exemptionOf(std::string_view code) const
 {
-    const auto c = clipped(code);
-    if (c.empty())
-        return {};
-    auto& lookupFile = m_files.file(FileId::Lookup);
-    if (!m_lookupOpen || !lookupFile.isOpen())
-        return {};  // nothing to judge the code by
-    if (const auto row = findByCode(lookupFile, topic::exemptionCode, c))
-        return {clipped(row->description), false};
+    // The table is the program's own: a code is judged with or without the lookup file.
+    if (const auto description = store::exemptionDescription(clipped(code)))
+        return {std::string(*description), false};
     return {exemptionError.in(language()), true};
 }
 
@@ -553,7 +541,7 @@ std::optional<windows::OkOutcome> RecipientForm::complete(Record& r)
             for (auto name : person1)
                 r.setText(name, "");
     }
-    r.setNumber("PRINT_NR", hasSlipData(r) ? 1 : 0);
+    store::setSlipFlag(r);
     codesFromRowIds(r);
     if (mismatch) {
         m_mismatchRefused = true;

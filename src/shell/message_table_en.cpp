@@ -156,6 +156,10 @@ constexpr MessageEntry kEntries[] = {
     {107, MessageKind::Notice,
      "File Layout Error",
      "File %File does not have the record layout of this program.|Error: %ErrorText."},
+    // A value another program wrote into a record file that its field cannot hold.
+    {108, MessageKind::Notice,
+     "Stored Value Error",
+     "Record %Record of file %File holds in %Field a value that does not fit it: %Message.|It is not used."},
 };
 
 }  // namespace

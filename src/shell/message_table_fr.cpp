@@ -156,6 +156,9 @@ constexpr MessageEntry kEntries[] = {
     {107, MessageKind::Notice,
      "Erreur de structure de fichier",
      "Le fichier %File n'a pas la structure d'enregistrement de ce programme.|Erreur: %ErrorText."},
+    {108, MessageKind::Notice,
+     "Erreur de valeur enregistrée",
+     "L'enregistrement %Record du fichier %File contient dans %Field une valeur qui ne lui convient pas : %Message.|Il n'est pas utilisé."},
 };
 
 }  // namespace

@@ -95,7 +95,8 @@ TEST_F(WorkFileWriter, EachRuleOfTheRecords)
     const Case cases[] = {
         {"account number split", {{"NR_ACCTNUMBER", "NRX123456"}}, {amount}, 'S', 256, 15, "NRX123456      "},
         {"account number on the summary", {{"NR_ACCTNUMBER", "NRX123456"}}, {amount}, 'M', 4, 15, "NRX123456      "},
-        {"blank digits blank the letters", {{"NR_ACCTNUMBER", "NRX"}}, {amount}, 'S', 256, 15, "   000000      "},
+        {"blank digits blank the letters", {{"NR_ACCTNUMBER", "NRX"}}, {amount}, 'S', 256, 15, "               "},
+        {"a blank account number stays blank", {{"NR_ACCTNUMBER", ""}}, {amount}, 'M', 4, 15, "               "},
         {"zero digits blank the letters", {{"NR_ACCTNUMBER", "NRX000000"}}, {amount}, 'M', 4, 15, "   000000      "},
         {"United States state", {}, {{{"COUNTRY_CODE", "USA"}, {"PROV", "NY"}, {"BOX16_GROSS", "1"}}}, 'S', 218, 2, "NY"},
         {"address abroad", {}, {{{"COUNTRY_CODE", "FRA"}, {"PROV", "BC"}, {"BOX16_GROSS", "1"}}}, 'S', 218, 2, "ZZ"},

@@ -1,3 +1,4 @@
+#include "store/recipient_rules.h"
 #include "desktop_fixture.h"
 
 #include "maintenance/browse_payers_window.h"
@@ -79,7 +80,7 @@ protected:
         r.record().setNumber("PAYERAUTOINC", payer);
         r.record().setText("NAME_01", "R");
         r.record().setNumber("BOX16_GROSS", gross);
-        r.record().setNumber("PRINT_NR", gross > 0 ? 1 : 0);
+        store::setSlipFlag(r.record());
         EXPECT_TRUE(r.insert());
     }
 
@@ -288,7 +289,7 @@ TEST_F(PayerWindows, TheFormShowsItsCaptionsInBothLanguages)
     };
     const Control checks[] = {{"estateOrTrust", "Is this an estate or trust?", "Is this an estate or trust?"},
                               {"printDate", "Print date?", "Imprime la date?"},
-                              {"defaultTitle", "Use default title?", "Utiilisez le titre implicite?"},
+                              {"defaultTitle", "Use default title?", "Utilisez le titre implicite?"},
                               {"defaultName", "Use default name?", "Utilisez le nom implicite?"}};
     const Control groups[] = {{"identificationGroup", "&Identification", "&Feuillets"},
                               {"incomeLine1", "Income line 1", "Income line 1"},

@@ -261,21 +261,69 @@ int RecordFile::bindFields(sqlite3_stmt* st, int first) const
     return first + m_def->fieldCount();
 }
 
-void RecordFile::loadRow(sqlite3_stmt* st, Record& into) const
+Result RecordFile::storedValueFailure(sqlite3_stmt* st, int field, int column) const
+{
+    std::string what;
+    switch (sqlite3_column_type(st, column)) {
+    case SQLITE_TEXT: {
+        const auto* t = sqlite3_column_text(st, column);
+        what = "the text \"" + std::string(t ? reinterpret_cast<const char*>(t) : "") + "\" where a number belongs";
+        break;
+    }
+    case SQLITE_FLOAT:
+        what = "the number " + std::to_string(sqlite3_column_double(st, column)) + ", not a whole number of the field's units";
+        break;
+    case SQLITE_BLOB: what = "binary data"; break;
+    case SQLITE_INTEGER:
+        if (m_def->field(field).type == FieldType::Text)
+            what = "the number " + std::to_string(sqlite3_column_int64(st, column)) + " where text belongs";
+        else
+            what = std::to_string(sqlite3_column_int64(st, column)) + ", outside what the field holds";
+        break;
+    default: what = "a value of unknown kind"; break;
+    }
+    return Result::failure(Status::Invalid, 108,
+                           {{"File", displayName()},
+                            {"Record", std::to_string(sqlite3_column_int64(st, 0))},
+                            {"Field", m_def->qualifiedName(field)},
+                            {"Message", what}});
+}
+
+// A value that another program wrote is taken only as the field's type holds
+// it: no text read as 0, no real number cut to whole units.
+Result RecordFile::loadValue(sqlite3_stmt* st, Record& into, int field, int column) const
+{
+    auto& slot = into.m_slots[static_cast<std::size_t>(field)];
+    const int type = sqlite3_column_type(st, column);
+    if (m_def->field(field).type == FieldType::Text) {
+        if (type != SQLITE_TEXT && type != SQLITE_NULL)
+            return storedValueFailure(st, field, column);
+        const auto* t = sqlite3_column_text(st, column);
+        slot.text.assign(t ? reinterpret_cast<const char*>(t) : "", static_cast<std::size_t>(sqlite3_column_bytes(st, column)));
+        return Result::success();
+    }
+    if (type == SQLITE_NULL) {
+        slot.number = 0;
+        return Result::success();
+    }
+    if (type != SQLITE_INTEGER)
+        return storedValueFailure(st, field, column);
+    const auto value = sqlite3_column_int64(st, column);
+    if (value != 0 && !into.checkNumber(field, value))
+        return storedValueFailure(st, field, column);
+    slot.number = value;
+    return Result::success();
+}
+
+Result RecordFile::loadRow(sqlite3_stmt* st, Record& into) const
 {
     into.m_rowId = sqlite3_column_int64(st, 0);
     into.m_revision = sqlite3_column_int64(st, 1);
     into.m_reserved = false;
-    for (int i = 0; i < m_def->fieldCount(); ++i) {
-        auto& slot = into.m_slots[static_cast<std::size_t>(i)];
-        if (m_def->field(i).type == FieldType::Text) {
-            const auto* t = sqlite3_column_text(st, i + 2);
-            const int len = sqlite3_column_bytes(st, i + 2);
-            slot.text.assign(t ? reinterpret_cast<const char*>(t) : "", static_cast<std::size_t>(len));
-        } else {
-            slot.number = sqlite3_column_int64(st, i + 2);
-        }
-    }
+    for (int i = 0; i < m_def->fieldCount(); ++i)
+        if (Result r = loadValue(st, into, i, i + 2); !r)
+            return r;
+    return Result::success();
 }
 
 void RecordFile::setReadFields(std::vector<int> fields)
@@ -287,22 +335,15 @@ void RecordFile::setReadFields(std::vector<int> fields)
     m_readColumns.clear();
 }
 
-void RecordFile::loadReadFields(sqlite3_stmt* st, Record& into) const
+Result RecordFile::loadReadFields(sqlite3_stmt* st, Record& into) const
 {
     into.m_reserved = false;
     into.m_rowId = sqlite3_column_int64(st, 0);
     into.m_revision = sqlite3_column_int64(st, 1);
-    for (std::size_t j = 0; j < m_loadedFields.size(); ++j) {
-        const int i = m_loadedFields[j];
-        const int column = static_cast<int>(j) + 2;
-        auto& slot = into.m_slots[static_cast<std::size_t>(i)];
-        if (m_def->field(i).type == FieldType::Text) {
-            const auto* t = sqlite3_column_text(st, column);
-            slot.text.assign(t ? reinterpret_cast<const char*>(t) : "", static_cast<std::size_t>(sqlite3_column_bytes(st, column)));
-        } else {
-            slot.number = sqlite3_column_int64(st, column);
-        }
-    }
+    for (std::size_t j = 0; j < m_loadedFields.size(); ++j)
+        if (Result r = loadValue(st, into, m_loadedFields[j], static_cast<int>(j) + 2); !r)
+            return r;
+    return Result::success();
 }
 
 Result RecordFile::prime()
@@ -439,11 +480,14 @@ Result RecordFile::fetchByRowId(std::int64_t rowId, Record& into, bool& found)
         return failure;
     sqlite3_bind_int64(st, 1, rowId);
     const int rc = sqlite3_step(st);
+    Result loaded;
     if (rc == SQLITE_ROW) {
-        loadRow(st, into);
-        found = true;
+        loaded = loadRow(st, into);
+        found = loaded.ok();
     }
     sqlite3_reset(st);
+    if (!loaded)
+        return loaded;
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         return storageFailure(statusOf(rc), 1);
     return Result::success();
@@ -706,10 +750,10 @@ Result RecordFile::fetch(int key)
     }
     const int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {
-        loadRow(st, m_record);
+        const Result loaded = loadRow(st, m_record);
         sqlite3_reset(st);
         m_refused.reset();
-        return Result::success();
+        return loaded;
     }
     sqlite3_reset(st);
     if (rc == SQLITE_DONE)
@@ -837,11 +881,13 @@ Result RecordFile::step(bool forward)
 
     const int rc = sqlite3_step(m_cursorStatement);
     if (rc == SQLITE_ROW) {
-        if (m_readFields.empty())
-            loadRow(m_cursorStatement, m_record);
-        else
-            loadReadFields(m_cursorStatement, m_record);
+        const Result loaded = m_readFields.empty() ? loadRow(m_cursorStatement, m_record)
+                                                   : loadReadFields(m_cursorStatement, m_record);
         m_refused.reset();
+        if (!loaded) {
+            pause();
+            return loaded;
+        }
         if (!m_lastRead)
             m_lastRead = std::make_unique<Record>(*m_def);
         // Only the key's values are needed to go on from here.

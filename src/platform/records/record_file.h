@@ -144,8 +144,10 @@ private:
     Result storageFailure(Status status, int message) const;
     Result duplicateFailure() const;
     int bindFields(sqlite3_stmt* st, int first) const;
-    void loadRow(sqlite3_stmt* st, Record& into) const;
-    void loadReadFields(sqlite3_stmt* st, Record& into) const;
+    Result loadRow(sqlite3_stmt* st, Record& into) const;
+    Result loadReadFields(sqlite3_stmt* st, Record& into) const;
+    Result loadValue(sqlite3_stmt* st, Record& into, int field, int column) const;
+    Result storedValueFailure(sqlite3_stmt* st, int field, int column) const;
     Result step(bool forward);
     Result fetchByRowId(std::int64_t rowId, Record& into, bool& found);
     Result deleteCascades(const Record& removed, int depth);
