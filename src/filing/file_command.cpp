@@ -130,11 +130,23 @@ std::optional<std::int64_t> chooseOperator(store::FileSet& files, const std::str
     auto& users = files.file(store::FileId::Users);
     std::optional<std::int64_t> chosen;
     if (name.empty()) {
-        const auto count = users.count().value_or(0);
-        if (count == 1 && users.set(0) && users.next())
-            chosen = users.record().number("AUTOINC");
-        else
-            err << "nr4: name the operator with --operator (" << count << " operators on file)\n";
+        auto report = [&err](const records::Result& failed) {
+            err << "nr4: " << ui::messageLine(shell::recordMessage(failed.message(), failed.failure().values)) << "\n";
+        };
+        const auto count = users.count();
+        if (!count) {
+            report(count.result());
+        } else if (*count == 1) {
+            records::Result read = users.set(0);
+            if (read)
+                read = users.next();
+            if (read)
+                chosen = users.record().number("AUTOINC");
+            else
+                report(read);
+        } else {
+            err << "nr4: name the operator with --operator (" << *count << " operators on file)\n";
+        }
     } else {
         users.record().setText("USERNAME", name);
         if (users.fetch("KeyUserName"))
@@ -293,13 +305,15 @@ int runFileCommand(const FileCommandOptions& o, const std::filesystem::path& sta
         form.setRandomNumber(*o.randomNumber);
     else
         form.drawRandomNumber();
-    records::Result failure;
-    const auto choice = form.complete(&failure);
+    const auto completed = form.complete();
+    if (!completed) {
+        const auto& failed = completed.result();
+        err << "nr4: " << ui::messageLine(shell::recordMessage(failed.message(), failed.failure().values)) << "\n";
+        return 2;
+    }
+    const auto& choice = completed.value();
     if (!choice) {
-        if (!failure.ok())
-            err << "nr4: " << ui::messageLine(shell::recordMessage(failure.message(), failure.failure().values)) << "\n";
-        else
-            err << "nr4: the options of the return were refused\n";
+        err << "nr4: the options of the return were refused\n";
         return 2;
     }
 

@@ -22,21 +22,26 @@ bool flag(const settings::IniFile& ini, const char* key, long fallback)
 
 }  // namespace
 
-std::optional<std::int64_t> onlyOperator(const store::FileNames& names, std::int64_t* count)
+records::ValueOr<OperatorsOnFile> operatorsOnFile(const store::FileNames& names)
 {
     store::FileSet files([names] { return names; });
-    if (!files.open(store::FileId::Users))
-        return std::nullopt;
+    if (records::Result opened = files.open(store::FileId::Users); !opened)
+        return opened;
     auto& users = files.file(store::FileId::Users);
-    const auto n = users.count().value_or(0);
-    if (count)
-        *count = n;
-    if (n != 1)
-        return std::nullopt;
-    users.set(0);
-    if (!users.next())
-        return std::nullopt;
-    return users.record().number("AUTOINC");
+    const auto n = users.count();
+    if (!n)
+        return n.result();
+    OperatorsOnFile found;
+    found.count = *n;
+    if (found.count != 1)
+        return found;
+    if (records::Result positioned = users.set(0); !positioned)
+        return positioned;
+    if (records::Result read = users.next(); !read)
+        return read;
+    found.only = users.record().number("AUTOINC");
+    users.pause();
+    return found;
 }
 
 void applyLanguage(GlobalValues& v)
@@ -93,8 +98,14 @@ StartupOutcome startUp(const StartupOptions& options)
         out.notices.push_back(m);
     }
 
-    if (auto only = onlyOperator(v.fileNames(), &out.operatorsOnFile))
-        v.user = *only;
+    if (auto operators = operatorsOnFile(v.fileNames())) {
+        out.operatorsOnFile = operators->count;
+        if (operators->only)
+            v.user = *operators->only;
+    } else {
+        const auto& failed = operators.result();
+        out.notices.push_back(recordMessage(messageTable(v.language()), failed.message(), failed.failure().values));
+    }
     return out;
 }
 

@@ -359,9 +359,7 @@ TEST_F(WorkFileWriter, TaggedPayersComeByNameThenId)
         ASSERT_TRUE(tags.insert());
     }
     files->close(store::FileId::TagFile);
-    records::Result failure;
-    EXPECT_EQ(taggedPayers(*files, 7, &failure), (std::vector<std::int64_t>{12, 5, 30}));
-    EXPECT_TRUE(failure.ok());
+    EXPECT_EQ(taggedPayers(*files, 7), (std::vector<std::int64_t>{12, 5, 30}));
 }
 
 }  // namespace

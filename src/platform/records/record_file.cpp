@@ -911,9 +911,9 @@ Result RecordFile::step(bool forward)
     return storageFailure(statusOf(rc), 1);
 }
 
-std::optional<std::int64_t> RecordFile::count(Result* failureOut)
+ValueOr<std::int64_t> RecordFile::count()
 {
-    return countRange(-1, 0, failureOut);
+    return countRange(-1, 0);
 }
 
 Result RecordFile::appendCopies(RecordFile& source, int key, int rangeComponents, const CopyWith& with, Copied& copied)
@@ -1013,13 +1013,10 @@ Result RecordFile::appendCopies(RecordFile& source, int key, int rangeComponents
     return Result::success();
 }
 
-std::optional<std::int64_t> RecordFile::countRange(int key, int rangeComponents, Result* failureOut)
+ValueOr<std::int64_t> RecordFile::countRange(int key, int rangeComponents)
 {
-    if (Result r = requireOpen(); !r) {
-        if (failureOut)
-            *failureOut = r;
-        return std::nullopt;
-    }
+    if (Result r = requireOpen(); !r)
+        return r;
     std::string where = " WHERE _reserved = 0";
     std::vector<int> fields;
     if (key >= 0) {
@@ -1031,11 +1028,8 @@ std::optional<std::int64_t> RecordFile::countRange(int key, int rangeComponents,
     }
     Result failure;
     sqlite3_stmt* st = statement("SELECT count(*) FROM " + sql::quoted(m_alias) + "." + sql::table + where, failure);
-    if (!st) {
-        if (failureOut)
-            *failureOut = failure;
-        return std::nullopt;
-    }
+    if (!st)
+        return failure;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (m_def->field(fields[i]).type == FieldType::Text) {
             const auto t = m_record.text(fields[i]);
@@ -1045,12 +1039,12 @@ std::optional<std::int64_t> RecordFile::countRange(int key, int rangeComponents,
         }
     }
     const int rc = sqlite3_step(st);
-    std::optional<std::int64_t> n;
-    if (rc == SQLITE_ROW)
-        n = sqlite3_column_int64(st, 0);
-    else if (failureOut)
-        *failureOut = storageFailure(statusOf(rc), 1);
+    const std::int64_t n = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+    // The failure is taken before the reset, which would clear its text.
+    const Result failed = rc == SQLITE_ROW ? Result::success() : storageFailure(statusOf(rc), 1);
     sqlite3_reset(st);
+    if (!failed)
+        return failed;
     return n;
 }
 
