@@ -140,7 +140,8 @@ private:
 
     Result requireOpen() const;
     void ownerGone();
-    sqlite3_stmt* statement(const std::string& sql, Result& failure);
+    // A statement kept for reuse; nothing, and prepared tells why, when it cannot be prepared.
+    sqlite3_stmt* statement(const std::string& sql, Result& prepared);
     void finalizeStatements();
     Result storageFailure(Status status, int message) const;
     Result duplicateFailure() const;
