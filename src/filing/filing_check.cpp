@@ -128,11 +128,6 @@ bool among(const std::array<std::string_view, N>& list, std::string_view code)
     return std::find(list.begin(), list.end(), code) != list.end();
 }
 
-std::string_view trimmed(std::string_view s)
-{
-    const auto first = s.find_first_not_of(' ');
-    return first == std::string_view::npos ? std::string_view() : text::trimRight(s.substr(first));
-}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
@@ -141,7 +136,7 @@ bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
 // A9A 9A9, with or without the blank (the filing pass closes it up).
 bool validPostalCode(std::string_view code)
 {
-    code = trimmed(code);
+    code = text::trimBlanks(code);
     std::string compact(code);
     if (compact.size() == 7 && compact[3] == ' ')
         compact.erase(3, 1);
@@ -157,7 +152,7 @@ bool tenDigits(std::int64_t phone) { return phone >= 1'000'000'000 && phone <= 9
 
 std::string_view code3(std::string_view code)
 {
-    return trimmed(code.substr(0, std::min<std::size_t>(3, code.size())));
+    return text::trimBlanks(code.substr(0, std::min<std::size_t>(3, code.size())));
 }
 
 
@@ -218,7 +213,7 @@ private:
     }
     void required(const Text& field, std::string_view value)
     {
-        if (trimmed(value).empty())
+        if (text::trimBlanks(value).empty())
             error(field, blankText);
     }
     void address(std::string_view country, std::string_view province, std::string_view postalCode);
@@ -244,12 +239,12 @@ private:
 
 void Checker::address(std::string_view country, std::string_view province, std::string_view postalCode)
 {
-    const std::string prov(trimmed(province));
+    const std::string prov(text::trimBlanks(province));
     if (country == "CAN") {
         if (!among(canadianProvinces, prov))
             error(provinceField, provinceText, prov);
         if (!validPostalCode(postalCode))
-            error(postalCodeField, postalCodeText, std::string(trimmed(postalCode)));
+            error(postalCodeField, postalCodeText, std::string(text::trimBlanks(postalCode)));
     } else if (country == "USA" && !among(unitedStatesStates, prov)) {
         error(provinceField, stateText, prov);
     }
@@ -335,17 +330,17 @@ void Checker::transmitter(const std::string& country)
             digits.insert(0, 6 - digits.size(), '0');
         error(transmitterNumberField, transmitterNumberText, digits);
     }
-    const std::string type(trimmed(t.text("FEDTRANSMITTERTYPE")));
+    const std::string type(text::trimBlanks(t.text("FEDTRANSMITTERTYPE")));
     if (type.size() != 1 || type[0] < '1' || type[0] > '4')
         error(transmitterTypeField, transmitterTypeText, type);
-    const std::string kind(trimmed(t.text("FEDDATATYPE")));
+    const std::string kind(text::trimBlanks(t.text("FEDDATATYPE")));
     if (kind != "1" && kind != "2" && kind != "3")
         error(dataTypeField, dataTypeText, kind);
     required(nameLine1Field, t.text("NAME01"));
     required(technicalContactField, t.text("TECHNAME"));
     if (!tenDigits(t.number("TECHPHONE")))
         error(technicalPhoneField, phoneText, std::to_string(t.number("TECHPHONE")));
-    const std::string email(trimmed(t.text("TECHEMAIL")));
+    const std::string email(text::trimBlanks(t.text("TECHEMAIL")));
     if (email.empty())
         error(emailField, blankText);
     else if (email.find('@') == std::string::npos || email.front() == '@' || email.back() == '@')
@@ -355,7 +350,7 @@ void Checker::transmitter(const std::string& country)
 
 void Checker::recipient(const Record& e, const RecipientFields& f, bool line[2])
 {
-    const std::string type(trimmed(e.text(f.rcptType)));
+    const std::string type(text::trimBlanks(e.text(f.rcptType)));
     const int kind = type.size() == 1 && type[0] >= '1' && type[0] <= '5' ? type[0] - '0' : 0;
     if (kind == 0)
         error(recipientTypeField, recipientTypeText, type);
@@ -447,7 +442,7 @@ bool Checker::payer(const Record& p, Result& failure)
     for (int i = 0; i < 2; ++i) {
         if (!line[i])
             continue;
-        const std::string code(trimmed(p.text(i == 0 ? "INCCODE01" : "INCCODE02")));
+        const std::string code(text::trimBlanks(p.text(i == 0 ? "INCCODE01" : "INCCODE02")));
         if (code.size() != 2 || !isDigit(code[0]) || !isDigit(code[1]) || code == "00")
             error(incomeCodeFields[i], incomeCodeText, code);
         const std::string currency(code3(p.text(i == 0 ? "CURRENCYCODE01" : "CURRENCYCODE02")));
@@ -484,7 +479,7 @@ std::vector<Problem> Checker::run(Result& failure)
         return m_problems;
     }
     auto& payers = m_files.file(FileId::Payer);
-    const std::string kind(trimmed(m_transmitter.text("FEDDATATYPE")));
+    const std::string kind(text::trimBlanks(m_transmitter.text("FEDDATATYPE")));
     for (const auto id : m_run.payerIds) {
         payers.record().clear();
         payers.record().setNumber("AUTOINC", id);
@@ -501,7 +496,7 @@ std::vector<Problem> Checker::run(Result& failure)
         case store::ReturnExclusion::OtherYear: add(Severity::Warning, selectionField, otherYearText); break;
         case store::ReturnExclusion::OtherKind: add(Severity::Warning, selectionField, otherKindText); break;
         case store::ReturnExclusion::OnPaper:
-            add(Severity::Warning, selectionField, onPaperText, std::string(trimmed(p.text("FILINGMETHOD"))));
+            add(Severity::Warning, selectionField, onPaperText, std::string(text::trimBlanks(p.text("FILINGMETHOD"))));
             break;
         case store::ReturnExclusion::NoSlip: add(Severity::Warning, selectionField, noSlipText); break;
         case store::ReturnExclusion::None: payer(p, failure); break;

@@ -81,19 +81,6 @@ constexpr int negativeAmountRefusal = -1;
 
 std::string clipped(std::string_view s) { return std::string(text::trimRight(s)); }
 
-// The first n characters of UTF-8 text.
-std::string firstCharacters(const std::string& utf8, std::size_t n)
-{
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
-            if (chars == n)
-                return utf8.substr(0, i);
-            ++chars;
-        }
-    }
-    return utf8;
-}
 
 // Surname, a comma and a blank, the given name, a blank and the initial; a
 // line of fewer than two characters is blank. The line is cut to what the
@@ -105,7 +92,7 @@ std::string personLine(const Record& r, std::string_view given, std::string_view
     line = clipped(line);
     if (text::characterCount(line) < 2)
         return {};
-    return clipped(firstCharacters(line, width));
+    return clipped(std::string(text::firstCharacters(line, width)));
 }
 
 bool isAmount(const Record& r, int field)

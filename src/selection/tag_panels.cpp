@@ -1,5 +1,6 @@
 #include "selection/tag_panels.h"
 
+#include "platform/text/windows1252.h"
 #include "shell/texts.h"
 
 #include <string_view>
@@ -22,11 +23,6 @@ constexpr std::string_view outsideCanadaAndUs = "ZZ";
 
 bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
-std::string trimRight(std::string_view s)
-{
-    const auto end = s.find_last_not_of(' ');
-    return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
-}
 
 std::string amount(const records::Record& r, std::string_view field, Language l)
 {
@@ -51,7 +47,7 @@ AddressBlock payerBlock(const records::Record& p, const LookupDescription& descr
 {
     AddressBlock b{std::string(p.text("SLIPNAME_01")), std::string(p.text("SLIPNAME_02")), std::string(p.text("SLIPADDR_01")),
                    std::string(p.text("SLIPADDR_02")), {}, {}};
-    const std::string city = trimRight(p.text("SLIPCITY"));
+    const std::string city = std::string(text::trimRight(p.text("SLIPCITY")));
     if (p.text("SLIPPROV") != outsideCanadaAndUs) {
         b[4] = city + ",  " + std::string(p.text("SLIPPROV"));
         b[5] = std::string(p.text("SLIPPCODE"));
@@ -87,12 +83,12 @@ std::array<std::string, 6> boxLabels(Language l)
 RecipientPanel recipientPanel(const records::Record& r, Language l, const LookupDescription& describe)
 {
     AddressBlock b{std::string(r.text("ADDR_01")), std::string(r.text("ADDR_02")), {}, {}, {}, {}};
-    const std::string city = trimRight(r.text("CITY"));
+    const std::string city = std::string(text::trimRight(r.text("CITY")));
     if (r.text("PROV") != outsideCanadaAndUs) {
         b[2] = city + ",  " + std::string(r.text("PROV"));
         b[3] = std::string(r.text("PCODE"));
     } else {
-        b[2] = blank(r.text("PCODE")) ? city : trimRight(r.text("PCODE")) + "  " + city;
+        b[2] = blank(r.text("PCODE")) ? city : std::string(text::trimRight(r.text("PCODE"))) + "  " + city;
         b[3] = describe ? describe(r.number("PDL_COUNTRY")) : std::string();
     }
     removeBlankLines(b);
