@@ -107,7 +107,7 @@ SlipValues buildSlip(const records::Record& e, const records::Record& p, const L
     s.showLine2 = e.number("BOX26_GROSS") != 0 || e.number("BOX27_WITHHELD") != 0;
     s.name1 = text(e, "NAME_01");
     s.name2 = text(e, "NAME_02");
-    s.recipient = recipientBlock(e, describe);
+    s.recipient = store::recipientBlock(e, describe);
     // A recipient code of 3 or more is no individual: the second name line
     // heads the address instead.
     const auto type = s.rcptType.empty() ? 0 : (s.rcptType[0] >= '0' && s.rcptType[0] <= '9' ? s.rcptType[0] - '0' : 0);
@@ -117,12 +117,7 @@ SlipValues buildSlip(const records::Record& e, const records::Record& p, const L
             s.recipient[i] = s.recipient[i - 1];
         s.recipient[0] = s.name2;
     }
-    s.payer = payerBlock(p, describe);
-    if (s.payer[4].empty() && s.payer[5].empty()) {
-        for (std::size_t i = 5; i > 0; --i)
-            s.payer[i] = s.payer[i - 1];
-        s.payer[0].clear();
-    }
+    s.payer = store::slipPayerBlock(p, describe);
     s.recipientFrench = e.number("LANGUAGEISFRENCH") != 0;
     s.caption = reportCodeCaption(p.text("DATAORGAMCXL"), s.recipientFrench);
     s.countryCode = text(e, "COUNTRY_CODE");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/address_block.h"
+#include "store/address_block.h"
 #include "platform/report/band.h"
 #include "platform/report/report_writer.h"
 
@@ -13,6 +13,10 @@ class Record;
 // The NR4 slip faces: the detail band of each layout, and one recipient's
 // slip put into it.
 namespace nr4::forms {
+
+using store::AddressBlock;
+using store::firstChars;
+using store::LookupDescription;
 
 enum class SlipLayout {
     ThreePerPage,  // government, payer, office and extra copies: one recipient per face

@@ -1,9 +1,9 @@
-#include "forms/address_block.h"
+#include "store/address_block.h"
 
 #include "platform/records/record.h"
 #include "platform/text/windows1252.h"
 
-namespace nr4::forms {
+namespace nr4::store {
 namespace {
 
 bool blank(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
@@ -59,6 +59,17 @@ AddressBlock payerBlock(const records::Record& p, const LookupDescription& descr
     return b;
 }
 
+AddressBlock slipPayerBlock(const records::Record& p, const LookupDescription& describe)
+{
+    auto b = payerBlock(p, describe);
+    if (blank(b[4]) && blank(b[5])) {
+        for (std::size_t i = 5; i > 0; --i)
+            b[i] = b[i - 1];
+        b[0].clear();
+    }
+    return b;
+}
+
 std::string firstChars(std::string_view utf8, std::size_t n)
 {
     std::size_t chars = 0;
@@ -68,4 +79,4 @@ std::string firstChars(std::string_view utf8, std::size_t n)
     return std::string(utf8);
 }
 
-}  // namespace nr4::forms
+}  // namespace nr4::store
