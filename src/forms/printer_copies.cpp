@@ -1,6 +1,6 @@
 #include "forms/printer_copies.h"
 
-#include "forms/jobs.h"
+#include "selection/jobs.h"
 #include "shell/texts.h"
 
 namespace nr4::forms {
@@ -40,9 +40,9 @@ constexpr Text writeFailed{"The choices could not be saved in %1.", "Les choix n
 
 std::string printerSection(int job)
 {
-    if (job == job::slips)
+    if (job == selection::job::slips)
         return "NR4 slips";
-    if (job == job::summary)
+    if (job == selection::job::summary)
         return "NR4 summary";
     return {};
 }
@@ -84,7 +84,7 @@ PrinterCopiesChoice::PrinterCopiesChoice(settings::IniFile ini, int job, Languag
     refresh();
 }
 
-std::string PrinterCopiesChoice::title() const { return (m_job == job::summary ? summaryTitle : slipsTitle).in(m_language); }
+std::string PrinterCopiesChoice::title() const { return (m_job == selection::job::summary ? summaryTitle : slipsTitle).in(m_language); }
 
 std::vector<std::string> PrinterCopiesChoice::formTypes() const { return {laserPlain.in(m_language)}; }
 
@@ -100,13 +100,13 @@ void PrinterCopiesChoice::setCopy(Copy c, bool on)
         m_settings.setCopy(c, on);
 }
 
-bool PrinterCopiesChoice::copyEnabled(Copy c) const { return !(m_job == job::summary && c == Copy::Rcpt); }
+bool PrinterCopiesChoice::copyEnabled(Copy c) const { return !(m_job == selection::job::summary && c == Copy::Rcpt); }
 
 std::string PrinterCopiesChoice::noPrinterText() const { return m_printersInstalled ? std::string() : noPrinter.in(m_language); }
 
 void PrinterCopiesChoice::refresh()
 {
-    if (m_job == job::summary) {
+    if (m_job == selection::job::summary) {
         m_paper = letterWhite.in(m_language);
         m_settings.setCopy(Copy::Rcpt, false);
     } else if (m_formType == 1 || m_formType == 2) {

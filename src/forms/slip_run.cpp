@@ -1,6 +1,6 @@
 #include "forms/slip_run.h"
 
-#include "forms/jobs.h"
+#include "selection/jobs.h"
 #include "platform/records/record.h"
 #include "platform/ui/ui.h"
 #include "shell/messages.h"
@@ -205,7 +205,7 @@ ReportRunResult runSlipReport(const SlipReportRequest& request, const FileNamesS
         const auto describe = lookup.function();
         SlipPages slips(sink, request.layout);
         failure = walkPrintQueue(
-            files, request.user, job::slips, &progress, request.queued,
+            files, request.user, selection::job::slips, &progress, request.queued,
             [&](const Record& recipient, const Record& payer) { return slips.add(recipient, payer, describe); }, &cancelled);
         if (!cancelled && failure)
             sinkFailed = !slips.finish();
@@ -248,7 +248,7 @@ SlipDriverOutcome printNR4Slips(const SlipDriverOptions& options, const SlipDriv
     if (!steps.selectPrinter || steps.selectPrinter() != PrinterCopiesChoice::Continued)
         return outcome;
     const settings::IniFile ini(options.settingsFile);
-    const auto chosen = readPrinterSettings(ini, job::slips, options.currentPrinter);
+    const auto chosen = readPrinterSettings(ini, selection::job::slips, options.currentPrinter);
     // Only the first report of the run is previewed; this run's choice alone.
     bool preview = ini.readInt("Global", "PreviewFormsNR4", 1) != 0;
     SlipReportRequest request;

@@ -1,6 +1,6 @@
 #include "forms/summary_form.h"
 
-#include "forms/jobs.h"
+#include "selection/jobs.h"
 #include "platform/records/record.h"
 #include "platform/text/date.h"
 #include "platform/text/windows1252.h"
@@ -205,7 +205,7 @@ Result writeSummaries(const SummaryReportRequest& request, store::FileSet& files
         auto& tags = files.file(FileId::TagFile);
         tags.record().clear();
         tags.record().setNumber("USR", request.user);
-        tags.record().setNumber("TBL", job::summary);
+        tags.record().setNumber("TBL", selection::job::summary);
         if (tags.set(tags.def().keyIndex("PayerKey"), records::Position::AtBuffer, 2))
             while (tags.next())
                 if (auto id = tags.record().number("PAYERAUTOINC"); id != 0)
@@ -322,7 +322,7 @@ ReportRunResult printNR4Summary(const SummaryDriverOptions& options, const Summa
     if (!steps.selectPrinter || steps.selectPrinter() != PrinterCopiesChoice::Continued)
         return none;
     const settings::IniFile ini(options.settingsFile);
-    const auto chosen = readPrinterSettings(ini, job::summary, options.currentPrinter);
+    const auto chosen = readPrinterSettings(ini, selection::job::summary, options.currentPrinter);
     int copies = 0;
     for (auto c : {Copy::Govt, Copy::Payer, Copy::Office, Copy::Extra})
         copies += chosen.copy(c) ? 1 : 0;

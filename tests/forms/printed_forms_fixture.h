@@ -1,7 +1,7 @@
 #pragma once
 
-#include "forms_fixture.h"
-#include "forms/jobs.h"
+#include "selection/selection_fixture.h"
+#include "selection/jobs.h"
 #include "platform/report/output.h"
 #include "platform/settings/ini_file.h"
 
@@ -59,7 +59,7 @@ private:
 using Value = std::variant<std::string, std::int64_t>;
 using Fields = std::map<std::string, Value>;
 
-class PrintedFormsFixture : public FormsFixture {
+class PrintedFormsFixture : public selection::testing::SelectionFixture {
 protected:
     std::int64_t insert(store::FileId id, const Fields& fields)
     {
@@ -93,13 +93,13 @@ protected:
 
     void queue(std::int64_t payerId, std::int64_t recipientId, const std::string& name, std::int64_t user = 1)
     {
-        insert(store::FileId::PrintOne, {{"USER", user}, {"TAGNUMBER", std::int64_t{job::slips}}, {"PAYERAUTOINC", payerId},
+        insert(store::FileId::PrintOne, {{"USER", user}, {"TAGNUMBER", std::int64_t{selection::job::slips}}, {"PAYERAUTOINC", payerId},
                                          {"NAME", name}, {"RCPTAUTOINC", recipientId}});
     }
 
     void tagForSummary(std::int64_t payerId, const std::string& sumName, std::int64_t user = 1)
     {
-        insert(store::FileId::TagFile, {{"USR", user}, {"TBL", std::int64_t{job::summary}}, {"PTR", payerId}, {"VAL", std::string("X")},
+        insert(store::FileId::TagFile, {{"USR", user}, {"TBL", std::int64_t{selection::job::summary}}, {"PTR", payerId}, {"VAL", std::string("X")},
                                         {"PAYERAUTOINC", payerId}, {"SUMNAME", sumName}});
     }
 

@@ -1,0 +1,66 @@
+#include "selection/tag_panels.h"
+
+#include "shell/texts.h"
+
+#include <string_view>
+
+namespace nr4::selection {
+namespace {
+
+using shell::Text;
+
+constexpr Text onFileLabel{"Recipients on file", "Bénéficiaires - Tous"};
+constexpr Text slipsLabel{"Recipients with NR4 data", "Bénéficiaires - données NR4"};
+constexpr Text notesLabel{"Notes to yourself", "Notes à vous-même"};
+constexpr Text boxTitles[6] = {
+    {"16 Gross income", "16 Revenu brut"},      {"17 Tax withheld", "17 Impôt retenu"},
+    {"18 Exemption code", "18 Code d'exemption"}, {"26 Gross income", "26 Revenu brut"},
+    {"27 Tax withheld", "27 Impôt retenu"},     {"28 Exemption code", "28 Code d'exemption"},
+};
+
+bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+std::string amount(const records::Record& r, std::string_view field, Language l)
+{
+    const auto m = r.money(r.field(field));
+    return m.cents() == 0 ? std::string() : m.format(true, l == Language::French);
+}
+
+}  // namespace
+
+PayerPanelLabels payerPanelLabels(Language l) { return {onFileLabel.in(l), slipsLabel.in(l), notesLabel.in(l)}; }
+
+PayerPanel payerPanel(const records::Record& payer, const LookupDescription& describe)
+{
+    return {store::slipPayerBlock(payer, describe), std::to_string(payer.number("NUMBERONFILE")),
+            std::to_string(payer.number("NUMBERSLIPSNR")), std::string(payer.text("MEMO"))};
+}
+
+std::array<std::string, 6> boxLabels(Language l)
+{
+    std::array<std::string, 6> labels;
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        labels[i] = boxTitles[i].in(l);
+    return labels;
+}
+
+RecipientPanel recipientPanel(const records::Record& r, Language l, const LookupDescription& describe)
+{
+    auto b = store::recipientBlock(r, describe);
+
+    RecipientPanel panel;
+    panel.address.emplace_back(r.text("NAME_01"));
+    panel.address.emplace_back(r.text("NAME_02"));
+    for (auto& line : b)
+        panel.address.push_back(std::move(line));
+    std::erase_if(panel.address, [](const std::string& s) { return blank(s); });
+
+    const char* fields[6] = {"BOX16_GROSS", "BOX17_WITHHELD", "BOX18_EXEMPTCODE", "BOX26_GROSS", "BOX27_WITHHELD", "BOX28_EXEMPTCODE"};
+    for (std::size_t i = 0; i < 6; ++i) {
+        const std::string_view f = fields[i];
+        panel.boxes[i] = f.ends_with("EXEMPTCODE") ? std::string(r.text(f)) : amount(r, f, l);
+    }
+    return panel;
+}
+
+}  // namespace nr4::selection
