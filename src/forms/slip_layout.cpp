@@ -158,14 +158,18 @@ Band slipBand(SlipLayout layout)
 
 void setUpSlipReport(report::ReportWriter& writer, SlipLayout layout)
 {
+    auto image = [](report::Band& band, const char* name, const art::FormImage& art, int x, int y) {
+        band.addImage(name, std::string(art.resource), x, y, art.width, art.height);
+    };
     if (layout == SlipLayout::ThreePerPage) {
-        writer.formBand().addImage("Form", slip3Image, 300, 260, 7910, 10490);
+        image(writer.formBand(), "Form", art::slip14, art::slip14.pageX, art::slip14.pageY);
         return;
     }
-    writer.formBand().addImage("Form", slip2Image, 300, 260, 7910, 7170);
-    writer.footer().addImage("NotesEnglish", notesEnglishImage, 0, 0, 7900, 2510);
-    writer.footer().addImage("NotesFrench", notesFrenchImage, 0, 0, 7900, 2770);
-    writer.setFooterAt(300, 7908);
+    image(writer.formBand(), "Form", art::slip23, art::slip23.pageX, art::slip23.pageY);
+    // Both notes at the footer's origin; the recipient's language shows one.
+    image(writer.footer(), "NotesEnglish", art::slipNotesEnglish, 0, 0);
+    image(writer.footer(), "NotesFrench", art::slipNotesFrench, 0, 0);
+    writer.setFooterAt(art::slipNotesEnglish.pageX, art::slipNotesEnglish.pageY);
     showNotes(writer, false);
 }
 

@@ -3,6 +3,7 @@
 #include "store/address_block.h"
 #include "platform/report/band.h"
 #include "platform/report/report_writer.h"
+#include "resources/forms/form_art.h"
 
 #include <string>
 
@@ -23,10 +24,6 @@ enum class SlipLayout {
     RecipientCopy, // two faces of the same recipient over the notes in their language
 };
 
-inline constexpr const char* slip3Image = ":/forms/NR4Slip14.svg";
-inline constexpr const char* slip2Image = ":/forms/NR4Slip23.svg";
-inline constexpr const char* notesEnglishImage = ":/forms/NR4SlipEng.svg";
-inline constexpr const char* notesFrenchImage = ":/forms/NR4SlipFre.svg";
 
 // What one face shows, built from the recipient, its payer and the lookup.
 struct SlipValues {

@@ -140,7 +140,8 @@ report::Band summaryBand()
 
 void setUpSummaryReport(report::ReportWriter& writer)
 {
-    writer.formBand().addImage("Form", summaryImage, 300, 270, 7910, 10460);
+    const auto& form = art::summary;
+    writer.formBand().addImage("Form", std::string(form.resource), form.pageX, form.pageY, form.width, form.height);
 }
 
 void fillSummary(report::Band& band, const SummaryValues& s)

@@ -4,6 +4,7 @@
 #include "forms/slip_run.h"
 #include "platform/report/band.h"
 #include "platform/text/decimal.h"
+#include "resources/forms/form_art.h"
 
 #include <cstdint>
 #include <string>
@@ -12,7 +13,6 @@
 // the payer and the totals of its slips; and the driver PrintNR4Summary.
 namespace nr4::forms {
 
-inline constexpr const char* summaryImage = ":/forms/NR4Sum.svg";
 
 // The operator's contact and title, lent to payers that ask for them.
 struct OperatorValues {

@@ -74,7 +74,7 @@ protected:
                 EXPECT_TRUE(f.record().setNumber(name, std::get<std::int64_t>(value))) << name;
         }
         EXPECT_TRUE(f.insert());
-        return f.record().number("AUTOINC");
+        return f.record().field("AUTOINC") >= 0 ? f.record().number("AUTOINC") : 0;
     }
 
     std::int64_t payer(Fields fields)
