@@ -17,11 +17,7 @@ class QComboBox;
 
 namespace nr4::qt {
 
-// How the user left the preview.
-enum class PreviewEnd {
-    Printed,            // printed pages (or saved them as PDF) before leaving
-    LeftWithoutPrinting // Esc or Exit without output
-};
+using report::PreviewEnd;
 
 struct PreviewOptions {
     std::string title;
