@@ -1,10 +1,14 @@
 #include "filing/file_command.h"
+#include "forms/print_command.h"
+#include "platform/qt/page_renderer.h"
 #include "demo/demo_data.h"
 #include "platform/settings/ini_file.h"
 #include "shell/startup.h"
 #include "shell/messages.h"
 #include "store/file_names.h"
 #include "store/file_set.h"
+
+#include <QGuiApplication>
 
 #include <cstring>
 #include <filesystem>
@@ -34,6 +38,10 @@ constexpr const char* usage =
     "  file --submission N --payers all|IDS [...]\n"
     "                        write the electronic return without a window\n"
     "                        (nr4 file --help tells every option)\n"
+    "  print slips|summary --payers all|IDS [--recipients IDS] --copies LIST\n"
+    "        --pdf FILE | --pdf-dir DIR | --printer NAME\n"
+    "                        print NR4 slips or summaries without a window\n"
+    "                        (nr4 print --help tells every option)\n"
     "  files                 open the shared record files of the start-up directory\n"
     "                        (operators, transmitter, tags, print queue, lookup) and the\n"
     "                        payer and recipient files of the data directory named in\n"
@@ -66,7 +74,23 @@ const char* fileWord(store::FileId id)
     }
 }
 
-int report()
+// The printed forms need fonts and a painter, not a display.
+int printForms(int argc, char** argv, const nr4::forms::PrintCommandOptions& options)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    nr4::forms::PrintDevices devices;
+    devices.pdf = [](const std::filesystem::path& file, const std::string& title) {
+        return std::make_unique<nr4::qt::PdfSink>(file, title);
+    };
+    devices.printer = [](const nr4::report::PrintTarget& target) { return std::make_unique<nr4::qt::PrinterSink>(target); };
+    std::error_code ec;
+    return nr4::forms::runPrintCommand(options, std::filesystem::current_path(ec), nr4::settings::settingsDirectory(), devices,
+                                       std::cout, std::cerr);
+}
+
+int reportFiles()
 {
     std::error_code ec;
     const auto programDir = std::filesystem::current_path(ec);
@@ -174,6 +198,18 @@ int main(int argc, char** argv)
             return nr4::filing::runFileCommand(*options, std::filesystem::current_path(ec),
                                                nr4::settings::settingsDirectory(), std::cout, std::cerr);
         }
+        if (command.empty() && a == "print") {
+            std::vector<std::string> rest(args.begin() + static_cast<long>(i) + 1, args.end());
+            if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
+                std::cout << nr4::forms::printCommandUsage();
+                return 0;
+            }
+            std::string error;
+            const auto options = nr4::forms::parsePrintCommand(rest, error);
+            if (!options)
+                return usageError("print: " + error);
+            return printForms(argc, argv, *options);
+        }
         if (command.empty() && a == "demo") {
             if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)
                 return usageError("demo needs a directory");
@@ -219,6 +255,6 @@ int main(int argc, char** argv)
         return usageError("unknown argument " + a);
     }
     if (command == "files")
-        return report();
+        return reportFiles();
     return nr4::app::runDesktop(argc, argv, commands, screenshot, waitMs);
 }

@@ -13,7 +13,8 @@ using report::Band;
 using report::Font;
 
 // Courier New 10 pt: 83.3 thousandths of an inch a character.
-constexpr int charWidth(int chars) { return chars * 1000 / 12; }
+// A little over, so that a full picture is never cut by rounding.
+constexpr int charWidth(int chars) { return chars * 1000 / 12 + 5; }
 
 constexpr int line1Y = 1013;
 constexpr int line2Offset = 250;

@@ -22,7 +22,7 @@ using store::FileId;
 
 constexpr Text summaryTitle{"NR4 Summary", "Sommaire NR4"};
 
-constexpr int charWidth(int chars, int points = 10) { return chars * points * 600 / 72; }
+constexpr int charWidth(int chars, int points = 10) { return chars * points * 600 / 72 + 5; }
 
 const Font big{"Courier New", 12, true};
 

@@ -112,7 +112,7 @@ TEST_F(SlipFormTest, FieldsOfTheThreePerPageFaceAtTheirPlacesAndFonts)
     EXPECT_EQ(page.text("EMP:BOX27_WITHHELD"), nullptr) << "zero prints blank";
     EXPECT_EQ(page.text("Caption"), nullptr);
     EXPECT_EQ(page.text("PayerLine1"), nullptr) << "lines 5 and 6 blank: the block moves down a line";
-    EXPECT_EQ(page.text("PayerLine2")->width, 37 * 1000 / 12) << "cut at its picture on paper";
+    EXPECT_EQ(page.text("PayerLine2")->width, 37 * 1000 / 12 + 5) << "cut at its picture on paper";
 }
 
 TEST_F(SlipFormTest, AmountLinesNamesAndBlocksForATableOfRecipients)
