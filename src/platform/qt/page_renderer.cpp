@@ -46,6 +46,32 @@ const FontEntry& fontFor(const report::Font& f)
     return *entry;
 }
 
+// Form images drawn once per thread into an image at 300 dpi: a PDF then holds
+// each form once however many pages show it, where drawing the SVG on every
+// page would repeat all of its paths and texts.
+constexpr int rasterDpi = 300;
+
+QSvgRenderer* imageFor(const std::string& resource);
+
+const QImage* rasterFor(const report::ImageItem& item)
+{
+    thread_local std::unordered_map<std::string, std::unique_ptr<QImage>> cache;
+    const std::string key = item.resource + '/' + std::to_string(item.width) + 'x' + std::to_string(item.height);
+    auto& image = cache[key];
+    if (!image) {
+        auto* svg = imageFor(item.resource);
+        if (!svg)
+            return nullptr;
+        image = std::make_unique<QImage>(item.width * rasterDpi / 1000, item.height * rasterDpi / 1000, QImage::Format_Grayscale8);
+        image->fill(Qt::white);
+        QPainter painter(image.get());
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        svg->render(&painter, QRectF(0, 0, image->width(), image->height()));
+    }
+    return image.get();
+}
+
 QSvgRenderer* imageFor(const std::string& resource)
 {
     thread_local std::unordered_map<std::string, std::unique_ptr<QSvgRenderer>> cache;
@@ -123,7 +149,7 @@ QString printedFamily(const std::string& family)
     return QString::fromStdString(family);
 }
 
-void renderPage(QPainter& painter, const report::Page& page, double devicePixelsPerInch)
+void renderPage(QPainter& painter, const report::Page& page, double devicePixelsPerInch, FormImages images)
 {
     painter.save();
     const double s = devicePixelsPerInch / 1000.0;
@@ -134,7 +160,10 @@ void renderPage(QPainter& painter, const report::Page& page, double devicePixels
             paintText(painter, *t);
         } else if (const auto* i = std::get_if<report::ImageItem>(&item)) {
             const QRectF at(i->x, i->y, i->width, i->height);
-            if (auto* svg = imageFor(i->resource)) {
+            const QImage* raster = images == FormImages::Raster ? rasterFor(*i) : nullptr;
+            if (raster) {
+                painter.drawImage(at, *raster);
+            } else if (auto* svg = imageFor(i->resource)) {
                 svg->render(&painter, at);
             } else {
                 // A form image the program lacks shows as such, never as a blank.
@@ -230,7 +259,7 @@ bool PdfSink::accept(report::Page&& page)
         m_error = "the PDF could not take another page";
         return false;
     }
-    renderPage(*m_painter, page, m_writer->resolution());
+    renderPage(*m_painter, page, m_writer->resolution(), FormImages::Raster);
     ++m_pages;
     if (m_out->error() != QFileDevice::NoError) {
         m_error = reason(*m_out);
@@ -310,7 +339,7 @@ bool PrinterSink::accept(report::Page&& page)
         m_error = "the printer \"" + m_printer->printerName().toStdString() + "\" refused the job";
         return false;
     }
-    renderPage(*m_painter, page, m_printer->resolution());
+    renderPage(*m_painter, page, m_printer->resolution(), FormImages::Raster);
     return true;
 }
 

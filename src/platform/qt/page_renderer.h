@@ -24,9 +24,13 @@ namespace nr4::qt {
 // the machine lacks them: their metrics are the same, so positions hold.
 QString printedFamily(const std::string& family);
 
-// Paints the page with (0, 0) at the painter's origin and the page's width
-// across width device pixels. Thread-safe: form images are read once per thread.
-void renderPage(QPainter& painter, const report::Page& page, double devicePixelsPerInch);
+// Form images drawn as vectors (the screen), or from one picture of each
+// (PDF and printers: the file or job holds each form once).
+enum class FormImages { Vector, Raster };
+
+// Paints the page with (0, 0) at the painter's origin at the device's
+// resolution. Thread-safe: form images are read once per thread.
+void renderPage(QPainter& painter, const report::Page& page, double devicePixelsPerInch, FormImages images = FormImages::Vector);
 
 // A page as an image at dpi.
 bool writePng(const report::Page& page, const std::filesystem::path& file, int dpi = 100);
