@@ -62,12 +62,20 @@ const QImage* rasterFor(const report::ImageItem& item)
         auto* svg = imageFor(item.resource);
         if (!svg)
             return nullptr;
-        image = std::make_unique<QImage>(item.width * rasterDpi / 1000, item.height * rasterDpi / 1000, QImage::Format_Grayscale8);
-        image->fill(Qt::white);
-        QPainter painter(image.get());
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        svg->render(&painter, QRectF(0, 0, image->width(), image->height()));
+        QImage grey(item.width * rasterDpi / 1000, item.height * rasterDpi / 1000, QImage::Format_Grayscale8);
+        grey.fill(Qt::white);
+        {
+            QPainter painter(&grey);
+            svg->render(&painter, QRectF(0, 0, grey.width(), grey.height()));
+        }
+        // Black and white: a PDF keeps it as a small bitmap, where grey would become a photograph.
+        auto mono = grey.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither | Qt::MonoOnly);
+        // PDF writers take a bitmap as such only with black first and white second.
+        if (mono.color(0) != qRgb(0, 0, 0)) {
+            mono.invertPixels();
+            mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+        }
+        image = std::make_unique<QImage>(std::move(mono));
     }
     return image.get();
 }
@@ -162,7 +170,10 @@ void renderPage(QPainter& painter, const report::Page& page, double devicePixels
             const QRectF at(i->x, i->y, i->width, i->height);
             const QImage* raster = images == FormImages::Raster ? rasterFor(*i) : nullptr;
             if (raster) {
+                painter.save();
+                painter.setRenderHint(QPainter::LosslessImageRendering);
                 painter.drawImage(at, *raster);
+                painter.restore();
             } else if (auto* svg = imageFor(i->resource)) {
                 svg->render(&painter, at);
             } else {
