@@ -8,7 +8,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace nr4::forms {
 namespace {
@@ -110,6 +114,100 @@ ui::Message pdfsWrittenMessage(std::size_t count, const fs::path& directory, Lan
     return ui::notice(writtenTitle.in(language), replaced(writtenText.in(language), std::to_string(count), directory.string()));
 }
 
+namespace {
+
+// Files written by a few threads while the queue is read: each file costs
+// mostly its compression, and the files do not depend on each other.
+class FileWriters {
+public:
+    FileWriters(const PdfSinkFactory& makeSink, Language language, unsigned threads) : m_makeSink(makeSink), m_language(language)
+    {
+        for (unsigned i = 0; i < threads; ++i)
+            m_threads.emplace_back([this] { work(); });
+    }
+    ~FileWriters() { stop(); }
+
+    // False once a file failed: the walk stops.
+    bool add(fs::path file, std::string title, report::Document pages)
+    {
+        std::unique_lock lock(m_mutex);
+        m_room.wait(lock, [this] { return m_jobs.size() < 64 || m_failure; });
+        if (m_failure)
+            return false;
+        m_jobs.push_back({std::move(file), std::move(title), std::move(pages)});
+        m_ready.notify_one();
+        return true;
+    }
+    // Waits for the files given so far.
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_ready.notify_all();
+        for (auto& t : m_threads)
+            if (t.joinable())
+                t.join();
+    }
+    std::optional<ui::Message> failure() const { return m_failure; }
+    std::vector<fs::path> written()
+    {
+        std::sort(m_written.begin(), m_written.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<fs::path> files;
+        for (auto& [n, f] : m_written)
+            files.push_back(std::move(f));
+        return files;
+    }
+
+private:
+    struct Job {
+        fs::path file;
+        std::string title;
+        report::Document pages;
+    };
+    void work()
+    {
+        while (true) {
+            Job job;
+            std::size_t number = 0;
+            {
+                std::unique_lock lock(m_mutex);
+                m_ready.wait(lock, [this] { return !m_jobs.empty() || m_done; });
+                if (m_jobs.empty())
+                    return;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+                number = m_taken++;
+                m_room.notify_one();
+            }
+            auto sink = m_makeSink(job.file, job.title);
+            const bool ok = report::sendDocument(job.pages, *sink);
+            std::lock_guard lock(m_mutex);
+            if (ok) {
+                m_written.emplace_back(number, job.file);
+            } else if (!m_failure) {
+                m_failure = fileFailedMessage(job.file, sink->error(), m_language);
+                m_room.notify_all();
+            }
+        }
+    }
+
+    const PdfSinkFactory& m_makeSink;
+    Language m_language;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::condition_variable m_room;
+    std::deque<Job> m_jobs;
+    std::size_t m_taken = 0;
+    bool m_done = false;
+    std::optional<ui::Message> m_failure;
+    std::vector<std::pair<std::size_t, fs::path>> m_written;
+    std::vector<std::thread> m_threads;
+};
+
+}  // namespace
+
 RecipientPdfOutcome writeRecipientPdfs(const RecipientPdfRequest& request, store::FileSet& files, const PdfSinkFactory& makeSink,
                                        ui::Progress* progress)
 {
@@ -122,21 +220,23 @@ RecipientPdfOutcome writeRecipientPdfs(const RecipientPdfRequest& request, store
     RecipientPdfNames names;
     LookupDescriptions lookup(files);
     const auto describe = lookup.function();
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, request.threads);
+    FileWriters writers(makeSink, request.language, threads);
     const auto failed = walkPrintQueue(
         files, request.user, selection::job::slips, progress, request.queued,
         [&](const records::Record& recipient, const records::Record& payer) {
             const auto file = request.directory / names.next(payer, recipient);
             const bool french = recipient.number("LANGUAGEISFRENCH") != 0;
-            auto sink = makeSink(file, titleText.in(french ? Language::French : Language::English));
-            SlipPages pages(*sink, SlipLayout::RecipientCopy);
-            if (!pages.add(recipient, payer, describe) || !pages.finish()) {
-                outcome.failure = fileFailedMessage(file, sink->error(), request.language);
-                return false;
-            }
-            outcome.written.push_back(file);
-            return true;
+            report::DocumentSink kept;
+            SlipPages pages(kept, SlipLayout::RecipientCopy);
+            pages.add(recipient, payer, describe);
+            pages.finish();
+            return writers.add(file, titleText.in(french ? Language::French : Language::English), kept.take());
         },
         &outcome.cancelled);
+    writers.stop();
+    outcome.failure = writers.failure();
+    outcome.written = writers.written();
     if (!failed && !outcome.failure)
         outcome.failure = shell::recordMessage(failed.message(), failed.failure().values);
     return outcome;

@@ -38,6 +38,7 @@ struct RecipientPdfRequest {
     std::filesystem::path directory;
     long queued = 0;
     Language language = Language::English;
+    unsigned threads = 4;                   // files written at the same time, at most
 };
 
 struct RecipientPdfOutcome {
@@ -46,7 +47,8 @@ struct RecipientPdfOutcome {
     std::optional<ui::Message> failure;     // the file or directory that stopped the run
 };
 
-// Walks the print queue of job 601; progress may be null.
+// Walks the print queue of job 601; progress may be null. The sinks are made
+// and used on worker threads. The files written are listed in queue order.
 RecipientPdfOutcome writeRecipientPdfs(const RecipientPdfRequest& request, store::FileSet& files, const PdfSinkFactory& makeSink,
                                        ui::Progress* progress);
 

@@ -6,6 +6,8 @@
 #include "store/payer_file.h"
 #include "store/recipient_file.h"
 
+#include <algorithm>
+#include <mutex>
 #include <sstream>
 
 namespace nr4::forms {
@@ -55,12 +57,14 @@ protected:
         bool finished = false;
     };
     std::vector<std::shared_ptr<Made>> made;
+    std::mutex madeMutex;  // the files are made on worker threads
     std::filesystem::path settings() { return dir.path() / "settings"; }
 
     PrintDevices devices()
     {
         PrintDevices d;
         d.pdf = [this](const std::filesystem::path& file, const std::string& title) {
+            std::lock_guard lock(madeMutex);
             made.push_back(std::make_shared<Made>(Made{file, title, {}, false}));
             return std::make_unique<Sink>(made.back());
         };
@@ -140,9 +144,14 @@ TEST_F(PrintCommandTest, AFileForEachRecipientInTheirLanguage)
     std::filesystem::create_directory(out);
     ASSERT_EQ(run({"slips", "--payers", "1,2", "--pdf-dir", out.string()}), 0);
     ASSERT_EQ(made.size(), 3u);
-    EXPECT_EQ(made[0]->file, out / "ALPHA_R1.pdf");
-    EXPECT_EQ(made[1]->file, out / "ALPHA_R1-2.pdf");
-    EXPECT_EQ(made[2]->file.filename().string().substr(0, 6), "BETA_R");
+    // Made on worker threads: put them back in the queue's order, Alpha's Ann and Bob, then Beta's Cy.
+    auto rank = [](const std::shared_ptr<Made>& m) {
+        const auto n = m->file.filename().string();
+        return n == "ALPHA_R1.pdf" ? 0 : n == "ALPHA_R1-2.pdf" ? 1 : n.rfind("BETA_R", 0) == 0 ? 2 : 3;
+    };
+    std::sort(made.begin(), made.end(), [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(rank(made[static_cast<std::size_t>(i)]), i) << made[static_cast<std::size_t>(i)]->file;
     EXPECT_EQ(made[1]->title, "Feuillet NR4");
     ASSERT_EQ(made[1]->pages.size(), 1u);
     EXPECT_EQ(made[1]->pages[0].images()[1]->resource, ":/forms/NR4SlipFre.svg");
