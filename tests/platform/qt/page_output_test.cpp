@@ -157,8 +157,16 @@ TEST(PreviewWindow, NavigationZoomSearchAndItsSettingsInTheStartUpDirectory)
         w.close();
     }
     ASSERT_TRUE(fs::exists(ini));
-    PreviewWindow again(numberedPages(1), {"NR4 Slips", Language::English, {}, ini});
+    report::Document slip;
+    slip.pages.push_back(slipLikePage("Béatrice Côté"));
+    PreviewWindow again(std::move(slip), {"Feuillets NR4", Language::French, {}, ini});
     EXPECT_DOUBLE_EQ(again.zoom(), 1.5);
+    // NR4_WINDOW_PICTURES names a folder to save a picture of the window in, for looking at.
+    if (const char* pictures = std::getenv("NR4_WINDOW_PICTURES")) {
+        again.setZoom(0.75);
+        again.show();
+        again.grab().save(QString::fromUtf8(pictures) + "/preview_fr.png");
+    }
 }
 
 }  // namespace
