@@ -1,4 +1,5 @@
-// The windows each subsystem adds to the frame, and the desktop's services.
+#include "app/windows.h"
+
 #include "filing/qt_return_run.h"
 #include "forms/qt_printed_forms.h"
 #include "maintenance/browse_operators_window.h"
@@ -11,6 +12,7 @@
 #include "shell/info_windows_window.h"
 #include "shell/main_window.h"
 #include "shell/qt_desktop.h"
+#include "transfer/transfer_windows.h"
 
 #include <memory>
 
@@ -25,6 +27,7 @@ void registerWindows(shell::WindowRegistry& registry)
     maintenance::registerLookupAndSettingsWindows(registry);
     filing::registerReturnWindows(registry);
     forms::registerPrintedFormsWindows(registry);
+    transfer::registerTransferWindows(registry);
     shell::registerInfoWindows(registry);
 }
 
