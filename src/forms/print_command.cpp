@@ -1,6 +1,7 @@
 #include "forms/print_command.h"
 
 #include "forms/summary_form.h"
+#include "platform/cli/command.h"
 #include "platform/records/record.h"
 #include "platform/ui/console_ui.h"
 #include "selection/jobs.h"
@@ -8,6 +9,8 @@
 #include "shell/messages.h"
 #include "shell/startup.h"
 #include "store/file_set.h"
+
+#include <QCommandLineParser>
 
 #include <charconv>
 #include <ostream>
@@ -172,66 +175,59 @@ const char* printCommandUsage()
 
 std::optional<PrintCommandOptions> parsePrintCommand(const std::vector<std::string>& args, std::string& error)
 {
-    PrintCommandOptions o;
-    if (args.empty() || (args[0] != "slips" && args[0] != "summary")) {
+    QCommandLineParser parser;
+    const QCommandLineOption payers("payers", {}, "IDS"), recipients("recipients", {}, "IDS"), copies("copies", {}, "LIST"),
+        pdf("pdf", {}, "FILE"), pdfDir("pdf-dir", {}, "DIR"), printer("printer", {}, "NAME"), operatorName("operator", {}, "NAME");
+    parser.addOptions({payers, recipients, copies, pdf, pdfDir, printer, operatorName});
+    if (!cli::parse(parser, args, error))
+        return std::nullopt;
+    const auto words = parser.positionalArguments();
+    if (words.isEmpty() || (words.front() != "slips" && words.front() != "summary")) {
         error = "say slips or summary";
         return std::nullopt;
     }
-    o.form = args[0] == "slips" ? PrintedForm::Slips : PrintedForm::Summary;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (i + 1 >= args.size()) {
-            error = a == "--payers" || a == "--recipients" || a == "--copies" || a == "--pdf" || a == "--pdf-dir" || a == "--printer" ||
-                            a == "--operator"
-                        ? a + " needs a value"
-                        : "unknown argument " + a;
-            return std::nullopt;
-        }
-        const std::string& v = args[++i];
-        long long n = 0;
-        if (a == "--payers") {
-            if (v == "all") {
-                o.allPayers = true;
-                continue;
-            }
-            for (const auto& part : split(v)) {
+    if (words.size() > 1) {
+        error = "unknown argument " + words[1].toStdString();
+        return std::nullopt;
+    }
+    auto value = [&parser](const QCommandLineOption& option) { return parser.value(option).toStdString(); };
+
+    PrintCommandOptions o;
+    o.form = words.front() == "slips" ? PrintedForm::Slips : PrintedForm::Summary;
+    long long n = 0;
+    if (parser.isSet(payers)) {
+        if (value(payers) == "all") {
+            o.allPayers = true;
+        } else {
+            for (const auto& part : split(value(payers))) {
                 if (!number(part, n)) {
                     error = "--payers takes all or payer ids: " + part;
                     return std::nullopt;
                 }
                 o.payerIds.push_back(n);
             }
-        } else if (a == "--recipients") {
-            for (const auto& part : split(v)) {
-                if (!number(part, n)) {
-                    error = "--recipients takes recipient ids: " + part;
-                    return std::nullopt;
-                }
-                o.recipientIds.push_back(n);
-            }
-        } else if (a == "--copies") {
-            for (const auto& part : split(v)) {
-                const auto c = copyNamed(part);
-                if (!c) {
-                    error = "--copies takes recipient, govt, payer, office, extra: " + part;
-                    return std::nullopt;
-                }
-                o.copies.push_back(*c);
-            }
-        } else if (a == "--pdf") {
-            o.pdf = v;
-        } else if (a == "--pdf-dir") {
-            o.pdfDir = v;
-        } else if (a == "--printer") {
-            o.printer = v;
-        } else if (a == "--operator") {
-            o.operatorName = v;
-        } else {
-            --i;
-            error = "unknown argument " + a;
-            return std::nullopt;
         }
     }
+    for (const auto& part : split(value(recipients))) {
+        if (!number(part, n)) {
+            error = "--recipients takes recipient ids: " + part;
+            return std::nullopt;
+        }
+        o.recipientIds.push_back(n);
+    }
+    for (const auto& part : split(value(copies))) {
+        const auto c = copyNamed(part);
+        if (!c) {
+            error = "--copies takes recipient, govt, payer, office, extra: " + part;
+            return std::nullopt;
+        }
+        o.copies.push_back(*c);
+    }
+    o.pdf = value(pdf);
+    o.pdfDir = value(pdfDir);
+    if (parser.isSet(printer))
+        o.printer = value(printer);
+    o.operatorName = value(operatorName);
     const bool slips = o.form == PrintedForm::Slips;
     const int targets = (o.pdf.empty() ? 0 : 1) + (o.pdfDir.empty() ? 0 : 1) + (o.printer ? 1 : 0);
     if (targets != 1)
