@@ -1,4 +1,5 @@
 #include "platform/report/page_choice.h"
+#include "platform/report/paper_bins.h"
 #include "platform/report/report_writer.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +178,26 @@ TEST(PageChoice, KindsAndRanges)
     EXPECT_EQ(choosePages(PageChoice::Ranges, " 1-2, 4 ;5", 5), V({1, 2, 4, 5}));
     for (const char* bad : {"", "0", "6", "3-2", "a", "1-", "1,,x", "2-9"})
         EXPECT_FALSE(choosePages(PageChoice::Ranges, bad, 5)) << bad;
+}
+
+}  // namespace
+}  // namespace nr4::report
+
+namespace nr4::report {
+namespace {
+
+TEST(PaperBins, NamedSourcesToBinNumbersAndBack)
+{
+    EXPECT_EQ(binForSourceName("Tray1"), 1);
+    EXPECT_EQ(binForSourceName("Lower"), 2);
+    EXPECT_EQ(binForSourceName("Manual Feed"), 4);
+    EXPECT_EQ(binForSourceName("manual-feed"), 4);
+    EXPECT_EQ(binForSourceName("Auto"), 265);
+    EXPECT_EQ(binForSourceName("Large Capacity"), 11);
+    EXPECT_FALSE(binForSourceName("Envelope Feeder 7"));
+    for (int b : {1, 2, 3, 4, 7, 8, 11, 265})
+        EXPECT_EQ(binForSourceName(sourceNameForBin(b)), b) << b;
+    EXPECT_EQ(sourceNameForBin(99), "");
 }
 
 }  // namespace

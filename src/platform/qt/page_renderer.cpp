@@ -118,7 +118,9 @@ std::string reason(const QFile& file)
     return file.errorString().toStdString();
 }
 
-QPrinter::PaperSource paperSourceOf(int bin)
+}  // namespace
+
+QPrinter::PaperSource paperSourceForBin(int bin)
 {
     switch (bin) {
     case 1: return QPrinter::OnlyOne;
@@ -138,7 +140,14 @@ QPrinter::PaperSource paperSourceOf(int bin)
     }
 }
 
-}  // namespace
+
+int binForPaperSource(int source)
+{
+    for (int bin : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14, 15})
+        if (paperSourceForBin(bin) == source)
+            return bin;
+    return 265;
+}
 
 QString printedFamily(const std::string& family)
 {
@@ -323,7 +332,7 @@ PrinterSink::PrinterSink(const PrinterTarget& target) : m_printer(std::make_uniq
     }
     m_printer->setPageSize(QPageSize(QPageSize::Letter));
     m_printer->setFullPage(true);
-    m_printer->setPaperSource(paperSourceOf(target.paperBin));
+    m_printer->setPaperSource(paperSourceForBin(target.paperBin));
     m_printer->setDocName(QString::fromStdString(target.documentName));
 }
 

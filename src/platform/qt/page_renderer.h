@@ -3,6 +3,7 @@
 #include "platform/report/output.h"
 #include "platform/report/page.h"
 
+#include <QPrinter>
 #include <QString>
 
 #include <filesystem>
@@ -83,6 +84,12 @@ private:
     std::string m_error;
     bool m_started = false;
 };
+
+// Windows paper-bin numbers, as the printer settings keep them, and Qt's
+// paper sources. A bin Qt has no source for prints from the automatic one;
+// a source of no bin reads as 265, automatic selection.
+QPrinter::PaperSource paperSourceForBin(int bin);
+int binForPaperSource(int source);
 
 // The names of the installed printers and the default one (empty when none).
 std::vector<std::string> installedPrinters();

@@ -171,3 +171,19 @@ TEST(PreviewWindow, NavigationZoomSearchAndItsSettingsInTheStartUpDirectory)
 
 }  // namespace
 }  // namespace nr4::qt
+
+namespace nr4::qt {
+namespace {
+
+TEST(PaperBins, WindowsNumbersToQtSourcesAndBack)
+{
+    for (int bin : {1, 2, 3, 4, 7, 8, 11, 14, 15})
+        EXPECT_EQ(binForPaperSource(paperSourceForBin(bin)), bin) << bin;
+    EXPECT_EQ(paperSourceForBin(4), QPrinter::Manual);
+    EXPECT_EQ(paperSourceForBin(265), QPrinter::Auto);
+    EXPECT_EQ(binForPaperSource(QPrinter::Auto), 7);
+    EXPECT_EQ(binForPaperSource(QPrinter::CustomSource), 265);
+}
+
+}  // namespace
+}  // namespace nr4::qt
