@@ -4,7 +4,6 @@
 #include "interchange/lookup_index.h"
 #include "maintenance/lookup.h"
 #include "maintenance/payer_counts.h"
-#include "maintenance/recipient_form.h"
 #include "platform/records/owner.h"
 #include "platform/records/record_file.h"
 #include "platform/text/decimal.h"
@@ -328,12 +327,8 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
             break;
         }
         case Column::Province: {
-            if (v.empty()) {
-                rec.setText(field, "");
-                rec.setNumber("PDL_PROV", 0);
-                haveProvince = true;
+            if (v.empty())
                 break;
-            }
             if (auto p = m_lookup.match(topic::provState, v)) {
                 rec.setText(field, p->code);
                 rec.setNumber("PDL_PROV", p->id);
@@ -416,14 +411,15 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
         clearPerson({"SURNAME_2", "GIVEN_2", "INITIAL_2"}, secondPersonText);
     if (type > "2")
         clearPerson({"SURNAME_1", "GIVEN_1", "INITIAL_1"}, firstPersonText);
-    if (const auto lines = maintenance::nameLinesFromPersons(rec)) {
-        setText(rec, rec.field("NAME_01"), columnOfField(rec.field("NAME_01")), lines->line1, problems);
-        setText(rec, rec.field("NAME_02"), columnOfField(rec.field("NAME_02")), lines->line2, problems);
+    if (const auto lines = store::recipientNameLines(rec)) {
+        setText(rec, rec.field("NAME_01"), columnOfField(rec.field("NAME_01")), lines->first, problems);
+        setText(rec, rec.field("NAME_02"), columnOfField(rec.field("NAME_02")), lines->second, problems);
     }
-    rec.setNumber("PRINT_NR", maintenance::hasSlipData(rec) ? 1 : 0);
+    rec.setNumber("PRINT_NR", store::hasSlipData(rec) ? 1 : 0);
 
-    // The check before filing holds a recipient with a slip against the tax authority's rules.
-    if (rec.number("PRINT_NR") != 0) {
+    // The check before filing holds a recipient with a slip against the tax
+    // authority's rules; a row already refused is not held against them too.
+    if (rec.number("PRINT_NR") != 0 && !m_failed) {
         std::vector<store::Finding> findings;
         m_rules.check(rec, findings);
         for (const auto& f : findings) {

@@ -71,7 +71,54 @@ void add(std::vector<Finding>& findings, bool warning, int field, Bilingual labe
     findings.push_back({warning, field, label, what, std::move(value)});
 }
 
+std::string clipped(std::string_view s) { return std::string(text::trimRight(s)); }
+
+// The first n characters of UTF-8 text.
+std::string firstCharacters(const std::string& utf8, std::size_t n)
+{
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
+            if (chars == n)
+                return utf8.substr(0, i);
+            ++chars;
+        }
+    }
+    return utf8;
+}
+
+std::string personLine(const records::Record& r, std::string_view given, std::string_view initial,
+                       std::string_view surname, std::size_t width)
+{
+    std::string line = clipped(r.text(surname)) + ", " + clipped(r.text(given)) + " " + std::string(r.text(initial));
+    line = clipped(line);
+    if (text::characterCount(line) < 2)
+        return {};
+    return clipped(firstCharacters(line, width));
+}
+
 }  // namespace
+
+bool hasSlipData(const records::Record& r)
+{
+    for (auto name : boxFields)
+        if (r.number(name) > 0)
+            return true;
+    return false;
+}
+
+std::optional<std::pair<std::string, std::string>> recipientNameLines(const records::Record& r)
+{
+    const auto type = text::trimRight(r.text("RCPTTYPE"));
+    if (type != "1" && type != "2")
+        return std::nullopt;
+    const auto width = static_cast<std::size_t>(r.def().field(r.field("NAME_01")).size);
+    std::pair<std::string, std::string> lines;
+    lines.first = personLine(r, "GIVEN_1", "INITIAL_1", "SURNAME_1", width);
+    if (type == "2")
+        lines.second = personLine(r, "GIVEN_2", "INITIAL_2", "SURNAME_2", width);
+    return lines;
+}
 
 bool validCanadianPostalCode(std::string_view code)
 {

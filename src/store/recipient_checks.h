@@ -2,7 +2,9 @@
 
 #include "platform/records/record.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +36,14 @@ bool isUnitedStatesState(std::string_view code);
 // postal code, a state of the United States. Fields are -1 when not known.
 void checkAddress(std::string_view country, std::string_view province, std::string_view postalCode, int provinceField,
                   int postalCodeField, std::vector<Finding>& findings);
+
+// EMP:PRINT_NR: any of boxes 16, 17, 26 and 27 above zero.
+bool hasSlipData(const records::Record& recipient);
+
+// Name lines 1 and 2 as the persons make them for types '1' and '2' (surname,
+// a comma and a blank, given name, a blank, initial; a line of fewer than two
+// characters is blank); nothing for the other types, whose name lines are typed.
+std::optional<std::pair<std::string, std::string>> recipientNameLines(const records::Record& recipient);
 
 // The recipient fields the rules read, resolved once per layout.
 class RecipientRules {
