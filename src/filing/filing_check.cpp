@@ -3,8 +3,8 @@
 #include "filing/filing_texts.h"
 #include "filing/work_file_writer.h"
 #include "platform/text/windows1252.h"
-#include "store/payer_checks.h"
-#include "store/recipient_checks.h"
+#include "store/payer_rules.h"
+#include "store/recipient_rules.h"
 
 #include <algorithm>
 #include <array>
@@ -70,8 +70,12 @@ constexpr Text currencyText{"Slips of this payer have amounts on this line, but 
                             "Des feuillets de ce payeur ont des montants à cette ligne, mais il n'a pas de code de devise (actuellement « %Value »)."};
 constexpr Text negativeText{"Negative amount (%Value): it cannot be filed.",
                             "Montant négatif (%Value) : il ne peut être produit."};
-constexpr Text leftOutText{"Left out: its tax year or kind of return is not this return's.",
-                           "Exclu : son année d'imposition ou son genre de déclaration n'est pas celui de cette déclaration."};
+constexpr Text otherYearText{"Left out: its tax year is not this return's.",
+                             "Exclu : son année d'imposition n'est pas celle de cette déclaration."};
+constexpr Text otherKindText{"Left out: its kind of return is not this return's.",
+                             "Exclu : son genre de déclaration n'est pas celui de cette déclaration."};
+constexpr Text onPaperText{"Left out: it files on paper (filing method %Value).",
+                           "Exclu : il produit sur papier (mode de production %Value)."};
 constexpr Text noSlipText{"Left out: no recipient has NR4 data.", "Exclu : aucun bénéficiaire n'a de données NR4."};
 constexpr Text nothingText{"No selected payer has a slip for this return.",
                            "Aucun payeur choisi n'a de feuillet pour cette déclaration."};
@@ -122,8 +126,8 @@ private:
         p.recipient = m_recipientName;
         p.field = field;
         p.what = what;
-        if (!value.empty())
-            p.values["Value"] = std::move(value);
+        // A blank value is shown blank, never as its placeholder.
+        p.values["Value"] = std::move(value);
         m_problems.push_back(std::move(p));
     }
     void error(const Text& field, const Text& what, std::string value = {})
@@ -209,7 +213,7 @@ void Checker::recipient(const Record& e, const store::RecipientRules& rules, boo
 
 bool Checker::payer(const Record& p, Result& failure)
 {
-    if (!store::validAccountNumber(p.text("NR_ACCTNUMBER")))
+    if (!store::accountNumberWellFormed(p.text("NR_ACCTNUMBER")))
         error(accountField, accountText, std::string(text::trimRight(p.text("NR_ACCTNUMBER"))));
     required(nameLine1Field, p.text("SLIPNAME_01"));
     address(code3(p.text("SLIPCOUNTRY_CODE")), p.text("SLIPPROV"), p.text("SLIPPCODE"));
@@ -312,9 +316,16 @@ std::vector<Problem> Checker::run(Result& failure)
         const Record& p = payers.record();
         m_payerId = id;
         m_payerName = payerLabel(p);
-        if (text::trimRight(p.text("YEAR")) != m_run.filingTaxYear || trimmed(p.text("DATAORGAMCXL")) != kind)
-            add(Severity::Warning, selectionField, leftOutText);
-        else if (!payer(p, failure))
+        switch (store::returnExclusion(p, m_run.filingTaxYear, kind)) {
+        case store::ReturnExclusion::OtherYear: add(Severity::Warning, selectionField, otherYearText); break;
+        case store::ReturnExclusion::OtherKind: add(Severity::Warning, selectionField, otherKindText); break;
+        case store::ReturnExclusion::OnPaper:
+            add(Severity::Warning, selectionField, onPaperText, std::string(trimmed(p.text("FILINGMETHOD"))));
+            break;
+        case store::ReturnExclusion::NoSlip: add(Severity::Warning, selectionField, noSlipText); break;
+        case store::ReturnExclusion::None: payer(p, failure); break;
+        }
+        if (!failure.ok())
             break;
     }
     m_files.close(FileId::Payer);

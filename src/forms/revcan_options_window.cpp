@@ -243,8 +243,10 @@ void RevCanOptionsWindow::continueReturn()
     if (!choice) {
         if (!failure.ok())
             maintenance::windowServices(m_ctx, m_form->language()).show(failure.failure());
-        // Stays open on the fields to correct.
+        // The fields at fault stay highlighted as the window closes; the run stops.
         m_submission->setFocus();
+        finish(cancelled);
+        qt::closeDocument(this);
         return;
     }
     m_choice = std::move(choice);

@@ -43,10 +43,10 @@ constexpr const char* helpTopic = "TagPayers.htm";
 
 }  // namespace
 
-TagPayersWindow* TagPayersWindow::create(shell::DesktopContext& ctx, int job, bool preselect, std::string filingTaxYear,
+TagPayersWindow* TagPayersWindow::create(shell::DesktopContext& ctx, int job, bool preselect, std::optional<store::TaxYear> filingTaxYear,
                                          std::string returnDataType)
 {
-    auto selection = prepare(ctx, {SelectionKind::Payers, job, preselect, std::move(filingTaxYear), std::move(returnDataType)});
+    auto selection = prepare(ctx, {SelectionKind::Payers, job, preselect, filingTaxYear, std::move(returnDataType)});
     if (!selection)
         return nullptr;
     auto* window = new TagPayersWindow(ctx, std::move(selection));

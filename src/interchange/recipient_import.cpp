@@ -10,7 +10,7 @@
 #include "platform/text/windows1252.h"
 #include "platform/ui/ui.h"
 #include "store/file_set.h"
-#include "store/recipient_checks.h"
+#include "store/recipient_rules.h"
 #include "store/recipient_file.h"
 
 #include <algorithm>

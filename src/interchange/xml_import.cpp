@@ -11,8 +11,8 @@
 #include "platform/ui/ui.h"
 #include "store/file_set.h"
 #include "store/payer_file.h"
-#include "store/payer_checks.h"
-#include "store/recipient_checks.h"
+#include "store/payer_rules.h"
+#include "store/recipient_rules.h"
 #include "store/recipient_file.h"
 #include "store/transmitter_file.h"
 
@@ -368,7 +368,7 @@ void Reader::summary(const Section& s)
     p.applyDefaults();
     const std::string account = s.get("nr_acct_nbr");
     bool ok = true;
-    if (!store::validAccountNumber(account))
+    if (!store::accountNumberWellFormed(account))
         problem(Severity::Error, s.lineOf("nr_acct_nbr"), "nr_acct_nbr", account, accountText), ok = false;
     ok = text(p, "NR_ACCTNUMBER", s, "nr_acct_nbr") && ok;
     ok = text(p, "SLIPNAME_01", s, "l1_nm") & text(p, "SLIPNAME_02", s, "l2_nm") & text(p, "FILERNAME_03", s, "l3_nm")

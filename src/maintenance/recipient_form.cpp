@@ -1,6 +1,6 @@
 #include "maintenance/recipient_form.h"
-#include "store/recipient_checks.h"
 
+#include "store/recipient_rules.h"
 #include "maintenance/lookup.h"
 #include "maintenance/payer_counts.h"
 #include "platform/records/owner.h"
@@ -136,8 +136,6 @@ std::optional<NameLines> nameLinesFromPersons(const Record& r)
         return std::nullopt;
     return NameLines{lines->first, lines->second};
 }
-
-bool hasSlipData(const Record& r) { return store::hasSlipData(r); }
 
 ui::Message mismatchedProvinceMessage(Language language)
 {
@@ -515,7 +513,7 @@ std::optional<qt::OkOutcome> RecipientForm::complete(Record& r)
             for (auto name : person1)
                 r.setText(name, "");
     }
-    r.setNumber("PRINT_NR", hasSlipData(r) ? 1 : 0);
+    store::setSlipFlag(r);
     codesFromRowIds(r);
     if (mismatch) {
         m_mismatchRefused = true;

@@ -1,11 +1,23 @@
-#include "store/recipient_checks.h"
+#include "store/recipient_rules.h"
 
 #include "platform/text/windows1252.h"
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace nr4::store {
+
+bool hasSlipData(const records::Record& recipient)
+{
+    for (std::string_view box : {"BOX16_GROSS", "BOX17_WITHHELD", "BOX26_GROSS", "BOX27_WITHHELD"})
+        if (recipient.number(box) > 0)
+            return true;
+    return false;
+}
+
+void setSlipFlag(records::Record& recipient) { recipient.setNumber("PRINT_NR", hasSlipData(recipient) ? 1 : 0); }
+
 namespace {
 
 constexpr Bilingual recipientTypeField{"Recipient type", "Genre de bénéficiaire"};
@@ -98,14 +110,6 @@ std::string personLine(const records::Record& r, std::string_view given, std::st
 }
 
 }  // namespace
-
-bool hasSlipData(const records::Record& r)
-{
-    for (auto name : boxFields)
-        if (r.number(name) > 0)
-            return true;
-    return false;
-}
 
 std::optional<std::pair<std::string, std::string>> recipientNameLines(const records::Record& r)
 {

@@ -4,14 +4,19 @@
 
 #include <optional>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-// What the tax authority would refuse in a recipient, and in an address of a
-// payer, recipient or transmitter: the check before filing and the imports
-// hold records against the same rules.
+// Rules about a recipient that maintenance, the demonstration data, the
+// reports, the imports and the electronic return share: what the tax
+// authority would refuse in a recipient or an address among them.
 namespace nr4::store {
+
+// Whether the recipient has a slip: any of boxes 16, 17, 26 and 27 above zero.
+bool hasSlipData(const records::Record& recipient);
+// EMP:PRINT_NR set from the amounts, as saving a recipient does.
+void setSlipFlag(records::Record& recipient);
 
 // A text in both languages; an empty French text means the English one.
 struct Bilingual {
@@ -36,9 +41,6 @@ bool isUnitedStatesState(std::string_view code);
 // postal code, a state of the United States. Fields are -1 when not known.
 void checkAddress(std::string_view country, std::string_view province, std::string_view postalCode, int provinceField,
                   int postalCodeField, std::vector<Finding>& findings);
-
-// EMP:PRINT_NR: any of boxes 16, 17, 26 and 27 above zero.
-bool hasSlipData(const records::Record& recipient);
 
 // Name lines 1 and 2 as the persons make them for types '1' and '2' (surname,
 // a comma and a blank, given name, a blank, initial; a line of fewer than two
