@@ -3,7 +3,7 @@
 
 #include "maintenance/lookup.h"
 #include "maintenance/pick_list_window.h"
-#include "maintenance/qt_window_services.h"
+#include "shell/qt_window_services.h"
 #include "platform/qt/lookup_entry_widget.h"
 #include "platform/text/telephone.h"
 #include "platform/text/decimal.h"
@@ -126,7 +126,7 @@ int charsWide(const QWidget* w, int chars) { return w->fontMetrics().averageChar
 
 }  // namespace
 
-UpdatePayerWindow* UpdatePayerWindow::create(shell::DesktopContext& ctx, qt::FormMode mode, std::int64_t id)
+UpdatePayerWindow* UpdatePayerWindow::create(shell::DesktopContext& ctx, windows::FormMode mode, std::int64_t id)
 {
     const auto language = ctx.globals.get().language();
     auto files = std::make_shared<store::FileSet>(ctx.globals.fileNamesSource());
@@ -139,14 +139,14 @@ UpdatePayerWindow* UpdatePayerWindow::create(shell::DesktopContext& ctx, qt::For
 }
 
 UpdatePayerWindow::UpdatePayerWindow(shell::DesktopContext& ctx, Language l, std::shared_ptr<store::FileSet> files,
-                                     qt::FormMode mode)
+                                     windows::FormMode mode)
     : m_ctx(ctx)
     , m_files(std::move(files))
     , m_form(*m_files, mode, lookupWindowServices(ctx, l), ctx.globals, {ctx.setStatusZone2, ctx.setStatusZone3})
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("UpdatePayer");
-    const Text* caption = mode == qt::FormMode::Insert ? &insertCaption : mode == qt::FormMode::Change ? &changeCaption : &viewCaption;
+    const Text* caption = mode == windows::FormMode::Insert ? &insertCaption : mode == windows::FormMode::Change ? &changeCaption : &viewCaption;
     setWindowTitle(q(caption->in(l)));
 }
 
@@ -578,9 +578,9 @@ std::string UpdatePayerWindow::inputOf(const Binding& b) const
     return {};
 }
 
-std::vector<qt::FieldInput> UpdatePayerWindow::inputs() const
+std::vector<windows::FieldInput> UpdatePayerWindow::inputs() const
 {
-    std::vector<qt::FieldInput> result;
+    std::vector<windows::FieldInput> result;
     for (const auto& b : m_bindings) {
         // A list or option with nothing chosen leaves the stored value as it is.
         if (b.kind == Kind::Choice) {
@@ -683,7 +683,7 @@ void UpdatePayerWindow::ok()
     if (!outcome.done)
         return;
     m_finished = true;
-    m_saved = m_form.mode() != qt::FormMode::View;
+    m_saved = m_form.mode() != windows::FormMode::View;
     if (m_saved)
         emit saved(m_form.savedId());
     closeWindow();
@@ -744,11 +744,11 @@ void UpdatePayerWindow::closeEvent(QCloseEvent* event)
     emit finished(m_saved, m_saved ? m_form.savedId() : m_id);
 }
 
-bool UpdatePayerWindow::toolbarAction(qt::ToolbarAction action)
+bool UpdatePayerWindow::toolbarAction(windows::ToolbarAction action)
 {
     switch (action) {
-    case qt::ToolbarAction::History: return recallHistory();
-    case qt::ToolbarAction::Help: help(); return true;
+    case windows::ToolbarAction::History: return recallHistory();
+    case windows::ToolbarAction::Help: help(); return true;
     default: return false;
     }
 }

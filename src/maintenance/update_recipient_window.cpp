@@ -2,7 +2,7 @@
 #include "platform/qt/document_window.h"
 
 #include "maintenance/lookup.h"
-#include "maintenance/qt_window_services.h"
+#include "shell/qt_window_services.h"
 #include "platform/qt/lookup_entry_widget.h"
 #include "platform/text/decimal.h"
 #include "shell/qt_controls.h"
@@ -92,7 +92,7 @@ void setBackground(QWidget* w, const QColor* color)
 
 }  // namespace
 
-UpdateRecipientWindow* UpdateRecipientWindow::create(shell::DesktopContext& ctx, qt::FormMode mode, std::int64_t id,
+UpdateRecipientWindow* UpdateRecipientWindow::create(shell::DesktopContext& ctx, windows::FormMode mode, std::int64_t id,
                                                      std::int64_t payerId)
 {
     const auto language = ctx.globals.get().language();
@@ -106,14 +106,14 @@ UpdateRecipientWindow* UpdateRecipientWindow::create(shell::DesktopContext& ctx,
 }
 
 UpdateRecipientWindow::UpdateRecipientWindow(shell::DesktopContext& ctx, Language l, std::shared_ptr<store::FileSet> files,
-                                             qt::FormMode mode, std::int64_t payerId)
+                                             windows::FormMode mode, std::int64_t payerId)
     : m_ctx(ctx)
     , m_files(std::move(files))
-    , m_form(*m_files, mode, windowServices(ctx, l), ctx.globals.get(), payerId)
+    , m_form(*m_files, mode, shell::windowServices(ctx, l), ctx.globals.get(), payerId)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("UpdateRecipient");
-    const Text* caption = mode == qt::FormMode::Insert ? &insertCaption : mode == qt::FormMode::Change ? &changeCaption : &viewCaption;
+    const Text* caption = mode == windows::FormMode::Insert ? &insertCaption : mode == windows::FormMode::Change ? &changeCaption : &viewCaption;
     setWindowTitle(QString::fromStdString(caption->in(l)));
 }
 
@@ -145,7 +145,7 @@ QLineEdit* UpdateRecipientWindow::line(const char* field, const char* name, int 
 void UpdateRecipientWindow::build()
 {
     const Language l = language();
-    auto services = windowServices(m_ctx, l);
+    auto services = shell::windowServices(m_ctx, l);
     std::shared_ptr<records::RecordFile> lookupFile(m_files, &m_files->file(FileId::Lookup));
     const auto& ldef = store::lookupDef();
     const qt::LookupLayout lookupLayout{ldef.fieldIndex("AUTOINC"),   ldef.fieldIndex("TOPIC"),
@@ -558,9 +558,9 @@ void UpdateRecipientWindow::lineFinished(const LineBinding& b)
     showDerived();
 }
 
-std::vector<qt::FieldInput> UpdateRecipientWindow::inputs() const
+std::vector<windows::FieldInput> UpdateRecipientWindow::inputs() const
 {
-    std::vector<qt::FieldInput> result;
+    std::vector<windows::FieldInput> result;
     const auto& r = m_files->file(FileId::Recipient).record();
     result.push_back({r.field("LANGUAGEISFRENCH"), m_french->isChecked() ? "1" : "0"});
     for (int i = 0; i < 5; ++i)
@@ -617,7 +617,7 @@ void UpdateRecipientWindow::ok()
     const auto outcome = m_form.ok(inputs());
     if (outcome.done) {
         m_finished = true;
-        if (m_form.mode() != qt::FormMode::View)
+        if (m_form.mode() != windows::FormMode::View)
             emit saved(m_form.savedId());
         closeWindow();
         return;
@@ -720,11 +720,11 @@ void UpdateRecipientWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-bool UpdateRecipientWindow::toolbarAction(qt::ToolbarAction action)
+bool UpdateRecipientWindow::toolbarAction(windows::ToolbarAction action)
 {
     switch (action) {
-    case qt::ToolbarAction::History: return recallHistory();
-    case qt::ToolbarAction::Help: help(); return true;
+    case windows::ToolbarAction::History: return recallHistory();
+    case windows::ToolbarAction::Help: help(); return true;
     default: return false;
     }
 }

@@ -1,6 +1,6 @@
 #include "shell/main_window.h"
 
-#include "platform/qt/toolbar_action.h"
+#include "platform/forms/toolbar_action.h"
 #include "shell/frame_rules.h"
 #include "shell/splash_window.h"
 #include "shell/startup.h"
@@ -26,26 +26,26 @@ namespace nr4::shell {
 namespace {
 
 struct ToolbarButton {
-    qt::ToolbarAction action;
+    windows::ToolbarAction action;
     const char* name;
     const char* tooltip;
     QStyle::StandardPixmap icon;
 };
 
 constexpr ToolbarButton toolbarButtons[] = {
-    {qt::ToolbarAction::FirstPage, "Top", "Go to the First Page", QStyle::SP_MediaSkipBackward},
-    {qt::ToolbarAction::PriorPage, "PageUp", "Go to the Prior Page", QStyle::SP_MediaSeekBackward},
-    {qt::ToolbarAction::PriorRecord, "Up", "Go to the Prior Record", QStyle::SP_ArrowUp},
-    {qt::ToolbarAction::Locate, "Locate", "Locate record", QStyle::SP_FileDialogContentsView},
-    {qt::ToolbarAction::NextRecord, "Down", "Go to the Next Record", QStyle::SP_ArrowDown},
-    {qt::ToolbarAction::NextPage, "PageDown", "Go to the Next Page", QStyle::SP_MediaSeekForward},
-    {qt::ToolbarAction::LastPage, "Bottom", "Go to the Last Page", QStyle::SP_MediaSkipForward},
-    {qt::ToolbarAction::Select, "Select", "Select This Record", QStyle::SP_DialogApplyButton},
-    {qt::ToolbarAction::Insert, "Insert", "Insert a New Record", QStyle::SP_FileIcon},
-    {qt::ToolbarAction::Change, "Change", "Edit This Record", QStyle::SP_FileDialogDetailedView},
-    {qt::ToolbarAction::Delete, "Delete", "Delete This Record", QStyle::SP_TrashIcon},
-    {qt::ToolbarAction::History, "History", "Previous value", QStyle::SP_BrowserReload},
-    {qt::ToolbarAction::Help, "Help", "Get Help", QStyle::SP_DialogHelpButton},
+    {windows::ToolbarAction::FirstPage, "Top", "Go to the First Page", QStyle::SP_MediaSkipBackward},
+    {windows::ToolbarAction::PriorPage, "PageUp", "Go to the Prior Page", QStyle::SP_MediaSeekBackward},
+    {windows::ToolbarAction::PriorRecord, "Up", "Go to the Prior Record", QStyle::SP_ArrowUp},
+    {windows::ToolbarAction::Locate, "Locate", "Locate record", QStyle::SP_FileDialogContentsView},
+    {windows::ToolbarAction::NextRecord, "Down", "Go to the Next Record", QStyle::SP_ArrowDown},
+    {windows::ToolbarAction::NextPage, "PageDown", "Go to the Next Page", QStyle::SP_MediaSeekForward},
+    {windows::ToolbarAction::LastPage, "Bottom", "Go to the Last Page", QStyle::SP_MediaSkipForward},
+    {windows::ToolbarAction::Select, "Select", "Select This Record", QStyle::SP_DialogApplyButton},
+    {windows::ToolbarAction::Insert, "Insert", "Insert a New Record", QStyle::SP_FileIcon},
+    {windows::ToolbarAction::Change, "Change", "Edit This Record", QStyle::SP_FileDialogDetailedView},
+    {windows::ToolbarAction::Delete, "Delete", "Delete This Record", QStyle::SP_TrashIcon},
+    {windows::ToolbarAction::History, "History", "Previous value", QStyle::SP_BrowserReload},
+    {windows::ToolbarAction::Help, "Help", "Get Help", QStyle::SP_DialogHelpButton},
 };
 
 void editFocused(const char* operation)
@@ -251,7 +251,7 @@ void MainWindow::forwardToolbar(int index)
     QMdiSubWindow* active = m_documents->activeSubWindow();
     if (!active)
         return;
-    if (auto* target = dynamic_cast<qt::ToolbarTarget*>(active->widget()))
+    if (auto* target = dynamic_cast<windows::ToolbarTarget*>(active->widget()))
         target->toolbarAction(toolbarButtons[index].action);
 }
 

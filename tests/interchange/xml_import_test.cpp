@@ -1,7 +1,7 @@
 #include "interchange/xml_import.h"
 
 #include "filing/file_command.h"
-#include "forms/demo_data.h"
+#include "demo/demo_data.h"
 #include "interchange_fixture.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +56,7 @@ TEST_F(XmlImport, TheDemonstrationReturnReadBackFilesTheSameBytes)
     nr4::testing::TempDir demo;
     for (const char* name : {"English.TPS", "French.TPS"})
         fs::copy_file(fs::path(NR4_LOOKUP_DIR) / name, demo / name);
-    ASSERT_TRUE(forms::writeDemoData(demo.path(), 8, 150).ok);
+    ASSERT_TRUE(demo::writeDemoData(demo.path(), 8, 150).ok);
     std::string out, err;
     // Each directory with settings of its own, which remember the data directory.
     nr4::testing::TempDir demoSettings;

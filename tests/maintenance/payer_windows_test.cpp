@@ -248,7 +248,7 @@ TEST_F(PayerWindows, APayerAddedFromTheListBecomesCurrentAndADeleteTakesItsRecip
     EXPECT_EQ(ui.lastMessage().title, "Confirm Delete");
     form = lastForm();
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(form->form().mode(), qt::FormMode::Delete);
+    EXPECT_EQ(form->form().mode(), windows::FormMode::Delete);
     EXPECT_EQ(str(child<QLineEdit>(form, "name1")->text()), "Acme Ltd");
     child<QPushButton>(form, "okButton")->click();
     QApplication::processEvents();
@@ -298,7 +298,7 @@ TEST_F(PayerWindows, TheFormShowsItsCaptionsInBothLanguages)
                               {"contactGroup", "Contact", "Personne-ressource"}};
     for (bool french : {false, true}) {
         setFrench(french);
-        QPointer<UpdatePayerWindow> form = UpdatePayerWindow::create(ctx, qt::FormMode::Change, acme);
+        QPointer<UpdatePayerWindow> form = UpdatePayerWindow::create(ctx, windows::FormMode::Change, acme);
         ASSERT_FALSE(form.isNull());
         documents.emplace_back(form.data());
         auto pick = [french](const Control& c) { return std::string(french ? c.fr : c.en); };

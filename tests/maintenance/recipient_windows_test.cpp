@@ -356,8 +356,8 @@ TEST_F(RecipientWindows, WhatIsTypedIsSavedTheListFollowsAndDeleteKeepsTheCounts
 TEST_F(RecipientWindows, TheSecondFormToSaveShowsTheOtherValuesAndRecallsTheUsersOwn)
 {
     const auto id = addRecipient(payer, "Acme Ltd", "Boston");
-    QPointer<UpdateRecipientWindow> first = UpdateRecipientWindow::create(ctx, qt::FormMode::Change, id, payer);
-    QPointer<UpdateRecipientWindow> second = UpdateRecipientWindow::create(ctx, qt::FormMode::Change, id, payer);
+    QPointer<UpdateRecipientWindow> first = UpdateRecipientWindow::create(ctx, windows::FormMode::Change, id, payer);
+    QPointer<UpdateRecipientWindow> second = UpdateRecipientWindow::create(ctx, windows::FormMode::Change, id, payer);
     ASSERT_FALSE(first.isNull());
     ASSERT_FALSE(second.isNull());
     documents.emplace_back(first.data());
@@ -376,9 +376,9 @@ TEST_F(RecipientWindows, TheSecondFormToSaveShowsTheOtherValuesAndRecallsTheUser
     EXPECT_EQ(ui.lastMessage().id, 8);
     EXPECT_EQ(str(city->text()), "Paris");
     city->setFocus();
-    EXPECT_TRUE(second->toolbarAction(qt::ToolbarAction::History));
+    EXPECT_TRUE(second->toolbarAction(windows::ToolbarAction::History));
     EXPECT_EQ(str(city->text()), "Lyon");
-    EXPECT_TRUE(second->toolbarAction(qt::ToolbarAction::Help));
+    EXPECT_TRUE(second->toolbarAction(windows::ToolbarAction::Help));
     EXPECT_EQ(helpTopics, (std::vector<std::string>{"UpdateRecipient.htm"}));
 }
 
