@@ -216,3 +216,50 @@ TEST_F(RecipientImport, AnIdentifierOnFileIsADuplicateUnlessAskedToChangeIt)
 
 }  // namespace
 }  // namespace nr4::interchange
+
+#include "interchange/csv_export.h"
+
+namespace nr4::interchange {
+namespace {
+
+TEST_F(RecipientImport, ExportThenImportGivesBackTheSameRecordsAndNoFormulas)
+{
+    const std::string csv = std::string(header)
+        + "A1,1,Dupont,Jean,J,,Boston,MA,02108,USA,USA,123,E,1234.56,10.00,I\r\n"
+          "A2,1,Martin,Zoé,,,Paris,,75008,FRA,FRA,FR-9,F,\"1 234,56\",,\r\n"
+          "=A3,3,,,,@Risk Ltd,\"-Lyon, Rhône\",,,FRA,FRA,+33,,5,,\r\n";
+    const auto first = import(csv);
+    ASSERT_EQ(first.end, ImportEnd::Stored) << problemsAsText(first.problems, Language::English);
+    const std::filesystem::path out = startup / "out.csv";
+    store::FileSet set([this] { return names; });
+    const auto exported = exportRecipients(set, {payer}, out, Language::French);
+    ASSERT_TRUE(exported.ok) << exported.error;
+    EXPECT_EQ(exported.rows, 3);
+    const auto text = nr4::testing::readFile(out);
+    EXPECT_EQ(text.rfind("\xEF\xBB\xBFPayeur,", 0), 0u) << text.substr(0, 80);
+    EXPECT_NE(text.find(",'=A3,"), std::string::npos);
+    EXPECT_NE(text.find(",'@Risk Ltd,"), std::string::npos);
+    EXPECT_NE(text.find(",\"'-Lyon, Rhône\","), std::string::npos);
+    EXPECT_NE(text.find(",'+33,"), std::string::npos);
+
+    const auto before = recipientsOf(payer);
+    payer = addPayer("Second Payer", "NRX654321");
+    RecipientImportRequest request;
+    request.file = out;
+    request.programDir = startup.path();
+    request.payerId = payer;
+    store::FileSet again([this] { return names; });
+    const auto back = storeRecipientFile(again, request);
+    ASSERT_EQ(back.end, ImportEnd::Stored) << problemsAsText(back.problems, Language::English);
+    const auto after = recipientsOf(payer);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i)
+        for (const auto& [field, value] : before[i]) {
+            if (field != "AUTOINC" && field != "PAYERAUTOINC") {
+                EXPECT_EQ(after[i].at(field), value) << i << " " << field;
+            }
+        }
+}
+
+}  // namespace
+}  // namespace nr4::interchange
