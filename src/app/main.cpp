@@ -1,4 +1,5 @@
 #include "filing/file_command.h"
+#include "interchange/interchange_command.h"
 #include "demo/demo_data.h"
 #include "platform/settings/ini_file.h"
 #include "shell/startup.h"
@@ -34,6 +35,12 @@ constexpr const char* usage =
     "  file --submission N --payers all|IDS [...]\n"
     "                        write the electronic return without a window\n"
     "                        (nr4 file --help tells every option)\n"
+    "  import recipients FILE.csv --payer ID|--identifier ID [--update]\n"
+    "  import xml FILE.xml [--replace]\n"
+    "                        recipients from a spreadsheet saved as CSV, or an NR4 XML\n"
+    "                        return read back (nr4 import --help)\n"
+    "  export recipients FILE.csv --payers all|IDS, export payers FILE.csv\n"
+    "                        recipients or the payer list to CSV (nr4 export --help)\n"
     "  files                 open the shared record files of the start-up directory\n"
     "                        (operators, transmitter, tags, print queue, lookup) and the\n"
     "                        payer and recipient files of the data directory named in\n"
@@ -173,6 +180,16 @@ int main(int argc, char** argv)
             std::error_code ec;
             return nr4::filing::runFileCommand(*options, std::filesystem::current_path(ec),
                                                nr4::settings::settingsDirectory(), std::cout, std::cerr);
+        }
+        if (command.empty() && (a == "import" || a == "export")) {
+            std::vector<std::string> rest(args.begin() + static_cast<long>(i) + 1, args.end());
+            if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
+                std::cout << (a == "import" ? nr4::interchange::importCommandUsage() : nr4::interchange::exportCommandUsage());
+                return 0;
+            }
+            std::error_code ec;
+            const auto run = a == "import" ? nr4::interchange::runImportCommand : nr4::interchange::runExportCommand;
+            return run(rest, std::filesystem::current_path(ec), nr4::settings::settingsDirectory(), std::cout, std::cerr);
         }
         if (command.empty() && a == "demo") {
             if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)

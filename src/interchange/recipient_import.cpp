@@ -64,6 +64,10 @@ constexpr Text secondPersonText{"Only a joint account has a second person: left 
                                 "Seul un compte en commun a une deuxième personne : retirée."};
 constexpr Text firstPersonText{"A corporation, trust or government has no person's name: left out.",
                                "Une société, une fiducie ou un gouvernement n'a pas de nom de personne : retiré."};
+constexpr Text noColumnText{"No column of the file is matched to a field of the recipient: match the columns first.",
+                             "Aucune colonne du fichier ne correspond à un champ du bénéficiaire : faites d'abord correspondre les colonnes."};
+constexpr Text noNameText{"The recipient has no name: neither a surname nor a name line.",
+                          "Le bénéficiaire n'a pas de nom : ni nom de famille ni ligne de nom."};
 constexpr Text importedMessage{"%Count recipients imported, %Updated of them changed.",
                                "%Count bénéficiaires importés, dont %Updated changés."};
 
@@ -198,6 +202,8 @@ private:
     std::string withoutTitle(std::string_view value, int column, ProblemList& problems);
     int columnOfField(int field) const
     {
+        if (field < 0)
+            return -1;
         for (std::size_t i = 0; i < m_fieldOf.size(); ++i)
             if (m_fieldOf[i] == field)
                 return static_cast<int>(i);
@@ -416,6 +422,8 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
         setText(rec, rec.field("NAME_02"), columnOfField(rec.field("NAME_02")), lines->second, problems);
     }
     rec.setNumber("PRINT_NR", store::hasSlipData(rec) ? 1 : 0);
+    if (!m_failed && trimmed(rec.text("NAME_01")).empty() && trimmed(rec.text("SURNAME_1")).empty())
+        problem(problems, Severity::Error, columnOfField(rec.field(type <= "2" ? "SURNAME_1" : "NAME_01")), {}, noNameText);
 
     // The check before filing holds a recipient with a slip against the tax
     // authority's rules; a row already refused is not held against them too.
@@ -544,6 +552,11 @@ RecipientImportOutcome Pass::run(bool storeRows)
         }
     }
 
+    if (std::none_of(mapping.begin(), mapping.end(), [](const auto& c) { return c && !columnInfo(*c).field.empty(); })) {
+        fileProblem(noColumnText);
+        m_outcome.end = ImportEnd::Refused;
+        return m_outcome;
+    }
     for (auto id : {FileId::Payer, FileId::Recipient})
         if (auto r = m_files.open(id); !r) {
             fail(r);

@@ -175,6 +175,10 @@ TEST_F(RecipientImport, EachBadValueIsAProblemOnItsRowNeverCutOrChanged)
     }
     EXPECT_TRUE(recipientsOf(payer).empty());
 
+    const auto unmapped = import("Nom complet,Montant\nA,1\n");
+    ASSERT_EQ(unmapped.end, ImportEnd::Refused);
+    EXPECT_EQ(unmapped.problems.items.back().text(Language::English),
+              "No column of the file is matched to a field of the recipient: match the columns first.");
     const auto shortRow = import("Surname,Country\nOnly\n");
     ASSERT_EQ(shortRow.end, ImportEnd::Refused);
     EXPECT_EQ(shortRow.problems.items.back().text(Language::French), "La rangée a 1 colonnes, les en-têtes 2.");
