@@ -1,5 +1,6 @@
 // The windows each subsystem adds to the frame, and the desktop's services.
 #include "filing/qt_return_run.h"
+#include "interchange/import_window.h"
 #include "maintenance/browse_operators_window.h"
 #include "maintenance/browse_payers_window.h"
 #include "maintenance/browse_recipients_window.h"
@@ -23,6 +24,7 @@ void registerWindows(shell::WindowRegistry& registry)
     maintenance::registerRecipientWindows(registry);
     maintenance::registerLookupAndSettingsWindows(registry);
     filing::registerReturnWindows(registry);
+    interchange::registerInterchangeWindows(registry);
     shell::registerInfoWindows(registry);
 }
 
