@@ -1,14 +1,20 @@
 #include "interchange/import_window.h"
 
+#include "interchange/csv_export.h"
 #include "interchange/mapping_memory.h"
 #include "interchange/recipient_import.h"
 #include "interchange/xml_import.h"
 #include "platform/qt/document_window.h"
 #include "platform/ui/message.h"
+#include "platform/ui/ui.h"
+#include "selection/jobs.h"
+#include "selection/qt_tagging.h"
+#include "store/file_set.h"
 #include "shell/qt_desktop.h"
 #include "shell/texts.h"
 
 #include <QApplication>
+#include <functional>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -54,6 +60,10 @@ constexpr Text stopText{"Cancel", "Annuler"};
 constexpr Text doneTitle{"Import", "Importation"};
 constexpr Text cancelledText{"The import was cancelled: nothing was stored.", "L'importation a été annulée : rien n'a été enregistré."};
 constexpr Text failedText{"The import stopped: nothing was stored.|%Value", "L'importation s'est arrêtée : rien n'a été enregistré.|%Value"};
+constexpr Text exportRecipientsTitle{"Export recipients", "Exporter des bénéficiaires"};
+constexpr Text exportPayersTitle{"Export the payer list", "Exporter la liste des payeurs"};
+constexpr Text exportedText{"%Value rows written to %File.", "%Value rangées écrites dans %File."};
+constexpr Text exportCancelledText{"The export was cancelled: no file was written.", "L'exportation a été annulée : aucun fichier n'a été écrit."};
 constexpr Text replaceTitle{"Payers on file", "Payeurs au dossier"};
 constexpr Text replaceText{"%Value payers of this return are already on file. Replace them and their recipients?|"
                            "No leaves them as they are and imports the other payers.",
@@ -327,8 +337,53 @@ void ImportXmlWindow::runImport()
     }
 }
 
+namespace {
+
+// Asks for the file, then writes it as a job; the outcome is told.
+void exportAs(shell::DesktopContext& ctx, const Text& title, const std::function<ExportOutcome(store::FileSet&, const std::filesystem::path&, ui::Progress&)>& write)
+{
+    const Language language = ctx.globals.get().language();
+    const QString chosen = QFileDialog::getSaveFileName(nullptr, q(title, language), QString(), q(csvFilter, language));
+    if (chosen.isEmpty())
+        return;
+    const std::filesystem::path file = chosen.toStdString();
+    ExportOutcome outcome;
+    const auto names = ctx.globals.get().fileNames();
+    const auto end = ctx.ui.runJob(title.in(language), [&](ui::Progress& progress) {
+        store::FileSet files([names] { return names; });
+        outcome = write(files, file, progress);
+    });
+    if (end == ui::JobEnd::Cancelled || outcome.cancelled)
+        tell(ctx, language, exportCancelledText.in(language));
+    else if (!outcome.failure.ok())
+        tell(ctx, language, failureText(outcome.failure, language));
+    else if (!outcome.ok)
+        tell(ctx, language, outcome.error);
+    else
+        tell(ctx, language, text::replacePlaceholders(exportedText.in(language), {{"Value", std::to_string(outcome.rows)}, {"File", file.string()}}));
+}
+
+}  // namespace
+
 void registerInterchangeWindows(shell::WindowRegistry& registry)
 {
+    registry.add("?EXPORTRECIPIENTS", [](shell::DesktopContext& ctx) -> QWidget* {
+        const auto tagged = selection::tagPayers(ctx, selection::job::exportRecipients, true);
+        if (!tagged)
+            return nullptr;
+        const Language language = ctx.globals.get().language();
+        exportAs(ctx, exportRecipientsTitle, [&](store::FileSet& files, const std::filesystem::path& file, ui::Progress& progress) {
+            return exportRecipients(files, tagged->payers, file, language, &progress);
+        });
+        return nullptr;
+    });
+    registry.add("?EXPORTPAYERS", [](shell::DesktopContext& ctx) -> QWidget* {
+        const Language language = ctx.globals.get().language();
+        exportAs(ctx, exportPayersTitle, [&](store::FileSet& files, const std::filesystem::path& file, ui::Progress& progress) {
+            return exportPayers(files, file, language, &progress);
+        });
+        return nullptr;
+    });
     registry.add("?IMPORTRECIPIENTS", [](shell::DesktopContext& ctx) -> QWidget* {
         return new ImportRecipientsWindow(ctx, ctx.globals.get().currentPayer);
     });

@@ -24,6 +24,8 @@ const std::vector<MenuItem>& menuItems()
         {"?BROWSEPAYERS", "?BROWSEMENU", "&Payers", "", "&Payeurs", "", K::Window},
         {"?BROWSERECIPIENTS", "?BROWSEMENU", "&Recipients", "", "&Bénéficiaires", "", K::Window},
         {"?IMPORTRECIPIENTS", "?BROWSEMENU", "Import re&cipients...", "", "Importer des &bénéficiaires...", "", K::Window},
+        {"?EXPORTRECIPIENTS", "?BROWSEMENU", "E&xport recipients...", "", "E&xporter des bénéficiaires...", "", K::Window},
+        {"?EXPORTPAYERS", "?BROWSEMENU", "Export the payer &list...", "", "Exporter la &liste des payeurs...", "", K::Window},
         {"?BROWSEOPERATORS", "?BROWSEMENU", "&Operators", "", "&Opérateurs", "", K::Window},
         {"?FORMS", "", "&Forms", "", "&Formulaires", "", K::Menu},
         {"?FORMSNR4", "?FORMS", "NR4", "", "", "", K::Menu},
