@@ -30,8 +30,8 @@ records::Result LookupIndex::load(records::Owner& owner, const std::filesystem::
         while (r && (r = file.next())) {
             const auto& rec = file.record();
             CodeRow row{rec.number(id), std::string(text::trimRight(rec.text(code)))};
-            m_codes.emplace(std::make_pair(rec.number(topic), upperAscii(row.code)), row);
-            m_descriptions.emplace(std::make_pair(rec.number(topic), foldHeading(rec.text(desc))), row);
+            m_codes.emplace(std::to_string(rec.number(topic)) + "|" + upperAscii(row.code), row);
+            m_descriptions.emplace(std::to_string(rec.number(topic)) + "|" + foldHeading(rec.text(desc)), row);
         }
         file.pause();
         if (r.status() != records::Status::EndOfFile)
@@ -42,7 +42,7 @@ records::Result LookupIndex::load(records::Owner& owner, const std::filesystem::
 
 std::optional<CodeRow> LookupIndex::byCode(std::int64_t topic, std::string_view code) const
 {
-    const auto it = m_codes.find({topic, upperAscii(code)});
+    const auto it = m_codes.find(std::to_string(topic) + "|" + upperAscii(code));
     if (it == m_codes.end())
         return std::nullopt;
     return it->second;
@@ -55,7 +55,7 @@ std::optional<CodeRow> LookupIndex::match(std::int64_t topic, std::string_view v
     const auto folded = foldHeading(value);
     if (folded.empty())
         return std::nullopt;
-    const auto it = m_descriptions.find({topic, folded});
+    const auto it = m_descriptions.find(std::to_string(topic) + "|" + folded);
     if (it == m_descriptions.end())
         return std::nullopt;
     return it->second;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,8 +33,9 @@ public:
     bool loaded() const { return !m_codes.empty(); }
 
 private:
-    std::map<std::pair<std::int64_t, std::string>, CodeRow> m_codes;
-    std::map<std::pair<std::int64_t, std::string>, CodeRow> m_descriptions;
+    // Keyed by topic and text: "1|USA".
+    std::unordered_map<std::string, CodeRow> m_codes;
+    std::unordered_map<std::string, CodeRow> m_descriptions;
 };
 
 // Upper case of the ASCII letters; other characters as they are.

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 #include <optional>
 
 namespace nr4::interchange {
@@ -210,13 +211,27 @@ private:
         return -1;
     }
 
+    // Fields used on every row, found once.
+    struct Fields {
+        explicit Fields(const records::FileDef& d)
+            : payer(d.requiredFieldIndex("PAYERAUTOINC")), pdlProv(d.requiredFieldIndex("PDL_PROV")), prov(d.requiredFieldIndex("PROV"))
+            , country(d.requiredFieldIndex("COUNTRY_CODE")), pdlCountry(d.requiredFieldIndex("PDL_COUNTRY"))
+            , pcode(d.requiredFieldIndex("PCODE")), type(d.requiredFieldIndex("RCPTTYPE")), name1(d.requiredFieldIndex("NAME_01"))
+            , name2(d.requiredFieldIndex("NAME_02")), printNr(d.requiredFieldIndex("PRINT_NR"))
+            , surname1(d.requiredFieldIndex("SURNAME_1")), userId(d.requiredFieldIndex("USER_ID"))
+        {
+        }
+        int payer, pdlProv, prov, country, pdlCountry, pcode, type, name1, name2, printNr, surname1, userId;
+    };
+
     const RecipientImportRequest& m_request;
     const LookupIndex& m_lookup;
+    Fields m_f{store::recipientDef()};
     const std::vector<std::string>& m_headings;
     ColumnMapping m_mapping;
     std::vector<int> m_fieldOf;
     std::multimap<std::string, std::int64_t> m_onFile;   // folded identifier, recipient id
-    std::map<std::string, long> m_seen;                   // folded identifier, first row
+    std::unordered_map<std::string, long> m_seen;         // folded identifier, first row
     store::RecipientRules m_rules;
     std::optional<CodeRow> m_zz;
     long m_row = 0;
@@ -266,7 +281,7 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
     target = 0;
     rec.clear();
     rec.applyDefaults();
-    rec.setNumber("PAYERAUTOINC", m_request.payerId);
+    rec.setNumber(m_f.payer, m_request.payerId);
     if (row.badText)
         problem(problems, Severity::Error, -1, {}, badBytesText);
     if (row.unterminatedQuote)
@@ -337,7 +352,7 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
                 break;
             if (auto p = m_lookup.match(topic::provState, v)) {
                 rec.setText(field, p->code);
-                rec.setNumber("PDL_PROV", p->id);
+                rec.setNumber(m_f.pdlProv, p->id);
                 haveProvince = true;
             } else {
                 problem(problems, Severity::Error, col, v, provinceText);
@@ -363,28 +378,28 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
     }
 
     // Province and country settle each other as on the form.
-    const std::string prov(rec.text("PROV"));
+    const std::string prov(rec.text(m_f.prov));
     if (!haveCountry && haveProvince && !prov.empty() && prov != maintenance::outsideCode) {
         const bool canadian = m_lookup.byCode(topic::canadianProvince, prov).has_value();
         const auto c = m_lookup.byCode(topic::country, canadian ? "CAN" : "USA");
-        rec.setText("COUNTRY_CODE", canadian ? "CAN" : "USA");
-        rec.setNumber("PDL_COUNTRY", c ? c->id : 0);
+        rec.setText(m_f.country, canadian ? "CAN" : "USA");
+        rec.setNumber(m_f.pdlCountry, c ? c->id : 0);
     }
-    const std::string country(rec.text("COUNTRY_CODE"));
+    const std::string country(rec.text(m_f.country));
     if (haveCountry && !haveProvince) {
         if (country != "CAN" && country != "USA") {
-            rec.setText("PROV", maintenance::outsideCode);
-            rec.setNumber("PDL_PROV", m_zz ? m_zz->id : 0);
+            rec.setText(m_f.prov, maintenance::outsideCode);
+            rec.setNumber(m_f.pdlProv, m_zz ? m_zz->id : 0);
         } else {
-            rec.setText("PROV", "");
-            rec.setNumber("PDL_PROV", 0);
+            rec.setText(m_f.prov, "");
+            rec.setNumber(m_f.pdlProv, 0);
         }
     }
-    if (rec.text("PROV") == maintenance::outsideCode && (country == "CAN" || country == "USA"))
-        problem(problems, Severity::Error, columnOfField(rec.field("PROV")), std::string(rec.text("PROV")), mismatchText);
+    if (rec.text(m_f.prov) == maintenance::outsideCode && (country == "CAN" || country == "USA"))
+        problem(problems, Severity::Error, columnOfField(m_f.prov), std::string(rec.text(m_f.prov)), mismatchText);
 
     // Postal codes as spreadsheets break them.
-    const int pcodeField = rec.field("PCODE");
+    const int pcodeField = m_f.pcode;
     std::string pcode(rec.text(pcodeField));
     if (country == "CAN") {
         std::string upper = upperAscii(pcode);
@@ -403,7 +418,7 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
     }
 
     // The persons and name lines, as completing the form leaves them.
-    const std::string type(rec.text("RCPTTYPE"));
+    const std::string type(rec.text(m_f.type));
     const auto clearPerson = [&](std::initializer_list<const char*> fields, Text why) {
         bool had = false;
         for (auto f : fields) {
@@ -418,16 +433,16 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
     if (type > "2")
         clearPerson({"SURNAME_1", "GIVEN_1", "INITIAL_1"}, firstPersonText);
     if (const auto lines = store::recipientNameLines(rec)) {
-        setText(rec, rec.field("NAME_01"), columnOfField(rec.field("NAME_01")), lines->first, problems);
-        setText(rec, rec.field("NAME_02"), columnOfField(rec.field("NAME_02")), lines->second, problems);
+        setText(rec, m_f.name1, columnOfField(m_f.name1), lines->first, problems);
+        setText(rec, m_f.name2, columnOfField(m_f.name2), lines->second, problems);
     }
-    rec.setNumber("PRINT_NR", store::hasSlipData(rec) ? 1 : 0);
-    if (!m_failed && trimmed(rec.text("NAME_01")).empty() && trimmed(rec.text("SURNAME_1")).empty())
+    rec.setNumber(m_f.printNr, store::hasSlipData(rec) ? 1 : 0);
+    if (!m_failed && trimmed(rec.text(m_f.name1)).empty() && trimmed(rec.text(m_f.surname1)).empty())
         problem(problems, Severity::Error, columnOfField(rec.field(type <= "2" ? "SURNAME_1" : "NAME_01")), {}, noNameText);
 
     // The check before filing holds a recipient with a slip against the tax
     // authority's rules; a row already refused is not held against them too.
-    if (rec.number("PRINT_NR") != 0 && !m_failed) {
+    if (rec.number(m_f.printNr) != 0 && !m_failed) {
         std::vector<store::Finding> findings;
         m_rules.check(rec, findings);
         for (const auto& f : findings) {
@@ -451,8 +466,8 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
         problem(problems, Severity::Error, -1, {}, Text{"The record's own check refused it.", "La vérification du dossier l'a refusé."});
 
     // Identifiers: one already on file is changed only when asked for.
-    const int idColumn = columnOfField(rec.field("USER_ID"));
-    const std::string folded = foldHeading(identifier).empty() ? std::string() : upperAscii(identifier);
+    const int idColumn = columnOfField(m_f.userId);
+    const std::string folded = upperAscii(identifier);
     if (!folded.empty()) {
         const auto [first, last] = m_onFile.equal_range(folded);
         const auto held = std::distance(first, last);
