@@ -1,14 +1,19 @@
+#include "app/desktop.h"
+
+#include "app/windows.h"
 #include "maintenance/pick_list_window.h"
 #include "platform/qt/qt_ui.h"
-#include "shell/main_window.h"
-#include "shell/startup.h"
 #include "platform/settings/ini_file.h"
 #include "platform/ui/desktop_options.h"
+#include "shell/main_window.h"
+#include "shell/startup.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QScreen>
 #include <QTimer>
 
+#include <charconv>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -17,11 +22,7 @@
 
 namespace nr4::app {
 
-void registerWindows(shell::WindowRegistry& registry);
-std::unique_ptr<ui::Ui> makeDesktopUi();
-shell::HelpOpener helpOpener();
-
-int runDesktop(int argc, char** argv, const std::vector<std::string>& commands, const std::string& screenshot, int waitMs)
+int runDesktop(int argc, char** argv, const Screenshot* screenshot)
 {
     QApplication app(argc, argv);
     app.setApplicationName("NR4");
@@ -49,16 +50,16 @@ int runDesktop(int argc, char** argv, const std::vector<std::string>& commands, 
     for (const auto& notice : started.notices)
         ui->show(notice);
 
-    if (!screenshot.empty()) {
-        for (const auto& c : commands)
+    if (screenshot) {
+        for (const auto& c : screenshot->commands)
             frame.runCommand(c);
-        QTimer::singleShot(waitMs, &frame, [&] {
+        QTimer::singleShot(screenshot->waitMs, &frame, [&] {
             // The frame with the windows inside it; a window of its own (help) is taken alone.
             QWidget* shot = QApplication::activeWindow() && QApplication::activeWindow() != &frame
                 ? QApplication::activeWindow() : &frame;
-            const bool saved = shot->grab().save(QString::fromStdString(screenshot));
+            const bool saved = shot->grab().save(QString::fromStdString(screenshot->file));
             if (!saved)
-                std::cerr << "nr4: cannot write " << screenshot << "\n";
+                std::cerr << "nr4: cannot write " << screenshot->file << "\n";
             app.exit(saved ? 0 : 2);
         });
     } else {
@@ -69,6 +70,43 @@ int runDesktop(int argc, char** argv, const std::vector<std::string>& commands, 
     if (dragging)
         ui::setShowContentsWhileDragging(true);
     return status;
+}
+
+namespace {
+
+int screenshotRun(cli::Invocation& call)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption command("command", {}, "ITEM"), wait("wait", {}, "MS");
+    parser.addOptions({command, wait});
+    std::string error;
+    if (!cli::parse(parser, call.args, error))
+        return cli::usageError(call.err, "screenshot", error);
+    const auto words = parser.positionalArguments();
+    if (words.isEmpty())
+        return cli::usageError(call.err, "screenshot", "a file name is needed");
+    if (words.size() > 1)
+        return cli::usageError(call.err, "screenshot", "unknown argument " + words[1].toStdString());
+    Screenshot shot;
+    shot.file = words.front().toStdString();
+    for (const auto& c : parser.values(command))
+        shot.commands.push_back(c.toStdString());
+    if (parser.isSet(wait)) {
+        const auto text = parser.value(wait).toStdString();
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), shot.waitMs);
+        if (ec != std::errc() || end != text.data() + text.size() || shot.waitMs < 0)
+            return cli::usageError(call.err, "screenshot", "--wait takes milliseconds");
+    }
+    return runDesktop(call.argc, call.argv, &shot);
+}
+
+}  // namespace
+
+cli::Command screenshotCommand()
+{
+    return {"screenshot", "screenshot FILE.png [--command ?ITEM]... [--wait MS]",
+            "start the desktop, run the menu commands given, and save a\npicture of the main window (use under xvfb-run)", {},
+            screenshotRun};
 }
 
 }  // namespace nr4::app

@@ -10,6 +10,8 @@
 #include "shell/startup.h"
 #include "store/file_set.h"
 
+#include <QCommandLineParser>
+
 #include <cstdlib>
 #include <ostream>
 #include <set>
@@ -136,12 +138,15 @@ int runImportCommand(const std::vector<std::string>& args, const std::filesystem
         request.file = file;
         request.programDir = names.programDir;
         request.language = language;
-        for (std::size_t i = 2; i < args.size(); ++i) {
-            if (args[i] == "--replace")
-                request.replaceExisting = true;
-            else
-                return usage("import xml: unknown argument " + args[i], err);
-        }
+        QCommandLineParser parser;
+        const QCommandLineOption replace("replace");
+        parser.addOption(replace);
+        std::string error;
+        if (!cli::parse(parser, std::vector<std::string>(args.begin() + 2, args.end()), error))
+            return usage("import xml: " + error, err);
+        if (!parser.positionalArguments().isEmpty())
+            return usage("import xml: unknown argument " + parser.positionalArguments().front().toStdString(), err);
+        request.replaceExisting = parser.isSet(replace);
         const auto outcome = storeXmlReturn(files, request);
         printProblems(outcome.problems, language, true, err);
         if (!outcome.failure.ok())
@@ -156,28 +161,27 @@ int runImportCommand(const std::vector<std::string>& args, const std::filesystem
     request.file = file;
     request.programDir = names.programDir;
     request.language = language;
+    QCommandLineParser parser;
+    const QCommandLineOption payerOption("payer", {}, "ID"), identifierOption("identifier", {}, "ID"), update("update"),
+        map("map", {}, "HEADING=COLUMN");
+    parser.addOptions({payerOption, identifierOption, update, map});
+    std::string error;
+    if (!cli::parse(parser, std::vector<std::string>(args.begin() + 2, args.end()), error))
+        return usage("import recipients: " + error, err);
+    if (!parser.positionalArguments().isEmpty())
+        return usage("import recipients: unknown argument " + parser.positionalArguments().front().toStdString(), err);
     long long payerId = 0;
-    std::string identifier;
+    if (parser.isSet(payerOption) && !number(parser.value(payerOption).toStdString(), payerId))
+        return usage("import recipients: --payer needs a payer id", err);
+    const std::string identifier = parser.value(identifierOption).toStdString();
+    request.updateExisting = parser.isSet(update);
     std::vector<std::pair<std::string, std::string>> maps;
-    for (std::size_t i = 2; i < args.size(); ++i) {
-        const auto& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == "--payer" && hasValue) {
-            if (!number(args[++i], payerId))
-                return usage("import recipients: --payer needs a payer id", err);
-        } else if (a == "--identifier" && hasValue) {
-            identifier = args[++i];
-        } else if (a == "--update") {
-            request.updateExisting = true;
-        } else if (a == "--map" && hasValue) {
-            const auto& m = args[++i];
-            const auto eq = m.rfind('=');
-            if (eq == std::string::npos || (m.substr(eq + 1) != "-" && !columnByKey(m.substr(eq + 1))))
-                return usage("import recipients: --map needs HEADING=COLUMN with a column the import knows", err);
-            maps.emplace_back(m.substr(0, eq), m.substr(eq + 1));
-        } else {
-            return usage("import recipients: unknown or incomplete argument " + a, err);
-        }
+    for (const auto& value : parser.values(map)) {
+        const std::string m = value.toStdString();
+        const auto eq = m.rfind('=');
+        if (eq == std::string::npos || (m.substr(eq + 1) != "-" && !columnByKey(m.substr(eq + 1))))
+            return usage("import recipients: --map needs HEADING=COLUMN with a column the import knows", err);
+        maps.emplace_back(m.substr(0, eq), m.substr(eq + 1));
     }
     if ((payerId > 0) == !identifier.empty())
         return usage("import recipients needs --payer ID or --identifier ID", err);
@@ -220,13 +224,21 @@ int runExportCommand(const std::vector<std::string>& args, const std::filesystem
             return usage("export payers takes only a file name", err);
         outcome = exportPayers(files, args[1], language);
     } else {
+        QCommandLineParser parser;
+        const QCommandLineOption payersOption("payers", {}, "IDS"), identifiersOption("identifiers", {}, "IDS");
+        parser.addOptions({payersOption, identifiersOption});
+        std::string error;
+        if (!cli::parse(parser, std::vector<std::string>(args.begin() + 2, args.end()), error))
+            return usage("export recipients: " + error, err);
+        if (!parser.positionalArguments().isEmpty())
+            return usage("export recipients: unknown argument " + parser.positionalArguments().front().toStdString(), err);
         bool all = false;
         std::set<long long> ids;
         std::set<std::string> identifiers;
-        for (std::size_t i = 2; i < args.size(); ++i) {
-            if ((args[i] == "--payers" || args[i] == "--identifiers") && i + 1 < args.size()) {
-                const bool byId = args[i] == "--payers";
-                std::string list = args[++i] + ",";
+        for (const auto& option : {payersOption, identifiersOption}) {
+            const bool byId = option.names().front() == "payers";
+            for (const auto& value : parser.values(option)) {
+                const std::string list = value.toStdString() + ",";
                 for (std::size_t from = 0, comma; (comma = list.find(',', from)) != std::string::npos; from = comma + 1) {
                     const std::string item = list.substr(from, comma - from);
                     long long n = 0;
@@ -239,8 +251,6 @@ int runExportCommand(const std::vector<std::string>& args, const std::filesystem
                     else
                         return usage("export recipients: " + item + " is not a payer id", err);
                 }
-            } else {
-                return usage("export recipients: unknown or incomplete argument " + args[i], err);
             }
         }
         if (!all && ids.empty() && identifiers.empty())
@@ -271,6 +281,26 @@ int runExportCommand(const std::vector<std::string>& args, const std::filesystem
     }
     out << outcome.rows << (language == Language::French ? " rangées écrites dans " : " rows written to ") << args[1] << "\n";
     return 0;
+}
+
+}  // namespace nr4::interchange
+
+namespace nr4::interchange {
+
+cli::Command importCommand()
+{
+    return {"import", "import recipients FILE.csv --payer ID|--identifier ID | import xml FILE.xml",
+            "recipients from a spreadsheet saved as CSV, or an NR4 XML return read\nback; nothing is stored when a row has an error",
+            importCommandUsage(),
+            [](cli::Invocation& call) { return runImportCommand(call.args, call.startupDir, call.settingsDir, call.out, call.err); }};
+}
+
+cli::Command exportCommand()
+{
+    return {"export", "export recipients FILE.csv --payers all|IDS | export payers FILE.csv",
+            "the recipients of payers, or the payer list with its totals, to CSV\nwith the headings the import reads",
+            exportCommandUsage(),
+            [](cli::Invocation& call) { return runExportCommand(call.args, call.startupDir, call.settingsDir, call.out, call.err); }};
 }
 
 }  // namespace nr4::interchange

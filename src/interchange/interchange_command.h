@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/cli/command.h"
+
 #include <filesystem>
 #include <iosfwd>
 #include <string>
@@ -11,6 +13,9 @@ namespace nr4::interchange {
 
 const char* importCommandUsage();
 const char* exportCommandUsage();
+// The entries of the program's table of subcommands.
+cli::Command importCommand();
+cli::Command exportCommand();
 
 // args are the words after "import" or "export". Exit status: 0 done, 1 usage,
 // 2 when the data or a file stops it (errors found: nothing is stored).

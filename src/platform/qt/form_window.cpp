@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QShortcut>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -35,16 +36,31 @@ FormWindow::FormWindow(FormSpec declaration, std::shared_ptr<records::RecordFile
                        QWidget* parent)
     : QWidget(parent)
     , m_spec(std::move(declaration))
+    , m_mode(mode)
     , m_file(std::move(file))
-    , m_session(*m_file, mode, std::move(services))
+    , m_ownSession(std::make_unique<windows::FormSession>(*m_file, mode, std::move(services)))
+    , m_session(m_ownSession.get())
+{
+    build();
+}
+
+FormWindow::FormWindow(FormSpec declaration, windows::FormMode mode, QWidget* parent)
+    : QWidget(parent)
+    , m_spec(std::move(declaration))
+    , m_mode(mode)
+{
+    build();
+}
+
+void FormWindow::build()
 {
     setAttribute(Qt::WA_DeleteOnClose);
     const std::string* caption = &m_spec.viewCaption;
-    if (mode == windows::FormMode::Insert)
+    if (m_mode == windows::FormMode::Insert)
         caption = &m_spec.insertCaption;
-    else if (mode == windows::FormMode::Change)
+    else if (m_mode == windows::FormMode::Change)
         caption = &m_spec.changeCaption;
-    else if (mode == windows::FormMode::Delete && !m_spec.deleteCaption.empty())
+    else if (m_mode == windows::FormMode::Delete && !m_spec.deleteCaption.empty())
         caption = &m_spec.deleteCaption;
     setWindowTitle(QString::fromStdString(*caption));
     // Wide enough for the whole caption beside the frame's title-bar buttons.
@@ -78,31 +94,44 @@ FormWindow::FormWindow(FormSpec declaration, std::shared_ptr<records::RecordFile
     }
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     f1->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f1, &QShortcut::activated, this, &FormWindow::help);
+    connect(f1, &QShortcut::activated, this, [this] { help(); });
 }
 
 FormWindow::~FormWindow()
 {
-    // Controls go while the record they were bound to is still here.
+    releaseControls();
+}
+
+void FormWindow::releaseControls()
+{
+    // Controls go while the record they were bound to is still here; a
+    // control losing its focus on the way out changes nothing.
+    m_finished = true;
+    m_bindings.clear();
     delete m_body;
     m_body = nullptr;
 }
 
 void FormWindow::add(Binding binding)
 {
-    const bool readOnly = !m_session.editable();
-    if (auto* edit = qobject_cast<QLineEdit*>(binding.control)) {
-        edit->setReadOnly(readOnly);
-        connect(edit, &QLineEdit::returnPressed, this, &FormWindow::ok);
-    } else {
-        binding.control->setEnabled(!readOnly);
+    const bool readOnly = !editable();
+    std::vector<QWidget*> controls = binding.kind == Kind::Custom ? binding.custom.controls : std::vector<QWidget*>{binding.control};
+    if (binding.kind == Kind::Custom && !controls.empty())
+        binding.control = controls.front();
+    for (QWidget* control : controls) {
+        if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+            edit->setReadOnly(readOnly);
+            connect(edit, &QLineEdit::returnPressed, this, &FormWindow::ok);
+        } else {
+            control->setEnabled(!readOnly);
+        }
     }
     m_bindings.push_back(std::move(binding));
 }
 
 void FormWindow::bindLine(int field, QLineEdit* edit, int maxChars)
 {
-    const auto& f = m_file->def().field(field);
+    const auto& f = m_session->file().def().field(field);
     if (maxChars <= 0 && f.type == FieldType::Text)
         maxChars = f.size;
     add({field, Kind::Line, edit, {}, maxChars});
@@ -126,16 +155,27 @@ void FormWindow::bindChoice(int field, QComboBox* box, std::vector<std::string> 
     add({field, Kind::Choice, box, std::move(codes), 0});
 }
 
+void FormWindow::bindCustom(int field, CustomBinding binding)
+{
+    Binding b{field, Kind::Custom, nullptr, {}, 0, std::move(binding)};
+    add(std::move(b));
+}
+
 void FormWindow::bindCustom(int field, QWidget* control, std::function<void(const records::Record&)> show,
                             std::function<std::string()> read)
 {
-    add({field, Kind::Custom, control, {}, 0, std::move(show), std::move(read)});
+    CustomBinding custom{{control}, std::move(show), {}, {}};
+    if (read)
+        custom.read = [read = std::move(read)]() -> std::optional<std::string> { return read(); };
+    else
+        custom.read = [] { return std::optional<std::string>(std::string()); };
+    bindCustom(field, std::move(custom));
 }
 
 void FormWindow::load(const Binding& binding, const records::Record& from)
 {
-    const auto& f = m_file->def().field(binding.field);
-    const bool french = m_session.decimalComma();
+    const auto& f = m_session->file().def().field(binding.field);
+    const bool french = m_session->decimalComma();
     switch (binding.kind) {
     case Kind::Line: {
         auto* edit = static_cast<QLineEdit*>(binding.control);
@@ -164,13 +204,14 @@ void FormWindow::load(const Binding& binding, const records::Record& from)
         break;
     }
     case Kind::Custom:
-        if (binding.show)
-            binding.show(from);
+        if (binding.custom.show)
+            binding.custom.show(from);
         break;
     }
+    fieldShown(binding.field);
 }
 
-std::string FormWindow::inputOf(const Binding& binding) const
+std::optional<std::string> FormWindow::inputOf(const Binding& binding) const
 {
     switch (binding.kind) {
     case Kind::Line: return static_cast<QLineEdit*>(binding.control)->text().toStdString();
@@ -180,9 +221,9 @@ std::string FormWindow::inputOf(const Binding& binding) const
         const int index = static_cast<QComboBox*>(binding.control)->currentIndex();
         return index >= 0 && index < static_cast<int>(binding.codes.size()) ? binding.codes[static_cast<std::size_t>(index)] : std::string();
     }
-    case Kind::Custom: return binding.read ? binding.read() : std::string();
+    case Kind::Custom: return binding.custom.read ? binding.custom.read() : std::nullopt;
     }
-    return {};
+    return std::nullopt;
 }
 
 std::vector<windows::FieldInput> FormWindow::inputs() const
@@ -190,36 +231,57 @@ std::vector<windows::FieldInput> FormWindow::inputs() const
     std::vector<windows::FieldInput> result;
     result.reserve(m_bindings.size());
     for (const auto& b : m_bindings)
-        result.push_back({b.field, inputOf(b)});
+        if (auto input = inputOf(b))
+            result.push_back({b.field, std::move(*input)});
     return result;
 }
 
 void FormWindow::loadAll()
 {
     for (const auto& b : m_bindings)
-        load(b, m_session.record());
+        load(b, m_session->record());
     shown();
+}
+
+void FormWindow::showField(int field)
+{
+    for (const auto& b : m_bindings)
+        if (b.field == field)
+            load(b, m_session->record());
 }
 
 bool FormWindow::open(std::int64_t id)
 {
-    if (!m_session.open(id)) {
+    if (!start(id)) {
         m_finished = true;
         return false;
     }
+    started();
     loadAll();
+    focusFirst();
+    return true;
+}
+
+void FormWindow::focusFirst()
+{
     if (!m_bindings.empty())
         m_bindings.front().control->setFocus();
-    return true;
 }
 
 void FormWindow::focusField(int field)
 {
+    if (field < 0)
+        return;
     for (const auto& b : m_bindings) {
-        if (b.field != field)
+        if (b.field != field && b.custom.otherField != field)
             continue;
-        b.control->setFocus();
-        if (auto* edit = qobject_cast<QLineEdit*>(b.control->focusProxy() ? b.control->focusProxy() : b.control))
+        QWidget* target = b.control->focusProxy() ? b.control->focusProxy() : b.control;
+        // A control on a page not shown (a tab) brings its page forward.
+        for (QWidget* child = target; child && child != this; child = child->parentWidget())
+            if (auto* pages = qobject_cast<QStackedWidget*>(child->parentWidget()))
+                pages->setCurrentWidget(child);
+        target->setFocus();
+        if (auto* edit = qobject_cast<QLineEdit*>(target))
             edit->selectAll();
         return;
     }
@@ -227,36 +289,58 @@ void FormWindow::focusField(int field)
 
 void FormWindow::ok()
 {
-    const auto outcome = m_session.ok(inputs());
+    if (m_finished)
+        return;
+    if (editable() && !commitPending())
+        return;
+    const auto outcome = submit(inputs());
+    if (outcome.done) {
+        m_finished = true;
+        if (m_mode != windows::FormMode::View)
+            emit saved(m_session->savedId());
+        closeWindow();
+        return;
+    }
     if (outcome.reload)
         loadAll();
-    if (outcome.focus >= 0)
-        focusField(outcome.focus);
-    if (!outcome.done)
-        return;
-    m_finished = true;
-    if (mode() != windows::FormMode::View)
-        emit saved(m_session.savedId());
-    closeWindow();
+    refused(outcome);
+    focusField(outcome.focus);
 }
 
 void FormWindow::cancel()
 {
-    if (!m_session.cancel(inputs()))
+    if (m_finished)
+        return;
+    if (!m_session->cancel(inputs()))
         return;
     m_finished = true;
     closeWindow();
+}
+
+bool FormWindow::holdsFocus(const Binding& binding, const QWidget* focus) const
+{
+    const auto& controls = binding.kind == Kind::Custom ? binding.custom.controls : std::vector<QWidget*>{binding.control};
+    return std::any_of(controls.begin(), controls.end(),
+                       [focus](const QWidget* c) { return c == focus || c->isAncestorOf(focus); });
 }
 
 bool FormWindow::recallHistory()
 {
     const QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
     for (const auto& b : m_bindings) {
-        if (focus && (b.control == focus || b.control->isAncestorOf(focus))) {
-            if (m_session.editable())
-                load(b, m_session.before());
+        if (!holdsFocus(b, focus))
+            continue;
+        // A control the user cannot change keeps its value.
+        const auto* edit = qobject_cast<const QLineEdit*>(b.control);
+        if (!editable() || (edit && edit->isReadOnly()))
             return true;
-        }
+        if (b.kind == Kind::Custom && b.custom.recall)
+            b.custom.recall(m_session->before());
+        else
+            load(b, m_session->before());
+        return true;
     }
     return false;
 }
@@ -270,7 +354,7 @@ void FormWindow::closeEvent(QCloseEvent* event)
 {
     // Closing the window by its frame is a Cancel.
     if (!m_finished) {
-        if (!m_session.cancel(inputs())) {
+        if (!m_session->cancel(inputs())) {
             event->ignore();
             return;
         }
@@ -288,7 +372,13 @@ bool FormWindow::toolbarAction(windows::ToolbarAction action)
     }
 }
 
-void FormWindow::help() {}
+bool FormWindow::start(std::int64_t id) { return m_session->open(id); }
+void FormWindow::started() {}
 void FormWindow::shown() {}
+void FormWindow::fieldShown(int) {}
+bool FormWindow::commitPending() { return true; }
+windows::OkOutcome FormWindow::submit(const std::vector<windows::FieldInput>& inputs) { return m_session->ok(inputs); }
+void FormWindow::refused(const windows::OkOutcome&) {}
+void FormWindow::help() {}
 
 }  // namespace nr4::qt
