@@ -100,7 +100,7 @@ public:
         FailureReporter report;
         std::int64_t user = 0;
         std::int64_t payer = 0;
-        std::string filingYear;
+        store::TaxYear filingYear = store::TaxYear::current();
         std::string returnDataType;
         bool taggedOnly = false;
         std::string title;
