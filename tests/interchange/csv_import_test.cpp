@@ -267,3 +267,54 @@ TEST_F(RecipientImport, ExportThenImportGivesBackTheSameRecordsAndNoFormulas)
 
 }  // namespace
 }  // namespace nr4::interchange
+
+#include "platform/text/windows1252.h"
+#include "platform/ui/ui.h"
+
+namespace nr4::interchange {
+namespace {
+
+// Cancel pressed once the import has told its progress n times.
+class CancelAfter : public ui::Progress {
+public:
+    explicit CancelAfter(int n) : m_n(n) {}
+    void setText(const std::string&) override {}
+    void setProgress(long long, long long) override { ++m_calls; }
+    bool cancelled() const override { return m_calls >= m_n; }
+
+private:
+    int m_n;
+    int m_calls = 0;
+};
+
+TEST_F(RecipientImport, FrenchHeadingsInAWindows1252FileAndCancelBeforeTheEndStoresNothing)
+{
+    std::string csv = "Code de tri;Genre;Nom de famille;Prénom;Pays;Pays de résidence aux fins de l'impôt;"
+                      "Numéro d'identification aux fins de l'impôt;16 Revenu brut\r\n";
+    for (int i = 1; i <= 500; ++i)
+        csv += "F" + std::to_string(i) + ";Particulier;Lévesque;Zoé;Belgique;Belgique;BE" + std::to_string(i) + ";\"1 000,00\"\r\n";
+    nr4::testing::writeFile(startup / "fr.csv", *text::toWindows1252(csv));
+    RecipientImportRequest request;
+    request.file = startup / "fr.csv";
+    request.programDir = startup.path();
+    request.payerId = payer;
+    {
+        store::FileSet set([this] { return names; });
+        CancelAfter cancel(3);
+        EXPECT_EQ(storeRecipientFile(set, request, &cancel).end, ImportEnd::Cancelled);
+    }
+    EXPECT_TRUE(recipientsOf(payer).empty());
+    EXPECT_EQ(countsOf(payer), std::make_pair(std::int64_t{0}, std::int64_t{0}));
+
+    store::FileSet set([this] { return names; });
+    const auto outcome = storeRecipientFile(set, request);
+    ASSERT_EQ(outcome.end, ImportEnd::Stored) << problemsAsText(outcome.problems, Language::French);
+    const auto stored = recipientsOf(payer);
+    ASSERT_EQ(stored.size(), 500u);
+    EXPECT_EQ(stored[0].at("NAME_01"), "Lévesque, Zoé");
+    EXPECT_EQ(stored[0].at("COUNTRY_CODE"), "BEL");
+    EXPECT_EQ(stored[0].at("BOX16_GROSS"), "100000");
+}
+
+}  // namespace
+}  // namespace nr4::interchange

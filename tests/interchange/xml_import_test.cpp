@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/ui.h"
+
 #include <sstream>
 
 namespace nr4::interchange {
@@ -176,6 +178,38 @@ TEST_F(XmlImport, RefusesWhatIsNotAWellFormedNr4SubmissionWithTheLineAndReason)
         EXPECT_TRUE(recipientsOf(1).empty());
     }
     EXPECT_FALSE(files->open(store::FileId::Payer) && files->file(store::FileId::Payer).count().value_or(0) > 0);
+}
+
+class CancelNow : public ui::Progress {
+public:
+    void setText(const std::string&) override {}
+    // The second reading of the document, the one that stores, is the second half of the progress.
+    void setProgress(long long done, long long total) override { m_cancel = done * 8 > total * 5; }
+    bool cancelled() const override { return m_cancel; }
+
+private:
+    bool m_cancel = false;
+};
+
+TEST_F(XmlImport, CancelWhileStoringStoresNothing)
+{
+    nr4::testing::TempDir demo;
+    ASSERT_TRUE(demo::writeDemoData(demo.path(), 4, 600).ok);
+    nr4::testing::TempDir demoSettings;
+    std::string out, err;
+    ASSERT_EQ(fileReturn(demo.path(), demoSettings, out, err), 0) << err;
+    XmlImportRequest request;
+    request.file = demo / "NR4-2016-ORG-007-31415926.xml";
+    request.programDir = startup.path();
+    CancelNow cancel;
+    {
+        store::FileSet set([this] { return names; });
+        EXPECT_EQ(storeXmlReturn(set, request, &cancel).end, XmlImportEnd::Cancelled);
+    }
+    ASSERT_TRUE(files->open(store::FileId::Payer));
+    ASSERT_TRUE(files->open(store::FileId::Transmitter));
+    EXPECT_EQ(files->file(store::FileId::Payer).count().value_or(-1), 0);
+    EXPECT_EQ(files->file(store::FileId::Transmitter).count().value_or(-1), 0);
 }
 
 }  // namespace
