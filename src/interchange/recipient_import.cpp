@@ -14,6 +14,7 @@
 #include "store/recipient_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <unordered_map>
 #include <optional>
@@ -259,16 +260,23 @@ bool RowConverter::setText(Record& rec, int field, int column, std::string_view 
 
 std::string RowConverter::withoutTitle(std::string_view value, int column, ProblemList& problems)
 {
+    const auto sameLetters = [](std::string_view a, std::string_view b) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t k = 0; k < a.size(); ++k)
+            if (std::tolower(static_cast<unsigned char>(a[k])) != std::tolower(static_cast<unsigned char>(b[k])))
+                return false;
+        return true;
+    };
     for (auto t : titles) {
-        if (value.size() >= t.size() && foldHeading(value.substr(0, t.size())) == foldHeading(t)
-            && (value.size() == t.size() || value[t.size()] == ' ') && (t.back() == '.' || value.size() == t.size()
-                                                                        || value[t.size()] == ' ')) {
-            // "Me" and "M." only with a blank after them, as titles are written.
-            if (value.size() == t.size() && (t == "Me" || t == "M."))
-                continue;
-            problem(problems, Severity::Warning, column, std::string(value), titleText, {{"Title", std::string(t)}});
-            return std::string(trimmed(value.substr(t.size())));
-        }
+        // A title stands first, followed by a blank; one ending in a full stop may stand alone.
+        if (value.size() < t.size() || !sameLetters(value.substr(0, t.size()), t))
+            continue;
+        const bool alone = value.size() == t.size();
+        if (alone ? t.back() != '.' || t == "M." : value[t.size()] != ' ')
+            continue;
+        problem(problems, Severity::Warning, column, std::string(value), titleText, {{"Title", std::string(t)}});
+        return std::string(trimmed(value.substr(t.size())));
     }
     return std::string(value);
 }
