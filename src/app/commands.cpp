@@ -6,6 +6,7 @@
 #include "interchange/interchange_command.h"
 #include "platform/settings/ini_file.h"
 #include "shell/files_command.h"
+#include "transfer/transfer_command.h"
 
 #include <QCommandLineParser>
 
@@ -23,6 +24,8 @@ std::vector<cli::Command> commands()
         interchange::importCommand(),
         interchange::exportCommand(),
         shell::filesCommand(),
+        transfer::importPriorCommand(),
+        transfer::copyCommand(),
         screenshotCommand(),
     };
 }

@@ -12,6 +12,7 @@
 #include "shell/info_windows_window.h"
 #include "shell/main_window.h"
 #include "shell/qt_desktop.h"
+#include "transfer/transfer_windows.h"
 
 #include <memory>
 
@@ -26,6 +27,7 @@ void registerWindows(shell::WindowRegistry& registry)
     maintenance::registerLookupAndSettingsWindows(registry);
     filing::registerReturnWindows(registry);
     interchange::registerInterchangeWindows(registry);
+    transfer::registerTransferWindows(registry);
     shell::registerInfoWindows(registry);
 }
 

@@ -76,6 +76,14 @@ public:
         onGui([this] { delete m_dialog.data(); });
     }
 
+    void setCancelText(const std::string& text) override
+    {
+        onGui([&] {
+            if (m_dialog)
+                m_dialog->setCancelButtonText(QString::fromStdString(text));
+        });
+    }
+
     void setText(const std::string& text) override
     {
         onGui([&] {

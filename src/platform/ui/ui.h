@@ -19,6 +19,8 @@ public:
     // done of total; total 0 when unknown.
     virtual void setProgress(long long done, long long total) = 0;
     virtual bool cancelled() const = 0;
+    // The caption of the Cancel button, in the job's language.
+    virtual void setCancelText(const std::string&) {}
 };
 
 // How a long job ended.
