@@ -104,46 +104,51 @@ bool CsvReader::fill()
     return got > 0;
 }
 
-int CsvReader::peek()
+inline int CsvReader::peek()
 {
     if (m_pos >= m_buffer.size() && !fill())
         return -1;
     return static_cast<unsigned char>(m_buffer[m_pos]);
 }
 
-int CsvReader::get()
+inline int CsvReader::get()
 {
-    const int c = peek();
-    if (c >= 0) {
-        ++m_pos;
-        ++m_consumed;
-    }
-    return c;
+    if (m_pos >= m_buffer.size() && !fill())
+        return -1;
+    ++m_consumed;
+    return static_cast<unsigned char>(m_buffer[m_pos++]);
 }
 
 void CsvReader::finishField(CsvRow& row, std::string& raw)
 {
     if (raw.find('\0') != std::string::npos)
         row.badText = true;
+    // The row's strings are kept from row to row so that reading a row allocates little.
+    if (m_fields == row.fields.size())
+        row.fields.emplace_back();
+    auto& field = row.fields[m_fields++];
     if (m_encoding == CsvEncoding::Windows1252) {
-        row.fields.push_back(text::fromWindows1252(raw));
+        field = text::fromWindows1252(raw);
     } else {
         if (!wellFormedUtf8(raw, false))
             row.badText = true;
-        row.fields.push_back(raw);
+        field.assign(raw);
     }
     raw.clear();
 }
 
 bool CsvReader::next(CsvRow& row)
 {
-    row.fields.clear();
+    m_fields = 0;
     row.badText = false;
     row.unterminatedQuote = false;
     row.line = m_line;
-    if (peek() < 0)
+    if (peek() < 0) {
+        row.fields.clear();
         return false;
-    std::string raw;
+    }
+    std::string& raw = m_raw;
+    raw.clear();
     bool quoted = false;
     bool wasQuoted = false;
     for (;;) {
@@ -151,6 +156,7 @@ bool CsvReader::next(CsvRow& row)
         if (c < 0) {
             row.unterminatedQuote = quoted;
             finishField(row, raw);
+            row.fields.resize(m_fields);
             return true;
         }
         if (quoted) {
@@ -182,6 +188,7 @@ bool CsvReader::next(CsvRow& row)
                 get();
             ++m_line;
             finishField(row, raw);
+            row.fields.resize(m_fields);
             return true;
         }
         raw.push_back(static_cast<char>(c));

@@ -42,6 +42,8 @@ private:
 
     std::ifstream m_in;
     std::string m_buffer;
+    std::string m_raw;        // the field being read
+    std::size_t m_fields = 0;  // fields of the row read so far
     std::size_t m_pos = 0;
     std::uintmax_t m_size = 0;
     std::uintmax_t m_consumed = 0;

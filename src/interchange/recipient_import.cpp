@@ -220,9 +220,15 @@ private:
             , pcode(d.requiredFieldIndex("PCODE")), type(d.requiredFieldIndex("RCPTTYPE")), name1(d.requiredFieldIndex("NAME_01"))
             , name2(d.requiredFieldIndex("NAME_02")), printNr(d.requiredFieldIndex("PRINT_NR"))
             , surname1(d.requiredFieldIndex("SURNAME_1")), userId(d.requiredFieldIndex("USER_ID"))
+            , pdlTaxCountry(d.requiredFieldIndex("PDL_TAXCOUNTRY"))
+            , person1{d.requiredFieldIndex("SURNAME_1"), d.requiredFieldIndex("GIVEN_1"), d.requiredFieldIndex("INITIAL_1")}
+            , person2{d.requiredFieldIndex("SURNAME_2"), d.requiredFieldIndex("GIVEN_2"), d.requiredFieldIndex("INITIAL_2")}
         {
         }
         int payer, pdlProv, prov, country, pdlCountry, pcode, type, name1, name2, printNr, surname1, userId;
+        int pdlTaxCountry;
+        int person1[3];  // surname, given name, initial
+        int person2[3];
     };
 
     const RecipientImportRequest& m_request;
@@ -242,6 +248,9 @@ private:
 
 bool RowConverter::setText(Record& rec, int field, int column, std::string_view value, ProblemList& problems)
 {
+    // The record refuses what does not fit; why is found only then.
+    if (rec.setText(field, value))
+        return true;
     const auto& f = rec.def().field(field);
     if (static_cast<int>(text::characterCount(value)) > f.size) {
         problem(problems, Severity::Error, column, std::string(value), tooLongText, {{"Max", std::to_string(f.size)}});
@@ -251,11 +260,8 @@ bool RowConverter::setText(Record& rec, int field, int column, std::string_view 
         problem(problems, Severity::Error, column, std::string(value), foreignText, {{"Char", c}});
         return false;
     }
-    if (!rec.setText(field, value)) {
-        problem(problems, Severity::Error, column, std::string(value), tooLongText, {{"Max", std::to_string(f.size)}});
-        return false;
-    }
-    return true;
+    problem(problems, Severity::Error, column, std::string(value), tooLongText, {{"Max", std::to_string(f.size)}});
+    return false;
 }
 
 std::string RowConverter::withoutTitle(std::string_view value, int column, ProblemList& problems)
@@ -348,7 +354,7 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
                 break;
             if (auto c = m_lookup.match(topic::country, v)) {
                 rec.setText(field, c->code);
-                rec.setNumber(*m_mapping[i] == Column::Country ? "PDL_COUNTRY" : "PDL_TAXCOUNTRY", c->id);
+                rec.setNumber(*m_mapping[i] == Column::Country ? m_f.pdlCountry : m_f.pdlTaxCountry, c->id);
                 haveCountry = haveCountry || *m_mapping[i] == Column::Country;
             } else {
                 problem(problems, Severity::Error, col, v, countryText);
@@ -427,19 +433,19 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
 
     // The persons and name lines, as completing the form leaves them.
     const std::string type(rec.text(m_f.type));
-    const auto clearPerson = [&](std::initializer_list<const char*> fields, Text why) {
+    const auto clearPerson = [&](const int (&fields)[3], Text why) {
         bool had = false;
-        for (auto f : fields) {
+        for (int f : fields) {
             had = had || !rec.text(f).empty();
             rec.setText(f, "");
         }
         if (had)
-            problem(problems, Severity::Warning, columnOfField(rec.field(*fields.begin())), {}, why);
+            problem(problems, Severity::Warning, columnOfField(fields[0]), {}, why);
     };
     if (type != "2")
-        clearPerson({"SURNAME_2", "GIVEN_2", "INITIAL_2"}, secondPersonText);
+        clearPerson(m_f.person2, secondPersonText);
     if (type > "2")
-        clearPerson({"SURNAME_1", "GIVEN_1", "INITIAL_1"}, firstPersonText);
+        clearPerson(m_f.person1, firstPersonText);
     if (const auto lines = store::recipientNameLines(rec)) {
         setText(rec, m_f.name1, columnOfField(m_f.name1), lines->first, problems);
         setText(rec, m_f.name2, columnOfField(m_f.name2), lines->second, problems);
