@@ -4,6 +4,7 @@
 #include "demo/demo_command.h"
 #include "filing/file_command.h"
 #include "forms/qt_print_command.h"
+#include "interchange/interchange_command.h"
 #include "platform/settings/ini_file.h"
 #include "shell/files_command.h"
 #include "transfer/transfer_command.h"
@@ -22,6 +23,8 @@ std::vector<cli::Command> commands()
         demo::demoCommand(),
         filing::fileCommand(),
         forms::printCommand(),
+        interchange::importCommand(),
+        interchange::exportCommand(),
         shell::filesCommand(),
         transfer::importPriorCommand(),
         transfer::copyCommand(),

@@ -2,6 +2,7 @@
 
 #include "filing/qt_return_run.h"
 #include "forms/qt_printed_forms.h"
+#include "interchange/import_window.h"
 #include "maintenance/browse_operators_window.h"
 #include "maintenance/browse_payers_window.h"
 #include "maintenance/browse_recipients_window.h"
@@ -27,6 +28,7 @@ void registerWindows(shell::WindowRegistry& registry)
     maintenance::registerLookupAndSettingsWindows(registry);
     filing::registerReturnWindows(registry);
     forms::registerPrintedFormsWindows(registry);
+    interchange::registerInterchangeWindows(registry);
     transfer::registerTransferWindows(registry);
     shell::registerInfoWindows(registry);
 }

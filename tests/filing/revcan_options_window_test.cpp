@@ -48,7 +48,7 @@ protected:
     static bool yellow(QLineEdit* e) { return e->styleSheet().contains("#ffff00"); }
 };
 
-TEST_F(RevCanOptions, FrenchTextsAndContinueWithoutARandomNumberStaysOnTheForm)
+TEST_F(RevCanOptions, FrenchTextsAndContinueWithoutARandomNumberClosesWithResult2KeepingTheKind)
 {
     setTransmitterDataType("3");
     setFrench(true);
@@ -70,11 +70,22 @@ TEST_F(RevCanOptions, FrenchTextsAndContinueWithoutARandomNumberStaysOnTheForm)
 
     int result = 0;
     QObject::connect(w, &RevCanOptionsWindow::finished, [&](int r) { result = r; });
+    child<QRadioButton>(w, "dataType2")->click();
     child<QPushButton>(w, "continueButton")->click();
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(result, 2) << "the run stops";
     EXPECT_TRUE(yellow(child<QLineEdit>(w, "randomNumber")));
     EXPECT_FALSE(yellow(child<QLineEdit>(w, "submissionNumber")));
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(w->choice());
+    EXPECT_EQ(transmitterDataType(), "2") << "Continue writes the kind back even when the run stops";
 
+    // The next window opens on the kind kept.
+    w = RevCanOptionsWindow::create(ctx, [] { return std::int64_t{48213907}; });
+    ASSERT_TRUE(w);
+    documents.emplace_back(w.data());
+    w->show();
+    EXPECT_TRUE(child<QRadioButton>(w, "dataType2")->isChecked());
+    QObject::connect(w, &RevCanOptionsWindow::finished, [&](int r) { result = r; });
     child<QPushButton>(w, "drawButton")->click();
     EXPECT_FALSE(yellow(child<QLineEdit>(w, "randomNumber")));
     child<QRadioButton>(w, "taxYear1")->click();
