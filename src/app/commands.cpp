@@ -3,8 +3,11 @@
 #include "app/desktop.h"
 #include "demo/demo_command.h"
 #include "filing/file_command.h"
+#include "forms/qt_print_command.h"
+#include "interchange/interchange_command.h"
 #include "platform/settings/ini_file.h"
 #include "shell/files_command.h"
+#include "transfer/transfer_command.h"
 
 #include <QCommandLineParser>
 
@@ -19,7 +22,12 @@ std::vector<cli::Command> commands()
     return {
         demo::demoCommand(),
         filing::fileCommand(),
+        forms::printCommand(),
+        interchange::importCommand(),
+        interchange::exportCommand(),
         shell::filesCommand(),
+        transfer::importPriorCommand(),
+        transfer::copyCommand(),
         screenshotCommand(),
     };
 }

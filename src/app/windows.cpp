@@ -1,6 +1,8 @@
 #include "app/windows.h"
 
 #include "filing/qt_return_run.h"
+#include "forms/qt_printed_forms.h"
+#include "interchange/import_window.h"
 #include "maintenance/browse_operators_window.h"
 #include "maintenance/browse_payers_window.h"
 #include "maintenance/browse_recipients_window.h"
@@ -11,6 +13,7 @@
 #include "shell/info_windows_window.h"
 #include "shell/main_window.h"
 #include "shell/qt_desktop.h"
+#include "transfer/transfer_windows.h"
 
 #include <memory>
 
@@ -24,6 +27,9 @@ void registerWindows(shell::WindowRegistry& registry)
     maintenance::registerRecipientWindows(registry);
     maintenance::registerLookupAndSettingsWindows(registry);
     filing::registerReturnWindows(registry);
+    forms::registerPrintedFormsWindows(registry);
+    interchange::registerInterchangeWindows(registry);
+    transfer::registerTransferWindows(registry);
     shell::registerInfoWindows(registry);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/qt/qt_ui.h"
 
+#include "platform/qt/page_renderer.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -76,6 +78,14 @@ public:
         onGui([this] { delete m_dialog.data(); });
     }
 
+    void setCancelText(const std::string& text) override
+    {
+        onGui([&] {
+            if (m_dialog)
+                m_dialog->setCancelButtonText(QString::fromStdString(text));
+        });
+    }
+
     void setText(const std::string& text) override
     {
         onGui([&] {
@@ -110,6 +120,14 @@ private:
     QPointer<QProgressDialog> m_dialog;
     std::atomic<bool> m_cancelled{false};
     int m_lastPermille = -2;
+};
+
+// The progress of a job whose own window shows it.
+class SilentProgress : public ui::Progress {
+public:
+    void setText(const std::string&) override {}
+    void setProgress(long long, long long) override {}
+    bool cancelled() const override { return false; }
 };
 
 // While a job runs no window but a dialog closes: the windows' files and the
@@ -200,12 +218,15 @@ std::optional<ui::PrinterChoice> QtUi::choosePrinter(const std::string& title, c
         QPrinter printer;
         if (!current.deviceName.empty())
             printer.setPrinterName(QString::fromStdString(current.deviceName));
-        printer.setPaperSource(static_cast<QPrinter::PaperSource>(current.paperBin));
+        printer.setPaperSource(paperSourceForBin(current.paperBin));
         QPrintDialog dialog(&printer, parentWidget());
         dialog.setWindowTitle(QString::fromStdString(title));
         if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
-        return ui::PrinterChoice{printer.printerName().toStdString(), static_cast<int>(printer.paperSource())};
+        // A source left as it was keeps its bin number (265 and 7 are both Qt's automatic source).
+        const int bin = printer.paperSource() == paperSourceForBin(current.paperBin) ? current.paperBin
+                                                                                       : binForPaperSource(printer.paperSource());
+        return ui::PrinterChoice{printer.printerName().toStdString(), bin};
     });
 }
 
@@ -219,7 +240,11 @@ ui::JobEnd QtUi::runJob(const std::string& title, const std::function<void(ui::P
     // A job inside a job, or without an application: in place.
     if (!QCoreApplication::instance() || !onGuiThread())
         return Ui::runJob(title, work);
-    auto progress = std::make_unique<QtProgress>(parentWidget(), title);
+    std::unique_ptr<ui::Progress> progress;
+    if (title.empty())
+        progress = std::make_unique<SilentProgress>();
+    else
+        progress = std::make_unique<QtProgress>(parentWidget(), title);
     std::exception_ptr failure;
     QEventLoop waiting;
     std::unique_ptr<QThread> worker(QThread::create([&] {
