@@ -257,11 +257,13 @@ std::optional<FileCommandOptions> parseFileCommand(const std::vector<std::string
         return std::nullopt;
     }
     o.operatorName = value(operatorName);
-    if (parser.isSet(dataDir) && value(dataDir).empty()) {
-        error = "--data-dir needs a directory";
-        return std::nullopt;
+    if (parser.isSet(dataDir)) {
+        if (value(dataDir).empty()) {
+            error = "--data-dir needs a directory";
+            return std::nullopt;
+        }
+        o.dataDirectory = value(dataDir);
     }
-    o.dataDirectory = value(dataDir);
     o.ignoreErrors = parser.isSet(ignoreErrors);
     return o;
 }

@@ -4,6 +4,7 @@
 #include "filing/work_file_writer.h"
 #include "platform/text/windows1252.h"
 #include "store/payer_rules.h"
+#include "store/recipient_rules.h"
 
 #include <algorithm>
 #include <array>
@@ -34,15 +35,6 @@ constexpr Text contactPhoneField{"Summary contact telephone", "Téléphone de la
 constexpr Text incomeCodeFields[2] = {{"Income code, line 1", "Code de revenu, ligne 1"},
                                       {"Income code, line 2", "Code de revenu, ligne 2"}};
 constexpr Text currencyFields[2] = {{"Currency, line 1", "Devise, ligne 1"}, {"Currency, line 2", "Devise, ligne 2"}};
-constexpr Text recipientTypeField{"Recipient type", "Genre de bénéficiaire"};
-constexpr Text surnameField{"Surname", "Nom de famille"};
-constexpr Text secondSurnameField{"Surname of the second person", "Nom de famille de la deuxième personne"};
-constexpr Text countryField{"Country", "Pays"};
-constexpr Text taxCountryField{"Tax country", "Pays de résidence aux fins de l'impôt"};
-constexpr Text taxNumberField{"Tax identification number", "Numéro d'identification aux fins de l'impôt"};
-constexpr Text provinceField{"Province or state", "Province ou État"};
-constexpr Text postalCodeField{"Postal code", "Code postal"};
-constexpr Text amountsField{"Amounts", "Montants"};
 constexpr Text nr601Fields[2] = {{"Gross income on NR601 and NR602", "Revenu brut des NR601 et NR602"},
                                  {"Tax on NR601 and NR602", "Impôt des NR601 et NR602"}};
 constexpr Text selectionField{"Selection", "Sélection"};
@@ -76,20 +68,8 @@ constexpr Text incomeCodeText{"Slips of this payer have amounts on this line, bu
                               "Des feuillets de ce payeur ont des montants à cette ligne, mais son code de revenu est « %Value »."};
 constexpr Text currencyText{"Slips of this payer have amounts on this line, but it has no currency code (now \"%Value\").",
                             "Des feuillets de ce payeur ont des montants à cette ligne, mais il n'a pas de code de devise (actuellement « %Value »)."};
-constexpr Text recipientTypeText{"Must be 1 to 5 (now \"%Value\").", "Doit être de 1 à 5 (actuellement « %Value »)."};
-constexpr Text canadaTaxCountryText{"A non-resident's tax country cannot be Canada.",
-                                    "Le pays de résidence d'un non-résident ne peut être le Canada."};
 constexpr Text negativeText{"Negative amount (%Value): it cannot be filed.",
                             "Montant négatif (%Value) : il ne peut être produit."};
-constexpr Text provinceText{"\"%Value\" is not a province or territory of Canada.",
-                            "« %Value » n'est pas une province ou un territoire du Canada."};
-constexpr Text stateText{"\"%Value\" is not a state of the United States.",
-                         "« %Value » n'est pas un État des États-Unis."};
-constexpr Text postalCodeText{"A Canadian postal code has the form A9A 9A9 (now \"%Value\").",
-                              "Un code postal canadien a la forme A9A 9A9 (actuellement « %Value »)."};
-constexpr Text line2OnlyText{"Income on line 2 and none on line 1.", "Revenu à la ligne 2 et aucun à la ligne 1."};
-constexpr Text noAmountText{"The recipient is marked as having a slip but has no amount.",
-                            "Le bénéficiaire est marqué comme ayant un feuillet, mais n'a aucun montant."};
 constexpr Text otherYearText{"Left out: its tax year is not this return's.",
                              "Exclu : son année d'imposition n'est pas celle de cette déclaration."};
 constexpr Text otherKindText{"Left out: its kind of return is not this return's.",
@@ -114,77 +94,18 @@ constexpr Text recipientField{"Recipient", "Bénéficiaire"};
 constexpr Text errorWord{"Error", "Erreur"};
 constexpr Text warningWord{"Warning", "Avertissement"};
 
-// Lookup topics 2 and 3.
-constexpr std::array<std::string_view, 13> canadianProvinces = {"AB", "BC", "MB", "NB", "NL", "NS", "NT",
-                                                                "NU", "ON", "PE", "QC", "SK", "YT"};
-constexpr std::array<std::string_view, 56> unitedStatesStates = {
-    "AK", "AL", "AR", "AS", "AZ", "CA", "CO", "CT", "DC", "DE", "FL", "GA", "GU", "HI", "IA", "ID", "IL", "IN", "KS",
-    "KY", "LA", "MA", "MD", "ME", "MI", "MN", "MO", "MP", "MS", "MT", "NC", "ND", "NE", "NH", "NJ", "NM", "NV", "NY",
-    "OH", "OK", "OR", "PA", "PR", "RI", "SC", "SD", "TN", "TX", "UT", "VA", "VI", "VT", "WA", "WI", "WV", "WY"};
-
-template <std::size_t N>
-bool among(const std::array<std::string_view, N>& list, std::string_view code)
-{
-    return std::find(list.begin(), list.end(), code) != list.end();
-}
-
-std::string_view trimmed(std::string_view s)
-{
-    const auto first = s.find_first_not_of(' ');
-    return first == std::string_view::npos ? std::string_view() : text::trimRight(s.substr(first));
-}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
 
 
-// A9A 9A9, with or without the blank (the filing pass closes it up).
-bool validPostalCode(std::string_view code)
-{
-    code = trimmed(code);
-    std::string compact(code);
-    if (compact.size() == 7 && compact[3] == ' ')
-        compact.erase(3, 1);
-    if (compact.size() != 6)
-        return false;
-    for (std::size_t i = 0; i < 6; ++i)
-        if (i % 2 == 0 ? !isUpper(compact[i]) : !isDigit(compact[i]))
-            return false;
-    return true;
-}
-
 bool tenDigits(std::int64_t phone) { return phone >= 1'000'000'000 && phone <= 9'999'999'999; }
 
 std::string_view code3(std::string_view code)
 {
-    return trimmed(code.substr(0, std::min<std::size_t>(3, code.size())));
+    return text::trimBlanks(code.substr(0, std::min<std::size_t>(3, code.size())));
 }
 
-
-// The recipient fields the check reads, resolved once.
-struct RecipientFields {
-    explicit RecipientFields(const records::FileDef& d)
-        : printNr(d.requiredFieldIndex("PRINT_NR")), autoInc(d.requiredFieldIndex("AUTOINC")), name01(d.requiredFieldIndex("NAME_01"))
-        , userId(d.requiredFieldIndex("USER_ID")), rcptType(d.requiredFieldIndex("RCPTTYPE")), surname1(d.requiredFieldIndex("SURNAME_1"))
-        , surname2(d.requiredFieldIndex("SURNAME_2")), country(d.requiredFieldIndex("COUNTRY_CODE")), taxCountry(d.requiredFieldIndex("TAXCOUNTRYCODE"))
-        , foreignSin(d.requiredFieldIndex("FOREIGNSIN")), prov(d.requiredFieldIndex("PROV")), pcode(d.requiredFieldIndex("PCODE"))
-        , amount{d.requiredFieldIndex(boxes[0].field), d.requiredFieldIndex(boxes[1].field), d.requiredFieldIndex(boxes[2].field), d.requiredFieldIndex(boxes[3].field)}
-    {
-    }
-    // Every field read here, for loading only these: those the rules name and
-    // every text, whose stored form is checked.
-    std::vector<int> all(const records::FileDef& d) const
-    {
-        std::vector<int> fields{printNr, autoInc, name01, userId, rcptType, surname1, surname2, country, taxCountry, foreignSin,
-                                prov, pcode, amount[0], amount[1], amount[2], amount[3]};
-        for (int i = 0; i < d.fieldCount(); ++i)
-            if (d.field(i).type == records::FieldType::Text && std::find(fields.begin(), fields.end(), i) == fields.end())
-                fields.push_back(i);
-        return fields;
-    }
-    int printNr, autoInc, name01, userId, rcptType, surname1, surname2, country, taxCountry, foreignSin, prov, pcode;
-    int amount[4];
-};
 
 class Checker {
 public:
@@ -218,7 +139,7 @@ private:
     }
     void required(const Text& field, std::string_view value)
     {
-        if (trimmed(value).empty())
+        if (text::trimBlanks(value).empty())
             error(field, blankText);
     }
     void address(std::string_view country, std::string_view province, std::string_view postalCode);
@@ -226,7 +147,8 @@ private:
     void orphans(Result& failure);
     void transmitter(const std::string& country);
     bool payer(const Record& payer, Result& failure);
-    void recipient(const Record& recipient, const RecipientFields& f, bool line[2]);
+    void recipient(const Record& recipient, const store::RecipientRules& rules, bool line[2]);
+    void report(const std::vector<store::Finding>& found);
 
     const CheckRun& m_run;
     const Record& m_transmitter;
@@ -240,19 +162,20 @@ private:
     std::string m_operatorName;
     std::int64_t m_operatorPhone = 0;
     std::int64_t m_slips = 0;
+    int m_amountFields[4] = {-1, -1, -1, -1};
 };
 
 void Checker::address(std::string_view country, std::string_view province, std::string_view postalCode)
 {
-    const std::string prov(trimmed(province));
-    if (country == "CAN") {
-        if (!among(canadianProvinces, prov))
-            error(provinceField, provinceText, prov);
-        if (!validPostalCode(postalCode))
-            error(postalCodeField, postalCodeText, std::string(trimmed(postalCode)));
-    } else if (country == "USA" && !among(unitedStatesStates, prov)) {
-        error(provinceField, stateText, prov);
-    }
+    std::vector<store::Finding> found;
+    store::checkAddress(country, province, postalCode, -1, -1, found);
+    report(found);
+}
+
+void Checker::report(const std::vector<store::Finding>& found)
+{
+    for (const auto& f : found)
+        add(f.warning ? Severity::Warning : Severity::Error, Text{f.label.en, f.label.fr}, Text{f.what.en, f.what.fr}, f.value);
 }
 
 // Texts another program wrote: a control character or more characters than
@@ -335,17 +258,17 @@ void Checker::transmitter(const std::string& country)
             digits.insert(0, 6 - digits.size(), '0');
         error(transmitterNumberField, transmitterNumberText, digits);
     }
-    const std::string type(trimmed(t.text("FEDTRANSMITTERTYPE")));
+    const std::string type(text::trimBlanks(t.text("FEDTRANSMITTERTYPE")));
     if (type.size() != 1 || type[0] < '1' || type[0] > '4')
         error(transmitterTypeField, transmitterTypeText, type);
-    const std::string kind(trimmed(t.text("FEDDATATYPE")));
+    const std::string kind(text::trimBlanks(t.text("FEDDATATYPE")));
     if (kind != "1" && kind != "2" && kind != "3")
         error(dataTypeField, dataTypeText, kind);
     required(nameLine1Field, t.text("NAME01"));
     required(technicalContactField, t.text("TECHNAME"));
     if (!tenDigits(t.number("TECHPHONE")))
         error(technicalPhoneField, phoneText, std::to_string(t.number("TECHPHONE")));
-    const std::string email(trimmed(t.text("TECHEMAIL")));
+    const std::string email(text::trimBlanks(t.text("TECHEMAIL")));
     if (email.empty())
         error(emailField, blankText);
     else if (email.find('@') == std::string::npos || email.front() == '@' || email.back() == '@')
@@ -353,43 +276,14 @@ void Checker::transmitter(const std::string& country)
     address(country, t.text("PROV"), t.text("POSTCODE"));
 }
 
-void Checker::recipient(const Record& e, const RecipientFields& f, bool line[2])
+void Checker::recipient(const Record& e, const store::RecipientRules& rules, bool line[2])
 {
-    const std::string type(trimmed(e.text(f.rcptType)));
-    const int kind = type.size() == 1 && type[0] >= '1' && type[0] <= '5' ? type[0] - '0' : 0;
-    if (kind == 0)
-        error(recipientTypeField, recipientTypeText, type);
-    if (kind == 1 || kind == 2)
-        required(surnameField, e.text(f.surname1));
-    if (kind == 2)
-        required(secondSurnameField, e.text(f.surname2));
-    if (kind >= 3)
-        required(nameLine1Field, e.text(f.name01));
-    const std::string_view country = code3(e.text(f.country));
-    if (country.empty())
-        error(countryField, blankText);
-    const std::string_view taxCountry = code3(e.text(f.taxCountry));
-    if (taxCountry.empty())
-        error(taxCountryField, blankText);
-    else if (taxCountry == "CAN")
-        error(taxCountryField, canadaTaxCountryText);
-    required(taxNumberField, e.text(f.foreignSin));
-    address(country, e.text(f.prov), e.text(f.pcode));
-
-    bool hasAmount[2] = {false, false};
-    for (int i = 0; i < 4; ++i) {
-        const auto amount = e.money(f.amount[i]);
-        if (amount.cents() < 0)
-            error(boxes[i].label, negativeText, amount.format());
-        if (amount.cents() != 0)
-            hasAmount[i / 2] = true;
-    }
-    line[0] = line[0] || hasAmount[0];
-    line[1] = line[1] || hasAmount[1];
-    if (hasAmount[1] && !hasAmount[0])
-        add(Severity::Warning, amountsField, line2OnlyText);
-    if (!hasAmount[0] && !hasAmount[1])
-        add(Severity::Warning, amountsField, noAmountText);
+    std::vector<store::Finding> found;
+    rules.check(e, found);
+    report(found);
+    for (int i = 0; i < 4; ++i)
+        if (e.number(m_amountFields[i]) != 0)
+            line[i / 2] = true;
 }
 
 bool Checker::payer(const Record& p, Result& failure)
@@ -411,9 +305,17 @@ bool Checker::payer(const Record& p, Result& failure)
     }
 
     auto& recipients = m_files.file(FileId::Recipient);
-    const RecipientFields fields(recipients.def());
+    const store::RecipientRules rules(recipients.def());
+    for (int i = 0; i < 4; ++i)
+        m_amountFields[i] = recipients.def().requiredFieldIndex(boxes[i].field);
     // Only the fields checked are read; the others stay blank until the reads are whole again.
-    recipients.setReadFields(fields.all(recipients.def()));
+    auto readFields = rules.fieldsRead();
+    // And every text, whose stored form is checked.
+    for (int i = 0; i < recipients.def().fieldCount(); ++i)
+        if (recipients.def().field(i).type == records::FieldType::Text
+            && std::find(readFields.begin(), readFields.end(), i) == readFields.end())
+            readFields.push_back(i);
+    recipients.setReadFields(readFields);
     recipients.record().clear();
     recipients.record().setNumber("PAYERAUTOINC", m_payerId);
     Result r = recipients.set(recipients.def().keyIndex("KeyPayer"), records::Position::AtBuffer, 1);
@@ -421,14 +323,14 @@ bool Checker::payer(const Record& p, Result& failure)
     std::int64_t slips = 0;
     while (r) {
         r = recipients.next();
-        if (!r || recipients.record().number(fields.printNr) == 0)
+        if (!r || recipients.record().number(rules.printNr()) == 0)
             continue;
         ++slips;
-        m_recipientId = recipients.record().number(fields.autoInc);
+        m_recipientId = recipients.record().number(rules.autoInc());
         // Named only when a problem is found.
         m_recipientName.clear();
         m_recipient = &recipients.record();
-        recipient(recipients.record(), fields, line);
+        recipient(recipients.record(), rules, line);
         storedTexts(recipients.record());
     }
     recipients.pause();
@@ -447,7 +349,7 @@ bool Checker::payer(const Record& p, Result& failure)
     for (int i = 0; i < 2; ++i) {
         if (!line[i])
             continue;
-        const std::string code(trimmed(p.text(i == 0 ? "INCCODE01" : "INCCODE02")));
+        const std::string code(text::trimBlanks(p.text(i == 0 ? "INCCODE01" : "INCCODE02")));
         if (code.size() != 2 || !isDigit(code[0]) || !isDigit(code[1]) || code == "00")
             error(incomeCodeFields[i], incomeCodeText, code);
         const std::string currency(code3(p.text(i == 0 ? "CURRENCYCODE01" : "CURRENCYCODE02")));
@@ -484,7 +386,7 @@ std::vector<Problem> Checker::run(Result& failure)
         return m_problems;
     }
     auto& payers = m_files.file(FileId::Payer);
-    const std::string kind(trimmed(m_transmitter.text("FEDDATATYPE")));
+    const std::string kind(text::trimBlanks(m_transmitter.text("FEDDATATYPE")));
     for (const auto id : m_run.payerIds) {
         payers.record().clear();
         payers.record().setNumber("AUTOINC", id);
@@ -501,7 +403,7 @@ std::vector<Problem> Checker::run(Result& failure)
         case store::ReturnExclusion::OtherYear: add(Severity::Warning, selectionField, otherYearText); break;
         case store::ReturnExclusion::OtherKind: add(Severity::Warning, selectionField, otherKindText); break;
         case store::ReturnExclusion::OnPaper:
-            add(Severity::Warning, selectionField, onPaperText, std::string(trimmed(p.text("FILINGMETHOD"))));
+            add(Severity::Warning, selectionField, onPaperText, std::string(text::trimBlanks(p.text("FILINGMETHOD"))));
             break;
         case store::ReturnExclusion::NoSlip: add(Severity::Warning, selectionField, noSlipText); break;
         case store::ReturnExclusion::None: payer(p, failure); break;

@@ -173,14 +173,7 @@ void postalCode(Filler& fill, const WorkField& f, std::string_view utf8, bool cl
 }
 
 // The first three characters of a code field ("CAN " gives "CAN").
-std::string_view code3(std::string_view code)
-{
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < code.size(); ++i)
-        if ((static_cast<unsigned char>(code[i]) & 0xC0) != 0x80 && chars++ == 3)
-            return code.substr(0, i);
-    return code;
-}
+std::string_view code3(std::string_view code) { return text::firstCharacters(code, 3); }
 std::string_view code3(const Record& r, std::string_view field) { return code3(r.text(field)); }
 std::string_view code3(const Record& r, int field) { return code3(r.text(field)); }
 

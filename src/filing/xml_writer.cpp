@@ -1,5 +1,6 @@
 #include "filing/xml_writer.h"
 
+#include "platform/text/windows1252.h"
 #include "platform/text/safe_file.h"
 #include "filing/filing_texts.h"
 #include "filing/work_record_layouts.h"
@@ -38,11 +39,6 @@ constexpr std::string_view headerLines[] = {
     R"(xsi:noNamespaceSchemaLocation="layout-topologie.xsd">)",
 };
 
-std::string_view trimRight(std::string_view s)
-{
-    const auto last = s.find_last_not_of(' ');
-    return last == std::string_view::npos ? std::string_view() : s.substr(0, last + 1);
-}
 
 bool allZeros(std::string_view s) { return !s.empty() && s.find_first_not_of('0') == std::string_view::npos; }
 
@@ -67,7 +63,7 @@ public:
     // A line without indentation or escaping, left out when blank.
     void raw(std::string_view text)
     {
-        if (!trimRight(text).empty())
+        if (!text::trimRight(text).empty())
             line(0, text);
     }
     void line(int level, std::string_view text);
@@ -78,7 +74,7 @@ public:
     // required one is written even empty.
     void element(int level, std::string_view name, std::string_view value, bool required)
     {
-        value = trimRight(value);
+        value = text::trimRight(value);
         if (!required && (value.empty() || allZeros(value)))
             return;
         m_buffer.append(static_cast<std::size_t>(level), ' ');
@@ -156,7 +152,7 @@ private:
 void XmlFile::line(int level, std::string_view text)
 {
     m_buffer.append(static_cast<std::size_t>(level), ' ');
-    m_buffer += trimRight(text);
+    m_buffer += text::trimRight(text);
     m_buffer += "\r\n";
     flushIfFull();
 }
@@ -214,7 +210,7 @@ bool Writer::record(std::string_view bytes)
 void Writer::transmitter(const WorkRecord& r)
 {
     m_seenTransmitter = true;
-    m_reportType = std::string(trimRight(r.raw(rct("FEDDATATYPE"))));
+    m_reportType = std::string(text::trimRight(r.raw(rct("FEDDATATYPE"))));
     for (auto line : headerLines)
         m_out.raw(line);
     auto& o = m_out;

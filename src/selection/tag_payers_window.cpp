@@ -46,7 +46,7 @@ constexpr const char* helpTopic = "TagPayers.htm";
 TagPayersWindow* TagPayersWindow::create(shell::DesktopContext& ctx, int job, bool preselect, std::optional<store::TaxYear> filingTaxYear,
                                          std::string returnDataType)
 {
-    return create(ctx, {SelectionKind::Payers, job, preselect, filingTaxYear, std::move(returnDataType), {}, {}});
+    return create(ctx, {SelectionKind::Payers, job, preselect, std::move(filingTaxYear), std::move(returnDataType), {}, {}});
 }
 
 TagPayersWindow* TagPayersWindow::create(shell::DesktopContext& ctx, SelectionRequest request)

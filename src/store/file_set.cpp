@@ -102,20 +102,7 @@ records::Result FileSet::open(FileId id, records::OpenMode mode, records::KeyRep
                     file(*many).open();
         return records::Result::success();
     }
-    const auto names = m_names();
-    handle.setPath(pathOf(id, names));
-    // An empty payer or recipient file may be set up only while nothing
-    // refers to it; otherwise its records were lost, and laying it out anew
-    // would hide that.
-    if ((id == FileId::Payer || id == FileId::Recipient || id == FileId::Payer2 || id == FileId::Recipient2)
-        && emptyOnDisk(records::pathOnDisk(handle.path()))) {
-        if (const auto why = referredTo(id, names))
-            return records::Result::failure(records::Status::NotADatabase, 26,
-                                            {{"File", handle.displayName()},
-                                             {"ErrorText", "the file is empty, but " + *why},
-                                             {"ErrorCode", "47"}});
-    }
-    auto result = handle.open(mode, repair);
+    auto result = openAlone(id, mode, repair);
     if (!result)
         return result;
     for (const auto* r : allRelations()) {
@@ -132,6 +119,34 @@ records::Result FileSet::open(FileId id, records::OpenMode mode, records::KeyRep
         handle.relate(file(*many), *r);
     }
     return result;
+}
+
+records::Result FileSet::openAlone(FileId id, records::OpenMode mode, records::KeyRepair repair)
+{
+    auto& handle = file(id);
+    if (handle.isOpen())
+        return handle.open();
+    const auto names = m_names();
+    handle.setPath(pathOf(id, names));
+    // An empty payer or recipient file may be set up only while nothing
+    // refers to it; otherwise its records were lost, and laying it out anew
+    // would hide that.
+    if ((id == FileId::Payer || id == FileId::Recipient || id == FileId::Payer2 || id == FileId::Recipient2)
+        && emptyOnDisk(records::pathOnDisk(handle.path()))) {
+        if (const auto why = referredTo(id, names))
+            return records::Result::failure(records::Status::NotADatabase, 26,
+                                            {{"File", handle.displayName()},
+                                             {"ErrorText", "the file is empty, but " + *why},
+                                             {"ErrorCode", "47"}});
+    }
+    return handle.open(mode, repair);
+}
+
+records::Result FileSet::openAlone(FileId id)
+{
+    const auto& info = keyedFile(id);
+    return openAlone(id, info.createdWhenMissing ? records::OpenMode::CreateIfMissing : records::OpenMode::MustExist,
+                     records::KeyRepair::Rebuild);
 }
 
 void FileSet::close(FileId id)

@@ -1,4 +1,6 @@
 #include "shell/messages.h"
+#include "platform/ui/ending_ui.h"
+#include "platform/ui/scripted_ui.h"
 
 #include "platform/settings/ini_file.h"
 #include "support/temp_dir.h"
@@ -373,6 +375,26 @@ TEST(DisplayStrings, WinIniOverridesOnlyItsOwnSection)
     EXPECT_EQ(displayString(winIni, "NothingToPrntText"), "Nothing to Print.");
     // The default itself is not changed by the file.
     EXPECT_EQ(displayStringDefault("ProgWinTitlePrvw"), "Generating Report");
+}
+
+// Messages 26 and 12 say the program ends after OK: the desktop's Ui ends it,
+// once, and only for such messages.
+TEST(EndingUi, AFatalMessageEndsTheProgramOnceAndNoOtherDoes)
+{
+    ui::ScriptedUi shown;
+    int ends = 0;
+    ui::EndingUi ui(shown, [&] { ++ends; });
+    ui.show(recordMessage(messageTable(Language::English), 30, {{"File", "NR4P160.TPS"}}));
+    ui.show(ui::question("Q", "Go on?"));
+    EXPECT_EQ(ends, 0);
+    for (const int fatal : {26, 12}) {
+        const auto m = recordMessage(messageTable(Language::French), fatal, {{"File", "NR4P160.TPS"}, {"ErrorText", "x"}});
+        EXPECT_EQ(m.kind, ui::MessageKind::Fatal) << fatal;
+        ui.show(m);
+    }
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(ui.ending());
+    EXPECT_EQ(shown.shown().size(), 4u) << "every message is still shown";
 }
 
 }  // namespace

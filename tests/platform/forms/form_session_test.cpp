@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <memory>
 #include <string>
 
@@ -104,6 +106,27 @@ TEST_F(Session, ARefusedValueIsShownAndNothingIsStoredUntilEveryValueIsAccepted)
         EXPECT_EQ(session.savedId(), reserved) << c.what;
         EXPECT_EQ(stored(reserved, "USERNAME"), std::string("Op ") + c.what);
     }
+}
+
+// Numbering a new record fails while another program refuses every insert:
+// "Try Again?" numbers afresh on Yes, and No gives up.
+TEST_F(Session, NumberingThatFailsIsTriedAgainOnYes)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "USERS.TPS").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TRIGGER refuse BEFORE INSERT ON data BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    ui.answer(ui::Button::Yes);
+    ui.answer(ui::Button::No);
+    FormSession session(a.users, FormMode::Insert, services());
+    EXPECT_FALSE(session.open());
+    ASSERT_EQ(ui.shown().size(), 2u) << "asked again after Yes, and not after No";
+    EXPECT_EQ(ui.shown()[0].message.id, 35);
+    EXPECT_EQ(ui.shown()[1].message.id, 35);
 }
 
 TEST_F(Session, ADuplicateNameShowsMessage15AndTheFormStaysOpen)
