@@ -26,7 +26,7 @@ namespace {
 using shell::Text;
 
 constexpr Text title{"Magnetic Media File Name", "Nom du fichier de supports magnétiques"};
-constexpr Text constantGroup{"Constant"};
+constexpr Text constantGroup = shell::ourFrench("Constant", "Constantes");
 constexpr Text typeOfReturn{"Type of return", "Genre de déclaration"};
 constexpr Text taxYearPrompt{"Tax year", "Année d'imposition"};
 constexpr Text dataTypePrompt{"Data type", "Données"};

@@ -21,7 +21,7 @@ using shell::Text;
 
 constexpr Text insertCaption{"Adding An Operator", "Ajouter un opérateur"};
 constexpr Text changeCaption{"Changing Operator Data", "Modification des données d'opérateur"};
-constexpr Text viewCaption{"View Record"};
+constexpr Text viewCaption = shell::ourFrench("View Record", "Consultation d'un enregistrement");
 constexpr Text operatorPrompt{"&Operator", "&Opérateur"};
 constexpr Text certifyTitlePrompt{"Certification title", "Titre d'attestation"};
 constexpr Text contactGroup{"&Contact", "&Liaison"};

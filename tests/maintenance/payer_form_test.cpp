@@ -175,7 +175,7 @@ TEST_F(PayerFormTest, ANewPayerTakesThePreferencesTheImpliedCountryAndTheTaxYear
     EXPECT_EQ(r.text("YEAR"), "2016");
     EXPECT_EQ(r.text("DATAORGAMCXL"), "1");
 
-    ASSERT_TRUE(f->form.ok({}).done);
+    ASSERT_TRUE(f->form.ok(inputs({{"SLIPNAME_01", "Acme"}})).done);
     EXPECT_TRUE(ui.shown().empty());
     const auto saved = stored(f->form.savedId());
     ASSERT_TRUE(saved);

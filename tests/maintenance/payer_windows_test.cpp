@@ -421,7 +421,7 @@ TEST_F(TotalsWindow, TheFiguresStayShownAndTheCountsAreStoredInBothLanguages)
         documents.emplace_back(w.data());
         w->show();
         EXPECT_EQ(str(w->windowTitle()), french ? "Traitement des enregistrements" : "Processing Records");
-        EXPECT_EQ(str(child<QLabel>(w, "percent")->text()), "0% Completed");
+        EXPECT_EQ(str(child<QLabel>(w, "percent")->text()), french ? "0% terminé" : "0% Completed");
         runUntilDone(w);
         ASSERT_FALSE(w.isNull());
         EXPECT_EQ(str(child<QLabel>(w, "percent")->text()), french ? "Fini" : "100% Complete");

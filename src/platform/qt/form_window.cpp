@@ -10,13 +10,16 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QGroupBox>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QShortcut>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -28,6 +31,18 @@ using records::FieldType;
 namespace {
 
 constexpr int titleBarButtonsWidth = 110;
+// Of the record and file message table.
+constexpr int duplicateKeyMessage = 15;
+
+QString withoutAccessKey(QString caption)
+{
+    caption.replace(QRegularExpression(QStringLiteral("&(?!&)")), QString());
+    caption.replace(QStringLiteral("&&"), QStringLiteral("&"));
+    caption = caption.trimmed();
+    while (caption.endsWith(':'))
+        caption.chop(1);
+    return caption.trimmed();
+}
 
 }  // namespace
 
@@ -36,7 +51,13 @@ FormWindow::FormWindow(FormSpec declaration, std::shared_ptr<records::RecordFile
     : QWidget(parent)
     , m_spec(std::move(declaration))
     , m_file(std::move(file))
-    , m_session(*m_file, mode, std::move(services))
+    , m_session(*m_file, mode, [this, services = std::move(services)]() mutable {
+        // Messages name fields and keys as the user sees them on this form.
+        services.messages = [this, source = services.messages](int id, const text::Placeholders& values) {
+            return source(id, withCaptions(id, values));
+        };
+        return services;
+    }())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     const std::string* caption = &m_spec.viewCaption;
@@ -93,7 +114,8 @@ void FormWindow::add(Binding binding)
     const bool readOnly = !m_session.editable();
     if (auto* edit = qobject_cast<QLineEdit*>(binding.control)) {
         edit->setReadOnly(readOnly);
-        connect(edit, &QLineEdit::returnPressed, this, &FormWindow::ok);
+        // Enter moves on, as Tab does; OK is pressed on purpose, not by the end of a line.
+        connect(edit, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
     } else {
         binding.control->setEnabled(!readOnly);
     }
@@ -208,9 +230,72 @@ bool FormWindow::open(std::int64_t id)
         return false;
     }
     loadAll();
-    if (!m_bindings.empty())
-        m_bindings.front().control->setFocus();
+    // The first control that takes input, in the order the user tabs through them.
+    QWidget* first = nullptr;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (!isAncestorOf(w) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) || w == m_ok || w == m_cancel)
+            continue;
+        if (auto* edit = qobject_cast<QLineEdit*>(w); edit && edit->isReadOnly() && m_session.editable())
+            continue;
+        if (!w->isVisibleTo(this) || qobject_cast<QTabBar*>(w))
+            continue;
+        first = w;
+        break;
+    }
+    if (!first && !m_bindings.empty())
+        first = m_bindings.front().control;
+    if (first) {
+        first->setFocus();
+        // The frame gives the focus to the window it opens: it passes it on here.
+        setFocusProxy(first);
+    }
     return true;
+}
+
+std::string FormWindow::fieldCaption(int field) const
+{
+    for (const auto& b : m_bindings) {
+        if (b.field != field)
+            continue;
+        for (const QLabel* label : findChildren<QLabel*>()) {
+            const QWidget* buddy = label->buddy();
+            if (buddy && (buddy == b.control || b.control->isAncestorOf(buddy) || buddy->focusProxy() == b.control))
+                return withoutAccessKey(label->text()).toStdString();
+        }
+        if (auto* button = qobject_cast<QAbstractButton*>(b.control); button && !button->text().isEmpty())
+            return withoutAccessKey(button->text()).toStdString();
+        for (const QWidget* w = b.control->parentWidget(); w && w != this; w = w->parentWidget())
+            if (auto* group = qobject_cast<const QGroupBox*>(w); group && !group->title().isEmpty())
+                return withoutAccessKey(group->title()).toStdString();
+    }
+    return {};
+}
+
+text::Placeholders FormWindow::withCaptions(int message, text::Placeholders values) const
+{
+    const auto& def = m_file->def();
+    if (auto it = values.find("Field"); it != values.end()) {
+        const int field = def.fieldIndex(it->second);
+        if (const auto caption = field >= 0 ? fieldCaption(field) : std::string(); !caption.empty())
+            it->second = caption;
+    }
+    if (message == duplicateKeyMessage) {
+        // The key by the captions of its fields that the user typed, not by its declared name.
+        for (const auto& key : def.keys()) {
+            if (key.description != values["Key"] && key.description != values["Message"])
+                continue;
+            std::string named;
+            for (const int component : key.components) {
+                const auto caption = fieldCaption(component);
+                if (!caption.empty())
+                    named += (named.empty() ? "" : ", ") + caption;
+            }
+            if (!named.empty())
+                values["Message"] = named;
+            break;
+        }
+    }
+    return values;
 }
 
 void FormWindow::focusField(int field)

@@ -69,6 +69,9 @@ public:
     FormMode mode() const { return m_session.mode(); }
     Language language() const { return m_session.services().language; }
     std::vector<FieldInput> inputs() const;
+    // What messages call a field: the caption of the prompt of its control
+    // (its access key removed), else of the group around it; empty when none.
+    std::string fieldCaption(int field) const;
 
     void ok();
     void cancel();
@@ -107,6 +110,8 @@ private:
     std::string inputOf(const Binding& binding) const;
     void loadAll();
     void focusField(int field);
+    // The values of a message with fields and keys named by their captions.
+    text::Placeholders withCaptions(int message, text::Placeholders values) const;
 
     FormSpec m_spec;
     std::shared_ptr<records::RecordFile> m_file;
