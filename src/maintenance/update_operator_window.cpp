@@ -28,7 +28,8 @@ constexpr Text contactGroup{"&Contact", "&Liaison"};
 constexpr Text givenNamePrompt{"Given name", "Prénom"};
 constexpr Text surnamePrompt{"Surname", "Nom de famille"};
 constexpr Text telephonePrompt{"Telephone", "Téléphone"};
-constexpr Text okCaption{"&OK"};
+// No access letter: "&Operator" has the O, and Enter on the last field reaches OK.
+constexpr Text okCaption{"OK"};
 constexpr Text cancelCaption{"Cancel", "&Annuler"};
 
 constexpr const char* helpTopic = "Operators.htm";
