@@ -5,7 +5,7 @@
 #include "bench_support.h"
 
 #include "maintenance/browse_recipients_window.h"
-#include "platform/qt/browse_pager.h"
+#include "platform/forms/browse_pager.h"
 #include "platform/records/collation.h"
 #include "platform/records/owner.h"
 #include "platform/records/record_file.h"
@@ -232,7 +232,7 @@ int main(int argc, char** argv)
                                 store::FileSet files(globals.fileNamesSource());
                                 files.open(store::FileId::Recipient);
                                 auto& file = files.file(store::FileId::Recipient);
-                                qt::BrowsePager pager(file, file.def().keyIndex("KeyName"), pageRows);
+                                windows::BrowsePager pager(file, file.def().keyIndex("KeyName"), pageRows);
                                 records::Record range(file.def());
                                 range.setNumber("PAYERAUTOINC", listedPayer);
                                 pager.setRange(1, range);

@@ -1,5 +1,5 @@
 #include "filing/file_command.h"
-#include "forms/demo_data.h"
+#include "demo/demo_data.h"
 #include "platform/settings/ini_file.h"
 #include "shell/startup.h"
 #include "shell/messages.h"
@@ -177,7 +177,7 @@ int main(int argc, char** argv)
         if (command.empty() && a == "demo") {
             if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0)
                 return usageError("demo needs a directory");
-            nr4::forms::DemoDataOptions demo;
+            nr4::demo::DemoDataOptions demo;
             demo.startupDir = args[++i];
             for (++i; i < args.size(); ++i) {
                 const int n = i + 1 < args.size() ? std::atoi(args[i + 1].c_str()) : 0;
@@ -190,7 +190,7 @@ int main(int argc, char** argv)
             }
             std::error_code ec;
             std::filesystem::create_directories(demo.startupDir, ec);
-            const auto written = nr4::forms::writeDemoData(demo);
+            const auto written = nr4::demo::writeDemoData(demo);
             if (!written.ok) {
                 std::cerr << "nr4: " << written.error << "\n";
                 return 2;

@@ -1,5 +1,5 @@
 // The windows each subsystem adds to the frame, and the desktop's services.
-#include "forms/qt_return_run.h"
+#include "filing/qt_return_run.h"
 #include "maintenance/browse_operators_window.h"
 #include "maintenance/browse_payers_window.h"
 #include "maintenance/browse_recipients_window.h"
@@ -22,7 +22,7 @@ void registerWindows(shell::WindowRegistry& registry)
     maintenance::registerPayerWindows(registry);
     maintenance::registerRecipientWindows(registry);
     maintenance::registerLookupAndSettingsWindows(registry);
-    forms::registerReturnWindows(registry);
+    filing::registerReturnWindows(registry);
     shell::registerInfoWindows(registry);
 }
 

@@ -1,7 +1,7 @@
 #include "maintenance/browse_operators_window.h"
 
 #include "maintenance/operators.h"
-#include "maintenance/qt_window_services.h"
+#include "shell/qt_window_services.h"
 #include "maintenance/update_operator_window.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
@@ -58,7 +58,7 @@ BrowseOperatorsWindow* BrowseOperatorsWindow::create(shell::DesktopContext& ctx)
     auto files = std::make_shared<store::FileSet>(ctx.globals.fileNamesSource());
     const auto opened = files->open(store::FileId::Users);
     if (!opened || opened.hasNotice())
-        windowServices(ctx, language).show(opened.failure());
+        shell::windowServices(ctx, language).show(opened.failure());
     if (!opened)
         return nullptr;
     std::shared_ptr<records::RecordFile> users(files, &files->file(store::FileId::Users));
@@ -68,7 +68,7 @@ BrowseOperatorsWindow* BrowseOperatorsWindow::create(shell::DesktopContext& ctx)
 }
 
 BrowseOperatorsWindow::BrowseOperatorsWindow(shell::DesktopContext& ctx, Language l, std::shared_ptr<records::RecordFile> users)
-    : ListWindow(listSpec(l, users->def()), users, windowServices(ctx, l))
+    : ListWindow(listSpec(l, users->def()), users, shell::windowServices(ctx, l))
     , m_ctx(ctx)
 {
     auto* group = new QGroupBox(QString::fromStdString(summaryGroup.in(l)), this);
@@ -82,10 +82,10 @@ BrowseOperatorsWindow::BrowseOperatorsWindow(shell::DesktopContext& ctx, Languag
     setPanel(group);
 }
 
-void BrowseOperatorsWindow::openForm(qt::FormMode mode)
+void BrowseOperatorsWindow::openForm(windows::FormMode mode)
 {
     std::int64_t id = 0;
-    if (mode != qt::FormMode::Insert) {
+    if (mode != windows::FormMode::Insert) {
         if (!highlighted())
             return;
         id = highlighted()->number("AUTOINC");

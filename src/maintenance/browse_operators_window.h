@@ -21,7 +21,7 @@ public:
     BrowseOperatorsWindow(shell::DesktopContext& ctx, Language language, std::shared_ptr<records::RecordFile> users);
 
 protected:
-    void openForm(qt::FormMode mode) override;
+    void openForm(windows::FormMode mode) override;
     bool selectRecord(const records::Record& row) override;
     void highlightChanged(const records::Record* row) override;
     void closing() override;

@@ -1,7 +1,7 @@
 #include "maintenance/browse_payers_window.h"
 
 #include "maintenance/payer_list.h"
-#include "maintenance/qt_window_services.h"
+#include "shell/qt_window_services.h"
 #include "maintenance/update_payer_window.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
@@ -66,7 +66,7 @@ BrowsePayersWindow* BrowsePayersWindow::create(shell::DesktopContext& ctx)
     auto files = std::make_shared<store::FileSet>(ctx.globals.fileNamesSource());
     const auto opened = files->open(store::FileId::Payer);
     if (!opened || opened.hasNotice())
-        windowServices(ctx, language).show(opened.failure());
+        shell::windowServices(ctx, language).show(opened.failure());
     if (!opened)
         return nullptr;
     // The panel reads country names and the rules read payers through handles
@@ -80,7 +80,7 @@ BrowsePayersWindow* BrowsePayersWindow::create(shell::DesktopContext& ctx)
 
 BrowsePayersWindow::BrowsePayersWindow(shell::DesktopContext& ctx, Language l, std::shared_ptr<store::FileSet> files)
     : ListWindow(listSpec(l, files->file(store::FileId::Payer).def()),
-                 std::shared_ptr<records::RecordFile>(files, &files->file(store::FileId::Payer)), windowServices(ctx, l))
+                 std::shared_ptr<records::RecordFile>(files, &files->file(store::FileId::Payer)), shell::windowServices(ctx, l))
     , m_ctx(ctx)
     , m_files(std::move(files))
 {
@@ -120,10 +120,10 @@ BrowsePayersWindow::BrowsePayersWindow(shell::DesktopContext& ctx, Language l, s
 
 PayerStatusBar BrowsePayersWindow::statusBar() const { return {m_ctx.setStatusZone2, m_ctx.setStatusZone3}; }
 
-void BrowsePayersWindow::openForm(qt::FormMode mode)
+void BrowsePayersWindow::openForm(windows::FormMode mode)
 {
     std::int64_t id = 0;
-    if (mode != qt::FormMode::Insert) {
+    if (mode != windows::FormMode::Insert) {
         if (!highlighted())
             return;
         id = highlighted()->number("AUTOINC");
@@ -131,8 +131,8 @@ void BrowsePayersWindow::openForm(qt::FormMode mode)
     auto* form = UpdatePayerWindow::create(m_ctx, mode, id);
     if (!form)
         return;
-    const auto action = mode == qt::FormMode::Insert   ? PayerListAction::Insert
-                      : mode == qt::FormMode::Delete ? PayerListAction::Delete
+    const auto action = mode == windows::FormMode::Insert   ? PayerListAction::Insert
+                      : mode == windows::FormMode::Delete ? PayerListAction::Delete
                                                      : PayerListAction::Change;
     const Language l = language();
     connect(form, &UpdatePayerWindow::finished, this, [this, action, l](bool saved, std::int64_t shown) {

@@ -26,7 +26,7 @@ public:
     BrowsePayersWindow(shell::DesktopContext& ctx, Language language, std::shared_ptr<store::FileSet> files);
 
 protected:
-    void openForm(qt::FormMode mode) override;
+    void openForm(windows::FormMode mode) override;
     bool selectRecord(const records::Record& row) override;
     void highlightChanged(const records::Record* row) override;
     void help() override;

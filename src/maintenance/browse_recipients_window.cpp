@@ -1,7 +1,7 @@
 #include "maintenance/browse_recipients_window.h"
 
 #include "maintenance/payer_totals_window.h"
-#include "maintenance/qt_window_services.h"
+#include "shell/qt_window_services.h"
 #include "maintenance/recipient_list.h"
 #include "maintenance/update_recipient_window.h"
 #include "shell/texts.h"
@@ -78,7 +78,7 @@ BrowseRecipientsWindow* BrowseRecipientsWindow::create(shell::DesktopContext& ct
     auto files = std::make_shared<store::FileSet>(ctx.globals.fileNamesSource());
     const auto opened = files->open(FileId::Recipient);
     if (!opened || opened.hasNotice())
-        windowServices(ctx, language).show(opened.failure());
+        shell::windowServices(ctx, language).show(opened.failure());
     if (!opened)
         return nullptr;
     auto* list = new BrowseRecipientsWindow(ctx, language, std::move(files), values.currentPayer);
@@ -89,7 +89,7 @@ BrowseRecipientsWindow* BrowseRecipientsWindow::create(shell::DesktopContext& ct
 BrowseRecipientsWindow::BrowseRecipientsWindow(shell::DesktopContext& ctx, Language l, std::shared_ptr<store::FileSet> files,
                                                std::int64_t payerId)
     : ListWindow(listSpec(l, files->file(FileId::Recipient).def(), payerId),
-                 std::shared_ptr<records::RecordFile>(files, &files->file(FileId::Recipient)), windowServices(ctx, l))
+                 std::shared_ptr<records::RecordFile>(files, &files->file(FileId::Recipient)), shell::windowServices(ctx, l))
     , m_ctx(ctx)
     , m_files(std::move(files))
     , m_payerId(payerId)
@@ -136,9 +136,9 @@ BrowseRecipientsWindow::BrowseRecipientsWindow(shell::DesktopContext& ctx, Langu
     setPanel(panel);
 }
 
-void BrowseRecipientsWindow::openForm(qt::FormMode mode)
+void BrowseRecipientsWindow::openForm(windows::FormMode mode)
 {
-    if (mode == qt::FormMode::Delete) {
+    if (mode == windows::FormMode::Delete) {
         // Confirmed already; the recipient goes as the list read it.
         const auto* row = highlighted();
         if (!row)
@@ -153,7 +153,7 @@ void BrowseRecipientsWindow::openForm(qt::FormMode mode)
         return;
     }
     std::int64_t id = 0;
-    if (mode != qt::FormMode::Insert) {
+    if (mode != windows::FormMode::Insert) {
         if (!highlighted())
             return;
         id = highlighted()->number("AUTOINC");

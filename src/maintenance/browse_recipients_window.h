@@ -32,7 +32,7 @@ public:
     void openTotals();
 
 protected:
-    void openForm(qt::FormMode mode) override;
+    void openForm(windows::FormMode mode) override;
     void highlightChanged(const records::Record* row) override;
     void help() override;
 

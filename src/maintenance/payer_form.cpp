@@ -27,10 +27,10 @@ constexpr Text mismatchText{"Mismatched province and country", "Le province n'ex
 constexpr Text accountTitle{"NR account number", "Numéro de compte NR"};
 constexpr Text accountText{"Format: 3 letters, 6 numbers", "Format : 3 lettres, 6 chiffres"};
 // The window's own items, kept when the lookup file gives none.
-constexpr Text ownSummaryTypes{"Original|Additional|Amended"};
-constexpr Text ownFilingMethods{"Paper|Magnetic|Done"};
+constexpr Text ownSummaryTypes = shell::ourFrench("Original|Additional|Amended", "Original|Supplémentaire|Modifié");
+constexpr Text ownFilingMethods = shell::ourFrench("Paper|Magnetic|Done", "Papier|Magnétique|Terminé");
 constexpr Text ownLanguages{"English|French", "Anglais|Français"};
-constexpr Text remitterItems{"Payer|Disbursing agent"};
+constexpr Text remitterItems = shell::ourFrench("Payer|Disbursing agent", "Payeur|Agent payeur");
 
 // A stored row id that names no lookup row is replaced by these on save.
 struct Fallback {
@@ -151,7 +151,7 @@ int PayerChoices::indexOf(std::string_view code) const
     return -1;
 }
 
-PayerForm::PayerForm(store::FileSet& files, qt::FormMode mode, qt::WindowServices services, shell::Globals& globals,
+PayerForm::PayerForm(store::FileSet& files, windows::FormMode mode, windows::WindowServices services, shell::Globals& globals,
                      PayerStatusBar status)
     : m_files(files)
     , m_globals(globals)
@@ -160,9 +160,9 @@ PayerForm::PayerForm(store::FileSet& files, qt::FormMode mode, qt::WindowService
 {
 }
 
-qt::FormSteps PayerForm::steps()
+windows::FormSteps PayerForm::steps()
 {
-    qt::FormSteps s;
+    windows::FormSteps s;
     // The lookup entries commit into the record; the inputs hold the rest.
     s.recordHoldsEdits = true;
     s.beforeSave = [this](records::Record&) { return complete(); };
@@ -197,7 +197,7 @@ bool PayerForm::open(std::int64_t id)
     m_lookupOpen = lookupOpened.ok();
 
     auto& rec = record();
-    if (mode() == qt::FormMode::Insert) {
+    if (mode() == windows::FormMode::Insert) {
         // Primes the new payer; a failure has been shown.
         if (!m_session.open())
             return false;
@@ -320,7 +320,7 @@ ui::Message PayerForm::accountNumberMessage() const
     return m;
 }
 
-std::optional<qt::OkOutcome> PayerForm::complete()
+std::optional<windows::OkOutcome> PayerForm::complete()
 {
     auto& rec = record();
     // A province outside Canada and the United States in one of them.
@@ -348,28 +348,28 @@ std::optional<qt::OkOutcome> PayerForm::complete()
 
     if (mismatch) {
         services().ui.show(mismatchMessage());
-        return qt::OkOutcome{false, rec.field("SLIPPROV")};
+        return windows::OkOutcome{false, rec.field("SLIPPROV")};
     }
     if (!accountNumberComplete(rec.text("NR_ACCTNUMBER"))) {
         services().ui.show(accountNumberMessage());
-        return qt::OkOutcome{false, rec.field("NR_ACCTNUMBER")};
+        return windows::OkOutcome{false, rec.field("NR_ACCTNUMBER")};
     }
     return std::nullopt;
 }
 
-bool PayerForm::changed(const std::vector<qt::FieldInput>& inputs) const
+bool PayerForm::changed(const std::vector<windows::FieldInput>& inputs) const
 {
     return m_session.changed(inputs);
 }
 
-PayerOutcome PayerForm::ok(const std::vector<qt::FieldInput>& inputs)
+PayerOutcome PayerForm::ok(const std::vector<windows::FieldInput>& inputs)
 {
     // In delete mode the recipients go with the payer, in one transaction.
-    const qt::OkOutcome outcome = m_session.ok(inputs);
+    const windows::OkOutcome outcome = m_session.ok(inputs);
     return {outcome.done, outcome.focus, outcome.reload};
 }
 
-bool PayerForm::cancel(const std::vector<qt::FieldInput>& inputs)
+bool PayerForm::cancel(const std::vector<windows::FieldInput>& inputs)
 {
     return m_session.cancel(inputs);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/qt/form_session.h"
+#include "platform/forms/form_session.h"
 #include "platform/records/record.h"
 #include "platform/records/record_file.h"
 #include "platform/ui/message.h"
@@ -63,7 +63,7 @@ class PayerForm {
 public:
     // files is the window's own set. The form makes the payer it saves
     // current, in globals and on the status bar.
-    PayerForm(store::FileSet& files, qt::FormMode mode, qt::WindowServices services, shell::Globals& globals,
+    PayerForm(store::FileSet& files, windows::FormMode mode, windows::WindowServices services, shell::Globals& globals,
               PayerStatusBar status);
 
     // Opens the files, then primes a new payer with its defaults or reads the
@@ -72,10 +72,10 @@ public:
     // the codes then stay as they are, rather than all fall back on save.
     bool open(std::int64_t id = 0);
 
-    qt::FormMode mode() const { return m_session.mode(); }
+    windows::FormMode mode() const { return m_session.mode(); }
     bool editable() const { return m_session.editable(); }
     Language language() const { return m_session.services().language; }
-    const qt::WindowServices& services() const { return m_session.services(); }
+    const windows::WindowServices& services() const { return m_session.services(); }
     records::RecordFile& file();
     records::RecordFile& lookup();
     bool lookupOpen();
@@ -104,16 +104,16 @@ public:
     const PayerChoices& remitterTypes() const { return m_remitterTypes; }
 
     // Would these inputs change what the form showed when it opened?
-    bool changed(const std::vector<qt::FieldInput>& inputs) const;
+    bool changed(const std::vector<windows::FieldInput>& inputs) const;
     // OK: in insert and change mode takes every input, completes the form
     // (province and country check, year from the period end, codes from the
     // row ids, the account number's pattern), saves, and makes the payer
     // current; in delete mode deletes the payer with its recipients. A refusal
     // has been shown; the form stays open.
-    PayerOutcome ok(const std::vector<qt::FieldInput>& inputs);
+    PayerOutcome ok(const std::vector<windows::FieldInput>& inputs);
     // Asks "Changes will be lost!" when there are changes; true when the form
     // may close. A reserved id is given back.
-    bool cancel(const std::vector<qt::FieldInput>& inputs);
+    bool cancel(const std::vector<windows::FieldInput>& inputs);
     // The form closes without OK or Cancel.
     void abandon();
     bool finished() const { return m_session.finished(); }
@@ -131,14 +131,14 @@ private:
     void loadChoices();
     void setLine(std::string_view codeField, std::string_view idField, std::string_view code, std::int64_t rowId);
     // Steps of OK before the save; nothing when the form may save.
-    std::optional<qt::OkOutcome> complete();
-    qt::FormSteps steps();
+    std::optional<windows::OkOutcome> complete();
+    windows::FormSteps steps();
 
     store::FileSet& m_files;
     shell::Globals& m_globals;
     PayerStatusBar m_status;
     // The mode, the values shown and recalled, OK, Cancel and the saved id.
-    qt::FormSession m_session;
+    windows::FormSession m_session;
     PayerChoices m_summaryTypes;
     PayerChoices m_filingMethods;
     PayerChoices m_languages;

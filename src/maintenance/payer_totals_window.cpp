@@ -1,7 +1,7 @@
 #include "maintenance/payer_totals_window.h"
 #include "platform/qt/document_window.h"
 
-#include "maintenance/qt_window_services.h"
+#include "shell/qt_window_services.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
 
@@ -142,7 +142,7 @@ void PayerTotalsWindow::tick()
     using State = PayerTotals::State;
     if (m_totals->state() == State::NotStarted && !m_totals->start()) {
         m_timer->stop();
-        windowServices(m_ctx, m_language).show(m_totals->failure().failure());
+        shell::windowServices(m_ctx, m_language).show(m_totals->failure().failure());
         return;
     }
     const State state = m_totals->step(readingPerTick);
@@ -151,7 +151,7 @@ void PayerTotalsWindow::tick()
         return;
     m_timer->stop();
     if (state == State::Failed) {
-        windowServices(m_ctx, m_language).show(m_totals->failure().failure());
+        shell::windowServices(m_ctx, m_language).show(m_totals->failure().failure());
         m_cancel->setEnabled(false);
         m_close->setEnabled(true);
         return;
@@ -169,7 +169,7 @@ void PayerTotalsWindow::finish()
     m_close->setFocus();
     // A payer record that cannot be updated now is tried again on closing.
     if (records::Result stored = m_totals->storeCounts(); !stored)
-        windowServices(m_ctx, m_language).show(stored.failure());
+        shell::windowServices(m_ctx, m_language).show(stored.failure());
 }
 
 void PayerTotalsWindow::showFigures()
@@ -202,7 +202,7 @@ void PayerTotalsWindow::closeEvent(QCloseEvent* event)
     }
     if (m_totals->state() == PayerTotals::State::Finished && !m_totals->countsStored()) {
         if (records::Result stored = m_totals->storeCounts(); !stored)
-            windowServices(m_ctx, m_language).show(stored.failure());
+            shell::windowServices(m_ctx, m_language).show(stored.failure());
     }
     event->accept();
     emit closed();

@@ -1,6 +1,6 @@
 #include "maintenance/pick_list_window.h"
 
-#include "maintenance/qt_window_services.h"
+#include "shell/qt_window_services.h"
 #include "platform/text/placeholders.h"
 #include "shell/texts.h"
 #include "store/file_names.h"
@@ -87,7 +87,7 @@ qt::LookupLayout lookupLayout()
 }
 
 PickListWindow::PickListWindow(std::shared_ptr<records::RecordFile> lookup, std::int64_t topic, PickOrder order,
-                               qt::WindowServices services, std::function<void(const std::string&)> showHelp,
+                               windows::WindowServices services, std::function<void(const std::string&)> showHelp,
                                QWidget* parent)
     : ListWindow(pickListSpec(services.language, topic, order), std::move(lookup), services, parent)
     , m_showHelp(std::move(showHelp))
@@ -122,7 +122,7 @@ void PickListWindow::help()
 }
 
 std::int64_t runPickList(records::RecordFile& lookup, std::int64_t topic, PickOrder order, const std::string& typed,
-                         const qt::WindowServices& services, std::function<void(const std::string&)> showHelp,
+                         const windows::WindowServices& services, std::function<void(const std::string&)> showHelp,
                          QWidget* parent)
 {
     QDialog dialog(parent);
@@ -146,7 +146,7 @@ std::int64_t runPickList(records::RecordFile& lookup, std::int64_t topic, PickOr
     lookup.pause();
     // The list read on past the chosen row: the buffer gets the row back.
     if (chosen > 0)
-        qt::fetchById(lookup, chosen);
+        windows::fetchById(lookup, chosen);
     return chosen;
 }
 
@@ -154,15 +154,15 @@ void installLookupPickLists(shell::DesktopContext& ctx)
 {
     qt::LookupEntryWidget::setPickList([&ctx](records::RecordFile& lookup, const qt::LookupLayout&, std::int64_t topic,
                                               qt::LookupMode mode, const std::string& typed,
-                                              const qt::WindowServices& services, QWidget* parent) {
+                                              const windows::WindowServices& services, QWidget* parent) {
         const auto order = mode == qt::LookupMode::Code ? PickOrder::ByCode : PickOrder::ByDescription;
         return runPickList(lookup, topic, order, typed, services, ctx.showHelp, parent);
     });
 }
 
-qt::WindowServices lookupWindowServices(shell::DesktopContext& ctx, Language language)
+windows::WindowServices lookupWindowServices(shell::DesktopContext& ctx, Language language)
 {
-    auto services = windowServices(ctx, language);
+    auto services = shell::windowServices(ctx, language);
     services.messages = [language, general = services.messages](int id, const text::Placeholders& values) {
         const auto file = values.find("File");
         if (id != fileAccessError || file == values.end() || !isLookupFile(file->second))

@@ -23,7 +23,7 @@ class PickListWindow : public qt::ListWindow {
 
 public:
     PickListWindow(std::shared_ptr<records::RecordFile> lookup, std::int64_t topic, PickOrder order,
-                   qt::WindowServices services, std::function<void(const std::string&)> showHelp,
+                   windows::WindowServices services, std::function<void(const std::string&)> showHelp,
                    QWidget* parent = nullptr);
 
     // The row chosen by Select or a double-click; 0 when the list was closed.
@@ -48,7 +48,7 @@ private:
 // Runs the pick list as a modal window over parent, positioned on the row
 // that typed begins; the chosen row id, or 0 for Close or Esc.
 std::int64_t runPickList(records::RecordFile& lookup, std::int64_t topic, PickOrder order, const std::string& typed,
-                         const qt::WindowServices& services, std::function<void(const std::string&)> showHelp,
+                         const windows::WindowServices& services, std::function<void(const std::string&)> showHelp,
                          QWidget* parent);
 
 // Makes these the pick lists of every lookup entry field: by code for a field
@@ -57,6 +57,6 @@ void installLookupPickLists(shell::DesktopContext& ctx);
 
 // A window's services in its language, where a Lookup file that cannot be
 // opened is reported as a notice: the window goes on without its lookups.
-qt::WindowServices lookupWindowServices(shell::DesktopContext& ctx, Language language);
+windows::WindowServices lookupWindowServices(shell::DesktopContext& ctx, Language language);
 
 }  // namespace nr4::maintenance

@@ -175,9 +175,9 @@ void PreferencesWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-bool PreferencesWindow::toolbarAction(qt::ToolbarAction action)
+bool PreferencesWindow::toolbarAction(windows::ToolbarAction action)
 {
-    if (action != qt::ToolbarAction::Help)
+    if (action != windows::ToolbarAction::Help)
         return false;
     help();
     return true;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "maintenance/preferences.h"
-#include "platform/qt/toolbar_action.h"
-#include "platform/qt/window_services.h"
+#include "platform/forms/toolbar_action.h"
+#include "platform/forms/window_services.h"
 #include "shell/qt_desktop.h"
 
 #include <QWidget>
@@ -18,7 +18,7 @@ namespace nr4::qt { class LookupEntryWidget; }
 namespace nr4::maintenance {
 
 // Preferences: the default province and the green-bar and preview choices.
-class PreferencesWindow : public QWidget, public qt::ToolbarTarget {
+class PreferencesWindow : public QWidget, public windows::ToolbarTarget {
     Q_OBJECT
 
 public:
@@ -38,7 +38,7 @@ public:
     // "Close": false when the province is refused and the window stays open.
     bool closePreferences();
 
-    bool toolbarAction(qt::ToolbarAction action) override;
+    bool toolbarAction(windows::ToolbarAction action) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -48,7 +48,7 @@ private:
 
     shell::DesktopContext& m_ctx;
     Language m_language;
-    qt::WindowServices m_services;
+    windows::WindowServices m_services;
     std::shared_ptr<store::FileSet> m_files;
     Preferences m_preferences;
     qt::LookupEntryWidget* m_province = nullptr;

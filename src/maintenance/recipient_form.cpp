@@ -214,7 +214,7 @@ Result storeRecipient(store::FileSet& files, RecipientStore how, std::int64_t pa
     return result;
 }
 
-RecipientForm::RecipientForm(store::FileSet& files, qt::FormMode mode, qt::WindowServices services,
+RecipientForm::RecipientForm(store::FileSet& files, windows::FormMode mode, windows::WindowServices services,
                              shell::GlobalValues globals, std::int64_t payerId)
     : m_files(files)
     , m_globals(std::move(globals))
@@ -230,17 +230,17 @@ const Record& RecipientForm::record() const { return m_files.file(FileId::Recipi
 RecordFile& RecipientForm::lookup() { return m_files.file(FileId::Lookup); }
 bool RecipientForm::lookupOpen() { return m_lookupOpen && lookup().isOpen(); }
 
-qt::FormSteps RecipientForm::steps()
+windows::FormSteps RecipientForm::steps()
 {
-    qt::FormSteps s;
-    s.take = [this](Record& into, const qt::FieldInput& input) { return take(into, input.field, input.text); };
+    windows::FormSteps s;
+    s.take = [this](Record& into, const windows::FieldInput& input) { return take(into, input.field, input.text); };
     s.showRefusal = [this](const Result& refusal) { showRefusal(refusal); };
     // Every input first: a refusal leaves the record as it was.
     s.allInputsOrNone = true;
     // The pickers and the type option commit into the record.
     s.recordHoldsEdits = true;
     s.beforeSave = [this](Record& r) { return complete(r); };
-    s.store = [this](qt::FormMode mode) { return store(mode); };
+    s.store = [this](windows::FormMode mode) { return store(mode); };
     s.storeFocus = [](const Result&) { return -1; };
     s.afterReload = [this] {
         auto& r = record();
@@ -268,7 +268,7 @@ bool RecipientForm::open(std::int64_t id)
     m_lookupOpen = static_cast<bool>(lookupOpened);
 
     auto& r = record();
-    if (mode() == qt::FormMode::Insert) {
+    if (mode() == windows::FormMode::Insert) {
         // Primes the new recipient; a failure has been shown.
         if (!m_session.open())
             return false;
@@ -506,7 +506,7 @@ int RecipientForm::reportCodeIndex() const
     return index < static_cast<int>(m_reportCodes.size()) ? index : -1;
 }
 
-bool RecipientForm::changed(const std::vector<qt::FieldInput>& inputs) const
+bool RecipientForm::changed(const std::vector<windows::FieldInput>& inputs) const
 {
     return m_session.changed(inputs);
 }
@@ -529,7 +529,7 @@ void RecipientForm::codesFromRowIds(Record& r)
     }
 }
 
-std::optional<qt::OkOutcome> RecipientForm::complete(Record& r)
+std::optional<windows::OkOutcome> RecipientForm::complete(Record& r)
 {
     // The name lines of individuals and joint accounts follow their persons.
     rebuildNameLines(r);
@@ -553,15 +553,15 @@ std::optional<qt::OkOutcome> RecipientForm::complete(Record& r)
     codesFromRowIds(r);
     if (mismatch) {
         m_mismatchRefused = true;
-        return qt::OkOutcome{false, r.field("PROV")};
+        return windows::OkOutcome{false, r.field("PROV")};
     }
     return std::nullopt;
 }
 
-Result RecipientForm::store(qt::FormMode mode)
+Result RecipientForm::store(windows::FormMode mode)
 {
-    const RecipientStore how = mode == qt::FormMode::Insert   ? RecipientStore::Insert
-                             : mode == qt::FormMode::Change ? RecipientStore::Change
+    const RecipientStore how = mode == windows::FormMode::Insert   ? RecipientStore::Insert
+                             : mode == windows::FormMode::Change ? RecipientStore::Change
                                                               : RecipientStore::Remove;
     Result counted;
     const Result stored = storeRecipient(m_files, how, m_payerId, &counted);
@@ -571,14 +571,14 @@ Result RecipientForm::store(qt::FormMode mode)
     return stored;
 }
 
-RecipientOutcome RecipientForm::ok(const std::vector<qt::FieldInput>& inputs)
+RecipientOutcome RecipientForm::ok(const std::vector<windows::FieldInput>& inputs)
 {
     m_mismatchRefused = false;
-    const qt::OkOutcome outcome = m_session.ok(inputs);
+    const windows::OkOutcome outcome = m_session.ok(inputs);
     return {outcome.done, outcome.focus, outcome.reload, m_mismatchRefused};
 }
 
-bool RecipientForm::cancel(const std::vector<qt::FieldInput>& inputs)
+bool RecipientForm::cancel(const std::vector<windows::FieldInput>& inputs)
 {
     return m_session.cancel(inputs);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/qt/form_session.h"
+#include "platform/forms/form_session.h"
 #include "platform/records/record.h"
 #include "platform/records/record_file.h"
 #include "platform/records/result.h"
@@ -76,7 +76,7 @@ class RecipientForm {
 public:
     // files is the window's own set; payerId the payer of the list that opened
     // the form (a new recipient belongs to it).
-    RecipientForm(store::FileSet& files, qt::FormMode mode, qt::WindowServices services, shell::GlobalValues globals,
+    RecipientForm(store::FileSet& files, windows::FormMode mode, windows::WindowServices services, shell::GlobalValues globals,
                   std::int64_t payerId);
 
     // Opens the files, then primes a new recipient with its defaults or reads
@@ -86,10 +86,10 @@ public:
     // form opens without descriptions.
     bool open(std::int64_t id = 0);
 
-    qt::FormMode mode() const { return m_session.mode(); }
+    windows::FormMode mode() const { return m_session.mode(); }
     bool editable() const { return m_session.editable(); }
     Language language() const { return m_session.services().language; }
-    const qt::WindowServices& services() const { return m_session.services(); }
+    const windows::WindowServices& services() const { return m_session.services(); }
     records::RecordFile& file();
     records::RecordFile& lookup();
     records::Record& record() { return file().record(); }
@@ -131,12 +131,12 @@ public:
     int reportCodeIndex() const;
 
     // Would these inputs change what the form showed when it opened?
-    bool changed(const std::vector<qt::FieldInput>& inputs) const;
+    bool changed(const std::vector<windows::FieldInput>& inputs) const;
     // OK: takes every input, then completes the form and saves it.
-    RecipientOutcome ok(const std::vector<qt::FieldInput>& inputs);
+    RecipientOutcome ok(const std::vector<windows::FieldInput>& inputs);
     // Cancel: asks "Changes will be lost!" when there are changes; true when
     // the form may close. A reserved id is given back.
-    bool cancel(const std::vector<qt::FieldInput>& inputs);
+    bool cancel(const std::vector<windows::FieldInput>& inputs);
     // The form closes without OK or Cancel.
     void abandon();
 
@@ -152,16 +152,16 @@ private:
     bool personField(int field) const;
     void codesFromRowIds(records::Record& into);
     bool lookupOpen();
-    qt::FormSteps steps();
+    windows::FormSteps steps();
     // Steps of OK between the inputs and the record's checks; nothing when the form may save.
-    std::optional<qt::OkOutcome> complete(records::Record& r);
-    records::Result store(qt::FormMode mode);
+    std::optional<windows::OkOutcome> complete(records::Record& r);
+    records::Result store(windows::FormMode mode);
 
     store::FileSet& m_files;
     shell::GlobalValues m_globals;
     std::int64_t m_payerId;
     // The mode, the values shown and recalled, OK, Cancel and the saved id.
-    qt::FormSession m_session;
+    windows::FormSession m_session;
     IncomeLine m_lines[2];
     std::vector<std::string> m_reportCodes;
     bool m_countryLocked = false;

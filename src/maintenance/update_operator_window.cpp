@@ -1,6 +1,6 @@
 #include "maintenance/update_operator_window.h"
 
-#include "maintenance/qt_window_services.h"
+#include "shell/qt_window_services.h"
 #include "shell/qt_controls.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
@@ -43,13 +43,13 @@ qt::FormSpec formSpec(Language l)
 
 }  // namespace
 
-UpdateOperatorWindow* UpdateOperatorWindow::create(shell::DesktopContext& ctx, qt::FormMode mode, std::int64_t id)
+UpdateOperatorWindow* UpdateOperatorWindow::create(shell::DesktopContext& ctx, windows::FormMode mode, std::int64_t id)
 {
     const auto language = ctx.globals.get().language();
     auto files = std::make_shared<store::FileSet>(ctx.globals.fileNamesSource());
     const auto opened = files->open(store::FileId::Users);
     if (!opened || opened.hasNotice())
-        windowServices(ctx, language).show(opened.failure());
+        shell::windowServices(ctx, language).show(opened.failure());
     if (!opened)
         return nullptr;
     std::shared_ptr<records::RecordFile> users(files, &files->file(store::FileId::Users));
@@ -62,8 +62,8 @@ UpdateOperatorWindow* UpdateOperatorWindow::create(shell::DesktopContext& ctx, q
 }
 
 UpdateOperatorWindow::UpdateOperatorWindow(shell::DesktopContext& ctx, Language l, std::shared_ptr<records::RecordFile> users,
-                                           qt::FormMode mode)
-    : FormWindow(formSpec(l), users, mode, windowServices(ctx, l))
+                                           windows::FormMode mode)
+    : FormWindow(formSpec(l), users, mode, shell::windowServices(ctx, l))
     , m_ctx(ctx)
 {
     const auto& def = users->def();

@@ -18,10 +18,10 @@ class UpdateOperatorWindow : public qt::FormWindow {
 public:
     // Opens the form on its own files: a new operator, or the one with this
     // id. nullptr when it could not (the message was shown).
-    static UpdateOperatorWindow* create(shell::DesktopContext& ctx, qt::FormMode mode, std::int64_t id = 0);
+    static UpdateOperatorWindow* create(shell::DesktopContext& ctx, windows::FormMode mode, std::int64_t id = 0);
 
     UpdateOperatorWindow(shell::DesktopContext& ctx, Language language, std::shared_ptr<records::RecordFile> users,
-                         qt::FormMode mode);
+                         windows::FormMode mode);
 
 protected:
     void help() override;

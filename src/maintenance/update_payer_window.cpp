@@ -3,7 +3,7 @@
 
 #include "maintenance/lookup.h"
 #include "maintenance/pick_list_window.h"
-#include "maintenance/qt_window_services.h"
+#include "shell/qt_window_services.h"
 #include "platform/qt/lookup_entry_widget.h"
 #include "platform/text/telephone.h"
 #include "platform/text/decimal.h"
@@ -47,47 +47,48 @@ using shell::Text;
 
 constexpr Text insertCaption{"Adding a Payer", "Ajouter un payeur"};
 constexpr Text changeCaption{"Changing a Payer", "Modification des données de payeur"};
-constexpr Text viewCaption{"View Record"};
+constexpr Text viewCaption = shell::ourFrench("View Record", "Consultation d'un enregistrement");
 constexpr Text nameTab{"  &Name", "   &Nom"};
 constexpr Text summaryTab{"  &Summary", "  &Sommaire"};
-constexpr Text dataTypeText{"ALL of the recipient data is of type"};
+constexpr Text dataTypeText = shell::ourFrench("ALL of the recipient data is of type", "TOUTES les données des bénéficiaires sont de type");
 constexpr Text originalOption{"Original"};
-constexpr Text amendedOption{"Amended"};
-constexpr Text cancelledOption{"Cancelled"};
+constexpr Text amendedOption = shell::ourFrench("Amended", "Modifié");
+constexpr Text cancelledOption = shell::ourFrench("Cancelled", "Annulé");
 constexpr Text identificationGroup{"&Identification", "&Feuillets"};
 constexpr Text identifierPrompt{"Internal identifier", "Interne"};
-constexpr Text identifierTip{"Your internal identifier"};
+constexpr Text identifierTip = shell::ourFrench("Your internal identifier", "Votre code d'identification interne");
 constexpr Text payerPrompt{"Payer", "Payeur"};
 constexpr Text addressPrompt{"Address", "Adresse"};
 constexpr Text cityPrompt{"City", "Ville"};
 constexpr Text provincePrompt{"Prov/State", "Prov/État"};
 constexpr Text postalCodePrompt{"Postal Code", "Code postal"};
 constexpr Text countryPrompt{"Country", "Pays"};
-constexpr Text incomeLine1Group{"Income line 1"};
-constexpr Text incomeLine2Group{"Income line 2"};
+constexpr Text incomeLine1Group = shell::ourFrench("Income line 1", "Revenu, ligne 1");
+constexpr Text incomeLine2Group = shell::ourFrench("Income line 2", "Revenu, ligne 2");
 constexpr Text codePrompt{"Code"};
 constexpr Text descriptionPrompt{"Description"};
 constexpr Text currency1Prompt{"Currency", "Devise étrangere"};
-constexpr Text currency2Prompt{"Currency"};
+// The second line says what the first says.
+constexpr Text currency2Prompt = currency1Prompt;
 constexpr Text onFilePrompt{"Recipients on file", "Bénéficiaires totaux"};
-constexpr Text onFileTip{"Number of recipients on file"};
+constexpr Text onFileTip = shell::ourFrench("Number of recipients on file", "Nombre de bénéficiaires au fichier");
 constexpr Text slipsPrompt{"Number of NR4 slips", "Nombre des feuillets"};
-constexpr Text slipsTip{"Number of slips to be printed"};
-constexpr Text generalGroup{"&General"};
-constexpr Text estatePrompt{"Is this an estate or trust?"};
-constexpr Text periodEndPrompt{"Period ending  (yyyymmdd)"};
+constexpr Text slipsTip = shell::ourFrench("Number of slips to be printed", "Nombre de feuillets à imprimer");
+constexpr Text generalGroup = shell::ourFrench("&General", "&Général");
+constexpr Text estatePrompt = shell::ourFrench("Is this an estate or trust?", "S'agit-il d'une succession ou d'une fiducie?");
+constexpr Text periodEndPrompt = shell::ourFrench("Period ending  (yyyymmdd)", "Fin de la période  (aaaammjj)");
 constexpr Text accountPrompt{"NR account number", "Numéro de compte NR"};
-constexpr Text accountTip{"Format: 3 letters, 6 numbers"};
+constexpr Text accountTip{"Format: 3 letters, 6 numbers", "Format : 3 lettres, 6 chiffres"};
 constexpr Text languagePrompt{"Language", "Langue"};
 constexpr Text remitterPrompt{"Remitter type", "Type de remise"};
-constexpr Text filingPrompt{"Filing method"};
+constexpr Text filingPrompt = shell::ourFrench("Filing method", "Mode de production");
 constexpr Text summaryTypePrompt{"Summary type", "Type de sommaire"};
-constexpr Text financialGroup{"&Financial boxes"};
-constexpr Text remittancesPrompt{"82 - Tax remittances for year"};
-constexpr Text grossPrompt{"26 - Gross - NR601 && NR602"};
-constexpr Text taxPrompt{"28 - Tax - NR601 &&602"};
+constexpr Text financialGroup = shell::ourFrench("&Financial boxes", "Cases &financières");
+constexpr Text remittancesPrompt = shell::ourFrench("82 - Tax remittances for year", "82 - Versements d'impôt de l'année");
+constexpr Text grossPrompt = shell::ourFrench("26 - Gross - NR601 && NR602", "26 - Revenu brut - NR601 && NR602");
+constexpr Text taxPrompt = shell::ourFrench("28 - Tax - NR601 &&602", "28 - Impôt - NR601 && NR602");
 constexpr Text memoPrompt{"Memo", "Notes"};
-constexpr Text memoTip{"Notes to yourself"};
+constexpr Text memoTip{"Notes to yourself", "Notes à vous-même"};
 constexpr Text certificationGroup{"Certification", "Attestation"};
 constexpr Text printDatePrompt{"Print date?", "Imprime la date?"};
 constexpr Text defaultTitlePrompt{"Use default title?", "Utiilisez le titre implicite?"};
@@ -126,7 +127,7 @@ int charsWide(const QWidget* w, int chars) { return w->fontMetrics().averageChar
 
 }  // namespace
 
-UpdatePayerWindow* UpdatePayerWindow::create(shell::DesktopContext& ctx, qt::FormMode mode, std::int64_t id)
+UpdatePayerWindow* UpdatePayerWindow::create(shell::DesktopContext& ctx, windows::FormMode mode, std::int64_t id)
 {
     const auto language = ctx.globals.get().language();
     auto files = std::make_shared<store::FileSet>(ctx.globals.fileNamesSource());
@@ -139,14 +140,14 @@ UpdatePayerWindow* UpdatePayerWindow::create(shell::DesktopContext& ctx, qt::For
 }
 
 UpdatePayerWindow::UpdatePayerWindow(shell::DesktopContext& ctx, Language l, std::shared_ptr<store::FileSet> files,
-                                     qt::FormMode mode)
+                                     windows::FormMode mode)
     : m_ctx(ctx)
     , m_files(std::move(files))
     , m_form(*m_files, mode, lookupWindowServices(ctx, l), ctx.globals, {ctx.setStatusZone2, ctx.setStatusZone3})
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("UpdatePayer");
-    const Text* caption = mode == qt::FormMode::Insert ? &insertCaption : mode == qt::FormMode::Change ? &changeCaption : &viewCaption;
+    const Text* caption = mode == windows::FormMode::Insert ? &insertCaption : mode == windows::FormMode::Change ? &changeCaption : &viewCaption;
     setWindowTitle(q(caption->in(l)));
 }
 
@@ -578,9 +579,9 @@ std::string UpdatePayerWindow::inputOf(const Binding& b) const
     return {};
 }
 
-std::vector<qt::FieldInput> UpdatePayerWindow::inputs() const
+std::vector<windows::FieldInput> UpdatePayerWindow::inputs() const
 {
-    std::vector<qt::FieldInput> result;
+    std::vector<windows::FieldInput> result;
     for (const auto& b : m_bindings) {
         // A list or option with nothing chosen leaves the stored value as it is.
         if (b.kind == Kind::Choice) {
@@ -683,7 +684,7 @@ void UpdatePayerWindow::ok()
     if (!outcome.done)
         return;
     m_finished = true;
-    m_saved = m_form.mode() != qt::FormMode::View;
+    m_saved = m_form.mode() != windows::FormMode::View;
     if (m_saved)
         emit saved(m_form.savedId());
     closeWindow();
@@ -744,11 +745,11 @@ void UpdatePayerWindow::closeEvent(QCloseEvent* event)
     emit finished(m_saved, m_saved ? m_form.savedId() : m_id);
 }
 
-bool UpdatePayerWindow::toolbarAction(qt::ToolbarAction action)
+bool UpdatePayerWindow::toolbarAction(windows::ToolbarAction action)
 {
     switch (action) {
-    case qt::ToolbarAction::History: return recallHistory();
-    case qt::ToolbarAction::Help: help(); return true;
+    case windows::ToolbarAction::History: return recallHistory();
+    case windows::ToolbarAction::Help: help(); return true;
     default: return false;
     }
 }

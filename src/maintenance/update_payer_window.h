@@ -1,8 +1,8 @@
 #pragma once
 
 #include "maintenance/payer_form.h"
-#include "platform/qt/form_session.h"
-#include "platform/qt/toolbar_action.h"
+#include "platform/forms/form_session.h"
+#include "platform/forms/toolbar_action.h"
 #include "shell/qt_desktop.h"
 
 #include <QWidget>
@@ -27,16 +27,16 @@ namespace nr4::maintenance {
 
 // UpdatePayer: the payer form, two tabs. The rules are PayerForm's; the
 // window binds its controls to the payer's fields and shows what the rules decide.
-class UpdatePayerWindow : public QWidget, public qt::ToolbarTarget {
+class UpdatePayerWindow : public QWidget, public windows::ToolbarTarget {
     Q_OBJECT
 
 public:
     // Opens the form on its own files: a new payer, or the one with this id.
     // nullptr when it could not (the message was shown).
-    static UpdatePayerWindow* create(shell::DesktopContext& ctx, qt::FormMode mode, std::int64_t id = 0);
+    static UpdatePayerWindow* create(shell::DesktopContext& ctx, windows::FormMode mode, std::int64_t id = 0);
 
     UpdatePayerWindow(shell::DesktopContext& ctx, Language language, std::shared_ptr<store::FileSet> files,
-                      qt::FormMode mode);
+                      windows::FormMode mode);
     ~UpdatePayerWindow() override;
 
     bool open(std::int64_t id = 0);
@@ -44,7 +44,7 @@ public:
     PayerForm& form() { return m_form; }
     Language language() const { return m_form.language(); }
     // What the bound controls hold now, as OK takes it.
-    std::vector<qt::FieldInput> inputs() const;
+    std::vector<windows::FieldInput> inputs() const;
 
     void ok();
     void cancel();
@@ -52,7 +52,7 @@ public:
     bool recallHistory();
     void closeWindow();
 
-    bool toolbarAction(qt::ToolbarAction action) override;
+    bool toolbarAction(windows::ToolbarAction action) override;
 
 signals:
     // The payer was stored or deleted; the form closes.

@@ -1,8 +1,9 @@
 #include "maintenance/update_recipient_window.h"
+#include "maintenance/recipient_texts.h"
 #include "platform/qt/document_window.h"
 
 #include "maintenance/lookup.h"
-#include "maintenance/qt_window_services.h"
+#include "shell/qt_window_services.h"
 #include "platform/qt/lookup_entry_widget.h"
 #include "platform/text/decimal.h"
 #include "shell/qt_controls.h"
@@ -43,11 +44,11 @@ using store::FileId;
 
 constexpr Text insertCaption{"Adding a Recipient", "Ajouter un bénéficiaire"};
 constexpr Text changeCaption{"Changing a Recipient", "Modification des données de bénéficiaire"};
-constexpr Text viewCaption{"View Record"};
-constexpr Text recipientGroup{"&Recipient"};
+constexpr Text viewCaption = shell::ourFrench("View Record", "Consultation d'un enregistrement");
+constexpr Text recipientGroup = shell::ourFrench("&Recipient", "&Bénéficiaire");
 constexpr Text frenchPrompt{"Correspondence in French?", "Correspondence en français?"};
 constexpr Text typeGroup{"Type", "Bénéficiaire"};
-constexpr Text typeTip{"Box 23"};
+constexpr Text typeTip = shell::ourFrench("Box 23", "Case 23");
 constexpr Text typeChoices[] = {{"Individual", "Particulier"},
                                 {"Joint account", "Compte en commun"},
                                 {"Corporation", "Société"},
@@ -55,23 +56,26 @@ constexpr Text typeChoices[] = {{"Individual", "Particulier"},
                                 {"Government", "Gouvernement"}};
 constexpr const char* typeCodes[] = {"1", "2", "3", "4", "5"};
 constexpr Text identifierPrompt{"Identifier", "Code de tri"};
-constexpr Text sinTip{"Box 22 - SIN for individuals, business number for others"};
+constexpr Text sinTip = shell::ourFrench("Box 22 - SIN for individuals, business number for others",
+                                        "Case 22 - NAS des particuliers, numéro d'entreprise des autres");
 constexpr Text givenPrompt{"Given name && initial", "Prénom && initiale"};
 constexpr Text surnamePrompt{"Surname", "Nom de famille"};
-constexpr Text addressGroup{"&Name && address", "Nom et adresse"};
+// The French keeps the access letter the English has.
+constexpr Text addressGroup = shell::ourFrench("&Name && address", "&Nom et adresse");
 constexpr Text namePrompt{"Name", "Nom"};
 constexpr Text addressPrompt{"Address", "Adresse"};
 constexpr Text cityPrompt{"City", "Ville"};
 constexpr Text provincePrompt{"Province"};
 constexpr Text postalCodePrompt{"Postal code", "Code postal"};
 constexpr Text countryPrompt{"Country", "Pays"};
-constexpr Text taxCountryGroup{"Tax country"};
-constexpr Text box16Prompt{"16 Gross income"};
-constexpr Text box17Prompt{"17 Tax withheld"};
-constexpr Text box18Prompt{"18 Exemption code"};
-constexpr Text box26Prompt{"26 Gross income"};
-constexpr Text box27Prompt{"27 Tax withheld"};
-constexpr Text box28Prompt{"28 Exemption code"};
+constexpr Text taxCountryGroup = shell::ourFrench("Tax country", "Pays de résidence");
+// As the recipient list names them.
+constexpr const Text& box16Prompt = recipientBoxCaptions[0];
+constexpr const Text& box17Prompt = recipientBoxCaptions[1];
+constexpr const Text& box18Prompt = recipientBoxCaptions[2];
+constexpr const Text& box26Prompt = recipientBoxCaptions[3];
+constexpr const Text& box27Prompt = recipientBoxCaptions[4];
+constexpr const Text& box28Prompt = recipientBoxCaptions[5];
 constexpr Text okCaption{"OK"};
 constexpr Text cancelCaption{"Cancel", "&Annuler"};
 
@@ -92,7 +96,7 @@ void setBackground(QWidget* w, const QColor* color)
 
 }  // namespace
 
-UpdateRecipientWindow* UpdateRecipientWindow::create(shell::DesktopContext& ctx, qt::FormMode mode, std::int64_t id,
+UpdateRecipientWindow* UpdateRecipientWindow::create(shell::DesktopContext& ctx, windows::FormMode mode, std::int64_t id,
                                                      std::int64_t payerId)
 {
     const auto language = ctx.globals.get().language();
@@ -106,14 +110,14 @@ UpdateRecipientWindow* UpdateRecipientWindow::create(shell::DesktopContext& ctx,
 }
 
 UpdateRecipientWindow::UpdateRecipientWindow(shell::DesktopContext& ctx, Language l, std::shared_ptr<store::FileSet> files,
-                                             qt::FormMode mode, std::int64_t payerId)
+                                             windows::FormMode mode, std::int64_t payerId)
     : m_ctx(ctx)
     , m_files(std::move(files))
-    , m_form(*m_files, mode, windowServices(ctx, l), ctx.globals.get(), payerId)
+    , m_form(*m_files, mode, shell::windowServices(ctx, l), ctx.globals.get(), payerId)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName("UpdateRecipient");
-    const Text* caption = mode == qt::FormMode::Insert ? &insertCaption : mode == qt::FormMode::Change ? &changeCaption : &viewCaption;
+    const Text* caption = mode == windows::FormMode::Insert ? &insertCaption : mode == windows::FormMode::Change ? &changeCaption : &viewCaption;
     setWindowTitle(QString::fromStdString(caption->in(l)));
 }
 
@@ -145,7 +149,7 @@ QLineEdit* UpdateRecipientWindow::line(const char* field, const char* name, int 
 void UpdateRecipientWindow::build()
 {
     const Language l = language();
-    auto services = windowServices(m_ctx, l);
+    auto services = shell::windowServices(m_ctx, l);
     std::shared_ptr<records::RecordFile> lookupFile(m_files, &m_files->file(FileId::Lookup));
     const auto& ldef = store::lookupDef();
     const qt::LookupLayout lookupLayout{ldef.fieldIndex("AUTOINC"),   ldef.fieldIndex("TOPIC"),
@@ -558,9 +562,9 @@ void UpdateRecipientWindow::lineFinished(const LineBinding& b)
     showDerived();
 }
 
-std::vector<qt::FieldInput> UpdateRecipientWindow::inputs() const
+std::vector<windows::FieldInput> UpdateRecipientWindow::inputs() const
 {
-    std::vector<qt::FieldInput> result;
+    std::vector<windows::FieldInput> result;
     const auto& r = m_files->file(FileId::Recipient).record();
     result.push_back({r.field("LANGUAGEISFRENCH"), m_french->isChecked() ? "1" : "0"});
     for (int i = 0; i < 5; ++i)
@@ -617,7 +621,7 @@ void UpdateRecipientWindow::ok()
     const auto outcome = m_form.ok(inputs());
     if (outcome.done) {
         m_finished = true;
-        if (m_form.mode() != qt::FormMode::View)
+        if (m_form.mode() != windows::FormMode::View)
             emit saved(m_form.savedId());
         closeWindow();
         return;
@@ -720,11 +724,11 @@ void UpdateRecipientWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-bool UpdateRecipientWindow::toolbarAction(qt::ToolbarAction action)
+bool UpdateRecipientWindow::toolbarAction(windows::ToolbarAction action)
 {
     switch (action) {
-    case qt::ToolbarAction::History: return recallHistory();
-    case qt::ToolbarAction::Help: help(); return true;
+    case windows::ToolbarAction::History: return recallHistory();
+    case windows::ToolbarAction::Help: help(); return true;
     default: return false;
     }
 }

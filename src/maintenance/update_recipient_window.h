@@ -1,8 +1,8 @@
 #pragma once
 
 #include "maintenance/recipient_form.h"
-#include "platform/qt/form_session.h"
-#include "platform/qt/toolbar_action.h"
+#include "platform/forms/form_session.h"
+#include "platform/forms/toolbar_action.h"
 #include "shell/qt_desktop.h"
 
 #include <QString>
@@ -29,16 +29,16 @@ namespace nr4::maintenance {
 
 // UpdateRecipient: the recipient form. The rules are RecipientForm's; the
 // window binds its controls to them and shows what they decide.
-class UpdateRecipientWindow : public QWidget, public qt::ToolbarTarget {
+class UpdateRecipientWindow : public QWidget, public windows::ToolbarTarget {
     Q_OBJECT
 
 public:
     // Opens the form on its own files: a new recipient of the payer, or the
     // one with this id. nullptr when it could not (the message was shown).
-    static UpdateRecipientWindow* create(shell::DesktopContext& ctx, qt::FormMode mode, std::int64_t id, std::int64_t payerId);
+    static UpdateRecipientWindow* create(shell::DesktopContext& ctx, windows::FormMode mode, std::int64_t id, std::int64_t payerId);
 
     UpdateRecipientWindow(shell::DesktopContext& ctx, Language language, std::shared_ptr<store::FileSet> files,
-                          qt::FormMode mode, std::int64_t payerId);
+                          windows::FormMode mode, std::int64_t payerId);
     ~UpdateRecipientWindow() override;
 
     bool open(std::int64_t id = 0);
@@ -46,7 +46,7 @@ public:
     RecipientForm& form() { return m_form; }
     Language language() const { return m_form.language(); }
     // What the controls hold now, as OK takes it.
-    std::vector<qt::FieldInput> inputs() const;
+    std::vector<windows::FieldInput> inputs() const;
 
     void ok();
     void cancel();
@@ -54,7 +54,7 @@ public:
     bool recallHistory();
     void closeWindow();
 
-    bool toolbarAction(qt::ToolbarAction action) override;
+    bool toolbarAction(windows::ToolbarAction action) override;
 
 signals:
     // The recipient was stored; the form closes.

@@ -132,19 +132,19 @@ UpdateTransmitterWindow* UpdateTransmitterWindow::create(shell::DesktopContext& 
         services.show(toOpen.result.failure());
         return nullptr;
     }
-    const auto mode = toOpen.id > 0 ? qt::FormMode::Change : qt::FormMode::Insert;
+    const auto mode = toOpen.id > 0 ? windows::FormMode::Change : windows::FormMode::Insert;
     auto* form = new UpdateTransmitterWindow(ctx, language, files, mode);
     if (!form->open(toOpen.id)) {
         delete form;
         return nullptr;
     }
-    if (mode == qt::FormMode::Insert)
+    if (mode == windows::FormMode::Insert)
         form->setNewRecordDefaults(values);
     return form;
 }
 
 UpdateTransmitterWindow::UpdateTransmitterWindow(shell::DesktopContext& ctx, Language l,
-                                                 std::shared_ptr<store::FileSet> files, qt::FormMode mode)
+                                                 std::shared_ptr<store::FileSet> files, windows::FormMode mode)
     : FormWindow(formSpec(l),
                  std::shared_ptr<records::RecordFile>(files, &files->file(store::FileId::Transmitter)), mode,
                  lookupWindowServices(ctx, l))

@@ -30,7 +30,7 @@ public:
     static UpdateTransmitterWindow* create(shell::DesktopContext& ctx);
 
     UpdateTransmitterWindow(shell::DesktopContext& ctx, Language language, std::shared_ptr<store::FileSet> files,
-                            qt::FormMode mode);
+                            windows::FormMode mode);
 
     qt::LookupEntryWidget* province() const { return m_province; }
     qt::LookupEntryWidget* country() const { return m_country; }

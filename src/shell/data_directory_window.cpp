@@ -163,9 +163,9 @@ void DataPathWindow::createDirectory()
     showEntry();
 }
 
-bool DataPathWindow::toolbarAction(qt::ToolbarAction action)
+bool DataPathWindow::toolbarAction(windows::ToolbarAction action)
 {
-    if (action != qt::ToolbarAction::Help || !m_context.showHelp)
+    if (action != windows::ToolbarAction::Help || !m_context.showHelp)
         return false;
     m_context.showHelp(kHelpTopic);
     return true;
@@ -194,7 +194,7 @@ void DataPathWindow::keyPressEvent(QKeyEvent* event)
         m_cancel->click();
         return;
     }
-    if (event->key() == Qt::Key_F1 && toolbarAction(qt::ToolbarAction::Help))
+    if (event->key() == Qt::Key_F1 && toolbarAction(windows::ToolbarAction::Help))
         return;
     QWidget::keyPressEvent(event);
 }

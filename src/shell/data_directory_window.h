@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/qt/toolbar_action.h"
+#include "platform/forms/toolbar_action.h"
 #include "shell/data_directory.h"
 
 #include <QDialog>
@@ -41,7 +41,7 @@ private:
 };
 
 // GetDataPath: views, picks or creates the data directory.
-class DataPathWindow : public QWidget, public qt::ToolbarTarget {
+class DataPathWindow : public QWidget, public windows::ToolbarTarget {
 public:
     explicit DataPathWindow(DesktopContext& context, QWidget* parent = nullptr);
 
@@ -53,7 +53,7 @@ public:
     QPushButton* createButton() const { return m_create; }
     QPushButton* cancelButton() const { return m_cancel; }
 
-    bool toolbarAction(qt::ToolbarAction action) override;
+    bool toolbarAction(windows::ToolbarAction action) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

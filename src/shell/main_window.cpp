@@ -1,7 +1,7 @@
 #include "shell/main_window.h"
 
+#include "platform/forms/toolbar_action.h"
 #include "platform/qt/qt_translations.h"
-#include "platform/qt/toolbar_action.h"
 #include "shell/frame_rules.h"
 #include "shell/splash_window.h"
 #include "shell/startup.h"
@@ -27,26 +27,26 @@ namespace nr4::shell {
 namespace {
 
 struct ToolbarButton {
-    qt::ToolbarAction action;
+    windows::ToolbarAction action;
     const char* name;
     Text tooltip;
     QStyle::StandardPixmap icon;
 };
 
 constexpr ToolbarButton toolbarButtons[] = {
-    {qt::ToolbarAction::FirstPage, "Top", ourFrench("Go to the First Page", "Aller à la première page"), QStyle::SP_MediaSkipBackward},
-    {qt::ToolbarAction::PriorPage, "PageUp", ourFrench("Go to the Prior Page", "Aller à la page précédente"), QStyle::SP_MediaSeekBackward},
-    {qt::ToolbarAction::PriorRecord, "Up", ourFrench("Go to the Prior Record", "Aller à l'enregistrement précédent"), QStyle::SP_ArrowUp},
-    {qt::ToolbarAction::Locate, "Locate", ourFrench("Locate record", "Trouver un enregistrement"), QStyle::SP_FileDialogContentsView},
-    {qt::ToolbarAction::NextRecord, "Down", ourFrench("Go to the Next Record", "Aller à l'enregistrement suivant"), QStyle::SP_ArrowDown},
-    {qt::ToolbarAction::NextPage, "PageDown", ourFrench("Go to the Next Page", "Aller à la page suivante"), QStyle::SP_MediaSeekForward},
-    {qt::ToolbarAction::LastPage, "Bottom", ourFrench("Go to the Last Page", "Aller à la dernière page"), QStyle::SP_MediaSkipForward},
-    {qt::ToolbarAction::Select, "Select", ourFrench("Select This Record", "Sélectionner cet enregistrement"), QStyle::SP_DialogApplyButton},
-    {qt::ToolbarAction::Insert, "Insert", ourFrench("Insert a New Record", "Insérer un nouvel enregistrement"), QStyle::SP_FileIcon},
-    {qt::ToolbarAction::Change, "Change", ourFrench("Edit This Record", "Modifier cet enregistrement"), QStyle::SP_FileDialogDetailedView},
-    {qt::ToolbarAction::Delete, "Delete", ourFrench("Delete This Record", "Supprimer cet enregistrement"), QStyle::SP_TrashIcon},
-    {qt::ToolbarAction::History, "History", ourFrench("Previous value", "Valeur précédente"), QStyle::SP_BrowserReload},
-    {qt::ToolbarAction::Help, "Help", ourFrench("Get Help", "Obtenir de l'aide"), QStyle::SP_DialogHelpButton},
+    {windows::ToolbarAction::FirstPage, "Top", ourFrench("Go to the First Page", "Aller à la première page"), QStyle::SP_MediaSkipBackward},
+    {windows::ToolbarAction::PriorPage, "PageUp", ourFrench("Go to the Prior Page", "Aller à la page précédente"), QStyle::SP_MediaSeekBackward},
+    {windows::ToolbarAction::PriorRecord, "Up", ourFrench("Go to the Prior Record", "Aller à l'enregistrement précédent"), QStyle::SP_ArrowUp},
+    {windows::ToolbarAction::Locate, "Locate", ourFrench("Locate record", "Trouver un enregistrement"), QStyle::SP_FileDialogContentsView},
+    {windows::ToolbarAction::NextRecord, "Down", ourFrench("Go to the Next Record", "Aller à l'enregistrement suivant"), QStyle::SP_ArrowDown},
+    {windows::ToolbarAction::NextPage, "PageDown", ourFrench("Go to the Next Page", "Aller à la page suivante"), QStyle::SP_MediaSeekForward},
+    {windows::ToolbarAction::LastPage, "Bottom", ourFrench("Go to the Last Page", "Aller à la dernière page"), QStyle::SP_MediaSkipForward},
+    {windows::ToolbarAction::Select, "Select", ourFrench("Select This Record", "Sélectionner cet enregistrement"), QStyle::SP_DialogApplyButton},
+    {windows::ToolbarAction::Insert, "Insert", ourFrench("Insert a New Record", "Insérer un nouvel enregistrement"), QStyle::SP_FileIcon},
+    {windows::ToolbarAction::Change, "Change", ourFrench("Edit This Record", "Modifier cet enregistrement"), QStyle::SP_FileDialogDetailedView},
+    {windows::ToolbarAction::Delete, "Delete", ourFrench("Delete This Record", "Supprimer cet enregistrement"), QStyle::SP_TrashIcon},
+    {windows::ToolbarAction::History, "History", ourFrench("Previous value", "Valeur précédente"), QStyle::SP_BrowserReload},
+    {windows::ToolbarAction::Help, "Help", ourFrench("Get Help", "Obtenir de l'aide"), QStyle::SP_DialogHelpButton},
 };
 
 void editFocused(const char* operation)
@@ -256,7 +256,7 @@ void MainWindow::forwardToolbar(int index)
     QMdiSubWindow* active = m_documents->activeSubWindow();
     if (!active)
         return;
-    if (auto* target = dynamic_cast<qt::ToolbarTarget*>(active->widget()))
+    if (auto* target = dynamic_cast<windows::ToolbarTarget*>(active->widget()))
         target->toolbarAction(toolbarButtons[index].action);
 }
 

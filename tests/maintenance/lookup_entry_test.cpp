@@ -156,7 +156,7 @@ TEST_F(LookupEntry, EnterOnNoMatchOpensThePickListAndF2Too)
     std::vector<Call> calls;
     std::int64_t answer = 0;
     qt::LookupEntryWidget::setPickList([&](records::RecordFile&, const qt::LookupLayout&, std::int64_t topicNumber,
-                                           qt::LookupMode mode, const std::string& typed, const qt::WindowServices& s,
+                                           qt::LookupMode mode, const std::string& typed, const windows::WindowServices& s,
                                            QWidget*) {
         calls.push_back({topicNumber, mode, typed, s.language});
         return answer;
@@ -355,7 +355,7 @@ TEST_F(PickLists, InstalledListsServeTheEntryFieldsAndHelp)
         ASSERT_TRUE(dialog);
         // By description: one column, no tabs.
         EXPECT_FALSE(dialog->findChild<QTabBar*>("sortTabs"));
-        dialog->findChild<PickListWindow*>()->toolbarAction(qt::ToolbarAction::Help);
+        dialog->findChild<PickListWindow*>()->toolbarAction(windows::ToolbarAction::Help);
         dialog->findChild<QPushButton*>("selectButton")->click();
     });
     w->edit()->setText("united");

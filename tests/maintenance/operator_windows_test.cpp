@@ -233,7 +233,7 @@ TEST_F(OperatorWindows, TheFrenchFormKeepsEveryInputWhenTheNameIsTakenAndRecalls
     const auto bob = add("Bob", "Robert", "Smith", 2505550000, "Treasurer");
     setFrench(true);
 
-    QPointer<UpdateOperatorWindow> form = UpdateOperatorWindow::create(ctx, qt::FormMode::Change, bob);
+    QPointer<UpdateOperatorWindow> form = UpdateOperatorWindow::create(ctx, windows::FormMode::Change, bob);
     ASSERT_FALSE(form.isNull());
     documents.emplace_back(form.data());
     form->show();
@@ -268,7 +268,7 @@ TEST_F(OperatorWindows, TheFrenchFormKeepsEveryInputWhenTheNameIsTakenAndRecalls
 
     // History gives the value the form opened with.
     title->setFocus();
-    EXPECT_TRUE(form->toolbarAction(qt::ToolbarAction::History));
+    EXPECT_TRUE(form->toolbarAction(windows::ToolbarAction::History));
     EXPECT_EQ(str(title->text()), "Treasurer");
 
     // Leaving with changes asks in French; No stays.
@@ -278,7 +278,7 @@ TEST_F(OperatorWindows, TheFrenchFormKeepsEveryInputWhenTheNameIsTakenAndRecalls
     EXPECT_FALSE(form.isNull());
     EXPECT_TRUE(form->isVisible());
 
-    EXPECT_TRUE(form->toolbarAction(qt::ToolbarAction::Help));
+    EXPECT_TRUE(form->toolbarAction(windows::ToolbarAction::Help));
     EXPECT_EQ(helpTopics, (std::vector<std::string>{"Operators.htm"}));
     EXPECT_EQ(operatorsOnFile(), (std::vector<std::string>{"Ann", "Bob"}));
 }

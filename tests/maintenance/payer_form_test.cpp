@@ -25,8 +25,8 @@ namespace nr4::maintenance {
 namespace {
 
 namespace fs = std::filesystem;
-using qt::FieldInput;
-using qt::FormMode;
+using windows::FieldInput;
+using windows::FormMode;
 using store::FileId;
 
 int field(const char* name) { return store::payerDef().fieldIndex(name); }

@@ -247,7 +247,7 @@ TEST_F(PayerWindows, APayerAddedFromTheListBecomesCurrentAndADeleteTakesItsRecip
     EXPECT_EQ(ui.lastMessage().title, "Confirm Delete");
     form = lastForm();
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(form->form().mode(), qt::FormMode::Delete);
+    EXPECT_EQ(form->form().mode(), windows::FormMode::Delete);
     EXPECT_EQ(str(child<QLineEdit>(form, "name1")->text()), "Acme Ltd");
     child<QPushButton>(form, "okButton")->click();
     QApplication::processEvents();
@@ -272,32 +272,32 @@ TEST_F(PayerWindows, TheFormShowsItsCaptionsInBothLanguages)
         {"province", "Prov/State", "Prov/État"},         {"postalCode", "Postal Code", "Code postal"},
         {"country", "Country", "Pays"},                   {"incomeCode1", "Code", "Code"},
         {"incomeDescription1", "Description", "Description"},
-        {"currency1", "Currency", "Devise étrangere"},    {"currency2", "Currency", "Currency"},
+        {"currency1", "Currency", "Devise étrangere"},    {"currency2", "Currency", "Devise étrangere"},
         {"onFile", "Recipients on file", "Bénéficiaires totaux"},
         {"slips", "Number of NR4 slips", "Nombre des feuillets"},
-        {"periodEnd", "Period ending  (yyyymmdd)", "Period ending  (yyyymmdd)"},
+        {"periodEnd", "Period ending  (yyyymmdd)", "Fin de la période  (aaaammjj)"},
         {"accountNumber", "NR account number", "Numéro de compte NR"},
         {"language", "Language", "Langue"},              {"remitterType", "Remitter type", "Type de remise"},
-        {"filingMethod", "Filing method", "Filing method"}, {"summaryType", "Summary type", "Type de sommaire"},
-        {"taxRemittances", "82 - Tax remittances for year", "82 - Tax remittances for year"},
-        {"grossNR601", "26 - Gross - NR601 && NR602", "26 - Gross - NR601 && NR602"},
-        {"taxNR601", "28 - Tax - NR601 &&602", "28 - Tax - NR601 &&602"},
+        {"filingMethod", "Filing method", "Mode de production"}, {"summaryType", "Summary type", "Type de sommaire"},
+        {"taxRemittances", "82 - Tax remittances for year", "82 - Versements d'impôt de l'année"},
+        {"grossNR601", "26 - Gross - NR601 && NR602", "26 - Revenu brut - NR601 && NR602"},
+        {"taxNR601", "28 - Tax - NR601 &&602", "28 - Impôt - NR601 && NR602"},
         {"memo", "Memo", "Notes"},                        {"certifyTitle", "Title", "Titre"},
         {"contactName", "Name", "Nom"},                   {"contactPhone", "Telephone", "Téléphone"},
     };
-    const Control checks[] = {{"estateOrTrust", "Is this an estate or trust?", "Is this an estate or trust?"},
+    const Control checks[] = {{"estateOrTrust", "Is this an estate or trust?", "S'agit-il d'une succession ou d'une fiducie?"},
                               {"printDate", "Print date?", "Imprime la date?"},
                               {"defaultTitle", "Use default title?", "Utiilisez le titre implicite?"},
                               {"defaultName", "Use default name?", "Utilisez le nom implicite?"}};
     const Control groups[] = {{"identificationGroup", "&Identification", "&Feuillets"},
-                              {"incomeLine1", "Income line 1", "Income line 1"},
-                              {"generalGroup", "&General", "&General"},
-                              {"financialGroup", "&Financial boxes", "&Financial boxes"},
+                              {"incomeLine1", "Income line 1", "Revenu, ligne 1"},
+                              {"generalGroup", "&General", "&Général"},
+                              {"financialGroup", "&Financial boxes", "Cases &financières"},
                               {"certificationGroup", "Certification", "Attestation"},
                               {"contactGroup", "Contact", "Personne-ressource"}};
     for (bool french : {false, true}) {
         setFrench(french);
-        QPointer<UpdatePayerWindow> form = UpdatePayerWindow::create(ctx, qt::FormMode::Change, acme);
+        QPointer<UpdatePayerWindow> form = UpdatePayerWindow::create(ctx, windows::FormMode::Change, acme);
         ASSERT_FALSE(form.isNull());
         documents.emplace_back(form.data());
         auto pick = [french](const Control& c) { return std::string(french ? c.fr : c.en); };
@@ -311,9 +311,9 @@ TEST_F(PayerWindows, TheFormShowsItsCaptionsInBothLanguages)
             EXPECT_EQ(str(child<QCheckBox>(form, c.name)->text()), pick(c)) << c.name;
         for (const auto& c : groups)
             EXPECT_EQ(str(child<QGroupBox>(form, c.name)->title()), pick(c)) << c.name;
-        EXPECT_EQ(str(child<QRadioButton>(form, "dataType2")->text()), "Amended");
+        EXPECT_EQ(str(child<QRadioButton>(form, "dataType2")->text()), french ? "Modifié" : "Amended");
         EXPECT_EQ(str(child<QPushButton>(form, "cancelButton")->text()), french ? "Annuler" : "Cancel");
-        EXPECT_EQ(str(child<QLineEdit>(form, "accountNumber")->toolTip()), "Format: 3 letters, 6 numbers");
+        EXPECT_EQ(str(child<QLineEdit>(form, "accountNumber")->toolTip()), french ? "Format : 3 lettres, 6 chiffres" : "Format: 3 letters, 6 numbers");
         // The lookups show the stored rows in the form's language.
         EXPECT_EQ(str(child<qt::LookupEntryWidget>(form, "country")->edit()->text()), "Canada");
         EXPECT_EQ(str(child<QLineEdit>(form, "incomeDescription1")->text()), french ? "Aucun code de revenu" : "No income code");

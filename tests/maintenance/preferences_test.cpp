@@ -180,7 +180,7 @@ TEST_F(PreferencesTest, WindowTextsInBothLanguages)
                   c.checks);
         EXPECT_EQ(str(w->closeButton()->text()), c.close);
         EXPECT_EQ(str(w->province()->edit()->text()), "BC");
-        w->toolbarAction(qt::ToolbarAction::Help);
+        w->toolbarAction(windows::ToolbarAction::Help);
     }
     EXPECT_EQ(helpTopics, (std::vector<std::string>{"Preferences.htm", "Preferences.htm"}));
     EXPECT_TRUE(ui.shown().empty());

@@ -234,12 +234,19 @@ TEST_F(RecipientWindows, TheFormShowsItsTextsAndSwitchesItsLayoutByType)
         const char* given;
         const char* address;
         const char* cancel;
+        const char* recipient;
+        const char* taxCountry;
+        const char* sinTip;
+        const char* typeTip;
+        const char* box16;
     };
     const Case cases[] = {
         {false, "Adding a Recipient", {"Individual", "Joint account", "Corporation", "Trust / other", "Government"}, "SIN",
-         "Business number", "Given name && initial", "&Name && address", "Cancel"},
+         "Business number", "Given name && initial", "&Name && address", "Cancel", "&Recipient", "Tax country",
+         "Box 22 - SIN for individuals, business number for others", "Box 23", "16 Gross income"},
         {true, "Ajouter un bénéficiaire", {"Particulier", "Compte en commun", "Société", "Fiducie/autre", "Gouvernement"}, "NAS",
-         "Numéro d'entreprise", "Prénom && initiale", "Nom et adresse", "&Annuler"},
+         "Numéro d'entreprise", "Prénom && initiale", "&Nom et adresse", "&Annuler", "&Bénéficiaire", "Pays de résidence",
+         "Case 22 - NAS des particuliers, numéro d'entreprise des autres", "Case 23", "16 Revenu brut"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -254,17 +261,17 @@ TEST_F(RecipientWindows, TheFormShowsItsTextsAndSwitchesItsLayoutByType)
                       c.types[static_cast<std::size_t>(i)]);
         EXPECT_TRUE(child<QRadioButton>(form, "type1")->isChecked());
         EXPECT_EQ(str(child<QGroupBox>(form, "addressGroup")->title()), c.address);
-        EXPECT_EQ(str(child<QGroupBox>(form, "recipientGroup")->title()), "&Recipient");
-        EXPECT_EQ(str(child<QGroupBox>(form, "taxCountryGroup")->title()), "Tax country");
+        EXPECT_EQ(str(child<QGroupBox>(form, "recipientGroup")->title()), c.recipient);
+        EXPECT_EQ(str(child<QGroupBox>(form, "taxCountryGroup")->title()), c.taxCountry);
         EXPECT_EQ(str(child<QPushButton>(form, "okButton")->text()), "OK");
         EXPECT_EQ(str(child<QPushButton>(form, "cancelButton")->text()), c.cancel);
-        EXPECT_EQ(str(child<QLineEdit>(form, "foreignSin")->toolTip()), "Box 22 - SIN for individuals, business number for others");
-        EXPECT_EQ(str(child<QGroupBox>(form, "recipientType")->toolTip()), "Box 23");
+        EXPECT_EQ(str(child<QLineEdit>(form, "foreignSin")->toolTip()), c.sinTip);
+        EXPECT_EQ(str(child<QGroupBox>(form, "recipientType")->toolTip()), c.typeTip);
         std::vector<std::string> prompts;
         for (auto* label : form->findChildren<QLabel*>())
             prompts.push_back(str(label->text()));
         EXPECT_NE(std::find(prompts.begin(), prompts.end(), c.given), prompts.end());
-        EXPECT_NE(std::find(prompts.begin(), prompts.end(), "16 Gross income"), prompts.end());
+        EXPECT_NE(std::find(prompts.begin(), prompts.end(), c.box16), prompts.end());
         EXPECT_EQ(str(child<QComboBox>(form, "reportCode")->itemText(1)), c.french ? "Modifié" : "Amended");
 
         // The payer's lines: line 2 has no income code and takes no entry.
@@ -355,8 +362,8 @@ TEST_F(RecipientWindows, WhatIsTypedIsSavedTheListFollowsAndDeleteKeepsTheCounts
 TEST_F(RecipientWindows, TheSecondFormToSaveShowsTheOtherValuesAndRecallsTheUsersOwn)
 {
     const auto id = addRecipient(payer, "Acme Ltd", "Boston");
-    QPointer<UpdateRecipientWindow> first = UpdateRecipientWindow::create(ctx, qt::FormMode::Change, id, payer);
-    QPointer<UpdateRecipientWindow> second = UpdateRecipientWindow::create(ctx, qt::FormMode::Change, id, payer);
+    QPointer<UpdateRecipientWindow> first = UpdateRecipientWindow::create(ctx, windows::FormMode::Change, id, payer);
+    QPointer<UpdateRecipientWindow> second = UpdateRecipientWindow::create(ctx, windows::FormMode::Change, id, payer);
     ASSERT_FALSE(first.isNull());
     ASSERT_FALSE(second.isNull());
     documents.emplace_back(first.data());
@@ -375,9 +382,9 @@ TEST_F(RecipientWindows, TheSecondFormToSaveShowsTheOtherValuesAndRecallsTheUser
     EXPECT_EQ(ui.lastMessage().id, 8);
     EXPECT_EQ(str(city->text()), "Paris");
     city->setFocus();
-    EXPECT_TRUE(second->toolbarAction(qt::ToolbarAction::History));
+    EXPECT_TRUE(second->toolbarAction(windows::ToolbarAction::History));
     EXPECT_EQ(str(city->text()), "Lyon");
-    EXPECT_TRUE(second->toolbarAction(qt::ToolbarAction::Help));
+    EXPECT_TRUE(second->toolbarAction(windows::ToolbarAction::Help));
     EXPECT_EQ(helpTopics, (std::vector<std::string>{"UpdateRecipient.htm"}));
 }
 

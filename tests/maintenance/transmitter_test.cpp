@@ -175,7 +175,7 @@ TEST_F(Transmitter, FormOpensTheFirstRecordOrANewOne)
     });
     auto* w = open();
     ASSERT_TRUE(w);
-    EXPECT_EQ(w->mode(), qt::FormMode::Insert);
+    EXPECT_EQ(w->mode(), windows::FormMode::Insert);
     EXPECT_EQ(str(w->windowTitle()), "Adding the Transmitter");
     EXPECT_EQ(str(w->province()->edit()->text()), "QC");
     EXPECT_EQ(str(w->country()->edit()->text()), "Canada");
@@ -209,7 +209,7 @@ TEST_F(Transmitter, FormOpensTheFirstRecordOrANewOne)
     insertRecord([](records::Record& r) { r.setText("NAME01", "Second"); });
     auto* again = open();
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->mode(), qt::FormMode::Change);
+    EXPECT_EQ(again->mode(), windows::FormMode::Change);
     EXPECT_EQ(str(again->windowTitle()), "Changing the Transmitter");
     EXPECT_EQ(str(child<QLineEdit>(again, "name1")->text()), "Tremblay & Associés");
     EXPECT_EQ(child<QComboBox>(again, "federalDataType")->currentIndex(), 1);
@@ -316,7 +316,7 @@ TEST_F(Transmitter, CaptionsInBothLanguages)
         EXPECT_EQ(str(child<QPushButton>(w, "okButton")->text()), "OK");
         EXPECT_EQ(str(child<QPushButton>(w, "cancelButton")->text()), c.cancel);
         EXPECT_EQ(str(child<QComboBox>(w, "language")->itemText(0)), c.firstLanguage);
-        w->toolbarAction(qt::ToolbarAction::Help);
+        w->toolbarAction(windows::ToolbarAction::Help);
         w->cancel();
     }
     EXPECT_EQ(helpTopics, (std::vector<std::string>{"Transmitter.htm", "Transmitter.htm"}));

@@ -1,4 +1,4 @@
-#include "platform/qt/toolbar_action.h"
+#include "platform/forms/toolbar_action.h"
 #include "platform/ui/scripted_ui.h"
 #include "shell/main_window.h"
 #include "shell/startup.h"
@@ -16,10 +16,10 @@
 namespace nr4::shell {
 namespace {
 
-class FakeList : public QLabel, public qt::ToolbarTarget {
+class FakeList : public QLabel, public windows::ToolbarTarget {
 public:
-    std::vector<qt::ToolbarAction> received;
-    bool toolbarAction(qt::ToolbarAction a) override
+    std::vector<windows::ToolbarAction> received;
+    bool toolbarAction(windows::ToolbarAction a) override
     {
         received.push_back(a);
         return true;
@@ -191,7 +191,7 @@ TEST_F(Frame, ToolbarPressesGoToTheActiveWindowOnly)
     frame->documents()->setActiveSubWindow(frame->documents()->subWindowList().front());
     frame->toolbarButton(4)->trigger();
     frame->toolbarButton(10)->trigger();
-    EXPECT_EQ(list->received, (std::vector<qt::ToolbarAction>{qt::ToolbarAction::NextRecord, qt::ToolbarAction::Delete}));
+    EXPECT_EQ(list->received, (std::vector<windows::ToolbarAction>{windows::ToolbarAction::NextRecord, windows::ToolbarAction::Delete}));
     EXPECT_EQ(frame->toolbarButton(0)->toolTip(), "Go to the First Page");
     EXPECT_EQ(frame->toolbarButton(12)->toolTip(), "Get Help");
 }

@@ -46,7 +46,7 @@ QString withoutAccessKey(QString caption)
 
 }  // namespace
 
-FormWindow::FormWindow(FormSpec declaration, std::shared_ptr<records::RecordFile> file, FormMode mode, WindowServices services,
+FormWindow::FormWindow(FormSpec declaration, std::shared_ptr<records::RecordFile> file, windows::FormMode mode, windows::WindowServices services,
                        QWidget* parent)
     : QWidget(parent)
     , m_spec(std::move(declaration))
@@ -61,11 +61,11 @@ FormWindow::FormWindow(FormSpec declaration, std::shared_ptr<records::RecordFile
 {
     setAttribute(Qt::WA_DeleteOnClose);
     const std::string* caption = &m_spec.viewCaption;
-    if (mode == FormMode::Insert)
+    if (mode == windows::FormMode::Insert)
         caption = &m_spec.insertCaption;
-    else if (mode == FormMode::Change)
+    else if (mode == windows::FormMode::Change)
         caption = &m_spec.changeCaption;
-    else if (mode == FormMode::Delete && !m_spec.deleteCaption.empty())
+    else if (mode == windows::FormMode::Delete && !m_spec.deleteCaption.empty())
         caption = &m_spec.deleteCaption;
     setWindowTitle(QString::fromStdString(*caption));
     // Wide enough for the whole caption beside the frame's title-bar buttons.
@@ -207,9 +207,9 @@ std::string FormWindow::inputOf(const Binding& binding) const
     return {};
 }
 
-std::vector<FieldInput> FormWindow::inputs() const
+std::vector<windows::FieldInput> FormWindow::inputs() const
 {
-    std::vector<FieldInput> result;
+    std::vector<windows::FieldInput> result;
     result.reserve(m_bindings.size());
     for (const auto& b : m_bindings)
         result.push_back({b.field, inputOf(b)});
@@ -320,7 +320,7 @@ void FormWindow::ok()
     if (!outcome.done)
         return;
     m_finished = true;
-    if (mode() != FormMode::View)
+    if (mode() != windows::FormMode::View)
         emit saved(m_session.savedId());
     closeWindow();
 }
@@ -364,11 +364,11 @@ void FormWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-bool FormWindow::toolbarAction(ToolbarAction action)
+bool FormWindow::toolbarAction(windows::ToolbarAction action)
 {
     switch (action) {
-    case ToolbarAction::History: return recallHistory();
-    case ToolbarAction::Help: help(); return true;
+    case windows::ToolbarAction::History: return recallHistory();
+    case windows::ToolbarAction::Help: help(); return true;
     default: return false;
     }
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/qt/form_session.h"
-#include "platform/qt/toolbar_action.h"
-#include "platform/qt/window_services.h"
+#include "platform/forms/form_session.h"
+#include "platform/forms/toolbar_action.h"
+#include "platform/forms/window_services.h"
 
 #include <QWidget>
 
@@ -32,13 +32,13 @@ struct FormSpec {
 
 // An update form: controls bound to fields of one record, OK and Cancel, the
 // field history (Ctrl+H) and the insert, change, view and delete modes. The
-// rules live in FormSession; a form of the system lays out its controls in
+// rules live in windows::FormSession; a form of the system lays out its controls in
 // body(), binds them and calls open().
-class FormWindow : public QWidget, public ToolbarTarget {
+class FormWindow : public QWidget, public windows::ToolbarTarget {
     Q_OBJECT
 
 public:
-    FormWindow(FormSpec declaration, std::shared_ptr<records::RecordFile> file, FormMode mode, WindowServices services,
+    FormWindow(FormSpec declaration, std::shared_ptr<records::RecordFile> file, windows::FormMode mode, windows::WindowServices services,
                QWidget* parent = nullptr);
     ~FormWindow() override;
 
@@ -65,10 +65,10 @@ public:
     // the window should not be shown.
     bool open(std::int64_t id = 0);
 
-    FormSession& session() { return m_session; }
-    FormMode mode() const { return m_session.mode(); }
+    windows::FormSession& session() { return m_session; }
+    windows::FormMode mode() const { return m_session.mode(); }
     Language language() const { return m_session.services().language; }
-    std::vector<FieldInput> inputs() const;
+    std::vector<windows::FieldInput> inputs() const;
     // What messages call a field: the caption of the prompt of its control
     // (its access key removed), else of the group around it; empty when none.
     std::string fieldCaption(int field) const;
@@ -79,7 +79,7 @@ public:
     bool recallHistory();
     void closeWindow();
 
-    bool toolbarAction(ToolbarAction action) override;
+    bool toolbarAction(windows::ToolbarAction action) override;
 
 signals:
     // The record was stored or deleted; the form closes.
@@ -115,7 +115,7 @@ private:
 
     FormSpec m_spec;
     std::shared_ptr<records::RecordFile> m_file;
-    FormSession m_session;
+    windows::FormSession m_session;
     std::vector<Binding> m_bindings;
     QWidget* m_body = nullptr;
     QPushButton* m_ok = nullptr;

@@ -35,7 +35,7 @@ constexpr int titleBarButtonsWidth = 110;
 
 class ListWindow::PageModel : public QAbstractTableModel {
 public:
-    PageModel(const BrowsePager& pager, const std::vector<ListColumn>& columns, QObject* parent)
+    PageModel(const windows::BrowsePager& pager, const std::vector<ListColumn>& columns, QObject* parent)
         : QAbstractTableModel(parent)
         , m_pager(pager)
         , m_columns(columns)
@@ -82,11 +82,11 @@ public:
     }
 
 private:
-    const BrowsePager& m_pager;
+    const windows::BrowsePager& m_pager;
     const std::vector<ListColumn>& m_columns;
 };
 
-ListWindow::ListWindow(ListSpec declaration, std::shared_ptr<records::RecordFile> file, WindowServices services, QWidget* parent)
+ListWindow::ListWindow(ListSpec declaration, std::shared_ptr<records::RecordFile> file, windows::WindowServices services, QWidget* parent)
     : QWidget(parent)
     , m_spec(std::move(declaration))
     , m_file(std::move(file))
@@ -196,10 +196,10 @@ ListWindow::ListWindow(ListSpec declaration, std::shared_ptr<records::RecordFile
     };
     m_select = button(m_spec.buttons.select, "selectButton", [this] { choose(); });
     buttons->addStretch(1);
-    m_insert = button(m_spec.buttons.insert, "insertButton", [this] { openForm(FormMode::Insert); });
+    m_insert = button(m_spec.buttons.insert, "insertButton", [this] { openForm(windows::FormMode::Insert); });
     m_change = button(m_spec.buttons.change, "changeButton", [this] {
         if (highlighted())
-            openForm(FormMode::Change);
+            openForm(windows::FormMode::Change);
     });
     m_delete = button(m_spec.buttons.remove, "deleteButton", [this] { remove(); });
     m_close = button(m_spec.buttons.close, "closeButton", [this] { closeWindow(); });
@@ -290,7 +290,7 @@ void ListWindow::choose()
         if (selectRecord(chosen))
             closeWindow();
     } else if (m_change) {
-        openForm(FormMode::Change);
+        openForm(windows::FormMode::Change);
     }
 }
 
@@ -303,7 +303,7 @@ void ListWindow::remove()
     if (!m_services.ui.ask(m_services.messages(confirmDelete, {})))
         return;
     if (m_spec.deleteStyle == DeleteStyle::Form) {
-        openForm(FormMode::Delete);
+        openForm(windows::FormMode::Delete);
         return;
     }
     // The record as the list read it: a change made elsewhere since is refused.
@@ -335,7 +335,7 @@ bool ListWindow::handleKey(int key, Qt::KeyboardModifiers modifiers, const QStri
     case Qt::Key_Enter: choose(); return true;
     case Qt::Key_Insert:
         if (m_insert)
-            openForm(FormMode::Insert);
+            openForm(windows::FormMode::Insert);
         return true;
     case Qt::Key_Delete:
         if (m_delete)
@@ -380,38 +380,38 @@ bool ListWindow::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-bool ListWindow::toolbarAction(ToolbarAction action)
+bool ListWindow::toolbarAction(windows::ToolbarAction action)
 {
     switch (action) {
-    case ToolbarAction::FirstPage: moved(m_pager.first()); return true;
-    case ToolbarAction::PriorPage: moved(m_pager.priorPage()); return true;
-    case ToolbarAction::PriorRecord: moved(m_pager.priorRecord()); return true;
-    case ToolbarAction::Locate: m_view->setFocus(); return true;
-    case ToolbarAction::NextRecord: moved(m_pager.nextRecord()); return true;
-    case ToolbarAction::NextPage: moved(m_pager.nextPage()); return true;
-    case ToolbarAction::LastPage: moved(m_pager.last()); return true;
-    case ToolbarAction::Select:
+    case windows::ToolbarAction::FirstPage: moved(m_pager.first()); return true;
+    case windows::ToolbarAction::PriorPage: moved(m_pager.priorPage()); return true;
+    case windows::ToolbarAction::PriorRecord: moved(m_pager.priorRecord()); return true;
+    case windows::ToolbarAction::Locate: m_view->setFocus(); return true;
+    case windows::ToolbarAction::NextRecord: moved(m_pager.nextRecord()); return true;
+    case windows::ToolbarAction::NextPage: moved(m_pager.nextPage()); return true;
+    case windows::ToolbarAction::LastPage: moved(m_pager.last()); return true;
+    case windows::ToolbarAction::Select:
         if (!m_select)
             return false;
         choose();
         return true;
-    case ToolbarAction::Insert:
+    case windows::ToolbarAction::Insert:
         if (!m_insert)
             return false;
-        openForm(FormMode::Insert);
+        openForm(windows::FormMode::Insert);
         return true;
-    case ToolbarAction::Change:
+    case windows::ToolbarAction::Change:
         if (!m_change || !highlighted())
             return false;
-        openForm(FormMode::Change);
+        openForm(windows::FormMode::Change);
         return true;
-    case ToolbarAction::Delete:
+    case windows::ToolbarAction::Delete:
         if (!m_delete || !highlighted())
             return false;
         remove();
         return true;
-    case ToolbarAction::Help: help(); return true;
-    case ToolbarAction::History: return false;
+    case windows::ToolbarAction::Help: help(); return true;
+    case windows::ToolbarAction::History: return false;
     }
     return false;
 }
@@ -430,7 +430,7 @@ void ListWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void ListWindow::openForm(FormMode) {}
+void ListWindow::openForm(windows::FormMode) {}
 bool ListWindow::selectRecord(const records::Record&) { return true; }
 void ListWindow::highlightChanged(const records::Record*) {}
 void ListWindow::closing() {}

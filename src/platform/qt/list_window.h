@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/qt/browse_pager.h"
-#include "platform/qt/form_session.h"
-#include "platform/qt/toolbar_action.h"
-#include "platform/qt/window_services.h"
+#include "platform/forms/browse_pager.h"
+#include "platform/forms/form_session.h"
+#include "platform/forms/toolbar_action.h"
+#include "platform/forms/window_services.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -65,13 +65,13 @@ struct ListSpec {
 // A list window: a page of rows over one key of a record file, sort tabs,
 // typing to locate, toolbar navigation and the usual buttons. A list of the
 // system is a ListSpec and the few hooks below.
-class ListWindow : public QWidget, public ToolbarTarget {
+class ListWindow : public QWidget, public windows::ToolbarTarget {
     Q_OBJECT
 
 public:
     // file is kept as long as the window (it usually belongs to the window's
     // own set of open files, through an aliasing pointer).
-    ListWindow(ListSpec declaration, std::shared_ptr<records::RecordFile> file, WindowServices services, QWidget* parent = nullptr);
+    ListWindow(ListSpec declaration, std::shared_ptr<records::RecordFile> file, windows::WindowServices services, QWidget* parent = nullptr);
     ~ListWindow() override;
 
     // Shows the first page, or the record with this id highlighted.
@@ -81,23 +81,23 @@ public:
     void refresh(std::int64_t id = 0);
 
     const records::Record* highlighted() const { return m_pager.highlightedRecord(); }
-    BrowsePager& pager() { return m_pager; }
+    windows::BrowsePager& pager() { return m_pager; }
     records::RecordFile& file() { return *m_file; }
-    const WindowServices& services() const { return m_services; }
+    const windows::WindowServices& services() const { return m_services; }
     Language language() const { return m_services.language; }
     QTableView* view() const { return m_view; }
 
     // Closes the window, and the frame's sub-window it sits in.
     void closeWindow();
 
-    bool toolbarAction(ToolbarAction action) override;
+    bool toolbarAction(windows::ToolbarAction action) override;
 
 protected:
     // A panel below the list, for data of the highlighted row.
     void setPanel(QWidget* panel);
 
     // Opens the form on the highlighted record (none for an insert).
-    virtual void openForm(FormMode mode);
+    virtual void openForm(windows::FormMode mode);
     // The user chose the highlighted record; true closes the list.
     virtual bool selectRecord(const records::Record& row);
     virtual void highlightChanged(const records::Record* row);
@@ -123,8 +123,8 @@ private:
 
     ListSpec m_spec;
     std::shared_ptr<records::RecordFile> m_file;
-    WindowServices m_services;
-    BrowsePager m_pager;
+    windows::WindowServices m_services;
+    windows::BrowsePager m_pager;
     PageModel* m_model = nullptr;
     QTableView* m_view = nullptr;
     QScrollBar* m_scroll = nullptr;

@@ -94,7 +94,7 @@ private:
 }  // namespace
 
 LookupEntryWidget::LookupEntryWidget(std::shared_ptr<records::RecordFile> lookup, LookupLayout layout, std::int64_t topic,
-                                     LookupMode mode, WindowServices services, QWidget* parent)
+                                     LookupMode mode, windows::WindowServices services, QWidget* parent)
     : QWidget(parent)
     , m_lookup(std::move(lookup))
     , m_layout(layout)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/qt/window_services.h"
+#include "platform/forms/window_services.h"
 #include "platform/records/record_file.h"
 
 #include <QWidget>
@@ -42,7 +42,7 @@ public:
     // field then shows the stored code and refuses to commit a new one, with
     // the file's message, while the rest of the form stays usable.
     LookupEntryWidget(std::shared_ptr<records::RecordFile> lookup, LookupLayout layout, std::int64_t topic,
-                      LookupMode mode, WindowServices services, QWidget* parent = nullptr);
+                      LookupMode mode, windows::WindowServices services, QWidget* parent = nullptr);
     ~LookupEntryWidget() override;
 
     // Shows the row with this id (a stored record); 0 or an id not found
@@ -81,7 +81,7 @@ public:
     // when the user closed it.
     using PickList = std::function<std::int64_t(records::RecordFile& lookup, const LookupLayout&, std::int64_t topic,
                                                 LookupMode mode, const std::string& typed,
-                                                const WindowServices& services, QWidget* parent)>;
+                                                const windows::WindowServices& services, QWidget* parent)>;
     static void setPickList(PickList pickList);
 
 signals:
@@ -104,7 +104,7 @@ private:
     LookupLayout m_layout;
     std::int64_t m_topic;
     LookupMode m_mode;
-    WindowServices m_services;
+    windows::WindowServices m_services;
     QLineEdit* m_edit = nullptr;
     QToolButton* m_button = nullptr;
     std::int64_t m_rowId = 0;

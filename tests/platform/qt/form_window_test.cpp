@@ -1,5 +1,5 @@
 #include "platform/qt/form_window.h"
-#include "platform/qt/browse_pager.h"
+#include "platform/forms/browse_pager.h"
 #include "platform/records/owner.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/temp_dir.h"
@@ -65,7 +65,7 @@ public:
     QRadioButton* small = new QRadioButton("S", sizes);
     QRadioButton* medium = new QRadioButton("M", sizes);
 
-    ItemForm(std::shared_ptr<RecordFile> file, FormMode mode, WindowServices services)
+    ItemForm(std::shared_ptr<RecordFile> file, windows::FormMode mode, windows::WindowServices services)
         : FormWindow({"Add", "Change", "View", {}, "OK", "Cancel"}, file, mode, services)
     {
         auto* layout = new QVBoxLayout(body());
@@ -105,7 +105,7 @@ protected:
         EXPECT_TRUE(items->open());
     }
 
-    WindowServices services(Language l) { return {ui, l, fakeMessage}; }
+    windows::WindowServices services(Language l) { return {ui, l, fakeMessage}; }
 
     Record stored(std::int64_t id)
     {
@@ -113,14 +113,14 @@ protected:
         RecordFile file(reader, itemDef());
         file.setPath(dir / "ITEMS");
         EXPECT_TRUE(file.open());
-        EXPECT_TRUE(fetchById(file, id));
+        EXPECT_TRUE(windows::fetchById(file, id));
         return file.record();
     }
 };
 
 TEST_F(FormWindowTest, AFrenchFormShowsAndTakesDecimalsWithACommaAndEveryKindOfControl)
 {
-    QPointer<ItemForm> form = new ItemForm(items, FormMode::Insert, services(Language::French));
+    QPointer<ItemForm> form = new ItemForm(items, windows::FormMode::Insert, services(Language::French));
     ASSERT_TRUE(form->open());
     EXPECT_EQ(form->windowTitle().toStdString(), "Add");
     // The defaults of a new record are shown.
@@ -149,7 +149,7 @@ TEST_F(FormWindowTest, AFrenchFormShowsAndTakesDecimalsWithACommaAndEveryKindOfC
     EXPECT_EQ(r.text("SIZE"), "S");
 
     // Opened again to change it, and the value before the edit recalled.
-    auto* change = new ItemForm(items, FormMode::Change, services(Language::French));
+    auto* change = new ItemForm(items, windows::FormMode::Change, services(Language::French));
     ASSERT_TRUE(change->open(saved));
     change->show();
     change->activateWindow();
@@ -168,7 +168,7 @@ TEST_F(FormWindowTest, AFrenchFormShowsAndTakesDecimalsWithACommaAndEveryKindOfC
 
 TEST_F(FormWindowTest, AnAmountWithTooManyDecimalsIsRefusedAndTheFormKeepsWhatWasTyped)
 {
-    auto form = std::make_unique<ItemForm>(items, FormMode::Insert, services(Language::English));
+    auto form = std::make_unique<ItemForm>(items, windows::FormMode::Insert, services(Language::English));
     ASSERT_TRUE(form->open());
     form->name->setText("Bolt");
     form->amount->setText("12,345.678");
@@ -189,7 +189,7 @@ TEST_F(FormWindowTest, AViewedRecordCannotBeEdited)
     items->record().clear();
     items->record().setText("NAME", "Nut");
     ASSERT_TRUE(items->insert());
-    auto form = std::make_unique<ItemForm>(items, FormMode::View, services(Language::English));
+    auto form = std::make_unique<ItemForm>(items, windows::FormMode::View, services(Language::English));
     ASSERT_TRUE(form->open(items->record().number("ID")));
     EXPECT_EQ(form->windowTitle().toStdString(), "View");
     EXPECT_TRUE(form->name->isReadOnly());

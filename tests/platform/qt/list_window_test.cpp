@@ -57,7 +57,7 @@ ui::Message fakeMessage(int id, const text::Placeholders&)
 class CityList : public ListWindow {
 public:
     using ListWindow::ListWindow;
-    std::vector<std::pair<FormMode, std::string>> forms;
+    std::vector<std::pair<windows::FormMode, std::string>> forms;
     int* closings = nullptr;
 
 protected:
@@ -67,7 +67,7 @@ protected:
             ++*closings;
     }
 
-    void openForm(FormMode mode) override
+    void openForm(windows::FormMode mode) override
     {
         forms.emplace_back(mode, highlighted() ? std::string(highlighted()->text("NAME")) : std::string());
     }
@@ -107,7 +107,7 @@ protected:
         declaration.tabs = {{"&Name", 1}, {"&Province", 2}};
         declaration.buttons = {{}, "&Insert", "&Change", "&Delete", "Close"};
         // The file handle lives as long as the window, whoever else lets go of it.
-        list = new CityList(declaration, cities, WindowServices{ui, Language::English, fakeMessage});
+        list = new CityList(declaration, cities, windows::WindowServices{ui, Language::English, fakeMessage});
         list->load();
         list->show();
         QApplication::processEvents();
@@ -164,11 +164,11 @@ TEST_F(ListWindowTest, KeysTabsAndTheWindowHeightDriveThePage)
     EXPECT_GT(visibleRows(), small);
     EXPECT_EQ(highlighted(), "Halifax");
 
-    EXPECT_TRUE(list->toolbarAction(ToolbarAction::FirstPage));
+    EXPECT_TRUE(list->toolbarAction(windows::ToolbarAction::FirstPage));
     EXPECT_EQ(highlighted(), "Calgary");
-    EXPECT_TRUE(list->toolbarAction(ToolbarAction::NextRecord));
+    EXPECT_TRUE(list->toolbarAction(windows::ToolbarAction::NextRecord));
     EXPECT_EQ(highlighted(), "Edmonton");
-    EXPECT_FALSE(list->toolbarAction(ToolbarAction::Select));
+    EXPECT_FALSE(list->toolbarAction(windows::ToolbarAction::Select));
 }
 
 TEST_F(ListWindowTest, EnterChangesWithoutSelectAndAFailedDeleteIsShown)
@@ -178,15 +178,15 @@ TEST_F(ListWindowTest, EnterChangesWithoutSelectAndAFailedDeleteIsShown)
     press(Qt::Key_Return);
     press(Qt::Key_Insert);
     ASSERT_EQ(list->forms.size(), 2u);
-    EXPECT_EQ(list->forms[0], std::make_pair(FormMode::Change, std::string("Edmonton")));
-    EXPECT_EQ(list->forms[1].first, FormMode::Insert);
+    EXPECT_EQ(list->forms[0], std::make_pair(windows::FormMode::Change, std::string("Edmonton")));
+    EXPECT_EQ(list->forms[1].first, windows::FormMode::Insert);
 
     // Another station changes the highlighted city after the list read it.
     Owner station;
     RecordFile other(station, cityDef());
     other.setPath(dir / "CITIES");
     ASSERT_TRUE(other.open());
-    ASSERT_TRUE(fetchById(other, list->highlighted()->number("ID")));
+    ASSERT_TRUE(windows::fetchById(other, list->highlighted()->number("ID")));
     ASSERT_TRUE(other.record().setText("PROV", "ab"));
     ASSERT_TRUE(other.change());
 
@@ -200,7 +200,7 @@ TEST_F(ListWindowTest, EnterChangesWithoutSelectAndAFailedDeleteIsShown)
 
     // Read again, it deletes.
     ui.answer(ui::Button::Yes);
-    EXPECT_TRUE(list->toolbarAction(ToolbarAction::Delete));
+    EXPECT_TRUE(list->toolbarAction(windows::ToolbarAction::Delete));
     EXPECT_EQ(ui.shown().size(), 3u);
     EXPECT_EQ(highlighted(), "Halifax");
     EXPECT_EQ(cities->count().value_or(-1), 11);

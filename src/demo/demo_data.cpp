@@ -1,0 +1,581 @@
+#include "demo/demo_data.h"
+
+#include "platform/records/owner.h"
+#include "shell/messages.h"
+#include "store/file_names.h"
+#include "store/file_set.h"
+#include "store/tax_year.h"
+
+#include <algorithm>
+#include <array>
+#include <random>
+#include <string_view>
+#include <vector>
+
+namespace nr4::demo {
+namespace {
+
+using records::Record;
+using records::RecordFile;
+using records::Result;
+using store::FileId;
+
+// Lookup rows of the shipped lookup files, by the codes the data set uses.
+struct Place {
+    std::string_view city;
+    std::string_view prov;
+    std::int64_t provRow;       // topic 4
+    std::string_view postalCode;
+    std::string_view street;
+};
+
+constexpr Place canadianPlaces[] = {
+    {"Montréal", "QC", 330, "H2X 1Y4", "rue Sainte-Catherine Ouest"},
+    {"Québec", "QC", 330, "G1R 4P5", "rue Saint-Jean"},
+    {"Trois-Rivières", "QC", 330, "G9A 5H7", "rue des Forges"},
+    {"Vancouver", "BC", 183, "V6B 1A1", "West Hastings Street"},
+    {"Toronto", "ON", 328, "M5H 2N2", "Bay Street"},
+    {"Ottawa", "ON", 328, "K1P 5G4", "Sparks Street"},
+    {"Calgary", "AB", 321, "T2P 1J9", "Stephen Avenue"},
+    {"Winnipeg", "MB", 322, "R3C 4T3", "Portage Avenue"},
+    {"Halifax", "NS", 325, "B3J 3K5", "Barrington Street"},
+    {"Moncton", "NB", 323, "E1C 4M6", "rue Main"},
+    {"Saskatoon", "SK", 331, "S7K 1J5", "Spadina Crescent"},
+};
+
+struct Country {
+    std::string_view code;
+    std::int64_t row;           // topic 1
+    bool french;                // correspondence in French
+    std::vector<Place> places;  // the province is "ZZ" outside the United States
+};
+
+const std::vector<Country>& countries()
+{
+    static const std::vector<Country> list{
+        {"USA", 1, false,
+         {{"New York", "NY", 370, "10001", "Fifth Avenue"},
+          {"San Francisco", "CA", 338, "94105", "Market Street"},
+          {"Miami", "FL", 343, "33131", "Brickell Avenue"},
+          {"Seattle", "WA", 385, "98101", "Pike Street"},
+          {"Austin", "TX", 380, "78701", "Congress Avenue"},
+          {"Chicago", "IL", 349, "60601", "North Michigan Avenue"},
+          {"Boston", "MA", 354, "02108", "Beacon Street"}}},
+        {"FRA", 77, true, {{"Paris", "ZZ", 389, "75008", "rue du Faubourg Saint-Honoré"}, {"Lyon", "ZZ", 389, "69002", "quai Saint-Antoine"}}},
+        {"BEL", 21, true, {{"Bruxelles", "ZZ", 389, "1000", "boulevard Anspach"}}},
+        {"CHE", 43, true, {{"Genève", "ZZ", 389, "1204", "rue du Rhône"}}},
+        {"DEU", 61, false, {{"München", "ZZ", 389, "80331", "Maximilianstraße"}}},
+        {"GBR", 81, false, {{"London", "ZZ", 389, "SW1A 1AA", "Whitehall"}}},
+        {"ITA", 113, false, {{"Milano", "ZZ", 389, "20121", "Via Manzoni"}}},
+        {"JPN", 117, false, {{"Tokyo", "ZZ", 389, "100-0005", "Marunouchi"}}},
+        {"MEX", 144, false, {{"Ciudad de México", "ZZ", 389, "06600", "Paseo de la Reforma"}}},
+        {"ESP", 71, false, {{"Barcelona", "ZZ", 389, "08001", "La Rambla"}}},
+        {"HTI", 102, true, {{"Port-au-Prince", "ZZ", 389, "", "rue Capois"}}},
+        {"SEN", 197, true, {{"Dakar", "ZZ", 389, "", "avenue Léopold Sédar Senghor"}}},
+        {"NLD", 169, false, {{"Amsterdam", "ZZ", 389, "1012 AB", "Damrak"}}},
+    };
+    return list;
+}
+
+struct Coded {
+    std::string_view code;
+    std::int64_t row;
+};
+constexpr Coded incomeCodes[] = {{"02", 574}, {"06", 578}, {"09", 581}, {"11", 583}, {"13", 585}, {"61", 625}};
+constexpr Coded currencies[] = {{"CAD", 155}, {"CAD", 155}, {"CAD", 155}, {"USD", 530}, {"EUR", 433}};
+constexpr std::int64_t countryCanada = 4;
+// The payer's counts are shorts: a larger count is stored as their largest value.
+constexpr long long largestCount = 32767;
+// decimal(11,2), in cents: only a payer of a huge set could reach it.
+constexpr std::int64_t largestAmount = 99999999999;
+constexpr std::int64_t provinceQuebec = 330;
+
+constexpr std::string_view payerFirst[] = {
+    "Côté",      "Lefèvre",    "Gagnon",      "Bélanger", "Maple Leaf", "Pacifique", "Laurentides", "Northern",
+    "Château",   "Saint-Éloi", "Atlantique",  "Prairie",  "Hélios",     "Boréal",    "Fjord",       "Québécor",
+    "Ste-Agathe", "Great Lakes", "Outaouais", "Cèdres",
+};
+constexpr std::string_view payerSecond[] = {
+    " Placements inc.", " & Fils ltée",   " Redevances Ltd.", " Fiducie",        " Immobilier",
+    " Énergie inc.",    " Holdings Ltd.", " Éditions",        " Pension Trust", " Gestion ltée",
+    " Royalties Corp.", " Capital",       " Bois d'œuvre",    " Hydro inc.",    " Coopérative",
+};
+constexpr std::string_view surnames[] = {
+    "Dupré",  "Lefèvre", "Müller",  "Núñez",   "Bélanger", "Østergaard", "Schäfer", "Gómez",  "O'Brien", "Björk",
+    "Côté",   "Lévesque", "Smith",  "Johnson", "Rossi",    "Tanaka",     "Dubois",  "Lambert", "Mercier", "Girard",
+    "Fournier", "Leclerc", "Ferrari", "Jansen", "García",  "Çelik",      "Bouchard", "Chénier", "Noël",   "Åberg",
+};
+constexpr std::string_view givenNames[] = {
+    "Hélène", "François", "Zoë",   "José",  "Élodie", "Jérôme", "Ingrid", "Marie-Ève", "Benoît", "Chloé",
+    "Anaïs",  "Noël",     "James", "Emily", "Hans",   "Sofía",  "Renée",  "André",     "Léa",    "Maëlle",
+};
+constexpr std::string_view companies[] = {
+    "Société Générale d'Édition", "Bavaria Verlag GmbH",      "Acme Holdings LLC",       "Éditions du Rhône SA",
+    "Rossi & Figli S.p.A.",       "Tanaka Shoji K.K.",        "Amsterdam Média B.V.",    "Crédit Lyonnais Placements",
+    "Müller Lizenzen AG",         "Hudson River Capital LLC", "Compañía Minera del Sur", "Château Lafleur SARL",
+};
+constexpr std::string_view trusts[] = {
+    "Fiducie familiale Dupré", "The Whitmore Family Trust", "Succession Lévesque", "Fondation Noël-Chénier",
+    "Estate of Margaret O'Brien",
+};
+constexpr std::string_view governments[] = {
+    "Gouvernement du Sénégal", "Ministère des Finances", "State of Washington Pension", "Ville de Genève",
+    "Republic of Ireland Treasury",
+};
+constexpr std::string_view exemptionCodes = "GHIMNOPQRSTU";
+constexpr std::string_view memos[] = {
+    "",
+    "",
+    "Appeler avant le 28 février.",
+    "Confirm NR301 forms on file.",
+    "Envoyer les feuillets en français.",
+    "Payer also files T5 slips.",
+};
+
+// The first count characters of a UTF-8 text.
+std::string cut(std::string_view utf8, int count)
+{
+    std::size_t i = 0;
+    while (i < utf8.size() && count > 0) {
+        ++i;
+        while (i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80)
+            ++i;
+        --count;
+    }
+    return std::string(utf8.substr(0, i));
+}
+
+std::string digits(std::uint32_t value, int width)
+{
+    std::string s = std::to_string(value);
+    if (static_cast<int>(s.size()) < width)
+        s.insert(0, static_cast<std::size_t>(width) - s.size(), '0');
+    return s;
+}
+
+// Sets fields by name and keeps the first refusal: a refused value is a fault
+// of these tables, reported rather than written half.
+class Fill {
+public:
+    explicit Fill(Record& record) : m_record(record) {}
+
+    Fill& text(std::string_view field, std::string_view value)
+    {
+        const int f = m_record.field(field);
+        note(m_record.setText(f, cut(value, m_record.def().field(f).size)));
+        return *this;
+    }
+    Fill& number(std::string_view field, std::int64_t value)
+    {
+        note(m_record.setNumber(field, value));
+        return *this;
+    }
+    const Result& result() const { return m_result; }
+
+private:
+    void note(Result r)
+    {
+        if (m_result.ok() && !r.ok())
+            m_result = std::move(r);
+    }
+
+    Record& m_record;
+    Result m_result;
+};
+
+class Generator {
+public:
+    explicit Generator(std::uint32_t seed) : m_rng(seed) {}
+
+    // Uniform enough for made-up data; the engine's output is the same on every platform.
+    std::uint32_t pick(std::uint32_t n) { return n == 0 ? 0 : static_cast<std::uint32_t>(m_rng() % n); }
+    template <typename T, std::size_t N>
+    const T& of(const T (&items)[N]) { return items[pick(N)]; }
+    template <typename T>
+    const T& of(const std::vector<T>& items) { return items[pick(static_cast<std::uint32_t>(items.size()))]; }
+    bool chance(int percent) { return static_cast<int>(pick(100)) < percent; }
+
+private:
+    std::mt19937 m_rng;
+};
+
+std::string errorText(const Result& r)
+{
+    const auto m = shell::recordMessage(shell::messageTable(Language::English), r.message(), r.failure().values);
+    std::string text = m.title.empty() ? m.text : m.title + ": " + m.text;
+    for (auto& c : text)
+        if (c == '|')
+            c = ' ';
+    return text;
+}
+
+struct PayerTotals {
+    long long onFile = 0;
+    long long slips = 0;
+    std::int64_t withheld = 0;
+};
+
+class DemoWriter {
+public:
+    DemoWriter(store::FileSet& files, const DemoDataOptions& options)
+        : m_files(files)
+        , m_options(options)
+        , m_gen(options.seed)
+    {
+    }
+
+    Result writeOperator()
+    {
+        auto& users = m_files.file(FileId::Users);
+        if (Result r = users.prime(); !r)
+            return r;
+        Fill f(users.record());
+        f.text("USERNAME", "Claire Lévesque")
+            .number("TAXOFFICE", 40)
+            .text("TAXOFFICENAME", "Montréal")
+            .text("CONTACTSURNAME", "Lévesque")
+            .text("CONTACTGIVENNAME", "Claire")
+            .number("CONTACTPHONE", 5145550188)
+            .text("CERTIFYTITLE", "Associée")
+            .text("FIRMNAME1", "Services comptables Démo ltée")
+            .text("FIRMNAME2", "1250, boul. René-Lévesque Ouest")
+            .text("FIRMNAME3", "Montréal (Québec)  H3B 4W8")
+            .number("FIRMPHONE", 5145550100);
+        if (!f.result())
+            return f.result();
+        return users.insert();
+    }
+
+    Result writeTransmitter()
+    {
+        auto& tra = m_files.file(FileId::Transmitter);
+        if (Result r = tra.prime(); !r)
+            return r;
+        Fill f(tra.record());
+        f.text("NAME01", "Services comptables Démo ltée")
+            .text("NAME02", "Bureau de Montréal")
+            .text("ADDR01", "1250, boul. René-Lévesque O.")
+            .text("ADDR02", "Bureau 2200")
+            .text("CITY", "Montréal")
+            .text("PROV", "QC")
+            .number("PDL_PROV", provinceQuebec)
+            .number("PDL_COUNTRY", countryCanada)
+            .text("POSTCODE", "H3B 4W8")
+            .text("TECHSEX", "F")
+            .text("TECHNAME", "Claire Lévesque")
+            .number("TECHPHONE", 5145550188)
+            .number("TECHEXTENSION", 221)
+            .text("TECHEMAIL", "claire.levesque@example.ca")
+            .number("TECHFAX", 5145550101)
+            .text("ACCTGNAME", "Marc-André Gagnon")
+            .number("ACCTGPHONE", 5145550199)
+            .text("LANGUAGEISFRENCH", "1")
+            .number("FEDMMNUMBER", 123456)
+            .text("FEDDATATYPE", "1")
+            .text("FEDTRANSMITTERTYPE", "1");
+        if (!f.result())
+            return f.result();
+        return tra.insert();
+    }
+
+    // Payers without recipients show how the lists and the return treat them.
+    static bool hasRecipients(int payer) { return payer % 9 != 8; }
+
+    Result writePayers()
+    {
+        const int n = m_options.payers;
+        int withRecipients = 0;
+        for (int i = 0; i < n; ++i)
+            withRecipients += hasRecipients(i) ? 1 : 0;
+        int seen = 0;
+        for (int i = 0; i < n; ++i) {
+            int count = 0;
+            if (hasRecipients(i) && withRecipients > 0) {
+                // An even share, the remainder to the first payers.
+                count = m_options.recipients / withRecipients + (seen < m_options.recipients % withRecipients ? 1 : 0);
+                ++seen;
+            }
+            if (Result r = writePayer(i, count); !r)
+                return r;
+        }
+        return Result::success();
+    }
+
+    long long payers() const { return m_payers; }
+    long long recipients() const { return m_recipients; }
+    long long withSlips() const { return m_withSlips; }
+
+private:
+    // The first payers show each data type and filing method; the rest are
+    // mostly originals filed over the Internet.
+    std::string dataType(int i)
+    {
+        constexpr std::string_view firstTypes = "1231";
+        if (i < 4)
+            return std::string(1, firstTypes[static_cast<std::size_t>(i)]);
+        const int p = static_cast<int>(m_gen.pick(100));
+        return p < 80 ? "1" : p < 92 ? "2" : "3";
+    }
+    std::string filingMethod(int i)
+    {
+        constexpr std::string_view firstMethods = "3142";
+        if (i < 4)
+            return std::string(1, firstMethods[static_cast<std::size_t>(i)]);
+        const int p = static_cast<int>(m_gen.pick(100));
+        return p < 60 ? "3" : p < 75 ? "1" : p < 90 ? "4" : "2";
+    }
+
+    Result writePayer(int i, int recipientCount)
+    {
+        auto& payers = m_files.file(FileId::Payer);
+        if (Result r = payers.prime(); !r)
+            return r;
+        const std::int64_t id = payers.record().number("AUTOINC");
+
+        const Place& place = m_gen.of(canadianPlaces);
+        const Coded& income1 = m_gen.of(incomeCodes);
+        const Coded& income2 = m_gen.of(incomeCodes);
+        const Coded& currency1 = m_gen.of(currencies);
+        const Coded& currency2 = m_gen.of(currencies);
+        const std::string name = std::string(m_gen.of(payerFirst)) + std::string(m_gen.of(payerSecond));
+        const std::string type = dataType(i);
+        const std::string method = filingMethod(i);
+        const bool french = place.prov == "QC" || m_gen.chance(10);
+        // One payer in 25 already prepares next year's return.
+        const std::string year = i % 25 == 24 ? std::to_string(store::currentTaxYearNumber + 1) : std::string(store::currentTaxYear);
+        std::string account;
+        for (int k = 0; k < 3; ++k)
+            account += static_cast<char>('A' + m_gen.pick(26));
+        account += digits(m_gen.pick(1000000), 6);
+
+        PayerTotals totals;
+        for (int k = 0; k < recipientCount; ++k)
+            if (Result r = writeRecipient(id, k, totals); !r)
+                return r;
+
+        Fill f(payers.record());
+        f.text("USER_ID", "P" + digits(static_cast<std::uint32_t>(i + 1), 5))
+            .text("DATAORGAMCXL", type)
+            .text("SLIPNAME_01", name)
+            .text("SLIPNAME_02", m_gen.chance(30) ? "a/s Services comptables Démo" : "")
+            .text("SLIPADDR_01", std::to_string(100 + m_gen.pick(9000)) + ", " + std::string(place.street))
+            .text("SLIPADDR_02", m_gen.chance(25) ? "Bureau " + std::to_string(100 + m_gen.pick(900)) : "")
+            .text("SLIPCITY", place.city)
+            .text("SLIPPCODE", place.postalCode)
+            .text("SLIPPROV", place.prov)
+            .text("SLIPCOUNTRY_CODE", "CAN")
+            .number("PDL_SLIPPROV", place.provRow)
+            .number("PDL_SLIPCOUNTRY", countryCanada)
+            .text("YEAR", year)
+            .number("PERIODENDDATE", std::stoi(year) * 10000 + 1231)
+            .text("INCCODE01", income1.code)
+            .number("PDL_INCCODE01", income1.row)
+            .text("INCCODE02", income2.code)
+            .number("PDL_INCCODE02", income2.row)
+            .text("CURRENCYCODE01", currency1.code)
+            .number("PDL_CURRENCY01", currency1.row)
+            .text("CURRENCYCODE02", currency2.code)
+            .number("PDL_CURRENCY02", currency2.row)
+            .number("NUMBERONFILE", std::min(totals.onFile, largestCount))
+            .number("NUMBERSLIPSNR", std::min(totals.slips, largestCount))
+            .text("MEMO", m_gen.of(memos))
+            .number("ISESTATEORTRUST", name.find("Fiducie") != std::string::npos || name.find("Trust") != std::string::npos ? 1 : 0)
+            .text("NR_ACCTNUMBER", account)
+            .number("TAXREMITTANCES", std::min(totals.withheld, largestAmount))
+            .number("LANGUAGEISFRENCH", french ? 1 : 0)
+            .text("FILINGMETHOD", method)
+            .text("REMITTERTYPE", m_gen.chance(85) ? "1" : "2");
+        if (i % 5 == 3) {
+            // A payer with its own contact rather than the operator's.
+            f.number("CONTACTDEFAULT", 0)
+                .text("CONTACTNAME", std::string(m_gen.of(givenNames)) + " " + std::string(m_gen.of(surnames)))
+                .number("CONTACTPHONE", 4165550000 + m_gen.pick(10000))
+                .number("CERTIFYDEFAULT", 0)
+                .text("CERTIFYTITLE", french ? "Contrôleur" : "Controller");
+        }
+        if (!f.result())
+            return f.result();
+        if (Result r = payers.insert(); !r)
+            return r;
+        ++m_payers;
+        return Result::success();
+    }
+
+    Result writeRecipient(std::int64_t payerId, int index, PayerTotals& totals)
+    {
+        auto& recipients = m_files.file(FileId::Recipient);
+        auto& rec = recipients.record();
+        rec.clear();
+        rec.applyDefaults();
+        Fill f(rec);
+
+        // The first recipients of the set show every type.
+        char type = '1';
+        if (m_recipients < 5) {
+            type = static_cast<char>('1' + m_recipients);
+        } else {
+            const int p = static_cast<int>(m_gen.pick(100));
+            type = p < 45 ? '1' : p < 60 ? '2' : p < 80 ? '3' : p < 90 ? '4' : '5';
+        }
+        const Country& country = m_gen.of(countries());
+        const Place& place = m_gen.of(country.places);
+
+        f.number("PAYERAUTOINC", payerId)
+            .text("USER_ID", "R" + digits(static_cast<std::uint32_t>(index + 1), 5))
+            .text("RCPTTYPE", std::string(1, type))
+            .text("REPORTCODE", "0");
+        if (type == '1' || type == '2') {
+            const auto surname = m_gen.of(surnames);
+            const auto given = m_gen.of(givenNames);
+            const std::string initial(1, static_cast<char>('A' + m_gen.pick(26)));
+            f.text("SURNAME_1", surname).text("GIVEN_1", given).text("INITIAL_1", initial);
+            f.text("NAME_01", std::string(surname) + ", " + std::string(given) + " " + initial);
+            if (type == '2') {
+                const auto surname2 = m_gen.chance(50) ? surname : m_gen.of(surnames);
+                const auto given2 = m_gen.of(givenNames);
+                f.text("SURNAME_2", surname2).text("GIVEN_2", given2);
+                f.text("NAME_02", std::string(surname2) + ", " + std::string(given2));
+            }
+            f.text("FOREIGNSIN", digits(m_gen.pick(1000), 3) + "-" + digits(m_gen.pick(100), 2) + "-" + digits(m_gen.pick(10000), 4));
+        } else {
+            const auto name = type == '3' ? m_gen.of(companies) : type == '4' ? m_gen.of(trusts) : m_gen.of(governments);
+            f.text("NAME_01", name);
+            f.text("NAME_02", m_gen.chance(30) ? "Attn: Service de la comptabilité" : "");
+            f.text("FOREIGNSIN", std::string(country.code.substr(0, 2)) + digits(m_gen.pick(1000000000), 9));
+        }
+        f.text("ADDR_01", std::to_string(1 + m_gen.pick(900)) + " " + std::string(place.street))
+            .text("ADDR_02", m_gen.chance(15) ? "Apt. " + std::to_string(1 + m_gen.pick(80)) : "")
+            .text("CITY", place.city)
+            .text("PROV", place.prov)
+            .number("PDL_PROV", place.provRow)
+            .text("PCODE", place.postalCode)
+            .text("COUNTRY_CODE", country.code)
+            .number("PDL_COUNTRY", country.row)
+            .text("TAXCOUNTRYCODE", country.code)
+            .number("PDL_TAXCOUNTRY", country.row)
+            .number("LANGUAGEISFRENCH", country.french ? 1 : 0);
+
+        // One in ten has no amounts (no slip); the others fill one line or both.
+        const int lines = static_cast<int>(m_gen.pick(100));
+        std::int64_t withheld = 0;
+        bool slip = false;
+        auto line = [&](std::string_view gross, std::string_view tax, std::string_view code) {
+            constexpr int rates[] = {25, 25, 25, 15, 15, 10, 5, 0};
+            const std::int64_t cents = 10000 + static_cast<std::int64_t>(m_gen.pick(25000000));
+            const int rate = m_gen.of(rates);
+            const std::int64_t kept = cents * rate / 100;
+            f.number(gross, cents).number(tax, kept);
+            if (rate == 0)
+                f.text(code, std::string(1, exemptionCodes[m_gen.pick(static_cast<std::uint32_t>(exemptionCodes.size()))]));
+            withheld += kept;
+            slip = true;
+        };
+        if (lines < 10) {
+            if (m_gen.chance(30))
+                f.text("BOX18_EXEMPTCODE", "I");
+        } else if (lines < 65) {
+            line("BOX16_GROSS", "BOX17_WITHHELD", "BOX18_EXEMPTCODE");
+        } else if (lines < 80) {
+            line("BOX26_GROSS", "BOX27_WITHHELD", "BOX28_EXEMPTCODE");
+        } else {
+            line("BOX16_GROSS", "BOX17_WITHHELD", "BOX18_EXEMPTCODE");
+            line("BOX26_GROSS", "BOX27_WITHHELD", "BOX28_EXEMPTCODE");
+        }
+        f.number("PRINT_NR", slip ? 1 : 0);
+        if (!f.result())
+            return f.result();
+        if (Result r = recipients.insert(); !r)
+            return r;
+        ++totals.onFile;
+        ++m_recipients;
+        if (slip) {
+            ++totals.slips;
+            ++m_withSlips;
+        }
+        totals.withheld += withheld;
+        return Result::success();
+    }
+
+    store::FileSet& m_files;
+    const DemoDataOptions& m_options;
+    Generator m_gen;
+    long long m_payers = 0;
+    long long m_recipients = 0;
+    long long m_withSlips = 0;
+};
+
+}  // namespace
+
+DemoDataOutcome writeDemoData(const DemoDataOptions& options)
+{
+    DemoDataOutcome outcome;
+    if (options.payers < 0 || options.recipients < 0) {
+        outcome.error = "the numbers of payers and recipients cannot be negative";
+        return outcome;
+    }
+    if (options.recipients > 0 && options.payers == 0) {
+        outcome.error = "recipients need at least one payer";
+        return outcome;
+    }
+    const auto dataDir = options.dataDir.empty() ? options.startupDir : options.dataDir;
+    const std::string dataPath = store::withTrailingSeparator(dataDir.string());
+    store::FileNames names;
+    names.programDir = options.startupDir;
+    names.fileParent = store::payerFilePath(dataPath);
+    names.fileChild = store::recipientFilePath(dataPath);
+    store::FileSet files([names] { return names; });
+
+    const FileId written[] = {FileId::Users, FileId::Transmitter, FileId::Payer, FileId::Recipient};
+    for (FileId id : written) {
+        if (Result r = files.open(id); !r) {
+            outcome.error = errorText(r);
+            return outcome;
+        }
+        Result failure;
+        const auto n = files.file(id).count(&failure);
+        if (!n) {
+            outcome.error = errorText(failure);
+            return outcome;
+        }
+        if (*n > 0) {
+            outcome.error = "the directory already holds " + files.file(id).def().label() + " records";
+            return outcome;
+        }
+    }
+
+    std::vector<RecordFile*> writes;
+    for (FileId id : written)
+        writes.push_back(&files.file(id));
+    records::Transaction tx(files.owner(), writes);
+    if (!tx.begun()) {
+        outcome.error = errorText(tx.begun());
+        return outcome;
+    }
+    DemoWriter writer(files, options);
+    for (auto step : {&DemoWriter::writeOperator, &DemoWriter::writeTransmitter, &DemoWriter::writePayers}) {
+        if (Result r = (writer.*step)(); !r) {
+            outcome.error = errorText(r);
+            return outcome;
+        }
+    }
+    if (Result r = tx.commit(); !r) {
+        outcome.error = errorText(r);
+        return outcome;
+    }
+    outcome.ok = true;
+    outcome.payers = writer.payers();
+    outcome.recipients = writer.recipients();
+    outcome.recipientsWithSlips = writer.withSlips();
+    return outcome;
+}
+
+DemoDataOutcome writeDemoData(const std::filesystem::path& dir, int payers, int recipients)
+{
+    DemoDataOptions options;
+    options.startupDir = dir;
+    options.payers = payers;
+    options.recipients = recipients;
+    return writeDemoData(options);
+}
+
+}  // namespace nr4::demo

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+// A demonstration data set: an operator, the transmitter, payers and their
+// recipients, written through the record files as the program would leave
+// them (slip flags and payer counts in step). The same options always give
+// the same data.
+namespace nr4::demo {
+
+struct DemoDataOptions {
+    std::filesystem::path startupDir;     // operators, transmitter
+    std::filesystem::path dataDir;        // payers and recipients; empty: the start-up directory
+    int payers = 25;
+    int recipients = 400;
+    std::uint32_t seed = 20161231;
+};
+
+struct DemoDataOutcome {
+    bool ok = false;
+    std::string error;                    // one line, English, when not ok
+    long long payers = 0;
+    long long recipients = 0;
+    long long recipientsWithSlips = 0;
+};
+
+// Refuses a directory whose files already hold operators, a transmitter,
+// payers or recipients: a demonstration never mixes with real data. All of it
+// is written in one transaction.
+DemoDataOutcome writeDemoData(const DemoDataOptions& options);
+DemoDataOutcome writeDemoData(const std::filesystem::path& dir, int payers, int recipients);
+
+}  // namespace nr4::demo

@@ -1,0 +1,150 @@
+#include "filing/qt_return_run.h"
+
+#include "filing/return_run.h"
+#include "filing/revcan_options_window.h"
+#include "shell/texts.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTextDocument>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace nr4::filing {
+namespace {
+
+using shell::Text;
+
+constexpr Text title{"Check Before Filing", "Vérification avant la production"};
+constexpr Text errorsText{"The tax authority refuses a whole return for one bad slip.|Go on all the same?",
+                          "L'autorité fiscale refuse toute une déclaration pour un seul feuillet erroné.|Continuer quand même?"};
+constexpr Text warningsText{"These points deserve a look before the return is sent.",
+                            "Ces points méritent un coup d'œil avant l'envoi de la déclaration."};
+constexpr Text headings[] = {{"Kind", "Genre"}, {"Payer", "Payeur"}, {"Recipient", "Bénéficiaire"}, {"Field", "Champ"},
+                             {"What is wrong", "Problème"}};
+constexpr Text copyCaption{"&Copy", "&Copier"};
+constexpr Text printCaption{"&Print ...", "&Imprimer ..."};
+constexpr Text goOnCaption{"&Go on", "&Continuer"};
+constexpr Text stopCaption{"&Stop", "&Arrêter"};
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+std::vector<QStringList> rows(const std::vector<filing::Problem>& problems, Language language)
+{
+    std::vector<QStringList> out;
+    for (const auto& p : problems)
+        out.push_back({q(filing::severityText(p.severity, language)), q(p.payer), q(p.recipient), q(p.fieldText(language)),
+                       q(p.text(language))});
+    return out;
+}
+
+}  // namespace
+
+bool showFilingProblems(const std::vector<filing::Problem>& problems, Language language, QWidget* parent)
+{
+    const bool errors = filing::hasErrors(problems);
+    QDialog dialog(parent);
+    dialog.setObjectName("FilingProblems");
+    dialog.setWindowTitle(q(title.in(language)));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* intro = new QLabel(q(ui::displayText((errors ? errorsText : warningsText).in(language))), &dialog);
+    layout->addWidget(intro);
+    const auto table = rows(problems, language);
+    auto* view = new QTableWidget(static_cast<int>(table.size()), 5, &dialog);
+    view->setObjectName("Problems");
+    QStringList heads;
+    for (const auto& h : headings)
+        heads << q(h.in(language));
+    view->setHorizontalHeaderLabels(heads);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->verticalHeader()->hide();
+    for (int r = 0; r < static_cast<int>(table.size()); ++r)
+        for (int c = 0; c < 5; ++c)
+            view->setItem(r, c, new QTableWidgetItem(table[static_cast<std::size_t>(r)][c]));
+    view->resizeColumnsToContents();
+    view->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(view);
+
+    auto asText = [&] {
+        QString text = heads.join('\t') + '\n';
+        for (const auto& row : table)
+            text += row.join('\t') + '\n';
+        return text;
+    };
+    auto* buttons = new QDialogButtonBox(&dialog);
+    auto* copy = buttons->addButton(q(copyCaption.in(language)), QDialogButtonBox::ActionRole);
+    auto* print = buttons->addButton(q(printCaption.in(language)), QDialogButtonBox::ActionRole);
+    auto* goOn = buttons->addButton(q(goOnCaption.in(language)), QDialogButtonBox::AcceptRole);
+    QObject::connect(copy, &QPushButton::clicked, &dialog, [&] { QApplication::clipboard()->setText(asText()); });
+    QObject::connect(print, &QPushButton::clicked, &dialog, [&] {
+        QPrinter printer;
+        QPrintDialog choose(&printer, &dialog);
+        if (choose.exec() != QDialog::Accepted)
+            return;
+        QString html = "<h3>" + q(title.in(language)).toHtmlEscaped() + "</h3><table border=1 cellspacing=0 cellpadding=3><tr>";
+        for (const auto& h : heads)
+            html += "<th>" + h.toHtmlEscaped() + "</th>";
+        html += "</tr>";
+        for (const auto& row : table) {
+            html += "<tr>";
+            for (const auto& cell : row)
+                html += "<td>" + cell.toHtmlEscaped() + "</td>";
+            html += "</tr>";
+        }
+        QTextDocument document;
+        document.setHtml(html + "</table>");
+        document.print(&printer);
+    });
+    QObject::connect(goOn, &QPushButton::clicked, &dialog, &QDialog::accept);
+    if (errors) {
+        auto* stop = buttons->addButton(q(stopCaption.in(language)), QDialogButtonBox::RejectRole);
+        stop->setDefault(true);
+        stop->setFocus();
+        QObject::connect(stop, &QPushButton::clicked, &dialog, &QDialog::reject);
+    } else {
+        goOn->setDefault(true);
+    }
+    layout->addWidget(buttons);
+    dialog.resize(900, 420);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void runElectronicReturn(shell::DesktopContext& ctx)
+{
+    const auto selection = selectReturn(ctx);
+    if (!selection)
+        return;
+    const auto g = ctx.globals.get();
+    filing::ReturnRunRequest request;
+    request.choice = selection->choice;
+    request.payerIds = selection->payers.payers;
+    request.user = g.user;
+    request.workDirectory = g.programDir;
+    request.language = g.language();
+    store::FileSet files(ctx.globals.fileNamesSource());
+    QWidget* parent = QApplication::activeWindow();
+    const auto result = filing::runReturn(request, files, ctx.ui, [&](const std::vector<filing::Problem>& problems) {
+        return showFilingProblems(problems, request.language, parent);
+    });
+    if (result.outcome == filing::RunOutcome::Completed)
+        ctx.ui.show(filing::returnWrittenMessage(result, request.language));
+}
+
+void registerReturnWindows(shell::WindowRegistry& registry)
+{
+    registry.add("?DISKFILEREVCAN", [](shell::DesktopContext& ctx) -> QWidget* {
+        // A chain of dialogs, not a window: it starts once the menu has returned.
+        QTimer::singleShot(0, qApp, [&ctx] { runElectronicReturn(ctx); });
+        return nullptr;
+    });
+}
+
+}  // namespace nr4::filing

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "filing/filing_check.h"
+#include "shell/qt_desktop.h"
+
+class QWidget;
+
+namespace nr4::filing {
+
+// "Make RevCan NR4 file": the options, the payers of job 107, the check
+// before filing, the work files and the XML, one step after the other.
+void registerReturnWindows(shell::WindowRegistry& registry);
+void runElectronicReturn(shell::DesktopContext& ctx);
+
+// The problems the check found, in a list that can be copied and printed.
+// With errors it asks whether to go on all the same (No is the default);
+// with warnings only it lets the run go on. True: go on.
+bool showFilingProblems(const std::vector<filing::Problem>& problems, Language language, QWidget* parent);
+
+}  // namespace nr4::filing

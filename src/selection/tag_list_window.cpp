@@ -1,0 +1,334 @@
+#include "selection/tag_list_window.h"
+
+#include "selection/jobs.h"
+#include "shell/qt_window_services.h"
+#include "platform/ui/ui.h"
+#include "shell/texts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QPushButton>
+#include <QTableView>
+
+namespace nr4::selection {
+namespace {
+
+using shell::Text;
+
+constexpr Text nameTab{"&Name", "&Nom"};
+constexpr Text identifierTab{"Identifie&r", "Code de t&ri"};
+// Access letters moved where the designed ones clash with the sort tabs ("&Name", "&Nom", "Code de t&ri").
+constexpr Text tagCaption{"&Tag", "Ch&oisir"};
+constexpr Text untagCaption{"&Untag", "&Enlever"};
+constexpr Text flipCaption{"&Flip", "&Basculer"};
+constexpr Text tagAllCaption{"Tag &All", "Tout C&hoisir"};
+constexpr Text untagAllCaption{"Unta&g All", "Tout En&lever"};
+constexpr Text flipAllCaption{"F&lip All", "Tout Basc&uler"};
+constexpr Text prevTagCaption{"&Prev Tag", "Choix &Préc"};
+constexpr Text nextTagCaption{"Ne&xt Tag", "Choix &Suiv"};
+constexpr Text showTaggedCaption{"Sho&w Tagged", "&Montrer Choix"};
+constexpr Text showAllCaption{"Sho&w All", "&Montrer Tous"};
+constexpr Text continueCaption{"&Continue", "&Continuer"};
+constexpr Text cancelCaption{"Cancel", "&Annuler"};
+
+// The tag mark column: an empty box, or a checked one.
+constexpr const char* untaggedMark = "\u2610";
+constexpr const char* taggedMark = "\u2611";
+constexpr int markColumnChars = 3;
+// Walks over longer lists show their progress and can be cancelled.
+constexpr long long progressFrom = 1000;
+constexpr qint64 turnIntervalMs = 30;
+
+}  // namespace
+
+qt::ListSpec TagListWindow::baseSpec(const std::shared_ptr<TagSelection>& selection)
+{
+    const Language l = selection->language();
+    qt::ListSpec declaration;
+    declaration.title = selection->title();
+    declaration.columns.push_back({"",
+                            [selection](const records::Record& row) {
+                                return std::string(selection->isTagged(TagSelection::idOf(row)) ? taggedMark : untaggedMark);
+                            },
+                            markColumnChars, Qt::AlignCenter, Qt::AlignCenter});
+    declaration.tabs = {{nameTab.in(l), selection->nameKey()}, {identifierTab.in(l), selection->identifierKey()}};
+    declaration.buttons.close = cancelCaption.in(l);
+    declaration.rangeComponents = selection->rangeComponents();
+    declaration.range = [selection](records::Record& values) { selection->setRange(values); };
+    declaration.filter = [selection](const records::Record& row) { return selection->shows(row); };
+    return declaration;
+}
+
+std::shared_ptr<TagSelection> TagListWindow::prepare(shell::DesktopContext& ctx, SelectionRequest request)
+{
+    const auto values = ctx.globals.get();
+    const Language l = values.language();
+    if (auto refusal = openingRefusal(request.kind, values, l)) {
+        ctx.ui.show(*refusal);
+        return nullptr;
+    }
+    const auto services = shell::windowServices(ctx, l);
+    auto selection = std::make_shared<TagSelection>(ctx.globals, std::move(request), l,
+                                                    [services](const records::Failure& f) { services.show(f); });
+    if (const auto opened = selection->open(); !opened) {
+        services.show(opened.failure());
+        return nullptr;
+    }
+    return selection;
+}
+
+TagListWindow::TagListWindow(shell::DesktopContext& ctx, std::shared_ptr<TagSelection> selection, qt::ListSpec declaration)
+    : ListWindow(std::move(declaration), selection->listFile(), shell::windowServices(ctx, selection->language()))
+    , m_ctx(ctx)
+    , m_selection(std::move(selection))
+{
+    buildCommands();
+}
+
+void TagListWindow::buildCommands()
+{
+    const Language l = m_selection->language();
+    auto* panel = new QWidget(this);
+    panel->setObjectName("tagCommands");
+    auto* grid = new QGridLayout(panel);
+    grid->setContentsMargins(0, 0, 0, 0);
+
+    struct Command {
+        const char* name;
+        const Text& caption;
+        void (TagListWindow::*run)();
+    };
+    const Command commands[] = {
+        {"tagOne", tagCaption, &TagListWindow::tagOne},
+        {"untagOne", untagCaption, &TagListWindow::untagOne},
+        {"flipOne", flipCaption, &TagListWindow::flipOne},
+        {"tagAll", tagAllCaption, &TagListWindow::tagAll},
+        {"untagAll", untagAllCaption, &TagListWindow::untagAll},
+        {"flipAll", flipAllCaption, &TagListWindow::flipAll},
+        {"prevTag", prevTagCaption, &TagListWindow::previousTag},
+        {"nextTag", nextTagCaption, &TagListWindow::nextTag},
+    };
+    int i = 0;
+    for (const auto& c : commands) {
+        auto* action = new QAction(QString::fromStdString(c.caption.in(l)), this);
+        action->setObjectName(c.name);
+        connect(action, &QAction::triggered, this, c.run);
+        // The context menu groups them in threes, as the buttons are laid out.
+        if (i == 3 || i == 6) {
+            auto* separator = new QAction(this);
+            separator->setSeparator(true);
+            m_actions.push_back(separator);
+        }
+        m_actions.push_back(action);
+        auto* button = new QPushButton(action->text(), panel);
+        button->setObjectName(QString(c.name) + "Button");
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, action, &QAction::trigger);
+        grid->addWidget(button, i / 3, i % 3);
+        ++i;
+    }
+    m_showTagged = new QPushButton(QString::fromStdString(showTaggedCaption.in(l)), panel);
+    m_showTagged->setObjectName("showTaggedButton");
+    m_showTagged->setAutoDefault(false);
+    connect(m_showTagged, &QPushButton::clicked, this, &TagListWindow::toggleShowTagged);
+    grid->addWidget(m_showTagged, 2, 2);
+    m_continue = new QPushButton(QString::fromStdString(continueCaption.in(l)), panel);
+    m_continue->setObjectName("continueButton");
+    m_continue->setAutoDefault(false);
+    connect(m_continue, &QPushButton::clicked, this, &TagListWindow::continueSelection);
+    grid->addWidget(m_continue, 3, 2);
+    setPanel(panel);
+
+    view()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (auto* a : m_actions)
+        view()->addAction(a);
+    connect(view(), &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (index.column() == 0)
+            flipOne();
+    });
+}
+
+QAction* TagListWindow::commandAction(const char* name) const
+{
+    for (auto* a : m_actions)
+        if (a->objectName() == name)
+            return a;
+    return nullptr;
+}
+
+std::int64_t TagListWindow::highlightedId() const
+{
+    const auto* row = highlighted();
+    return row ? TagSelection::idOf(*row) : 0;
+}
+
+void TagListWindow::giveTurn()
+{
+    // Asked for every tenth record; serving events more often than the eye
+    // can tell would only slow the walk down.
+    if (m_sinceTurn.isValid() && m_sinceTurn.elapsed() < turnIntervalMs)
+        return;
+    QCoreApplication::processEvents();
+    m_sinceTurn.start();
+}
+
+template <typename F>
+void TagListWindow::held(F&& f)
+{
+    m_busy = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    setEnabled(false);
+    f();
+    setEnabled(true);
+    QApplication::restoreOverrideCursor();
+    m_busy = false;
+}
+
+void TagListWindow::begin()
+{
+    held([&] { m_selection->start([this] { giveTurn(); }, m_ctx.setStatusZone3, m_ctx.setStatusZone2); });
+    load(openingHighlight());
+}
+
+void TagListWindow::tagOne()
+{
+    if (const auto id = highlightedId()) {
+        m_selection->tagOne(id);
+        refresh();
+    }
+}
+
+void TagListWindow::untagOne()
+{
+    if (const auto id = highlightedId()) {
+        m_selection->untagOne(id);
+        refresh();
+    }
+}
+
+void TagListWindow::flipOne()
+{
+    if (const auto id = highlightedId()) {
+        m_selection->flipOne(id);
+        refresh();
+    }
+}
+
+void TagListWindow::tagAll()
+{
+    held([&] {
+        std::unique_ptr<ui::Progress> progress;
+        if (m_selection->candidates() >= progressFrom)
+            progress = m_ctx.ui.progress(m_selection->title());
+        m_selection->tagAll(pager().key(), progress.get(), [this] { giveTurn(); });
+    });
+    refresh();
+    view()->setFocus();
+}
+
+void TagListWindow::flipAll()
+{
+    held([&] {
+        std::unique_ptr<ui::Progress> progress;
+        if (m_selection->candidates() >= progressFrom)
+            progress = m_ctx.ui.progress(m_selection->title());
+        m_selection->flipAll(pager().key(), progress.get(), [this] { giveTurn(); });
+    });
+    refresh();
+    view()->setFocus();
+}
+
+void TagListWindow::untagAll()
+{
+    held([&] { m_selection->untagAll([this] { giveTurn(); }); });
+    refresh();
+    view()->setFocus();
+}
+
+void TagListWindow::previousTag()
+{
+    const auto id = highlightedId();
+    if (id == 0)
+        return;
+    std::optional<std::int64_t> found;
+    held([&] { found = m_selection->nearestTagged(pager().key(), id, false, [this] { giveTurn(); }); });
+    if (found)
+        refresh(*found);
+    else
+        m_ctx.ui.show(noMoreTaggedMessage(m_selection->kind(), m_selection->language()));
+    view()->setFocus();
+}
+
+void TagListWindow::nextTag()
+{
+    const auto id = highlightedId();
+    if (id == 0)
+        return;
+    std::optional<std::int64_t> found;
+    held([&] { found = m_selection->nearestTagged(pager().key(), id, true, [this] { giveTurn(); }); });
+    if (found)
+        refresh(*found);
+    else
+        m_ctx.ui.show(noMoreTaggedMessage(m_selection->kind(), m_selection->language()));
+    view()->setFocus();
+}
+
+void TagListWindow::toggleShowTagged()
+{
+    const auto id = highlightedId();
+    held([&] { m_selection->toggleTaggedOnly([this] { giveTurn(); }); });
+    const Language l = m_selection->language();
+    m_showTagged->setText(QString::fromStdString((m_selection->taggedOnly() ? showAllCaption : showTaggedCaption).in(l)));
+    setWindowTitle(QString::fromStdString(m_selection->title()));
+    refresh(id);
+    view()->setFocus();
+}
+
+void TagListWindow::continueSelection()
+{
+    ConfirmOutcome outcome;
+    held([&] {
+        std::unique_ptr<ui::Progress> progress;
+        if (queuesRecipients(m_selection->job()))
+            progress = m_ctx.ui.progress(m_selection->title());
+        outcome = m_selection->confirm(progress.get(), [this] { giveTurn(); });
+    });
+    if (outcome.cancelled) {
+        view()->setFocus();
+        return;
+    }
+    if (outcome.count == 0) {
+        if (m_ctx.ui.show(noRecordsSelectedQuestion(m_selection->language())) != ui::Button::Yes) {
+            view()->setFocus();
+            return;
+        }
+    }
+    finish(outcome.count);
+    closeWindow();
+}
+
+void TagListWindow::cancel() { closeWindow(); }
+
+void TagListWindow::finish(long count)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    emit finished(count);
+}
+
+void TagListWindow::closing() { finish(0); }
+
+void TagListWindow::closeEvent(QCloseEvent* event)
+{
+    // A walk in progress finishes first: it holds the window's files.
+    if (m_busy) {
+        event->ignore();
+        return;
+    }
+    ListWindow::closeEvent(event);
+}
+
+}  // namespace nr4::selection

@@ -1,0 +1,628 @@
+#include "selection/tag_selection.h"
+
+#include "selection/jobs.h"
+#include "platform/records/owner.h"
+#include "platform/records/record_file.h"
+#include "platform/ui/ui.h"
+#include "shell/texts.h"
+#include "store/file_names.h"
+#include "store/file_set.h"
+
+#include <charconv>
+
+namespace nr4::selection {
+namespace {
+
+using records::Position;
+using records::Record;
+using records::RecordFile;
+using records::Result;
+using records::Status;
+using shell::Text;
+using store::FileId;
+
+constexpr Text selectFor{"Select for ", "Sélectionner pour "};
+constexpr Text allPayersOnOpening{" - All Payers", " - Tous Payeurs"};
+constexpr Text allRecipientsOnOpening{" - All Recipients", " - Tous Bénéficiaries"};
+constexpr Text taggedPayersOnly{" Tagged Payers Only", " Payeurs Choisis Seulement"};
+constexpr Text taggedRecipientsOnly{" Tagged Recipients Only", " Bénéficiaires Choisis"};
+constexpr Text allPayers{" All Payers", " Tous Payeurs"};
+constexpr Text allRecipients{" All Recipients", " Tous Bénéficiaires"};
+
+constexpr Text operatorRequiredTitle{"Operator Required", "Opérateur requis"};
+constexpr Text operatorRequiredText{"Before you can proceed, you|must select an operator name.|See menu item  Browse -- Operators.",
+                                    "Avant de continuer,|vous devez choisir un nom d'opérateur.|Voir le point du menu Parcourir -- Opérateurs."};
+constexpr Text payerRequiredTitle{"Payer Required", "Payeur requis"};
+constexpr Text payerRequiredText{"Before you can proceed,|you must select the payer.|See menu item  Browse -- Payers.",
+                                 "Avant de continuer,|vous devez choisir un payeur.|Voir le point du menu Parcourir -- Payeurs."};
+constexpr Text noMorePayers{"There are no more tagged records!", "Plus d'enregistrements choisis!"};
+constexpr Text noMoreRecipients{"There are no more tagged records!", "Plus d'enregistrements choisis"};
+constexpr Text noRecordsTitle{"No Records Selected", "Aucun enregistrement choisi"};
+constexpr Text noRecordsText{"There are no records selected.|Do you want to cancel this operation?",
+                             "Aucun enregistrement n'a été choisi.|Voulez-vous annuler cette opération?"};
+constexpr Text payerStatus{"Payer =", "Payeur ="};
+
+constexpr Text original{"Original"};
+constexpr Text amended{"Amended", "Modifié"};
+constexpr Text cancelled{"Cancelled", "Annulé"};
+
+// Progress is posted every so many records: often enough to look alive.
+constexpr long long progressEvery = 200;
+constexpr std::int64_t transmitterId = 1;
+
+// A one-character code read as a number; 0 when it is none.
+int codeNumber(std::string_view code)
+{
+    int n = 0;
+    const auto* end = code.data() + code.size();
+    const auto [p, ec] = std::from_chars(code.data(), end, n);
+    return ec == std::errc() && p == end ? n : 0;
+}
+
+bool readById(RecordFile& file, std::int64_t id, Result* failure = nullptr, std::string_view field = "AUTOINC",
+              std::string_view key = "KeyAutoInc")
+{
+    file.record().clear();
+    file.record().setNumber(field, id);
+    const Result r = file.fetch(key);
+    if (failure)
+        *failure = r;
+    return r.ok();
+}
+
+}  // namespace
+
+std::string dataTypeText(std::string_view code, Language l)
+{
+    if (code == "1")
+        return original.in(l);
+    if (code == "2")
+        return amended.in(l);
+    if (code == "3")
+        return cancelled.in(l);
+    return {};
+}
+
+std::string openingTitle(SelectionKind kind, int job, Language l)
+{
+    return selectFor.in(l) + jobName(job, l) + (kind == SelectionKind::Payers ? allPayersOnOpening : allRecipientsOnOpening).in(l);
+}
+
+std::string modeTitle(SelectionKind kind, int job, bool taggedOnly, Language l)
+{
+    const bool payers = kind == SelectionKind::Payers;
+    const Text& ending = taggedOnly ? (payers ? taggedPayersOnly : taggedRecipientsOnly) : (payers ? allPayers : allRecipients);
+    return jobName(job, l) + ending.in(l);
+}
+
+ui::Message operatorRequiredMessage(Language l) { return ui::notice(operatorRequiredTitle.in(l), operatorRequiredText.in(l)); }
+ui::Message payerRequiredMessage(Language l) { return ui::notice(payerRequiredTitle.in(l), payerRequiredText.in(l)); }
+
+ui::Message noMoreTaggedMessage(SelectionKind kind, Language l)
+{
+    return ui::notice({}, (kind == SelectionKind::Payers ? noMorePayers : noMoreRecipients).in(l));
+}
+
+ui::Message noRecordsSelectedQuestion(Language l)
+{
+    return ui::question(noRecordsTitle.in(l), noRecordsText.in(l), ui::Button::No, ui::Beep::Exclamation);
+}
+
+std::optional<ui::Message> openingRefusal(SelectionKind kind, const shell::GlobalValues& values, Language l)
+{
+    if (values.user == 0)
+        return operatorRequiredMessage(l);
+    if (kind == SelectionKind::Recipients && values.currentPayer == 0)
+        return payerRequiredMessage(l);
+    return std::nullopt;
+}
+
+bool qualifiesForReturn(const Record& payer, std::string_view filingTaxYear, std::string_view dataType)
+{
+    return payer.text("YEAR") == filingTaxYear && payer.number("NUMBERSLIPSNR") >= 1
+           && codeNumber(payer.text("FILINGMETHOD")) >= 3 && !dataType.empty() && payer.text("DATAORGAMCXL") == dataType;
+}
+
+
+TagSelection::TagSelection(shell::Globals& globals, SelectionRequest request, Language language, FailureReporter report)
+    : m_globals(globals)
+    , m_request(std::move(request))
+    , m_language(language)
+    , m_report(std::move(report))
+    , m_files(std::make_shared<store::FileSet>(globals.fileNamesSource()))
+    , m_store(*m_files, globals.get().user, m_report)
+    , m_title(openingTitle(m_request.kind, m_request.job, language))
+{
+}
+
+TagSelection::~TagSelection() = default;
+
+void TagSelection::report(const Result& result)
+{
+    if (m_report && !result.ok() && result.message() != 0)
+        m_report(result.failure());
+}
+
+Result TagSelection::open()
+{
+    const auto values = m_globals.get();
+    m_payer = values.currentPayer;
+    m_filingYear = m_request.filingTaxYear.empty() ? values.currentTaxYear : m_request.filingTaxYear;
+    const bool payers = kind() == SelectionKind::Payers;
+    const bool forReturn = payers && job() == job::electronicReturn;
+    std::vector<FileId> needed = payers ? std::vector<FileId>{FileId::Payer, FileId::Payer2, FileId::Recipient2, FileId::TagFile}
+                                        : std::vector<FileId>{FileId::Recipient, FileId::Recipient2, FileId::TagFile};
+    if (queuesRecipients(job()))
+        needed.push_back(FileId::PrintOne);
+    if (forReturn && m_request.returnDataType.empty())
+        needed.push_back(FileId::Transmitter);
+    for (FileId id : needed)
+        if (Result r = m_files->open(id); !r)
+            return r;
+    m_returnDataType = m_request.returnDataType;
+    if (forReturn && m_returnDataType.empty()) {
+        auto& transmitter = m_files->file(FileId::Transmitter);
+        Result read;
+        if (readById(transmitter, transmitterId, &read))
+            m_returnDataType = std::string(transmitter.record().text("FEDDATATYPE"));
+        else if (read.status() != Status::NotFound)
+            return read;
+    }
+    return Result::success();
+}
+
+void TagSelection::start(const GiveTurn& giveTurn, const std::function<void(const std::string&)>& payerZone,
+                         const std::function<void(const std::string&)>& typeZone)
+{
+    m_store.clearTags(job(), giveTurn);
+    m_tagged.reset();
+    if (kind() == SelectionKind::Payers && m_request.preselect) {
+        const auto current = m_globals.get().currentPayer;
+        if (current != 0) {
+            auto& payers = m_files->file(FileId::Payer2);
+            Result read;
+            if (readById(payers, current, &read)) {
+                // A payer the list would not offer is not slipped into the selection.
+                if (offeredByJob(payers.record()))
+                    m_store.tagRecord(job(), current, std::to_string(current));
+            } else if (read.status() == Status::NotFound) {
+                m_globals.update([current](shell::GlobalValues& g) {
+                    if (g.currentPayer == current) {
+                        g.currentPayer = 0;
+                        g.currentPayerName.clear();
+                    }
+                });
+                if (payerZone)
+                    payerZone(payerStatus.in(m_language));
+                if (typeZone)
+                    typeZone({});
+            } else {
+                report(read);
+            }
+        }
+    }
+}
+
+std::shared_ptr<RecordFile> TagSelection::listFile() const
+{
+    return std::shared_ptr<RecordFile>(m_files, &m_files->file(kind() == SelectionKind::Payers ? FileId::Payer : FileId::Recipient));
+}
+
+const records::FileDef& TagSelection::listDef() const
+{
+    return store::keyedFile(kind() == SelectionKind::Payers ? FileId::Payer : FileId::Recipient).def();
+}
+
+int TagSelection::nameKey() const { return listDef().keyIndex(kind() == SelectionKind::Payers ? "KeySumName" : "KeyName"); }
+int TagSelection::identifierKey() const { return listDef().keyIndex("KeyUser"); }
+int TagSelection::rangeComponents() const { return kind() == SelectionKind::Payers ? 0 : 1; }
+
+void TagSelection::setRange(Record& values) const
+{
+    if (kind() == SelectionKind::Recipients)
+        values.setNumber("PAYERAUTOINC", m_payer);
+}
+
+std::int64_t TagSelection::idOf(const Record& row) { return row.number("AUTOINC"); }
+
+std::string TagSelection::nameOf(const Record& row) const
+{
+    return std::string(row.text(kind() == SelectionKind::Payers ? "SLIPNAME_01" : "NAME_01"));
+}
+
+bool TagSelection::shows(const Record& row)
+{
+    if (kind() == SelectionKind::Recipients && row.number("PAYERAUTOINC") != m_payer)
+        return false;
+    if (!offeredByJob(row))
+        return false;
+    if (!m_taggedOnly)
+        return true;
+    if (!m_tagged) {
+        const auto ids = m_store.taggedIds(job());
+        m_tagged.emplace(ids.begin(), ids.end());
+    }
+    return m_tagged->contains(idOf(row));
+}
+
+RecordFile& TagSelection::walker()
+{
+    return m_files->file(kind() == SelectionKind::Payers ? FileId::Payer2 : FileId::Recipient2);
+}
+
+long long TagSelection::candidates()
+{
+    auto& rows = walker();
+    if (kind() == SelectionKind::Payers)
+        return rows.count().value_or(0);
+    rows.record().clear();
+    setRange(rows.record());
+    return rows.countRange(identifierKey(), rangeComponents()).value_or(0);
+}
+
+bool TagSelection::offeredByJob(const Record& row) const
+{
+    if (kind() == SelectionKind::Payers)
+        return job() != job::electronicReturn || qualifiesForReturn(row, m_filingYear, m_returnDataType);
+    return job() != job::slips || row.number("PRINT_NR") != 0;
+}
+
+std::optional<Record> TagSelection::source(std::int64_t id)
+{
+    auto& file = m_files->file(kind() == SelectionKind::Payers ? FileId::Payer : FileId::Recipient);
+    Result read;
+    if (readById(file, id, &read))
+        return file.record();
+    if (read.status() != Status::NotFound)
+        report(read);
+    return std::nullopt;
+}
+
+std::string TagSelection::lookupDescription(std::int64_t lookupId)
+{
+    if (!m_triedLookup) {
+        m_triedLookup = true;
+        m_haveLookup = static_cast<bool>(m_files->open(FileId::Lookup));
+    }
+    if (!m_haveLookup || lookupId == 0)
+        return {};
+    auto& lookup = m_files->file(FileId::Lookup);
+    if (!readById(lookup, lookupId))
+        return {};
+    return std::string(lookup.record().text("DESC"));
+}
+
+bool TagSelection::isTagged(std::int64_t id) { return m_store.isTagged(job(), id); }
+
+void TagSelection::toggleTaggedOnly(const GiveTurn& giveTurn)
+{
+    m_taggedOnly = !m_taggedOnly;
+    m_title = modeTitle(kind(), job(), m_taggedOnly, m_language);
+    m_tagged.reset();
+    (void)giveTurn;
+}
+
+std::string TagSelection::valueOf(std::int64_t id) const
+{
+    return kind() == SelectionKind::Payers ? std::to_string(id) : std::string();
+}
+
+void TagSelection::tagOne(std::int64_t id)
+{
+    m_store.tagRecord(job(), id, valueOf(id));
+    m_tagged.reset();
+}
+
+void TagSelection::untagOne(std::int64_t id)
+{
+    m_store.untagRecord(job(), id);
+    m_tagged.reset();
+}
+
+void TagSelection::flipOne(std::int64_t id)
+{
+    m_store.flipTag(job(), id, valueOf(id));
+    m_tagged.reset();
+}
+
+void TagSelection::untagAll(const GiveTurn& giveTurn)
+{
+    m_store.clearTags(job(), giveTurn);
+    m_tagged.reset();
+}
+
+WalkOutcome TagSelection::tagAll(int key, ui::Progress* progress, const GiveTurn& giveTurn)
+{
+    return walk(key, Act::Tag, progress, giveTurn);
+}
+
+WalkOutcome TagSelection::flipAll(int key, ui::Progress* progress, const GiveTurn& giveTurn)
+{
+    return walk(key, Act::Flip, progress, giveTurn);
+}
+
+WalkOutcome TagSelection::walk(int key, Act act, ui::Progress* progress, const GiveTurn& giveTurn)
+{
+    // The walk goes through the rows shown when it began; the tags it changes
+    // are read again after it.
+    m_tagged.reset();
+    struct Reread {
+        std::optional<std::unordered_set<std::int64_t>>& tagged;
+        ~Reread() { tagged.reset(); }
+    } reread{m_tagged};
+    WalkOutcome outcome;
+    auto& rows = walker();
+    auto& tags = m_files->file(FileId::TagFile);
+    long long total = 0;
+    if (progress) {
+        total = candidates();
+        progress->setProgress(0, total);
+    }
+    records::Transaction tx(m_files->owner(), {&tags});
+    if (!tx.begun()) {
+        report(tx.begun());
+        return outcome;
+    }
+    rows.record().clear();
+    setRange(rows.record());
+    if (Result r = rows.set(key, Position::First, rangeComponents()); !r) {
+        report(r);
+        return outcome;
+    }
+    while (true) {
+        Result r = rows.next();
+        if (!r) {
+            if (r.status() != Status::EndOfFile)
+                report(r);
+            break;
+        }
+        // In the show-tagged mode a row flipped by the walk has left the list.
+        if (!shows(rows.record()))
+            continue;
+        const auto id = idOf(rows.record());
+        if (act == Act::Tag)
+            m_store.tagRecord(job(), id, valueOf(id));
+        else
+            m_store.flipTag(job(), id, valueOf(id));
+        ++outcome.rows;
+        if (outcome.rows % turnEvery == 0 && giveTurn)
+            giveTurn();
+        if (progress && outcome.rows % progressEvery == 0) {
+            progress->setProgress(outcome.rows, total);
+            if (progress->cancelled()) {
+                rows.pause();
+                outcome.cancelled = true;
+                return outcome;  // rolled back
+            }
+        }
+    }
+    rows.pause();
+    if (progress)
+        progress->setProgress(outcome.rows, total);
+    if (Result r = tx.commit(); !r) {
+        report(r);
+        outcome.cancelled = true;
+    }
+    return outcome;
+}
+
+std::optional<std::int64_t> TagSelection::nearestTagged(int key, std::int64_t fromId, bool forward, const GiveTurn& giveTurn)
+{
+    auto& rows = walker();
+    Result read;
+    if (!readById(rows, fromId, &read)) {
+        report(read);
+        return std::nullopt;
+    }
+    if (Result r = rows.set(key, Position::AtBuffer, rangeComponents()); !r) {
+        report(r);
+        return std::nullopt;
+    }
+    std::optional<std::int64_t> found;
+    long long seen = 0;
+    while (true) {
+        Result r = forward ? rows.next() : rows.previous();
+        if (!r) {
+            if (r.status() != Status::EndOfFile)
+                report(r);
+            break;
+        }
+        const auto id = idOf(rows.record());
+        if (id != fromId && shows(rows.record()) && isTagged(id)) {
+            found = id;
+            break;
+        }
+        if (++seen % turnEvery == 0 && giveTurn) {
+            rows.pause();
+            giveTurn();
+        }
+    }
+    rows.pause();
+    return found;
+}
+
+ConfirmOutcome TagSelection::confirm(ui::Progress* progress, const GiveTurn& giveTurn)
+{
+    ConfirmOutcome outcome;
+    auto& tagFile = m_files->file(FileId::TagFile);
+    std::vector<RecordFile*> writes{&tagFile};
+    if (queuesRecipients(job()))
+        writes.push_back(&m_files->file(FileId::PrintOne));
+    records::Transaction tx(m_files->owner(), writes);
+    if (!tx.begun()) {
+        report(tx.begun());
+        outcome.cancelled = true;
+        return outcome;
+    }
+    const auto tags = m_store.taggedIds(job());
+    long count = 0;
+    if (kind() == SelectionKind::Payers) {
+        auto& payers = m_files->file(FileId::Payer2);
+        for (const auto id : tags) {
+            Result read;
+            if (readById(payers, id, &read)) {
+                m_store.setPayer(job(), id, payers.record().text("SLIPNAME_01"), id);
+                ++count;
+            } else {
+                // A payer deleted since it was tagged: the tag names no payer,
+                // so a job that joins it to its payer finds nothing.
+                if (read.status() != Status::NotFound)
+                    report(read);
+                m_store.setPayer(job(), id, {}, 0);
+            }
+        }
+    } else {
+        count = static_cast<long>(tags.size());
+    }
+    if (queuesRecipients(job()) && count != 0) {
+        count = 0;
+        if (Result r = rebuildQueue(tags, count, progress, giveTurn); !r) {
+            report(r);
+            outcome.cancelled = true;
+            return outcome;
+        }
+    }
+    if (Result r = tx.commit(); !r) {
+        report(r);
+        outcome.cancelled = true;
+        return outcome;
+    }
+    outcome.count = count;
+    return outcome;
+}
+
+Result TagSelection::rebuildQueue(const std::vector<std::int64_t>& tags, long& count, ui::Progress* progress,
+                                  const GiveTurn& giveTurn)
+{
+    auto& queue = m_files->file(FileId::PrintOne);
+    auto& recipients = m_files->file(FileId::Recipient2);
+    auto& tagFile = m_files->file(FileId::TagFile);
+    const std::int64_t user = m_store.user();
+    const int seqKey = queue.def().keyIndex("KeyPrintSeq");
+
+    // The job's previous queue goes first.
+    queue.record().clear();
+    queue.record().setNumber("USER", user);
+    queue.record().setNumber("TAGNUMBER", job());
+    if (Result r = queue.set(seqKey, Position::AtBuffer, 2); !r)
+        return r;
+    while (true) {
+        Result r = queue.next();
+        if (!r) {
+            if (r.status() != Status::EndOfFile)
+                return r;
+            break;
+        }
+        queue.pause();
+        if (Result removed = queue.remove(); !removed)
+            return removed;
+    }
+    queue.pause();
+
+    long long done = 0;
+    long long steps = 0;
+    auto enqueue = [&](const Record& recipient) -> Result {
+        if (job() == job::slips && recipient.number("PRINT_NR") == 0)
+            return Result::success();
+        auto& q = queue.record();
+        q.clear();
+        q.applyDefaults();
+        q.setNumber("USER", user);
+        q.setNumber("TAGNUMBER", job());
+        q.setNumber("PAYERAUTOINC", recipient.number("PAYERAUTOINC"));
+        q.setText("NAME", recipient.text("NAME_01"));
+        q.setNumber("RCPTAUTOINC", recipient.number("AUTOINC"));
+        if (Result r = queue.insert(); !r)
+            return r;
+        ++count;
+        return Result::success();
+    };
+    auto goOn = [&]() -> bool {
+        if (++steps % turnEvery == 0 && giveTurn)
+            giveTurn();
+        if (progress && steps % progressEvery == 0) {
+            progress->setProgress(done, static_cast<long long>(tags.size()));
+            if (progress->cancelled())
+                return false;
+        }
+        return true;
+    };
+    // Stopped by the operator: nothing to report.
+    const auto stopped = Result::failure(Status::Error, 0);
+
+    for (const auto id : tags) {
+        ++done;
+        if (kind() == SelectionKind::Payers) {
+            // The payer id the confirmation wrote into the tag.
+            tagFile.record().clear();
+            tagFile.record().setNumber("USR", user);
+            tagFile.record().setNumber("TBL", job());
+            tagFile.record().setNumber("PTR", id);
+            if (!tagFile.fetch("PtrKey"))
+                continue;
+            const auto payer = tagFile.record().number("PAYERAUTOINC");
+            if (payer == 0)
+                continue;
+            recipients.record().clear();
+            recipients.record().setNumber("PAYERAUTOINC", payer);
+            if (Result r = recipients.set(recipients.def().keyIndex("KeyPayer"), Position::AtBuffer, 1); !r)
+                return r;
+            while (true) {
+                Result r = recipients.next();
+                if (!r) {
+                    recipients.pause();
+                    if (r.status() != Status::EndOfFile)
+                        return r;
+                    break;
+                }
+                if (Result q = enqueue(recipients.record()); !q) {
+                    recipients.pause();
+                    return q;
+                }
+                if (!goOn()) {
+                    recipients.pause();
+                    return stopped;
+                }
+            }
+        } else {
+            Result read;
+            if (readById(recipients, id, &read)) {
+                if (Result q = enqueue(recipients.record()); !q)
+                    return q;
+            } else if (read.status() != Status::NotFound) {
+                return read;
+            }
+            if (!goOn())
+                return stopped;
+        }
+    }
+    if (progress)
+        progress->setProgress(done, static_cast<long long>(tags.size()));
+    return Result::success();
+}
+
+std::vector<std::int64_t> TagSelection::selectedPayers()
+{
+    std::vector<std::int64_t> ids;
+    if (Result r = m_files->open(FileId::TagFile); !r) {
+        report(r);
+        return ids;
+    }
+    auto& tags = m_files->file(FileId::TagFile);
+    tags.record().clear();
+    tags.record().setNumber("USR", m_store.user());
+    tags.record().setNumber("TBL", job());
+    if (tags.set(tags.def().keyIndex("PayerKey"), Position::AtBuffer, 2)) {
+        while (tags.next()) {
+            const auto payer = tags.record().number("PAYERAUTOINC");
+            if (payer != 0)
+                ids.push_back(payer);
+        }
+    }
+    tags.pause();
+    tags.record().clear();
+    m_files->close(FileId::TagFile);
+    return ids;
+}
+
+}  // namespace nr4::selection

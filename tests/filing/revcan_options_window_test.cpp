@@ -1,0 +1,119 @@
+#include "filing/revcan_options_window.h"
+#include "selection/tag_list_window.h"
+#include "selection/selection_fixture.h"
+#include "platform/ui/scripted_ui.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+namespace nr4::filing {
+namespace {
+
+using selection::testing::SelectionFixture;
+
+std::string str(const QString& s) { return s.toStdString(); }
+
+class RevCanOptions : public SelectionFixture {
+protected:
+    ui::ScriptedUi ui;
+    std::vector<QPointer<QWidget>> documents;
+    shell::DesktopContext ctx{globals, ui, dir.path(),
+                              [this](QWidget* w) {
+                                  documents.emplace_back(w);
+                                  w->show();
+                              },
+                              {},
+                              {},
+                              {}};
+
+    ~RevCanOptions() override
+    {
+        for (auto& d : documents)
+            delete d.data();
+    }
+
+    template <typename T>
+    static T* child(QWidget* w, const char* name)
+    {
+        auto* found = w->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    static bool yellow(QLineEdit* e) { return e->styleSheet().contains("#ffff00"); }
+};
+
+TEST_F(RevCanOptions, FrenchTextsAndContinueWithoutARandomNumberStaysOnTheForm)
+{
+    setTransmitterDataType("3");
+    setFrench(true);
+    QPointer<RevCanOptionsWindow> w = RevCanOptionsWindow::create(ctx, [] { return std::int64_t{48213907}; });
+    ASSERT_TRUE(w);
+    documents.emplace_back(w.data());
+    w->show();
+    EXPECT_EQ(str(w->windowTitle()), "Nom du fichier de supports magnétiques");
+    EXPECT_EQ(str(child<QRadioButton>(w, "taxYear0")->text()), "2016");
+    EXPECT_EQ(str(child<QRadioButton>(w, "taxYear1")->text()), "2017");
+    EXPECT_EQ(str(child<QRadioButton>(w, "dataType2")->text()), "Modifié");
+    EXPECT_TRUE(child<QRadioButton>(w, "dataType3")->isChecked());
+    EXPECT_EQ(str(child<QPushButton>(w, "continueButton")->text()), "OK");
+    EXPECT_EQ(str(child<QPushButton>(w, "cancelButton")->text()), "&Annuler");
+    EXPECT_EQ(str(child<QPushButton>(w, "drawButton")->text()), "Cliquer ici");
+    EXPECT_EQ(str(child<QLineEdit>(w, "randomNumber")->text()), "1234 5678");
+    EXPECT_EQ(str(child<QLineEdit>(w, "submissionNumber")->text()), "001");
+    EXPECT_EQ(str(child<QLineEdit>(w, "fileName")->text()), "NR4-2016-ANN-001-12345678.xml");
+
+    int result = 0;
+    QObject::connect(w, &RevCanOptionsWindow::finished, [&](int r) { result = r; });
+    child<QPushButton>(w, "continueButton")->click();
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(yellow(child<QLineEdit>(w, "randomNumber")));
+    EXPECT_FALSE(yellow(child<QLineEdit>(w, "submissionNumber")));
+
+    child<QPushButton>(w, "drawButton")->click();
+    EXPECT_FALSE(yellow(child<QLineEdit>(w, "randomNumber")));
+    child<QRadioButton>(w, "taxYear1")->click();
+    child<QRadioButton>(w, "dataType2")->click();
+    EXPECT_EQ(str(child<QLineEdit>(w, "fileName")->text()), "NR4-2017-MOD-001-48213907.xml");
+    child<QPushButton>(w, "continueButton")->click();
+    EXPECT_EQ(result, 1);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->choice()->xmlFileNameShort, "NR4-2017-MOD-001-48213907.xml");
+}
+
+// The two steps chain: the kind chosen in the options decides which payers
+// the selection offers; cancelling the options ends the run.
+TEST_F(RevCanOptions, TheReturnRunsOptionsThenPayerSelection)
+{
+    setTransmitterDataType("1");
+    addPayer({.name = "Original", .dataType = "1", .slips = 1});
+    const auto amended = addPayer({.name = "Amended", .dataType = "2", .slips = 1});
+    QTimer::singleShot(0, [this] {
+        auto* w = qobject_cast<RevCanOptionsWindow*>(documents.back().data());
+        ASSERT_NE(w, nullptr);
+        w->drawRandomNumber();
+        child<QRadioButton>(w, "dataType2")->click();
+        w->continueReturn();
+        QTimer::singleShot(0, [this] {
+            auto* tags = qobject_cast<selection::TagListWindow*>(documents.back().data());
+            ASSERT_NE(tags, nullptr);
+            tags->tagAll();
+            tags->continueSelection();
+        });
+    });
+    const auto run = selectReturn(ctx);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->choice.dataType, "2");
+    EXPECT_EQ(run->payers.payers, (std::vector<std::int64_t>{amended}));
+
+    QTimer::singleShot(0, [this] { qobject_cast<RevCanOptionsWindow*>(documents.back().data())->cancel(); });
+    EXPECT_FALSE(selectReturn(ctx));
+}
+
+}  // namespace
+}  // namespace nr4::filing
