@@ -1,6 +1,7 @@
 #include "shell/main_window.h"
 
 #include "platform/forms/toolbar_action.h"
+#include "platform/qt/access_keys.h"
 #include "platform/qt/qt_translations.h"
 #include "shell/frame_rules.h"
 #include "shell/splash_window.h"
@@ -71,11 +72,16 @@ MainWindow::MainWindow(Globals& globals, ui::Ui& ui, const WindowRegistry& regis
     m_context.openDocument = [this](QWidget* w) {
         if (!w)
             return;
+        qt::preferOwnAccessKeys(w);
         auto* sub = m_documents->addSubWindow(w);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setWindowTitle(w->windowTitle());
         sub->show();
-        w->setFocus();
+        // The window chose its first field: the focus goes there, not to the window itself.
+        if (QWidget* first = w->focusWidget(); first && first != w)
+            first->setFocus();
+        else
+            w->setFocus();
     };
     m_context.runCommand = [this](const std::string& name) { runCommand(name); };
     m_context.showHelp = [this](const std::string& topic) {

@@ -1,7 +1,7 @@
 // Every window of the program opened in English and in French on the same
 // data: a text shown in French that is its English text is a window left
 // half translated.
-#include "demo/demo_data.h"
+#include "app/desktop_fixture.h"
 #include "filing/revcan_options_window.h"
 #include "selection/tag_payers_window.h"
 #include "selection/tag_recipients_window.h"
@@ -44,20 +44,13 @@
 #include <string>
 #include <vector>
 
-namespace nr4::app {
-void registerWindows(shell::WindowRegistry& registry);
-}
-
-namespace nr4 {
+namespace nr4::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
 std::string str(const QString& s) { return s.toStdString(); }
 
-// Texts by where they are shown: the same window opened in either language
-// gives the same places.
-using Texts = std::map<std::string, std::string>;
 
 // Words that are the same in both languages, and what is not ours to translate.
 const std::set<std::string> sameInBothLanguages = {
@@ -83,7 +76,9 @@ bool showsData(const QWidget* w)
     return qobject_cast<const QLabel*>(w) && data.match(w->objectName()).hasMatch();
 }
 
-void collect(QWidget* w, const std::string& place, Texts& out)
+}  // namespace
+
+void collectTexts(QWidget* w, const std::string& place, Texts& out)
 {
     if (showsData(w))
         return;
@@ -117,7 +112,7 @@ void collect(QWidget* w, const std::string& place, Texts& out)
         if (!cw || cw->isWindow())
             continue;
         const std::string name = cw->objectName().isEmpty() ? std::to_string(index) : str(cw->objectName());
-        collect(cw, place + "/" + cw->metaObject()->className() + "#" + name, out);
+        collectTexts(cw, place + "/" + cw->metaObject()->className() + "#" + name, out);
         ++index;
     }
 }
@@ -151,111 +146,7 @@ std::vector<std::string> accessKeyClashes(QWidget* window, const std::string& pl
     return clashes;
 }
 
-// The desktop program on a demonstration data set, started in one language.
-class Desktop {
-public:
-    explicit Desktop(Language language)
-    {
-        for (const char* name : {"English.TPS", "French.TPS"})
-            fs::copy_file(fs::path(NR4_LOOKUP_DIR) / name, startup / name);
-        const auto demo = demo::writeDemoData(startup.path(), 3, 12);
-        EXPECT_TRUE(demo.ok) << demo.error;
-        settings::IniFile(settings / "Kestrin.ini").write("Global", "Language", language == Language::French ? "1" : "0");
-        const auto started = shell::startUp({startup.path(), settings.path()});
-        globals.update([&](shell::GlobalValues& v) {
-            v = started.values;
-            v.user = 1;
-        });
-        const auto payer = firstPayer();
-        globals.update([&](shell::GlobalValues& v) { v.currentPayer = payer; });
-        app::registerWindows(registry);
-        frame = std::make_unique<shell::MainWindow>(globals, ui, registry, settings.path(), shell::openHelpCommand);
-        maintenance::installLookupPickLists(frame->context());
-        frame->resize(1200, 900);
-        frame->show();
-        QApplication::processEvents();
-    }
-
-    ~Desktop()
-    {
-        closeAll();
-        frame.reset();
-    }
-
-    std::int64_t firstPayer()
-    {
-        store::FileSet files(globals.fileNamesSource());
-        if (!files.open(store::FileId::Payer))
-            return 0;
-        auto& p = files.file(store::FileId::Payer);
-        p.set(p.def().keyIndex("KeyAutoInc"));
-        return p.next() ? p.record().number("AUTOINC") : 0;
-    }
-
-    QMdiArea* documents() const { return frame->findChild<QMdiArea*>("Documents"); }
-
-    void open(QWidget* w)
-    {
-        ASSERT_NE(w, nullptr);
-        frame->context().openDocument(w);
-        QApplication::processEvents();
-    }
-
-    void click(QWidget* window, const char* button)
-    {
-        auto* b = window->findChild<QAbstractButton*>(button);
-        ASSERT_NE(b, nullptr) << button;
-        b->click();
-        QApplication::processEvents();
-    }
-
-    // Every window open now, by where it was opened; the frame's own texts too.
-    void harvest(const std::string& scenario)
-    {
-        int n = 0;
-        for (auto* sub : documents()->subWindowList()) {
-            const std::string place = scenario + "/" + std::to_string(n++) + ":" + sub->widget()->metaObject()->className();
-            collect(sub->widget(), place, texts);
-            for (auto& clash : accessKeyClashes(sub->widget(), place))
-                clashes.push_back(clash);
-        }
-        for (auto* top : QApplication::topLevelWidgets()) {
-            if (top == frame.get() || !top->isVisible() || qobject_cast<QMenu*>(top))
-                continue;
-            const std::string place = scenario + "/top:" + top->metaObject()->className();
-            collect(top, place, texts);
-            for (auto& clash : accessKeyClashes(top, place))
-                clashes.push_back(clash);
-        }
-    }
-
-    void closeAll()
-    {
-        documents()->closeAllSubWindows();
-        shell::closeHelpWindows();
-        for (auto* top : QApplication::topLevelWidgets())
-            if (top != frame.get() && top->isVisible())
-                top->close();
-        QApplication::processEvents();
-    }
-
-    void run(const std::string& scenario, const std::function<void()>& open)
-    {
-        open();
-        QApplication::processEvents();
-        harvest(scenario);
-        closeAll();
-    }
-
-    testing::TempDir startup;
-    testing::TempDir settings;
-    shell::Globals globals;
-    ui::ScriptedUi ui;
-    shell::WindowRegistry registry;
-    std::unique_ptr<shell::MainWindow> frame;
-    Texts texts;
-    std::vector<std::string> clashes;
-};
+namespace {
 
 // Opens every window and form the program has, as a user would reach them.
 void openEverything(Desktop& d)
@@ -348,4 +239,4 @@ TEST(FrenchWindows, NoWindowShowsItsEnglishTextInFrenchAndNoAccessLetterClashes)
 }
 
 }  // namespace
-}  // namespace nr4
+}  // namespace nr4::testing

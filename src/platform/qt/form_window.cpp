@@ -1,4 +1,5 @@
 #include "platform/qt/form_window.h"
+#include "platform/qt/access_keys.h"
 #include "platform/qt/document_window.h"
 
 #include "platform/text/telephone.h"
@@ -60,6 +61,7 @@ FormWindow::FormWindow(FormSpec declaration, std::shared_ptr<records::RecordFile
     }())
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    preferOwnAccessKeys(this);
     const std::string* caption = &m_spec.viewCaption;
     if (mode == windows::FormMode::Insert)
         caption = &m_spec.insertCaption;
@@ -237,7 +239,8 @@ bool FormWindow::open(std::int64_t id)
             continue;
         if (auto* edit = qobject_cast<QLineEdit*>(w); edit && edit->isReadOnly() && m_session.editable())
             continue;
-        if (!w->isVisibleTo(this) || qobject_cast<QTabBar*>(w))
+        // A widget with a proxy (a tab widget, a lookup entry) is reached through it.
+        if (!w->isVisibleTo(this) || w->focusProxy() || qobject_cast<QTabBar*>(w) || qobject_cast<QTabBar*>(w->parentWidget()))
             continue;
         first = w;
         break;

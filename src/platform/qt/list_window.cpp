@@ -1,4 +1,5 @@
 #include "platform/qt/list_window.h"
+#include "platform/qt/access_keys.h"
 #include "platform/qt/document_window.h"
 
 #include <QAbstractTableModel>
@@ -93,6 +94,7 @@ ListWindow::ListWindow(ListSpec declaration, std::shared_ptr<records::RecordFile
     , m_services(std::move(services))
     , m_pager(*m_file, m_spec.tabs.empty() ? m_spec.key : m_spec.tabs.front().key)
 {
+    preferOwnAccessKeys(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromStdString(m_spec.title));
     // Wide enough for the whole caption beside the frame's title-bar buttons.
