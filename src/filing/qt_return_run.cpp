@@ -1,7 +1,10 @@
 #include "filing/qt_return_run.h"
 
+#include "filing/filing_texts.h"
 #include "filing/return_run.h"
 #include "filing/revcan_options_window.h"
+#include "platform/qt/qt_ui.h"
+#include "platform/ui/job_ui.h"
 #include "shell/texts.h"
 
 #include <QApplication>
@@ -129,10 +132,19 @@ void runElectronicReturn(shell::DesktopContext& ctx)
     request.user = g.user;
     request.workDirectory = g.programDir;
     request.language = g.language();
-    store::FileSet files(ctx.globals.fileNamesSource());
     QWidget* parent = QApplication::activeWindow();
-    const auto result = filing::runReturn(request, files, ctx.ui, [&](const std::vector<filing::Problem>& problems) {
-        return showFilingProblems(problems, request.language, parent);
+    const auto answer = [&](const std::vector<filing::Problem>& problems) {
+        bool goOn = false;
+        qt::runOnGui([&] { goOn = showFilingProblems(problems, request.language, parent); });
+        return goOn;
+    };
+    filing::ReturnRunResult result;
+    // The check, the work files and the XML on files of the job's own.
+    const auto names = ctx.globals.fileNamesSource();
+    ctx.ui.runJob(filing::progressTitle.in(request.language), [&](ui::Progress& progress) {
+        store::FileSet files(names);
+        ui::JobUi steps(ctx.ui, progress);
+        result = filing::runReturn(request, files, steps, answer);
     });
     if (result.outcome == filing::RunOutcome::Completed)
         ctx.ui.show(filing::returnWrittenMessage(result, request.language));

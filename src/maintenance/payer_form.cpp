@@ -362,11 +362,10 @@ bool PayerForm::changed(const std::vector<windows::FieldInput>& inputs) const
     return m_session.changed(inputs);
 }
 
-PayerOutcome PayerForm::ok(const std::vector<windows::FieldInput>& inputs)
+windows::OkOutcome PayerForm::ok(const std::vector<windows::FieldInput>& inputs)
 {
     // In delete mode the recipients go with the payer, in one transaction.
-    const windows::OkOutcome outcome = m_session.ok(inputs);
-    return {outcome.done, outcome.focus, outcome.reload};
+    return m_session.ok(inputs);
 }
 
 bool PayerForm::cancel(const std::vector<windows::FieldInput>& inputs)

@@ -52,13 +52,6 @@ struct PayerChoices {
     int indexOf(std::string_view code) const;
 };
 
-// What OK did.
-struct PayerOutcome {
-    bool done = false;    // saved, deleted or only viewed: the form closes
-    int focus = -1;       // the field whose control takes the focus
-    bool reload = false;  // another station's values are in the record: show them all again
-};
-
 class PayerForm {
 public:
     // files is the window's own set. The form makes the payer it saves
@@ -72,6 +65,8 @@ public:
     // the codes then stay as they are, rather than all fall back on save.
     bool open(std::int64_t id = 0);
 
+    // The window's form base drives OK, Cancel and the history through it.
+    windows::FormSession& session() { return m_session; }
     windows::FormMode mode() const { return m_session.mode(); }
     bool editable() const { return m_session.editable(); }
     Language language() const { return m_session.services().language; }
@@ -110,7 +105,7 @@ public:
     // row ids, the account number's pattern), saves, and makes the payer
     // current; in delete mode deletes the payer with its recipients. A refusal
     // has been shown; the form stays open.
-    PayerOutcome ok(const std::vector<windows::FieldInput>& inputs);
+    windows::OkOutcome ok(const std::vector<windows::FieldInput>& inputs);
     // Asks "Changes will be lost!" when there are changes; true when the form
     // may close. A reserved id is given back.
     bool cancel(const std::vector<windows::FieldInput>& inputs);

@@ -496,7 +496,12 @@ Exemption RecipientForm::exemption(int field) const
 
 int RecipientForm::reportCodeIndex() const
 {
-    const auto code = clipped(m_files.file(FileId::Recipient).record().text("REPORTCODE"));
+    return reportCodeIndex(m_files.file(FileId::Recipient).record());
+}
+
+int RecipientForm::reportCodeIndex(const Record& from) const
+{
+    const auto code = clipped(from.text("REPORTCODE"));
     // A blank code shows the first item, as a new recipient's list does.
     if (code.empty())
         return m_reportCodes.empty() ? -1 : 0;
@@ -571,11 +576,10 @@ Result RecipientForm::store(windows::FormMode mode)
     return stored;
 }
 
-RecipientOutcome RecipientForm::ok(const std::vector<windows::FieldInput>& inputs)
+windows::OkOutcome RecipientForm::ok(const std::vector<windows::FieldInput>& inputs)
 {
     m_mismatchRefused = false;
-    const windows::OkOutcome outcome = m_session.ok(inputs);
-    return {outcome.done, outcome.focus, outcome.reload, m_mismatchRefused};
+    return m_session.ok(inputs);
 }
 
 bool RecipientForm::cancel(const std::vector<windows::FieldInput>& inputs)

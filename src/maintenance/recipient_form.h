@@ -55,14 +55,6 @@ struct Exemption {
 // EMP:PRINT_NR: any of boxes 16, 17, 26 and 27 above zero.
 bool hasSlipData(const records::Record& recipient);
 
-// What OK did.
-struct RecipientOutcome {
-    bool done = false;           // saved, deleted or only viewed: the form closes
-    int focus = -1;              // the field whose control takes the focus
-    bool reload = false;         // another station's values are in the record: show them all again
-    bool provinceFlagged = false;  // province and country marked red
-};
-
 // Stores the recipient in the file's buffer (insert, change or remove) and
 // counts the payer's recipients afresh, in one transaction that locks the
 // files first, so that a lock held elsewhere stops the save before anything
@@ -86,6 +78,8 @@ public:
     // form opens without descriptions.
     bool open(std::int64_t id = 0);
 
+    // The window's form base drives Cancel and the history through it.
+    windows::FormSession& session() { return m_session; }
     windows::FormMode mode() const { return m_session.mode(); }
     bool editable() const { return m_session.editable(); }
     Language language() const { return m_session.services().language; }
@@ -129,11 +123,14 @@ public:
     // The report-code list: its items and the one EMP:REPORTCODE selects (-1: none).
     const std::vector<std::string>& reportCodes() const { return m_reportCodes; }
     int reportCodeIndex() const;
+    int reportCodeIndex(const records::Record& from) const;
 
     // Would these inputs change what the form showed when it opened?
     bool changed(const std::vector<windows::FieldInput>& inputs) const;
     // OK: takes every input, then completes the form and saves it.
-    RecipientOutcome ok(const std::vector<windows::FieldInput>& inputs);
+    windows::OkOutcome ok(const std::vector<windows::FieldInput>& inputs);
+    // The last OK was refused for a province that does not go with the country.
+    bool mismatchRefused() const { return m_mismatchRefused; }
     // Cancel: asks "Changes will be lost!" when there are changes; true when
     // the form may close. A reserved id is given back.
     bool cancel(const std::vector<windows::FieldInput>& inputs);

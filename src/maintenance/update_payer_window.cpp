@@ -139,38 +139,46 @@ UpdatePayerWindow* UpdatePayerWindow::create(shell::DesktopContext& ctx, windows
     return form;
 }
 
+static qt::FormSpec formSpec(Language l, windows::FormMode mode)
+{
+    const Text* caption = mode == windows::FormMode::Insert ? &insertCaption : mode == windows::FormMode::Change ? &changeCaption : &viewCaption;
+    return {caption->in(l), caption->in(l), caption->in(l), {}, okCaption.in(l), cancelCaption.in(l)};
+}
+
 UpdatePayerWindow::UpdatePayerWindow(shell::DesktopContext& ctx, Language l, std::shared_ptr<store::FileSet> files,
                                      windows::FormMode mode)
-    : m_ctx(ctx)
+    : FormWindow(formSpec(l, mode), mode)
+    , m_ctx(ctx)
     , m_files(std::move(files))
     , m_form(*m_files, mode, lookupWindowServices(ctx, l), ctx.globals, {ctx.setStatusZone2, ctx.setStatusZone3})
 {
-    setAttribute(Qt::WA_DeleteOnClose);
+    useSession(m_form.session());
     setObjectName("UpdatePayer");
-    const Text* caption = mode == windows::FormMode::Insert ? &insertCaption : mode == windows::FormMode::Change ? &changeCaption : &viewCaption;
-    setWindowTitle(q(caption->in(l)));
+    connect(this, &FormWindow::saved, this, [this] { m_saved = true; });
 }
 
 UpdatePayerWindow::~UpdatePayerWindow()
 {
     // A form destroyed without OK or Cancel gives a reserved id back.
     m_form.abandon();
-    // Controls go while the files they read are still here.
-    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    releaseControls();
 }
 
-bool UpdatePayerWindow::open(std::int64_t id)
+bool UpdatePayerWindow::start(std::int64_t id)
 {
-    if (!m_form.open(id)) {
-        m_finished = true;
-        return false;
-    }
+    return m_form.open(id);
+}
+
+void UpdatePayerWindow::started()
+{
     m_id = m_form.record().number("AUTOINC");
     build();
-    loadAll();
-    if (QWidget* first = m_form.editable() ? static_cast<QWidget*>(findChild<QLineEdit*>("identifier")) : m_ok)
+}
+
+void UpdatePayerWindow::focusFirst()
+{
+    if (QWidget* first = editable() ? static_cast<QWidget*>(findChild<QLineEdit*>("identifier")) : okButton())
         first->setFocus();
-    return true;
 }
 
 QLineEdit* UpdatePayerWindow::line(const char* field, const char* name, int chars, QWidget* parent)
@@ -180,17 +188,21 @@ QLineEdit* UpdatePayerWindow::line(const char* field, const char* name, int char
     edit->setMinimumWidth(charsWide(edit, std::min(chars, 40)));
     const int index = m_form.record().field(field);
     const auto& def = m_form.record().def().field(index);
-    Kind kind = Kind::Line;
     if (def.type == FieldType::Date) {
-        kind = Kind::Date;
+        // Typed and shown as yyyymmdd, blank for none.
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]{0,8}$")), edit));
         edit->setMaxLength(8);
-    } else if (def.type == FieldType::Text) {
-        edit->setMaxLength(chars);
-    } else if (def.type == FieldType::Decimal) {
-        edit->setAlignment(Qt::AlignRight);
+        bindCustom(index, {{edit},
+                           [edit, index](const records::Record& from) {
+                               const auto date = from.number(index);
+                               edit->setText(date > 0 ? QString::number(date) : QString());
+                           },
+                           [edit]() -> std::optional<std::string> { return edit->text().toStdString(); }});
+        return edit;
     }
-    bind({index, kind, edit, nullptr, {}});
+    if (def.type == FieldType::Decimal)
+        edit->setAlignment(Qt::AlignRight);
+    bindLine(index, edit, def.type == FieldType::Text ? chars : 0);
     return edit;
 }
 
@@ -222,26 +234,22 @@ qt::LookupEntryWidget* UpdatePayerWindow::lookupEntry(std::int64_t topicNumber, 
     return widget;
 }
 
-void UpdatePayerWindow::bind(Binding binding)
-{
-    const bool readOnly = !m_form.editable();
-    if (auto* edit = qobject_cast<QLineEdit*>(binding.control)) {
-        edit->setReadOnly(readOnly);
-        connect(edit, &QLineEdit::returnPressed, this, &UpdatePayerWindow::ok);
-    } else if (binding.control) {
-        binding.control->setEnabled(!readOnly);
-    }
-    for (auto* option : binding.options)
-        option->setEnabled(!readOnly);
-    m_bindings.push_back(std::move(binding));
-}
-
 void UpdatePayerWindow::bindLookup(qt::LookupEntryWidget* widget, bool byCode, const char* idField, const char* codeField,
                                    std::function<void(const std::string&, std::int64_t)> changed)
 {
     const auto& r = m_form.record();
     m_lookups.push_back({widget, byCode, r.field(idField), r.field(codeField), changed});
-    widget->setEnabled(m_form.editable());
+    const LookupBinding binding = m_lookups.back();
+    // The entry commits into the record itself: OK takes no input from it.
+    bindCustom(binding.codeField, {{widget},
+                                   [this, binding](const records::Record& from) { showLookup(binding, from); },
+                                   [] { return std::optional<std::string>(); },
+                                   [this, binding](const records::Record& before) {
+                                       binding.changed(std::string(before.text(binding.codeField)), before.number(binding.idField));
+                                       showLookup(binding, before);
+                                       showDerived();
+                                   },
+                                   binding.idField});
     connect(widget, &qt::LookupEntryWidget::committed, this, [this, widget, changed](std::int64_t id) {
         changed(widget->code(), id);
         showDerived();
@@ -251,39 +259,13 @@ void UpdatePayerWindow::bindLookup(qt::LookupEntryWidget* widget, bool byCode, c
 void UpdatePayerWindow::build()
 {
     const Language l = language();
-    m_tabs = new QTabWidget(this);
+    m_tabs = new QTabWidget(body());
     m_tabs->setObjectName("tabs");
     m_tabs->addTab(buildNameTab(), q(nameTab.in(l)));
     m_tabs->addTab(buildSummaryTab(), q(summaryTab.in(l)));
-
-    m_ok = new QPushButton(q(okCaption.in(l)), this);
-    m_ok->setObjectName("okButton");
-    m_ok->setDefault(true);
-    m_cancel = new QPushButton(q(cancelCaption.in(l)), this);
-    m_cancel->setObjectName("cancelButton");
-    m_cancel->setAutoDefault(false);
-    connect(m_ok, &QPushButton::clicked, this, &UpdatePayerWindow::ok);
-    connect(m_cancel, &QPushButton::clicked, this, &UpdatePayerWindow::cancel);
-
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(body());
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tabs, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
-    layout->addLayout(buttons);
-
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, &UpdatePayerWindow::cancel);
-    for (const auto& keys : {QKeySequence(Qt::CTRL | Qt::Key_H), QKeySequence(Qt::CTRL | Qt::Key_Apostrophe)}) {
-        auto* history = new QShortcut(keys, this);
-        history->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(history, &QShortcut::activated, this, &UpdatePayerWindow::recallHistory);
-    }
-    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    f1->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f1, &QShortcut::activated, this, &UpdatePayerWindow::help);
 }
 
 QWidget* UpdatePayerWindow::buildNameTab()
@@ -309,7 +291,20 @@ QWidget* UpdatePayerWindow::buildNameTab()
     }
     typeRow->addStretch(1);
     layout->addLayout(typeRow);
-    bind({m_form.record().field("DATAORGAMCXL"), Kind::Option, nullptr, nullptr, options});
+    // Option i stores "1" + i; none chosen leaves the stored value.
+    const int dataType = m_form.record().field("DATAORGAMCXL");
+    bindCustom(dataType, {{options.begin(), options.end()},
+                          [options, dataType](const records::Record& from) {
+                              const auto value = text::trimRight(from.text(dataType));
+                              for (std::size_t n = 0; n < options.size(); ++n)
+                                  options[n]->setChecked(value == std::to_string(n + 1));
+                          },
+                          [options]() -> std::optional<std::string> {
+                              for (std::size_t n = 0; n < options.size(); ++n)
+                                  if (options[n]->isChecked())
+                                      return std::to_string(n + 1);
+                              return std::nullopt;
+                          }});
 
     auto* identification = new QGroupBox(q(identificationGroup.in(l)), page);
     identification->setObjectName("identificationGroup");
@@ -411,7 +406,7 @@ QWidget* UpdatePayerWindow::buildSummaryTab()
     auto* g = new QGridLayout(general);
     auto* estate = new QCheckBox(q(estatePrompt.in(l)), general);
     estate->setObjectName("estateOrTrust");
-    bind({r.field("ISESTATEORTRUST"), Kind::Check, estate, nullptr, {}});
+    bindCheck(r.field("ISESTATEORTRUST"), estate);
     auto* periodEnd = line("PERIODENDDATE", "periodEnd", 8, general);
     auto* account = line("NR_ACCTNUMBER", "accountNumber", 9, general);
     account->setToolTip(q(accountTip.in(l)));
@@ -421,7 +416,20 @@ QWidget* UpdatePayerWindow::buildSummaryTab()
         box->setObjectName(name);
         for (const auto& item : choices.items)
             box->addItem(q(item));
-        bind({r.field(field), Kind::Choice, box, &choices, {}});
+        // Nothing chosen leaves the stored value as it is.
+        const int index = r.field(field);
+        bindCustom(index, {{box},
+                           [box, index, &choices](const records::Record& from) {
+                               const auto& f = from.def().field(index);
+                               const std::string value = f.type == FieldType::Text ? std::string(from.text(index)) : std::to_string(from.number(index));
+                               box->setCurrentIndex(choices.indexOf(value));
+                           },
+                           [box, &choices]() -> std::optional<std::string> {
+                               const int chosen = box->currentIndex();
+                               if (chosen < 0 || chosen >= static_cast<int>(choices.codes.size()))
+                                   return std::nullopt;
+                               return choices.codes[static_cast<std::size_t>(chosen)];
+                           }});
         return box;
     };
     auto* languageBox = combo("LANGUAGEISFRENCH", "language", m_form.languages());
@@ -479,8 +487,8 @@ QWidget* UpdatePayerWindow::buildSummaryTab()
     printDate->setObjectName("printDate");
     auto* defaultTitle = new QCheckBox(q(defaultTitlePrompt.in(l)), certification);
     defaultTitle->setObjectName("defaultTitle");
-    bind({r.field("CERTIFYDATE"), Kind::Check, printDate, nullptr, {}});
-    bind({r.field("CERTIFYDEFAULT"), Kind::Check, defaultTitle, nullptr, {}});
+    bindCheck(r.field("CERTIFYDATE"), printDate);
+    bindCheck(r.field("CERTIFYDEFAULT"), defaultTitle);
     auto* title = line("CERTIFYTITLE", "certifyTitle", 22, certification);
     c->addWidget(printDate, 0, 0, 1, 2);
     c->addWidget(defaultTitle, 1, 0, 1, 2);
@@ -493,18 +501,12 @@ QWidget* UpdatePayerWindow::buildSummaryTab()
     auto* k = new QGridLayout(contact);
     auto* defaultName = new QCheckBox(q(defaultNamePrompt.in(l)), contact);
     defaultName->setObjectName("defaultName");
-    bind({r.field("CONTACTDEFAULT"), Kind::Check, defaultName, nullptr, {}});
+    bindCheck(r.field("CONTACTDEFAULT"), defaultName);
     auto* name = line("CONTACTNAME", "contactName", 22, contact);
     auto* phone = new QLineEdit(contact);
     phone->setObjectName("contactPhone");
     phone->setMinimumWidth(charsWide(phone, 14));
-    static const QRegularExpression picture(QStringLiteral("^[ ()\\-]*([0-9][ ()\\-]*){0,10}$"));
-    phone->setValidator(new QRegularExpressionValidator(picture, phone));
-    connect(phone, &QLineEdit::editingFinished, phone, [phone] {
-        const auto digits = text::telephoneDigits(phone->text().toStdString());
-        phone->setText(digits.empty() ? QString() : q(text::formatTelephone(std::stoll(digits))));
-    });
-    bind({r.field("CONTACTPHONE"), Kind::Telephone, phone, nullptr, {}});
+    bindTelephone(r.field("CONTACTPHONE"), phone);
     k->addWidget(defaultName, 0, 0, 1, 2);
     k->addWidget(prompt(namePrompt, l, name, contact), 1, 0);
     k->addWidget(name, 1, 1);
@@ -516,87 +518,7 @@ QWidget* UpdatePayerWindow::buildSummaryTab()
     return page;
 }
 
-void UpdatePayerWindow::load(const Binding& b, const records::Record& from)
-{
-    const auto& f = from.def().field(b.field);
-    switch (b.kind) {
-    case Kind::Line: {
-        auto* edit = static_cast<QLineEdit*>(b.control);
-        QString value;
-        if (f.type == FieldType::Text)
-            value = q(std::string(from.text(b.field)));
-        else if (f.type == FieldType::Decimal)
-            value = q(text::formatDecimal(from.number(b.field), f.scale, false, language() == Language::French));
-        else
-            value = QString::number(from.number(b.field));
-        // A stored value longer than the entry allows is shown whole, never cut.
-        if (f.type == FieldType::Text && edit->maxLength() < value.size())
-            edit->setMaxLength(static_cast<int>(value.size()));
-        edit->setText(value);
-        edit->setCursorPosition(0);
-        break;
-    }
-    case Kind::Date: {
-        const auto date = from.number(b.field);
-        static_cast<QLineEdit*>(b.control)->setText(date > 0 ? QString::number(date) : QString());
-        break;
-    }
-    case Kind::Telephone: static_cast<QLineEdit*>(b.control)->setText(q(text::formatTelephone(from.number(b.field)))); break;
-    case Kind::Check: static_cast<QCheckBox*>(b.control)->setChecked(from.number(b.field) != 0); break;
-    case Kind::Choice: {
-        const std::string value = f.type == FieldType::Text ? std::string(from.text(b.field)) : std::to_string(from.number(b.field));
-        static_cast<QComboBox*>(b.control)->setCurrentIndex(b.choices->indexOf(value));
-        break;
-    }
-    case Kind::Option: {
-        const auto value = text::trimRight(from.text(b.field));
-        for (std::size_t i = 0; i < b.options.size(); ++i)
-            b.options[i]->setChecked(value == std::to_string(i + 1));
-        break;
-    }
-    }
-}
-
-std::string UpdatePayerWindow::inputOf(const Binding& b) const
-{
-    switch (b.kind) {
-    case Kind::Line:
-    case Kind::Date: return static_cast<QLineEdit*>(b.control)->text().toStdString();
-    case Kind::Telephone: return text::telephoneDigits(static_cast<QLineEdit*>(b.control)->text().toStdString());
-    case Kind::Check: return static_cast<QCheckBox*>(b.control)->isChecked() ? "1" : "0";
-    case Kind::Choice: {
-        const int index = static_cast<QComboBox*>(b.control)->currentIndex();
-        if (index < 0 || index >= static_cast<int>(b.choices->codes.size()))
-            return {};
-        return b.choices->codes[static_cast<std::size_t>(index)];
-    }
-    case Kind::Option:
-        for (std::size_t i = 0; i < b.options.size(); ++i)
-            if (b.options[i]->isChecked())
-                return std::to_string(i + 1);
-        return {};
-    }
-    return {};
-}
-
-std::vector<windows::FieldInput> UpdatePayerWindow::inputs() const
-{
-    std::vector<windows::FieldInput> result;
-    for (const auto& b : m_bindings) {
-        // A list or option with nothing chosen leaves the stored value as it is.
-        if (b.kind == Kind::Choice) {
-            const int index = static_cast<QComboBox*>(b.control)->currentIndex();
-            if (index < 0 || index >= static_cast<int>(b.choices->codes.size()))
-                continue;
-        }
-        if (b.kind == Kind::Option && std::none_of(b.options.begin(), b.options.end(), [](auto* o) { return o->isChecked(); }))
-            continue;
-        result.push_back({b.field, inputOf(b)});
-    }
-    return result;
-}
-
-void UpdatePayerWindow::loadLookup(const LookupBinding& b, const records::Record& from)
+void UpdatePayerWindow::showLookup(const LookupBinding& b, const records::Record& from)
 {
     // Without the lookup file the stored code is shown as it is.
     if (m_form.lookupOpen())
@@ -605,13 +527,8 @@ void UpdatePayerWindow::loadLookup(const LookupBinding& b, const records::Record
         b.widget->setCode(std::string(from.text(b.codeField)));
 }
 
-void UpdatePayerWindow::loadAll()
+void UpdatePayerWindow::shown()
 {
-    const auto& r = m_form.record();
-    for (const auto& b : m_bindings)
-        load(b, r);
-    for (const auto& b : m_lookups)
-        loadLookup(b, r);
     showDerived();
 }
 
@@ -630,7 +547,7 @@ void UpdatePayerWindow::showDerived()
     m_slips->setText(QString::number(r.number("NUMBERSLIPSNR")));
 }
 
-bool UpdatePayerWindow::commitLookups()
+bool UpdatePayerWindow::commitPending()
 {
     // A value typed and not yet taken (no Tab or Enter) is taken now, or refused.
     for (const auto& b : m_lookups) {
@@ -650,108 +567,17 @@ bool UpdatePayerWindow::commitLookups()
     return true;
 }
 
-void UpdatePayerWindow::focusField(int field)
+void UpdatePayerWindow::refused(const windows::OkOutcome& outcome)
 {
-    if (field < 0)
-        return;
-    QWidget* target = nullptr;
-    for (const auto& b : m_bindings)
-        if (b.field == field)
-            target = b.control ? b.control : (b.options.empty() ? nullptr : b.options.front());
-    for (const auto& b : m_lookups)
-        if (b.codeField == field || b.idField == field)
-            target = b.widget->edit();
-    if (!target)
-        return;
-    for (int i = 0; i < m_tabs->count(); ++i)
-        if (m_tabs->widget(i)->isAncestorOf(target))
-            m_tabs->setCurrentIndex(i);
-    target->setFocus();
-    if (auto* edit = qobject_cast<QLineEdit*>(target))
-        edit->selectAll();
-}
-
-void UpdatePayerWindow::ok()
-{
-    if (m_form.editable() && !commitLookups())
-        return;
-    const auto outcome = m_form.ok(inputs());
-    if (outcome.reload)
-        loadAll();
-    else
+    if (!outcome.reload)
         showDerived();
-    focusField(outcome.focus);
-    if (!outcome.done)
-        return;
-    m_finished = true;
-    m_saved = m_form.mode() != windows::FormMode::View;
-    if (m_saved)
-        emit saved(m_form.savedId());
-    closeWindow();
-}
-
-void UpdatePayerWindow::cancel()
-{
-    if (!m_form.cancel(inputs()))
-        return;
-    m_finished = true;
-    closeWindow();
-}
-
-bool UpdatePayerWindow::recallHistory()
-{
-    if (!m_form.editable())
-        return false;
-    const QWidget* focus = QApplication::focusWidget();
-    if (!focus)
-        return false;
-    for (const auto& b : m_bindings) {
-        QWidget* control = b.control ? b.control : (b.options.empty() ? nullptr : b.options.front()->parentWidget());
-        const bool focused = b.control ? (b.control == focus || b.control->isAncestorOf(focus))
-                                       : std::find(b.options.begin(), b.options.end(), focus) != b.options.end();
-        if (control && focused) {
-            load(b, m_form.before());
-            return true;
-        }
-    }
-    for (const auto& b : m_lookups) {
-        if (b.widget->isAncestorOf(focus)) {
-            const auto& before = m_form.before();
-            b.changed(std::string(before.text(b.codeField)), before.number(b.idField));
-            loadLookup(b, before);
-            showDerived();
-            return true;
-        }
-    }
-    return false;
-}
-
-void UpdatePayerWindow::closeWindow()
-{
-    qt::closeDocument(this);
 }
 
 void UpdatePayerWindow::closeEvent(QCloseEvent* event)
 {
-    // Closing the window by its frame is a Cancel.
-    if (!m_finished) {
-        if (!m_form.cancel(inputs())) {
-            event->ignore();
-            return;
-        }
-        m_finished = true;
-    }
-    event->accept();
-    emit finished(m_saved, m_saved ? m_form.savedId() : m_id);
-}
-
-bool UpdatePayerWindow::toolbarAction(windows::ToolbarAction action)
-{
-    switch (action) {
-    case windows::ToolbarAction::History: return recallHistory();
-    case windows::ToolbarAction::Help: help(); return true;
-    default: return false;
-    }
+    FormWindow::closeEvent(event);
+    if (event->isAccepted())
+        emit finished(m_saved, m_saved ? m_form.savedId() : m_id);
 }
 
 void UpdatePayerWindow::help()

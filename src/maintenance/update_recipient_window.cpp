@@ -94,6 +94,12 @@ void setBackground(QWidget* w, const QColor* color)
     w->setAutoFillBackground(color != nullptr);
 }
 
+qt::FormSpec formSpec(Language l, windows::FormMode mode)
+{
+    const Text* caption = mode == windows::FormMode::Insert ? &insertCaption : mode == windows::FormMode::Change ? &changeCaption : &viewCaption;
+    return {caption->in(l), caption->in(l), caption->in(l), {}, okCaption.in(l), cancelCaption.in(l)};
+}
+
 }  // namespace
 
 UpdateRecipientWindow* UpdateRecipientWindow::create(shell::DesktopContext& ctx, windows::FormMode mode, std::int64_t id,
@@ -111,39 +117,68 @@ UpdateRecipientWindow* UpdateRecipientWindow::create(shell::DesktopContext& ctx,
 
 UpdateRecipientWindow::UpdateRecipientWindow(shell::DesktopContext& ctx, Language l, std::shared_ptr<store::FileSet> files,
                                              windows::FormMode mode, std::int64_t payerId)
-    : m_ctx(ctx)
+    : FormWindow(formSpec(l, mode), mode)
+    , m_ctx(ctx)
     , m_files(std::move(files))
     , m_form(*m_files, mode, shell::windowServices(ctx, l), ctx.globals.get(), payerId)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
+    useSession(m_form.session());
     setObjectName("UpdateRecipient");
-    const Text* caption = mode == windows::FormMode::Insert ? &insertCaption : mode == windows::FormMode::Change ? &changeCaption : &viewCaption;
-    setWindowTitle(QString::fromStdString(caption->in(l)));
+    build();
 }
 
 UpdateRecipientWindow::~UpdateRecipientWindow()
 {
     // The controls go while the form they pass their edits to is still here.
-    m_finished = true;
-    const auto children = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-    for (auto* child : children)
-        delete child;
+    releaseControls();
 }
 
 QLineEdit* UpdateRecipientWindow::line(const char* field, const char* name, int chars)
 {
     const auto& def = store::recipientDef();
     const int index = def.fieldIndex(field);
-    auto* edit = new QLineEdit(this);
+    auto* edit = new QLineEdit(body());
     edit->setObjectName(name);
     const auto& f = def.field(index);
-    if (f.type == records::FieldType::Text)
-        edit->setMaxLength(f.size);
     edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * (std::min(chars, 30) + 2));
     if (f.type == records::FieldType::Decimal)
         edit->setAlignment(Qt::AlignRight);
+    bindLine(index, edit);
     m_lines.push_back({index, edit});
+    const LineBinding b = m_lines.back();
+    connect(edit, &QLineEdit::editingFinished, this, [this, b] { lineFinished(b); });
     return edit;
+}
+
+void UpdateRecipientWindow::bindLookup(qt::LookupEntryWidget* lookup, const char* idField, const char* codeField)
+{
+    const auto& def = store::recipientDef();
+    // The entry commits into the record itself: OK takes no input from it.
+    bindCustom(def.fieldIndex(codeField), {{lookup},
+                                           [this, lookup, idField, codeField](const records::Record& from) {
+                                               showLookup(lookup, from, idField, codeField);
+                                           },
+                                           [] { return std::optional<std::string>(); },
+                                           [this, lookup, idField](const records::Record& before) {
+                                               if (lookup->edit()->isReadOnly())
+                                                   return;
+                                               lookup->setRowId(before.number(idField));
+                                               lookupRecalled(lookup);
+                                           },
+                                           def.fieldIndex(idField)});
+}
+
+void UpdateRecipientWindow::lookupRecalled(qt::LookupEntryWidget* lookup)
+{
+    if (lookup == m_province) {
+        m_form.setProvince(lookup->rowId(), lookup->code());
+        m_country->setRowId(m_form.record().number("PDL_COUNTRY"));
+        showCountryLock();
+    } else if (lookup == m_country) {
+        m_form.setCountry(lookup->rowId(), lookup->code());
+    } else {
+        m_form.setTaxCountry(lookup->rowId(), lookup->code());
+    }
 }
 
 void UpdateRecipientWindow::build()
@@ -158,12 +193,14 @@ void UpdateRecipientWindow::build()
                                         ldef.keyIndex("Key_Desc")};
 
     // Recipient: language, type, report code, identifier, number, persons.
-    auto* recipient = new QGroupBox(QString::fromStdString(recipientGroup.in(l)), this);
+    auto* recipient = new QGroupBox(QString::fromStdString(recipientGroup.in(l)), body());
     recipient->setObjectName("recipientGroup");
     auto* rgrid = new QGridLayout(recipient);
     m_french = new QCheckBox(QString::fromStdString(frenchPrompt.in(l)), recipient);
     m_french->setObjectName("languageIsFrench");
     rgrid->addWidget(m_french, 0, 0, 1, 4);
+    const auto& def = store::recipientDef();
+    bindCheck(def.fieldIndex("LANGUAGEISFRENCH"), m_french);
 
     m_typeGroup = new QGroupBox(QString::fromStdString(typeGroup.in(l)), recipient);
     m_typeGroup->setObjectName("recipientType");
@@ -179,10 +216,31 @@ void UpdateRecipientWindow::build()
         m_types.push_back(b);
     }
     connect(typeButtons, &QButtonGroup::idClicked, this, &UpdateRecipientWindow::typeChosen);
+    bindCustom(def.fieldIndex("RCPTTYPE"), {{m_typeGroup},
+                                            [this](const records::Record& from) { loadType(from); },
+                                            [this]() -> std::optional<std::string> {
+                                                for (int i = 0; i < 5; ++i)
+                                                    if (m_types[static_cast<std::size_t>(i)]->isChecked())
+                                                        return typeCodes[i];
+                                                return std::nullopt;
+                                            },
+                                            [this](const records::Record& before) {
+                                                loadType(before);
+                                                m_form.setType(before.text("RCPTTYPE"));
+                                                showDerived();
+                                            }});
     rgrid->addWidget(m_typeGroup, 1, 0, 5, 2);
 
     m_reportCode = new QComboBox(recipient);
     m_reportCode->setObjectName("reportCode");
+    // Item i stores the code "i".
+    bindCustom(def.fieldIndex("REPORTCODE"), {{m_reportCode},
+                                              [this](const records::Record& from) { m_reportCode->setCurrentIndex(m_form.reportCodeIndex(from)); },
+                                              [this]() -> std::optional<std::string> {
+                                                  if (m_reportCode->currentIndex() < 0)
+                                                      return std::nullopt;
+                                                  return std::to_string(m_reportCode->currentIndex());
+                                              }});
     rgrid->addWidget(m_reportCode, 1, 2, 1, 2);
 
     auto* identifier = line("USER_ID", "identifier", 6);
@@ -224,7 +282,7 @@ void UpdateRecipientWindow::build()
     rgrid->setColumnStretch(3, 1);
 
     // Name and address.
-    auto* address = new QGroupBox(QString::fromStdString(addressGroup.in(l)), this);
+    auto* address = new QGroupBox(QString::fromStdString(addressGroup.in(l)), body());
     address->setObjectName("addressGroup");
     auto* agrid = new QGridLayout(address);
     auto* name1 = line("NAME_01", "name1", 30);
@@ -255,18 +313,21 @@ void UpdateRecipientWindow::build()
     agrid->addWidget(m_country, 6, 1, 1, 3);
     agrid->setColumnStretch(3, 1);
 
-    auto* tax = new QGroupBox(QString::fromStdString(taxCountryGroup.in(l)), this);
+    auto* tax = new QGroupBox(QString::fromStdString(taxCountryGroup.in(l)), body());
     tax->setObjectName("taxCountryGroup");
     auto* taxLayout = new QHBoxLayout(tax);
     m_taxCountry = new qt::LookupEntryWidget(lookupFile, lookupLayout, topic::country, qt::LookupMode::Description, services, tax);
     m_taxCountry->setObjectName("taxCountry");
     taxLayout->addWidget(m_taxCountry);
+    bindLookup(m_province, "PDL_PROV", "PROV");
+    bindLookup(m_country, "PDL_COUNTRY", "COUNTRY_CODE");
+    bindLookup(m_taxCountry, "PDL_TAXCOUNTRY", "TAXCOUNTRYCODE");
 
     // The slip's two income lines.
     auto incomeLine = [&](const char* groupName, const char* gross, const char* withheld, const char* exempt,
                           const Text& grossPrompt, const Text& withheldPrompt, const Text& exemptPrompt, const char* suffix,
                           QLabel*& currency, QLabel*& description) {
-        auto* group = new QGroupBox(this);
+        auto* group = new QGroupBox(body());
         group->setObjectName(groupName);
         auto* grid = new QGridLayout(group);
         currency = new QLabel(group);
@@ -307,21 +368,10 @@ void UpdateRecipientWindow::build()
     lines->addWidget(m_line1, 1);
     lines->addWidget(m_line2, 1);
 
-    m_ok = new QPushButton(QString::fromStdString(okCaption.in(l)), this);
-    m_ok->setObjectName("okButton");
-    m_ok->setDefault(true);
-    m_cancel = new QPushButton(QString::fromStdString(cancelCaption.in(l)), this);
-    m_cancel->setObjectName("cancelButton");
-    m_cancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
-
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(body());
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(columns);
     layout->addLayout(lines);
-    layout->addLayout(buttons);
 
     // Window order: the tab key follows the table of controls.
     std::vector<QWidget*> order = {m_french, m_types[0], m_reportCode};
@@ -341,17 +391,6 @@ void UpdateRecipientWindow::build()
     for (std::size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 
-    const bool editable = m_form.editable();
-    m_french->setEnabled(editable);
-    m_typeGroup->setEnabled(editable);
-    m_reportCode->setEnabled(editable);
-    for (auto* lookup : {m_province, m_country, m_taxCountry})
-        lookup->setEnabled(editable);
-    for (const auto& b : m_lines) {
-        b.edit->setReadOnly(!editable);
-        connect(b.edit, &QLineEdit::editingFinished, this, [this, b] { lineFinished(b); });
-        connect(b.edit, &QLineEdit::returnPressed, this, &UpdateRecipientWindow::ok);
-    }
     connect(m_province, &qt::LookupEntryWidget::committed, this, [this](std::int64_t id) {
         m_form.setProvince(id, m_province->code());
         m_country->setRowId(m_form.record().number("PDL_COUNTRY"));
@@ -363,35 +402,24 @@ void UpdateRecipientWindow::build()
     });
     connect(m_taxCountry, &qt::LookupEntryWidget::committed, this,
             [this](std::int64_t id) { m_form.setTaxCountry(id, m_taxCountry->code()); });
-    connect(m_ok, &QPushButton::clicked, this, &UpdateRecipientWindow::ok);
-    connect(m_cancel, &QPushButton::clicked, this, &UpdateRecipientWindow::cancel);
-
-    auto shortcut = [this](const QKeySequence& keys, auto action) {
-        auto* s = new QShortcut(keys, this);
-        s->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(s, &QShortcut::activated, this, action);
-    };
-    shortcut(QKeySequence(Qt::Key_Escape), [this] { cancel(); });
-    // Ctrl+H, and Ctrl+' as the French message names it.
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_H), [this] { recallHistory(); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Apostrophe), [this] { recallHistory(); });
-    shortcut(QKeySequence(Qt::Key_F1), [this] { help(); });
 }
 
-bool UpdateRecipientWindow::open(std::int64_t id)
+bool UpdateRecipientWindow::start(std::int64_t id)
 {
-    build();
-    if (!m_form.open(id)) {
-        m_finished = true;
-        return false;
-    }
+    return m_form.open(id);
+}
+
+void UpdateRecipientWindow::started()
+{
     m_reportCode->clear();
     for (const auto& item : m_form.reportCodes())
         m_reportCode->addItem(QString::fromStdString(item));
-    loadAll(m_form.record());
     showIncomeLines();
+}
+
+void UpdateRecipientWindow::focusFirst()
+{
     m_french->setFocus();
-    return true;
 }
 
 QString UpdateRecipientWindow::display(int field, const records::Record& from) const
@@ -404,11 +432,9 @@ QString UpdateRecipientWindow::display(int field, const records::Record& from) c
     return QString::number(from.number(field));
 }
 
-void UpdateRecipientWindow::loadLine(const LineBinding& b, const records::Record& from)
+void UpdateRecipientWindow::fieldShown(int field)
 {
-    b.edit->setText(display(b.field, from));
-    b.edit->setCursorPosition(0);
-    m_refused.erase(b.field);
+    m_refused.erase(field);
 }
 
 void UpdateRecipientWindow::loadType(const records::Record& from)
@@ -430,23 +456,16 @@ void UpdateRecipientWindow::showLookup(qt::LookupEntryWidget* lookup, const reco
         lookup->setCode(std::string(from.text(codeField)));
 }
 
-void UpdateRecipientWindow::loadAll(const records::Record& from)
+void UpdateRecipientWindow::shown()
 {
-    for (const auto& b : m_lines)
-        loadLine(b, from);
-    m_french->setChecked(from.number("LANGUAGEISFRENCH") != 0);
-    loadType(from);
-    m_reportCode->setCurrentIndex(m_form.reportCodeIndex());
-    showLookup(m_province, from, "PDL_PROV", "PROV");
-    showLookup(m_country, from, "PDL_COUNTRY", "COUNTRY_CODE");
-    showLookup(m_taxCountry, from, "PDL_TAXCOUNTRY", "TAXCOUNTRYCODE");
     m_province->setFlagged(false);
     m_country->setFlagged(false);
     applyLayout();
     showCountryLock();
     // The focus stays where the caller puts it.
-    showExemption(from.field("BOX18_EXEMPTCODE"), false);
-    showExemption(from.field("BOX28_EXEMPTCODE"), false);
+    const auto& r = m_form.record();
+    showExemption(r.field("BOX18_EXEMPTCODE"), false);
+    showExemption(r.field("BOX28_EXEMPTCODE"), false);
 }
 
 void UpdateRecipientWindow::applyLayout()
@@ -520,9 +539,8 @@ void UpdateRecipientWindow::showCountryLock()
 void UpdateRecipientWindow::showDerived()
 {
     const auto& r = m_form.record();
-    for (const auto& b : m_lines)
-        if (b.field == r.field("NAME_01") || b.field == r.field("NAME_02"))
-            loadLine(b, r);
+    showField(r.field("NAME_01"));
+    showField(r.field("NAME_02"));
     applyLayout();
 }
 
@@ -536,7 +554,7 @@ void UpdateRecipientWindow::typeChosen(int index)
 
 void UpdateRecipientWindow::lineFinished(const LineBinding& b)
 {
-    if (m_finished || !m_form.editable() || b.edit->isReadOnly())
+    if (closing() || !m_form.editable() || b.edit->isReadOnly())
         return;
     const QString text = b.edit->text();
     if (text == display(b.field, m_form.record()))
@@ -555,29 +573,14 @@ void UpdateRecipientWindow::lineFinished(const LineBinding& b)
     }
     m_refused.erase(b.field);
     // Amounts and codes show as stored ("12" becomes "12.00", "g" becomes "G").
-    loadLine(b, m_form.record());
+    showField(b.field);
     const auto& r = m_form.record();
     if (b.field == r.field("BOX18_EXEMPTCODE") || b.field == r.field("BOX28_EXEMPTCODE"))
         showExemption(b.field, true);
     showDerived();
 }
 
-std::vector<windows::FieldInput> UpdateRecipientWindow::inputs() const
-{
-    std::vector<windows::FieldInput> result;
-    const auto& r = m_files->file(FileId::Recipient).record();
-    result.push_back({r.field("LANGUAGEISFRENCH"), m_french->isChecked() ? "1" : "0"});
-    for (int i = 0; i < 5; ++i)
-        if (m_types[static_cast<std::size_t>(i)]->isChecked())
-            result.push_back({r.field("RCPTTYPE"), typeCodes[i]});
-    if (m_reportCode->currentIndex() >= 0)
-        result.push_back({r.field("REPORTCODE"), std::to_string(m_reportCode->currentIndex())});
-    for (const auto& b : m_lines)
-        result.push_back({b.field, b.edit->text().toStdString()});
-    return result;
-}
-
-bool UpdateRecipientWindow::commitLookups()
+bool UpdateRecipientWindow::commitPending()
 {
     for (auto* lookup : {m_province, m_country, m_taxCountry}) {
         if (lookup->edit()->isReadOnly())
@@ -595,142 +598,23 @@ bool UpdateRecipientWindow::commitLookups()
     return true;
 }
 
-void UpdateRecipientWindow::focusField(int field)
+windows::OkOutcome UpdateRecipientWindow::submit(const std::vector<windows::FieldInput>& inputs)
 {
-    const auto& r = m_form.record();
-    if (field == r.field("PROV") || field == r.field("PDL_PROV")) {
-        m_province->edit()->setFocus();
-        m_province->edit()->selectAll();
-        return;
-    }
-    for (const auto& b : m_lines) {
-        if (b.field == field) {
-            b.edit->setFocus();
-            b.edit->selectAll();
-            return;
-        }
-    }
+    return m_form.ok(inputs);
 }
 
-void UpdateRecipientWindow::ok()
+void UpdateRecipientWindow::refused(const windows::OkOutcome& outcome)
 {
-    if (m_finished)
-        return;
-    if (m_form.editable() && !commitLookups())
-        return;
-    const auto outcome = m_form.ok(inputs());
-    if (outcome.done) {
-        m_finished = true;
-        if (m_form.mode() != windows::FormMode::View)
-            emit saved(m_form.savedId());
-        closeWindow();
-        return;
-    }
-    if (outcome.reload) {
-        loadAll(m_form.record());
-    } else {
+    if (!outcome.reload)
         showDerived();
-    }
-    if (outcome.provinceFlagged) {
+    if (m_form.mismatchRefused()) {
         m_province->setFlagged(true);
         m_country->setFlagged(true);
     }
-    if (outcome.focus >= 0) {
-        // Leaving the field now does not show the same refusal a second time.
-        for (const auto& b : m_lines)
-            if (b.field == outcome.focus)
-                m_refused[b.field] = b.edit->text();
-        focusField(outcome.focus);
-    }
-}
-
-void UpdateRecipientWindow::cancel()
-{
-    if (m_finished)
-        return;
-    if (!m_form.cancel(inputs()))
-        return;
-    m_finished = true;
-    closeWindow();
-}
-
-bool UpdateRecipientWindow::recallHistory()
-{
-    if (!m_form.editable())
-        return false;
-    const QWidget* focus = QApplication::focusWidget();
-    if (!focus)
-        return false;
-    const auto& before = m_form.before();
-    for (const auto& b : m_lines) {
-        if (b.edit == focus) {
-            if (!b.edit->isReadOnly())
-                loadLine(b, before);
-            return true;
-        }
-    }
-    if (m_french == focus) {
-        m_french->setChecked(before.number("LANGUAGEISFRENCH") != 0);
-        return true;
-    }
-    if (m_reportCode == focus) {
-        const std::string code(before.text("REPORTCODE"));
-        m_reportCode->setCurrentIndex(code.empty() ? 0 : std::atoi(code.c_str()));
-        return true;
-    }
-    if (m_typeGroup->isAncestorOf(focus)) {
-        loadType(before);
-        m_form.setType(before.text("RCPTTYPE"));
-        showDerived();
-        return true;
-    }
-    struct Pick {
-        qt::LookupEntryWidget* widget;
-        const char* id;
-    } picks[] = {{m_province, "PDL_PROV"}, {m_country, "PDL_COUNTRY"}, {m_taxCountry, "PDL_TAXCOUNTRY"}};
-    for (const auto& p : picks) {
-        if (!p.widget->isAncestorOf(focus) || p.widget->edit()->isReadOnly())
-            continue;
-        p.widget->setRowId(before.number(p.id));
-        if (p.widget == m_province) {
-            m_form.setProvince(p.widget->rowId(), p.widget->code());
-            m_country->setRowId(m_form.record().number("PDL_COUNTRY"));
-            showCountryLock();
-        } else if (p.widget == m_country) {
-            m_form.setCountry(p.widget->rowId(), p.widget->code());
-        } else {
-            m_form.setTaxCountry(p.widget->rowId(), p.widget->code());
-        }
-        return true;
-    }
-    return false;
-}
-
-void UpdateRecipientWindow::closeWindow()
-{
-    qt::closeDocument(this);
-}
-
-void UpdateRecipientWindow::closeEvent(QCloseEvent* event)
-{
-    // Closing by the frame is a Cancel.
-    if (!m_finished) {
-        if (!m_form.cancel(inputs())) {
-            event->ignore();
-            return;
-        }
-        m_finished = true;
-    }
-    event->accept();
-}
-
-bool UpdateRecipientWindow::toolbarAction(windows::ToolbarAction action)
-{
-    switch (action) {
-    case windows::ToolbarAction::History: return recallHistory();
-    case windows::ToolbarAction::Help: help(); return true;
-    default: return false;
-    }
+    // Leaving the field now does not show the same refusal a second time.
+    for (const auto& b : m_lines)
+        if (b.field == outcome.focus)
+            m_refused[b.field] = b.edit->text();
 }
 
 void UpdateRecipientWindow::help()

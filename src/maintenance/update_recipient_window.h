@@ -1,12 +1,10 @@
 #pragma once
 
 #include "maintenance/recipient_form.h"
-#include "platform/forms/form_session.h"
-#include "platform/forms/toolbar_action.h"
+#include "platform/qt/form_window.h"
 #include "shell/qt_desktop.h"
 
 #include <QString>
-#include <QWidget>
 
 #include <cstdint>
 #include <map>
@@ -19,7 +17,6 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QRadioButton;
 
 namespace nr4::store { class FileSet; }
@@ -28,8 +25,8 @@ namespace nr4::qt { class LookupEntryWidget; }
 namespace nr4::maintenance {
 
 // UpdateRecipient: the recipient form. The rules are RecipientForm's; the
-// window binds its controls to them and shows what they decide.
-class UpdateRecipientWindow : public QWidget, public windows::ToolbarTarget {
+// window lays out its controls, binds them and shows what the rules decide.
+class UpdateRecipientWindow : public qt::FormWindow {
     Q_OBJECT
 
 public:
@@ -41,27 +38,18 @@ public:
                           windows::FormMode mode, std::int64_t payerId);
     ~UpdateRecipientWindow() override;
 
-    bool open(std::int64_t id = 0);
-
     RecipientForm& form() { return m_form; }
-    Language language() const { return m_form.language(); }
-    // What the controls hold now, as OK takes it.
-    std::vector<windows::FieldInput> inputs() const;
-
-    void ok();
-    void cancel();
-    // The focused control gets its value from before this edit (Ctrl+H).
-    bool recallHistory();
-    void closeWindow();
-
-    bool toolbarAction(windows::ToolbarAction action) override;
-
-signals:
-    // The recipient was stored; the form closes.
-    void saved(std::int64_t id);
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    bool start(std::int64_t id) override;
+    void started() override;
+    void shown() override;
+    void fieldShown(int field) override;
+    void focusFirst() override;
+    bool commitPending() override;
+    windows::OkOutcome submit(const std::vector<windows::FieldInput>& inputs) override;
+    void refused(const windows::OkOutcome& outcome) override;
+    void help() override;
 
 private:
     struct LineBinding {
@@ -72,10 +60,10 @@ private:
     void build();
     QLineEdit* line(const char* field, const char* name, int chars);
     QString display(int field, const records::Record& from) const;
-    void loadAll(const records::Record& from);
-    void loadLine(const LineBinding& b, const records::Record& from);
     void loadType(const records::Record& from);
+    void bindLookup(qt::LookupEntryWidget* lookup, const char* idField, const char* codeField);
     void showLookup(qt::LookupEntryWidget* lookup, const records::Record& from, const char* idField, const char* codeField);
+    void lookupRecalled(qt::LookupEntryWidget* lookup);
     void lineFinished(const LineBinding& b);
     void applyLayout();
     void showDerived();
@@ -83,14 +71,10 @@ private:
     void showExemption(int field, bool takeFocus);
     void showCountryLock();
     void typeChosen(int index);
-    bool commitLookups();
-    void focusField(int field);
-    void help();
 
     shell::DesktopContext& m_ctx;
     std::shared_ptr<store::FileSet> m_files;
     RecipientForm m_form;
-    bool m_finished = false;
 
     std::vector<LineBinding> m_lines;
     std::map<int, QString> m_refused;  // the text last refused, by field: not refused again on leaving
@@ -111,8 +95,6 @@ private:
     QLabel* m_currency2 = nullptr;
     QLabel* m_exempt18 = nullptr;
     QLabel* m_exempt28 = nullptr;
-    QPushButton* m_ok = nullptr;
-    QPushButton* m_cancel = nullptr;
 };
 
 }  // namespace nr4::maintenance

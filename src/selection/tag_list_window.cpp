@@ -216,13 +216,31 @@ void TagListWindow::flipOne()
     }
 }
 
+void TagListWindow::inJob(const std::function<void(TagSelection&, ui::Progress&)>& walk)
+{
+    const auto twin = m_selection->twin();
+    auto& globals = m_ctx.globals;
+    m_ctx.ui.runJob(m_selection->title(), [&](ui::Progress& progress) {
+        records::Result opened;
+        auto own = TagSelection::reopen(globals, twin, opened);
+        if (!own) {
+            if (twin.report && opened.message() != 0)
+                twin.report(opened.failure());
+            return;
+        }
+        walk(*own, progress);
+    });
+    m_selection->tagsChanged();
+}
+
 void TagListWindow::tagAll()
 {
     held([&] {
-        std::unique_ptr<ui::Progress> progress;
-        if (m_selection->candidates() >= progressFrom)
-            progress = m_ctx.ui.progress(m_selection->title());
-        m_selection->tagAll(pager().key(), progress.get(), [this] { giveTurn(); });
+        const int key = pager().key();
+        if (m_selection->candidates() < progressFrom)
+            m_selection->tagAll(key, nullptr, [this] { giveTurn(); });
+        else
+            inJob([key](TagSelection& selection, ui::Progress& progress) { selection.tagAll(key, &progress); });
     });
     refresh();
     view()->setFocus();
@@ -231,10 +249,11 @@ void TagListWindow::tagAll()
 void TagListWindow::flipAll()
 {
     held([&] {
-        std::unique_ptr<ui::Progress> progress;
-        if (m_selection->candidates() >= progressFrom)
-            progress = m_ctx.ui.progress(m_selection->title());
-        m_selection->flipAll(pager().key(), progress.get(), [this] { giveTurn(); });
+        const int key = pager().key();
+        if (m_selection->candidates() < progressFrom)
+            m_selection->flipAll(key, nullptr, [this] { giveTurn(); });
+        else
+            inJob([key](TagSelection& selection, ui::Progress& progress) { selection.flipAll(key, &progress); });
     });
     refresh();
     view()->setFocus();
@@ -290,10 +309,10 @@ void TagListWindow::continueSelection()
 {
     ConfirmOutcome outcome;
     held([&] {
-        std::unique_ptr<ui::Progress> progress;
-        if (queuesRecipients(m_selection->job()))
-            progress = m_ctx.ui.progress(m_selection->title());
-        outcome = m_selection->confirm(progress.get(), [this] { giveTurn(); });
+        if (!queuesRecipients(m_selection->job()))
+            outcome = m_selection->confirm(nullptr, [this] { giveTurn(); });
+        else
+            inJob([&outcome](TagSelection& selection, ui::Progress& progress) { outcome = selection.confirm(&progress); });
     });
     if (outcome.cancelled) {
         view()->setFocus();

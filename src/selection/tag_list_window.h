@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -68,6 +69,9 @@ private:
     template <typename F>
     void held(F&& f);
     void giveTurn();
+    // A walk over many rows as a job: on a worker thread, on a twin of the
+    // selection with files of its own, under a progress window with Cancel.
+    void inJob(const std::function<void(TagSelection&, ui::Progress&)>& walk);
     void finish(long count);
 
     shell::DesktopContext& m_ctx;

@@ -124,13 +124,14 @@ bool qualifiesForReturn(const Record& payer, std::string_view filingTaxYear, std
 }
 
 
-TagSelection::TagSelection(shell::Globals& globals, SelectionRequest request, Language language, FailureReporter report)
+TagSelection::TagSelection(shell::Globals& globals, SelectionRequest request, Language language, FailureReporter report,
+                           std::optional<std::int64_t> user)
     : m_globals(globals)
     , m_request(std::move(request))
     , m_language(language)
     , m_report(std::move(report))
     , m_files(std::make_shared<store::FileSet>(globals.fileNamesSource()))
-    , m_store(*m_files, globals.get().user, m_report)
+    , m_store(*m_files, user ? *user : globals.get().user, m_report)
     , m_title(openingTitle(m_request.kind, m_request.job, language))
 {
 }
@@ -169,6 +170,26 @@ Result TagSelection::open()
             return read;
     }
     return Result::success();
+}
+
+TagSelection::Twin TagSelection::twin() const
+{
+    return {m_request, m_language, m_report, m_store.user(), m_payer, m_filingYear, m_returnDataType, m_taggedOnly, m_title};
+}
+
+std::unique_ptr<TagSelection> TagSelection::reopen(shell::Globals& globals, const Twin& twin, Result& opened)
+{
+    auto selection = std::make_unique<TagSelection>(globals, twin.request, twin.language, twin.report, twin.user);
+    opened = selection->open();
+    if (!opened)
+        return nullptr;
+    // As the original stands now, whatever the globals say meanwhile.
+    selection->m_payer = twin.payer;
+    selection->m_filingYear = twin.filingYear;
+    selection->m_returnDataType = twin.returnDataType;
+    selection->m_taggedOnly = twin.taggedOnly;
+    selection->m_title = twin.title;
+    return selection;
 }
 
 void TagSelection::start(const GiveTurn& giveTurn, const std::function<void(const std::string&)>& payerZone,

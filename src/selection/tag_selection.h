@@ -84,13 +84,35 @@ struct ConfirmOutcome {
 // once.
 class TagSelection {
 public:
-    TagSelection(shell::Globals& globals, SelectionRequest request, Language language, FailureReporter report);
+    // user: the operator whose tags these are; nothing for the current one.
+    TagSelection(shell::Globals& globals, SelectionRequest request, Language language, FailureReporter report,
+                 std::optional<std::int64_t> user = std::nullopt);
     ~TagSelection();
     TagSelection(const TagSelection&) = delete;
     TagSelection& operator=(const TagSelection&) = delete;
 
     // Opens the files (the caller shows a failure).
     records::Result open();
+
+    // What the same selection needs on another thread, taken where this one lives.
+    struct Twin {
+        SelectionRequest request;
+        Language language = Language::English;
+        FailureReporter report;
+        std::int64_t user = 0;
+        std::int64_t payer = 0;
+        std::string filingYear;
+        std::string returnDataType;
+        bool taggedOnly = false;
+        std::string title;
+    };
+    Twin twin() const;
+    // The selection of a twin on files of its own, opened where it is called
+    // (a job's worker thread); nothing when they could not be opened (opened tells).
+    static std::unique_ptr<TagSelection> reopen(shell::Globals& globals, const Twin& twin, records::Result& opened);
+    // Tags changed through other files (a twin's walk): the show-tagged mode
+    // reads them again.
+    void tagsChanged() { m_tagged.reset(); }
     // Once the window is up: clears the job's tags, tags the current payer
     // (TagPayers with preselect). A current payer no
     // longer on file is reset and the status zones get "Payer =" and blank.

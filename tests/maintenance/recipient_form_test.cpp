@@ -435,7 +435,8 @@ TEST_F(RecipientFormTest, AMismatchedProvinceAndCountryStopsTheSave)
     ASSERT_TRUE(form.accept(field("GIVEN_1"), "Stays"));
     const auto outcome = form.ok(inputs({{"NAME_01", "Acme"}, {"BOX16_GROSS", "10"}}));
     EXPECT_FALSE(outcome.done);
-    EXPECT_TRUE(outcome.provinceFlagged);
+    EXPECT_TRUE(form.mismatchRefused());
+    EXPECT_TRUE(form.provinceFlagged());
     EXPECT_EQ(outcome.focus, field("PROV"));
     EXPECT_EQ(ui.lastMessage().title, "ERROR requiring correction");
     EXPECT_EQ(ui.lastMessage().text, "Mismatched province and country");

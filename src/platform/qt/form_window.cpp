@@ -16,10 +16,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QShortcut>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -51,23 +53,33 @@ FormWindow::FormWindow(FormSpec declaration, std::shared_ptr<records::RecordFile
                        QWidget* parent)
     : QWidget(parent)
     , m_spec(std::move(declaration))
+    , m_mode(mode)
     , m_file(std::move(file))
-    , m_session(*m_file, mode, [this, services = std::move(services)]() mutable {
-        // Messages name fields and keys as the user sees them on this form.
-        services.messages = [this, source = services.messages](int id, const text::Placeholders& values) {
-            return source(id, withCaptions(id, values));
-        };
-        return services;
-    }())
+    , m_ownSession(std::make_unique<windows::FormSession>(*m_file, mode, std::move(services)))
+    , m_session(m_ownSession.get())
+{
+    nameFieldsByCaptions(*m_ownSession);
+    build();
+}
+
+FormWindow::FormWindow(FormSpec declaration, windows::FormMode mode, QWidget* parent)
+    : QWidget(parent)
+    , m_spec(std::move(declaration))
+    , m_mode(mode)
+{
+    build();
+}
+
+void FormWindow::build()
 {
     setAttribute(Qt::WA_DeleteOnClose);
     preferOwnAccessKeys(this);
     const std::string* caption = &m_spec.viewCaption;
-    if (mode == windows::FormMode::Insert)
+    if (m_mode == windows::FormMode::Insert)
         caption = &m_spec.insertCaption;
-    else if (mode == windows::FormMode::Change)
+    else if (m_mode == windows::FormMode::Change)
         caption = &m_spec.changeCaption;
-    else if (mode == windows::FormMode::Delete && !m_spec.deleteCaption.empty())
+    else if (m_mode == windows::FormMode::Delete && !m_spec.deleteCaption.empty())
         caption = &m_spec.deleteCaption;
     setWindowTitle(QString::fromStdString(*caption));
     // Wide enough for the whole caption beside the frame's title-bar buttons.
@@ -101,32 +113,45 @@ FormWindow::FormWindow(FormSpec declaration, std::shared_ptr<records::RecordFile
     }
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
     f1->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(f1, &QShortcut::activated, this, &FormWindow::help);
+    connect(f1, &QShortcut::activated, this, [this] { help(); });
 }
 
 FormWindow::~FormWindow()
 {
-    // Controls go while the record they were bound to is still here.
+    releaseControls();
+}
+
+void FormWindow::releaseControls()
+{
+    // Controls go while the record they were bound to is still here; a
+    // control losing its focus on the way out changes nothing.
+    m_finished = true;
+    m_bindings.clear();
     delete m_body;
     m_body = nullptr;
 }
 
 void FormWindow::add(Binding binding)
 {
-    const bool readOnly = !m_session.editable();
-    if (auto* edit = qobject_cast<QLineEdit*>(binding.control)) {
-        edit->setReadOnly(readOnly);
-        // Enter moves on, as Tab does; OK is pressed on purpose, not by the end of a line.
-        connect(edit, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
-    } else {
-        binding.control->setEnabled(!readOnly);
+    const bool readOnly = !editable();
+    std::vector<QWidget*> controls = binding.kind == Kind::Custom ? binding.custom.controls : std::vector<QWidget*>{binding.control};
+    if (binding.kind == Kind::Custom && !controls.empty())
+        binding.control = controls.front();
+    for (QWidget* control : controls) {
+        if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+            edit->setReadOnly(readOnly);
+            // Enter moves on, as Tab does; OK is pressed on purpose, not by the end of a line.
+            connect(edit, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+        } else {
+            control->setEnabled(!readOnly);
+        }
     }
     m_bindings.push_back(std::move(binding));
 }
 
 void FormWindow::bindLine(int field, QLineEdit* edit, int maxChars)
 {
-    const auto& f = m_file->def().field(field);
+    const auto& f = m_session->file().def().field(field);
     if (maxChars <= 0 && f.type == FieldType::Text)
         maxChars = f.size;
     add({field, Kind::Line, edit, {}, maxChars});
@@ -150,16 +175,27 @@ void FormWindow::bindChoice(int field, QComboBox* box, std::vector<std::string> 
     add({field, Kind::Choice, box, std::move(codes), 0});
 }
 
+void FormWindow::bindCustom(int field, CustomBinding binding)
+{
+    Binding b{field, Kind::Custom, nullptr, {}, 0, std::move(binding)};
+    add(std::move(b));
+}
+
 void FormWindow::bindCustom(int field, QWidget* control, std::function<void(const records::Record&)> show,
                             std::function<std::string()> read)
 {
-    add({field, Kind::Custom, control, {}, 0, std::move(show), std::move(read)});
+    CustomBinding custom{{control}, std::move(show), {}, {}};
+    if (read)
+        custom.read = [read = std::move(read)]() -> std::optional<std::string> { return read(); };
+    else
+        custom.read = [] { return std::optional<std::string>(std::string()); };
+    bindCustom(field, std::move(custom));
 }
 
 void FormWindow::load(const Binding& binding, const records::Record& from)
 {
-    const auto& f = m_file->def().field(binding.field);
-    const bool french = m_session.decimalComma();
+    const auto& f = m_session->file().def().field(binding.field);
+    const bool french = m_session->decimalComma();
     switch (binding.kind) {
     case Kind::Line: {
         auto* edit = static_cast<QLineEdit*>(binding.control);
@@ -188,13 +224,14 @@ void FormWindow::load(const Binding& binding, const records::Record& from)
         break;
     }
     case Kind::Custom:
-        if (binding.show)
-            binding.show(from);
+        if (binding.custom.show)
+            binding.custom.show(from);
         break;
     }
+    fieldShown(binding.field);
 }
 
-std::string FormWindow::inputOf(const Binding& binding) const
+std::optional<std::string> FormWindow::inputOf(const Binding& binding) const
 {
     switch (binding.kind) {
     case Kind::Line: return static_cast<QLineEdit*>(binding.control)->text().toStdString();
@@ -204,9 +241,9 @@ std::string FormWindow::inputOf(const Binding& binding) const
         const int index = static_cast<QComboBox*>(binding.control)->currentIndex();
         return index >= 0 && index < static_cast<int>(binding.codes.size()) ? binding.codes[static_cast<std::size_t>(index)] : std::string();
     }
-    case Kind::Custom: return binding.read ? binding.read() : std::string();
+    case Kind::Custom: return binding.custom.read ? binding.custom.read() : std::nullopt;
     }
-    return {};
+    return std::nullopt;
 }
 
 std::vector<windows::FieldInput> FormWindow::inputs() const
@@ -214,30 +251,53 @@ std::vector<windows::FieldInput> FormWindow::inputs() const
     std::vector<windows::FieldInput> result;
     result.reserve(m_bindings.size());
     for (const auto& b : m_bindings)
-        result.push_back({b.field, inputOf(b)});
+        if (auto input = inputOf(b))
+            result.push_back({b.field, std::move(*input)});
     return result;
 }
 
 void FormWindow::loadAll()
 {
     for (const auto& b : m_bindings)
-        load(b, m_session.record());
+        load(b, m_session->record());
     shown();
+}
+
+void FormWindow::showField(int field)
+{
+    for (const auto& b : m_bindings)
+        if (b.field == field)
+            load(b, m_session->record());
 }
 
 bool FormWindow::open(std::int64_t id)
 {
-    if (!m_session.open(id)) {
+    if (!start(id)) {
         m_finished = true;
         return false;
     }
+    started();
     loadAll();
+    focusFirst();
+    return true;
+}
+
+void FormWindow::nameFieldsByCaptions(windows::FormSession& session)
+{
+    // Messages name fields and keys as the user sees them on this form.
+    session.nameFields([window = QPointer<FormWindow>(this)](int id, text::Placeholders values) {
+        return window ? window->withCaptions(id, std::move(values)) : values;
+    });
+}
+
+void FormWindow::focusFirst()
+{
     // The first control that takes input, in the order the user tabs through them.
     QWidget* first = nullptr;
     for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
         if (!isAncestorOf(w) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) || w == m_ok || w == m_cancel)
             continue;
-        if (auto* edit = qobject_cast<QLineEdit*>(w); edit && edit->isReadOnly() && m_session.editable())
+        if (auto* edit = qobject_cast<QLineEdit*>(w); edit && edit->isReadOnly() && editable())
             continue;
         // A widget with a proxy (a tab widget, a lookup entry) is reached through it.
         if (!w->isVisibleTo(this) || w->focusProxy() || qobject_cast<QTabBar*>(w) || qobject_cast<QTabBar*>(w->parentWidget()))
@@ -252,7 +312,6 @@ bool FormWindow::open(std::int64_t id)
         // The frame gives the focus to the window it opens: it passes it on here.
         setFocusProxy(first);
     }
-    return true;
 }
 
 std::string FormWindow::fieldCaption(int field) const
@@ -276,7 +335,9 @@ std::string FormWindow::fieldCaption(int field) const
 
 text::Placeholders FormWindow::withCaptions(int message, text::Placeholders values) const
 {
-    const auto& def = m_file->def();
+    if (!m_session || !m_body)
+        return values;
+    const auto& def = m_session->file().def();
     if (auto it = values.find("Field"); it != values.end()) {
         const int field = def.fieldIndex(it->second);
         if (const auto caption = field >= 0 ? fieldCaption(field) : std::string(); !caption.empty())
@@ -303,11 +364,18 @@ text::Placeholders FormWindow::withCaptions(int message, text::Placeholders valu
 
 void FormWindow::focusField(int field)
 {
+    if (field < 0)
+        return;
     for (const auto& b : m_bindings) {
-        if (b.field != field)
+        if (b.field != field && b.custom.otherField != field)
             continue;
-        b.control->setFocus();
-        if (auto* edit = qobject_cast<QLineEdit*>(b.control->focusProxy() ? b.control->focusProxy() : b.control))
+        QWidget* target = b.control->focusProxy() ? b.control->focusProxy() : b.control;
+        // A control on a page not shown (a tab) brings its page forward.
+        for (QWidget* child = target; child && child != this; child = child->parentWidget())
+            if (auto* pages = qobject_cast<QStackedWidget*>(child->parentWidget()))
+                pages->setCurrentWidget(child);
+        target->setFocus();
+        if (auto* edit = qobject_cast<QLineEdit*>(target))
             edit->selectAll();
         return;
     }
@@ -315,36 +383,58 @@ void FormWindow::focusField(int field)
 
 void FormWindow::ok()
 {
-    const auto outcome = m_session.ok(inputs());
+    if (m_finished)
+        return;
+    if (editable() && !commitPending())
+        return;
+    const auto outcome = submit(inputs());
+    if (outcome.done) {
+        m_finished = true;
+        if (m_mode != windows::FormMode::View)
+            emit saved(m_session->savedId());
+        closeWindow();
+        return;
+    }
     if (outcome.reload)
         loadAll();
-    if (outcome.focus >= 0)
-        focusField(outcome.focus);
-    if (!outcome.done)
-        return;
-    m_finished = true;
-    if (mode() != windows::FormMode::View)
-        emit saved(m_session.savedId());
-    closeWindow();
+    refused(outcome);
+    focusField(outcome.focus);
 }
 
 void FormWindow::cancel()
 {
-    if (!m_session.cancel(inputs()))
+    if (m_finished)
+        return;
+    if (!m_session->cancel(inputs()))
         return;
     m_finished = true;
     closeWindow();
+}
+
+bool FormWindow::holdsFocus(const Binding& binding, const QWidget* focus) const
+{
+    const auto& controls = binding.kind == Kind::Custom ? binding.custom.controls : std::vector<QWidget*>{binding.control};
+    return std::any_of(controls.begin(), controls.end(),
+                       [focus](const QWidget* c) { return c == focus || c->isAncestorOf(focus); });
 }
 
 bool FormWindow::recallHistory()
 {
     const QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
     for (const auto& b : m_bindings) {
-        if (focus && (b.control == focus || b.control->isAncestorOf(focus))) {
-            if (m_session.editable())
-                load(b, m_session.before());
+        if (!holdsFocus(b, focus))
+            continue;
+        // A control the user cannot change keeps its value.
+        const auto* edit = qobject_cast<const QLineEdit*>(b.control);
+        if (!editable() || (edit && edit->isReadOnly()))
             return true;
-        }
+        if (b.kind == Kind::Custom && b.custom.recall)
+            b.custom.recall(m_session->before());
+        else
+            load(b, m_session->before());
+        return true;
     }
     return false;
 }
@@ -358,7 +448,7 @@ void FormWindow::closeEvent(QCloseEvent* event)
 {
     // Closing the window by its frame is a Cancel.
     if (!m_finished) {
-        if (!m_session.cancel(inputs())) {
+        if (!m_session->cancel(inputs())) {
             event->ignore();
             return;
         }
@@ -376,7 +466,13 @@ bool FormWindow::toolbarAction(windows::ToolbarAction action)
     }
 }
 
-void FormWindow::help() {}
+bool FormWindow::start(std::int64_t id) { return m_session->open(id); }
+void FormWindow::started() {}
 void FormWindow::shown() {}
+void FormWindow::fieldShown(int) {}
+bool FormWindow::commitPending() { return true; }
+windows::OkOutcome FormWindow::submit(const std::vector<windows::FieldInput>& inputs) { return m_session->ok(inputs); }
+void FormWindow::refused(const windows::OkOutcome&) {}
+void FormWindow::help() {}
 
 }  // namespace nr4::qt

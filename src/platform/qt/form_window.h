@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,14 +31,31 @@ struct FormSpec {
     std::string cancel;
 };
 
+// A control the plain bindings do not cover (a group of option buttons, a
+// lookup entry, a date of its own picture): the form says how it shows a
+// value, what it gives OK and what the field history does.
+struct CustomBinding {
+    // The controls that make it up; the first takes the focus.
+    std::vector<QWidget*> controls;
+    std::function<void(const records::Record&)> show;
+    // What OK takes; nothing leaves the record's value as it is (a list with
+    // nothing chosen, a control that commits into the record itself).
+    std::function<std::optional<std::string>()> read;
+    // Ctrl+H with the values from before this edit. Plain: show(before).
+    std::function<void(const records::Record& before)> recall;
+    // A second field the control stands for (a lookup's row id beside its code).
+    int otherField = -1;
+};
+
 // An update form: controls bound to fields of one record, OK and Cancel, the
-// field history (Ctrl+H) and the insert, change, view and delete modes. The
-// rules live in windows::FormSession; a form of the system lays out its controls in
-// body(), binds them and calls open().
+// field history (Ctrl+H), help (F1) and the insert, change, view and delete
+// modes. The rules live in windows::FormSession; a form of the system lays out
+// its controls in body(), binds them and calls open().
 class FormWindow : public QWidget, public windows::ToolbarTarget {
     Q_OBJECT
 
 public:
+    // A plain form: the window holds the session on the file.
     FormWindow(FormSpec declaration, std::shared_ptr<records::RecordFile> file, windows::FormMode mode, windows::WindowServices services,
                QWidget* parent = nullptr);
     ~FormWindow() override;
@@ -53,10 +71,10 @@ public:
     void bindCheck(int field, QCheckBox* box);
     // A coded value: item i of the box stores codes[i].
     void bindChoice(int field, QComboBox* box, std::vector<std::string> codes);
-    // Any other control (a group of option buttons, a lookup entry): show puts
-    // the field's value into it, read gives what setFromInput should take.
-    // History reaches control and its children; a container passes the focus
-    // on through its focus proxy.
+    void bindCustom(int field, CustomBinding binding);
+    // One control: show puts the field's value into it, read gives what
+    // setFromInput should take. History reaches control and its children; a
+    // container passes the focus on through its focus proxy.
     void bindCustom(int field, QWidget* control, std::function<void(const records::Record&)> show,
                     std::function<std::string()> read);
 
@@ -65,9 +83,11 @@ public:
     // the window should not be shown.
     bool open(std::int64_t id = 0);
 
-    windows::FormSession& session() { return m_session; }
-    windows::FormMode mode() const { return m_session.mode(); }
-    Language language() const { return m_session.services().language; }
+    windows::FormSession& session() { return *m_session; }
+    windows::FormMode mode() const { return m_mode; }
+    bool editable() const { return m_mode == windows::FormMode::Insert || m_mode == windows::FormMode::Change; }
+    Language language() const { return m_session->services().language; }
+    // What the bound controls hold now, as OK takes it.
     std::vector<windows::FieldInput> inputs() const;
     // What messages call a field: the caption of the prompt of its control
     // (its access key removed), else of the group around it; empty when none.
@@ -78,6 +98,8 @@ public:
     // The field whose control has the focus gets its value from before this edit.
     bool recallHistory();
     void closeWindow();
+    // OK or Cancel went through, or the form did not open.
+    bool closing() const { return m_finished; }
 
     bool toolbarAction(windows::ToolbarAction action) override;
 
@@ -86,10 +108,42 @@ signals:
     void saved(std::int64_t id);
 
 protected:
-    virtual void help();
+    // A form whose logic holds the session: the window's constructor hands it
+    // over with useSession() before binding anything, and its destructor calls
+    // releaseControls() while that logic is still there.
+    FormWindow(FormSpec declaration, windows::FormMode mode, QWidget* parent = nullptr);
+    void useSession(windows::FormSession& session)
+    {
+        m_session = &session;
+        nameFieldsByCaptions(session);
+    }
+
+    // Opens the form's record. Plain: the session's open.
+    virtual bool start(std::int64_t id);
+    // After start, before the controls show the record.
+    virtual void started();
     // The controls have just been filled from the record (on opening, and
     // when another station's values are shown).
     virtual void shown();
+    // One bound control has just shown a value.
+    virtual void fieldShown(int field);
+    // Where the focus goes when the form opens. Plain: the first bound control.
+    virtual void focusFirst();
+    // Before OK takes the inputs: a control holding text it has not taken yet
+    // takes it now, or refuses (false: OK stops).
+    virtual bool commitPending();
+    // OK itself. Plain: the session's.
+    virtual windows::OkOutcome submit(const std::vector<windows::FieldInput>& inputs);
+    // OK was refused and the form stays open; the focus moves next.
+    virtual void refused(const windows::OkOutcome& outcome);
+    virtual void help();
+
+    void focusField(int field);
+    // The controls bound to this field show the record's value again.
+    void showField(int field);
+    // Deletes the controls; safe to call more than once.
+    void releaseControls();
+    QPushButton* okButton() const { return m_ok; }
 
     void closeEvent(QCloseEvent* event) override;
 
@@ -101,21 +155,24 @@ private:
         QWidget* control = nullptr;
         std::vector<std::string> codes;
         int maxChars = 0;
-        std::function<void(const records::Record&)> show;
-        std::function<std::string()> read;
+        CustomBinding custom;
     };
 
+    void build();
     void add(Binding binding);
     void load(const Binding& binding, const records::Record& from);
-    std::string inputOf(const Binding& binding) const;
+    std::optional<std::string> inputOf(const Binding& binding) const;
+    bool holdsFocus(const Binding& binding, const QWidget* focus) const;
     void loadAll();
-    void focusField(int field);
     // The values of a message with fields and keys named by their captions.
     text::Placeholders withCaptions(int message, text::Placeholders values) const;
+    void nameFieldsByCaptions(windows::FormSession& session);
 
     FormSpec m_spec;
+    windows::FormMode m_mode;
     std::shared_ptr<records::RecordFile> m_file;
-    windows::FormSession m_session;
+    std::unique_ptr<windows::FormSession> m_ownSession;
+    windows::FormSession* m_session = nullptr;
     std::vector<Binding> m_bindings;
     QWidget* m_body = nullptr;
     QPushButton* m_ok = nullptr;

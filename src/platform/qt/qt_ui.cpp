@@ -1,6 +1,9 @@
 #include "platform/qt/qt_ui.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -12,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <system_error>
 #include <type_traits>
 
@@ -77,7 +81,6 @@ public:
         onGui([&] {
             if (m_dialog)
                 m_dialog->setLabelText(QString::fromStdString(text));
-            pump();
         });
     }
 
@@ -98,26 +101,41 @@ public:
                     m_dialog->setValue(permille);
                 }
             }
-            pump();
         });
     }
 
     bool cancelled() const override { return m_cancelled; }
 
 private:
-    // A job that runs on the GUI thread lets the dialog's Cancel be pressed.
-    static void pump()
-    {
-        if (onGuiThread())
-            QCoreApplication::processEvents();
-    }
-
     QPointer<QProgressDialog> m_dialog;
     std::atomic<bool> m_cancelled{false};
     int m_lastPermille = -2;
 };
 
+// While a job runs no window but a dialog closes: the windows' files and the
+// caller of the job stay where they are until the work is over.
+class CloseGuard : public QObject {
+public:
+    CloseGuard() { QCoreApplication::instance()->installEventFilter(this); }
+    ~CloseGuard() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Close || !watched->isWidgetType() || qobject_cast<QDialog*>(watched))
+            return false;
+        event->ignore();
+        QApplication::beep();
+        return true;
+    }
+};
+
 }  // namespace
+
+void runOnGui(const std::function<void()>& f)
+{
+    onGui([&] { f(); });
+}
 
 QtUi::QtUi(QWidget* parent)
     : m_parent(parent)
@@ -194,6 +212,35 @@ std::optional<ui::PrinterChoice> QtUi::choosePrinter(const std::string& title, c
 std::unique_ptr<ui::Progress> QtUi::progress(const std::string& title)
 {
     return onGui([&]() -> std::unique_ptr<ui::Progress> { return std::make_unique<QtProgress>(parentWidget(), title); });
+}
+
+ui::JobEnd QtUi::runJob(const std::string& title, const std::function<void(ui::Progress&)>& work)
+{
+    // A job inside a job, or without an application: in place.
+    if (!QCoreApplication::instance() || !onGuiThread())
+        return Ui::runJob(title, work);
+    auto progress = std::make_unique<QtProgress>(parentWidget(), title);
+    std::exception_ptr failure;
+    QEventLoop waiting;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            work(*progress);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    QObject::connect(worker.get(), &QThread::finished, &waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    {
+        CloseGuard guard;
+        worker->start();
+        waiting.exec();
+    }
+    worker->wait();
+    const bool cancelled = progress->cancelled();
+    progress.reset();
+    if (failure)
+        std::rethrow_exception(failure);
+    return cancelled ? ui::JobEnd::Cancelled : ui::JobEnd::Finished;
 }
 
 void QtUi::beep(ui::Beep beep)

@@ -1,15 +1,20 @@
 #include "platform/qt/qt_ui.h"
+#include "platform/records/owner.h"
+#include "store/file_set.h"
+#include "support/temp_dir.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -99,6 +104,120 @@ TEST(QtUiTest, ACallFromAWorkerThreadIsShownOnTheGuiThreadAndWaitsForTheAnswer)
     EXPECT_TRUE(done);
     EXPECT_EQ(answer, ui::Button::Yes);
     EXPECT_EQ(seen.title, "From a job");
+}
+
+// Waits, for at most ten seconds, until done says so.
+template <typename F>
+bool waitFor(F&& done)
+{
+    for (int i = 0; i < 10000 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
+}
+
+QProgressDialog* shownProgress()
+{
+    for (auto* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QProgressDialog*>(w); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+TEST(QtUiTest, AJobRunsOnAWorkerWhileTheGuiThreadServesItsWindowsAndReturnsItsResult)
+{
+    QtUi ui;
+    std::atomic<int> ticks{0};
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start(1);
+    SeenBox seen;
+    answerNextBox(QMessageBox::Yes, seen);
+
+    const auto gui = std::this_thread::get_id();
+    std::thread::id worker;
+    bool progressShown = false;
+    ui::Button answer = ui::Button::Cancel;
+    long long sum = 0;
+    const auto end = ui.runJob("Counting", [&](ui::Progress& progress) {
+        worker = std::this_thread::get_id();
+        // The main window's events go on while the work runs.
+        EXPECT_TRUE(waitFor([&] { return ticks >= 3; }));
+        runOnGui([&] { progressShown = shownProgress() && shownProgress()->windowTitle() == "Counting"; });
+        answer = ui.show(ui::question("From the job", "Go on?"));
+        for (int i = 1; i <= 100; ++i) {
+            sum += i;
+            progress.setProgress(i, 100);
+        }
+    });
+    EXPECT_EQ(end, ui::JobEnd::Finished);
+    EXPECT_NE(worker, gui);
+    EXPECT_TRUE(progressShown);
+    EXPECT_EQ(answer, ui::Button::Yes);
+    EXPECT_EQ(seen.title, "From the job");
+    EXPECT_EQ(sum, 5050);
+    // The progress window goes with the job.
+    QApplication::processEvents();
+    EXPECT_EQ(shownProgress(), nullptr);
+}
+
+TEST(QtUiTest, AJobCancelledBetweenRecordsLeavesNothingWrittenAndNoWindowClosesMeanwhile)
+{
+    nr4::testing::TempDir dir;
+    store::FileNames names;
+    names.programDir = dir.path();
+    const auto source = [names] { return names; };
+    {
+        store::FileSet created(source);
+        ASSERT_TRUE(created.open(store::FileId::Users));
+    }
+    QWidget other;
+    other.show();
+    bool otherClosed = true;
+    // Cancel is pressed once the work is half-way; the frame is tried meanwhile.
+    std::atomic<bool> halfWay{false};
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        if (!halfWay)
+            return;
+        press.stop();
+        otherClosed = other.close();
+        ASSERT_TRUE(shownProgress());
+        shownProgress()->findChild<QPushButton*>()->click();
+    });
+    press.start(1);
+
+    QtUi ui;
+    long long written = 0;
+    const auto end = ui.runJob("Adding operators", [&](ui::Progress& progress) {
+        store::FileSet files(source);
+        ASSERT_TRUE(files.open(store::FileId::Users));
+        auto& users = files.file(store::FileId::Users);
+        records::Transaction tx(files.owner(), {&users});
+        ASSERT_TRUE(tx.begun());
+        for (int i = 0; i < 1000; ++i) {
+            if (progress.cancelled())
+                return;  // rolled back
+            ASSERT_TRUE(users.prime());
+            ASSERT_TRUE(users.record().setText("USERNAME", "Operator " + std::to_string(i)));
+            ASSERT_TRUE(users.insert());
+            ++written;
+            progress.setProgress(i + 1, 1000);
+            if (i == 10) {
+                halfWay = true;
+                ASSERT_TRUE(waitFor([&] { return progress.cancelled(); }));
+            }
+        }
+        ASSERT_TRUE(tx.commit());
+    });
+    EXPECT_EQ(end, ui::JobEnd::Cancelled);
+    EXPECT_EQ(written, 11);
+    EXPECT_FALSE(otherClosed);
+    EXPECT_TRUE(other.isVisible());
+    store::FileSet after(source);
+    ASSERT_TRUE(after.open(store::FileId::Users));
+    EXPECT_EQ(after.file(store::FileId::Users).count(), 0);
+    // Once the job is over windows close again.
+    EXPECT_TRUE(other.close());
 }
 
 }  // namespace
