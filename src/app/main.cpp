@@ -128,6 +128,21 @@ int runDesktop(int argc, char** argv, const std::vector<std::string>& commands, 
 
 namespace {
 
+// Where the program's lookup files are: beside the program, or where the build made them.
+std::vector<std::filesystem::path> lookupSources(const char* argv0)
+{
+    std::error_code ec;
+    auto program = std::filesystem::canonical("/proc/self/exe", ec);
+    if (ec)
+        program = std::filesystem::absolute(argv0, ec);
+    const auto dir = program.parent_path();
+    std::vector<std::filesystem::path> sources{dir, dir / "lookup"};
+#ifdef NR4_LOOKUP_DIR
+    sources.emplace_back(NR4_LOOKUP_DIR);
+#endif
+    return sources;
+}
+
 int usageError(const std::string& text)
 {
     std::cerr << "nr4: " << text << " (see nr4 --help)\n";
@@ -197,6 +212,11 @@ int main(int argc, char** argv)
             }
             std::cout << "Demonstration data in " << demo.startupDir.string() << ": " << written.payers << " payers, "
                       << written.recipients << " recipients (" << written.recipientsWithSlips << " with NR4 slips)\n";
+            // The lookup files come along, so that "nr4 --dir DIR" shows every description.
+            if (std::string copyError; !nr4::demo::copyLookupFiles(lookupSources(argv[0]), demo.startupDir, copyError)) {
+                std::cerr << "nr4: " << copyError << "\n";
+                return 2;
+            }
             return 0;
         }
         if (command.empty() && (a == "files" || a == "screenshot")) {
