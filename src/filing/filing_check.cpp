@@ -1,4 +1,5 @@
 #include "filing/filing_check.h"
+#include "store/field_checks.h"
 
 #include "filing/filing_texts.h"
 #include "filing/work_file_writer.h"
@@ -132,21 +133,6 @@ bool validAccount(std::string_view account)
         && std::all_of(account.begin() + 3, account.end(), isDigit);
 }
 
-// A9A 9A9, with or without the blank (the filing pass closes it up).
-bool validPostalCode(std::string_view code)
-{
-    code = trimmed(code);
-    std::string compact(code);
-    if (compact.size() == 7 && compact[3] == ' ')
-        compact.erase(3, 1);
-    if (compact.size() != 6)
-        return false;
-    for (std::size_t i = 0; i < 6; ++i)
-        if (i % 2 == 0 ? !isUpper(compact[i]) : !isDigit(compact[i]))
-            return false;
-    return true;
-}
-
 bool tenDigits(std::int64_t phone) { return phone >= 1'000'000'000 && phone <= 9'999'999'999; }
 
 std::string_view code3(std::string_view code)
@@ -235,7 +221,7 @@ void Checker::address(std::string_view country, std::string_view province, std::
     if (country == "CAN") {
         if (!among(canadianProvinces, prov))
             error(provinceField, provinceText, prov);
-        if (!validPostalCode(postalCode))
+        if (!store::isCanadianPostalCode(postalCode))
             error(postalCodeField, postalCodeText, std::string(trimmed(postalCode)));
     } else if (country == "USA" && !among(unitedStatesStates, prov)) {
         error(provinceField, stateText, prov);

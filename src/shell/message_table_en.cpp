@@ -162,6 +162,9 @@ constexpr MessageEntry kEntries[] = {
     {109, MessageKind::Notice,
      "Value Required",
      "%Field cannot be left blank."},
+    {110, MessageKind::Notice,
+     "Field Value Error",
+     "The amount of %Field cannot be negative: the NR4 summary has no sign, and the tax authority refuses negative amounts."},
 };
 
 }  // namespace

@@ -162,6 +162,9 @@ constexpr MessageEntry kEntries[] = {
     {109, MessageKind::Notice,
      "Valeur obligatoire",
      "Le champ %Field ne peut rester vide."},
+    {110, MessageKind::Notice,
+     "Erreur de valeur de champ",
+     "Le montant de %Field ne peut pas être négatif : le sommaire NR4 n'a pas de signe et l'administration fiscale refuse les montants négatifs."},
 };
 
 }  // namespace

@@ -322,6 +322,48 @@ TEST_F(PayerWindows, TheFormShowsItsCaptionsInBothLanguages)
     }
 }
 
+TEST_F(PayerWindows, ANegativeSummaryAmountIsRefusedNamingItsBoxAndNothingIsSaved)
+{
+    const auto acme = addPayer("Acme Ltd");
+    struct Case {
+        bool french;
+        const char* control;
+        const char* typed;
+        const char* text;
+    };
+    const Case cases[] = {
+        {false, "taxRemittances", "-5.00",
+         "The amount of 82 - Tax remittances for year cannot be negative: the NR4 summary has no sign, and the tax "
+         "authority refuses negative amounts."},
+        {true, "grossNR601", "-0,01",
+         "Le montant de 26 - Revenu brut - NR601 & NR602 ne peut pas être négatif : le sommaire NR4 n'a pas de signe et "
+         "l'administration fiscale refuse les montants négatifs."},
+        {false, "taxNR601", "-1", "The amount of 28 - Tax - NR601 &602 cannot be negative: the NR4 summary has no sign, and the tax "
+                                  "authority refuses negative amounts."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        setFrench(c.french);
+        ui.clear();
+        QPointer<UpdatePayerWindow> form = UpdatePayerWindow::create(ctx, windows::FormMode::Change, acme);
+        ASSERT_FALSE(form.isNull());
+        documents.emplace_back(form.data());
+        child<QLineEdit>(form, c.control)->setText(c.typed);
+        child<QPushButton>(form, "okButton")->click();
+        ASSERT_FALSE(form.isNull()) << "the form closed";
+        ASSERT_EQ(ui.shown().size(), 1u);
+        EXPECT_EQ(ui.lastMessage().text, c.text);
+        form->closeWindow();
+    }
+    store::FileSet files(globals.fileNamesSource());
+    ASSERT_TRUE(files.open(FileId::Payer));
+    auto& p = files.file(FileId::Payer);
+    p.record().setNumber("AUTOINC", acme);
+    ASSERT_TRUE(p.fetch("KeyAutoInc"));
+    for (const char* field : {"TAXREMITTANCES", "GROSSNR601_602", "TAXNR601_602"})
+        EXPECT_EQ(p.record().number(field), 0) << field;
+}
+
 TEST_F(PayerWindows, TheFormBindsItsControlsAndRefusesZZWithCanadaShowingBothFieldsRed)
 {
     auto* list = openList();
