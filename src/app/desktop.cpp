@@ -1,16 +1,21 @@
+#include "app/desktop.h"
+
+#include "app/windows.h"
 #include "maintenance/pick_list_window.h"
 #include "platform/qt/qt_ui.h"
-#include "shell/main_window.h"
-#include "shell/startup.h"
 #include "platform/settings/ini_file.h"
 #include "platform/ui/desktop_options.h"
+#include "shell/main_window.h"
+#include "shell/startup.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 
+#include <charconv>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -19,11 +24,7 @@
 
 namespace nr4::app {
 
-void registerWindows(shell::WindowRegistry& registry);
-std::unique_ptr<ui::Ui> makeDesktopUi();
-shell::HelpOpener helpOpener();
-
-int runDesktop(int argc, char** argv, const std::vector<std::string>& commands, const std::string& screenshot, int waitMs)
+int runDesktop(int argc, char** argv, const Screenshot* screenshot)
 {
     QApplication app(argc, argv);
     app.setApplicationName("NR4");
@@ -51,16 +52,16 @@ int runDesktop(int argc, char** argv, const std::vector<std::string>& commands, 
     for (const auto& notice : started.notices)
         ui->show(notice);
 
-    if (!screenshot.empty()) {
+    if (screenshot) {
         // The commands run from the event loop: a modal message one of them opens
         // cannot hold back the picture, which is taken with the message in it.
         bool idle = false;
         QTimer::singleShot(0, &frame, [&] {
-            for (const auto& c : commands)
+            for (const auto& c : screenshot->commands)
                 frame.runCommand(c);
             idle = true;
         });
-        QTimer::singleShot(waitMs, &frame, [&] {
+        QTimer::singleShot(screenshot->waitMs, &frame, [&] {
             QWidget* modal = QApplication::activeModalWidget();
             // The frame with the windows inside it; a window of its own (help) is taken alone.
             QWidget* active = QApplication::activeWindow();
@@ -70,8 +71,8 @@ int runDesktop(int argc, char** argv, const std::vector<std::string>& commands, 
                 QPainter painter(&picture);
                 painter.drawPixmap(modal->geometry().topLeft() - shot->mapToGlobal(QPoint(0, 0)), modal->grab());
             }
-            if (!picture.save(QString::fromStdString(screenshot))) {
-                std::cerr << "nr4: cannot write " << screenshot << "\n";
+            if (!picture.save(QString::fromStdString(screenshot->file))) {
+                std::cerr << "nr4: cannot write " << screenshot->file << "\n";
                 app.exit(2);
                 return;
             }
@@ -87,6 +88,7 @@ int runDesktop(int argc, char** argv, const std::vector<std::string>& commands, 
             }
             auto* giveUp = new QTimer(&frame);
             giveUp->setSingleShot(true);
+            const int waitMs = screenshot->waitMs;
             QObject::connect(giveUp, &QTimer::timeout, &frame, [&app, &idle, waitMs] {
                 if (!idle)
                     std::cerr << "nr4: the program did not become idle within " << 2 * waitMs
@@ -109,6 +111,43 @@ int runDesktop(int argc, char** argv, const std::vector<std::string>& commands, 
     if (dragging)
         ui::setShowContentsWhileDragging(true);
     return status;
+}
+
+namespace {
+
+int screenshotRun(cli::Invocation& call)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption command("command", {}, "ITEM"), wait("wait", {}, "MS");
+    parser.addOptions({command, wait});
+    std::string error;
+    if (!cli::parse(parser, call.args, error))
+        return cli::usageError(call.err, "screenshot", error);
+    const auto words = parser.positionalArguments();
+    if (words.isEmpty())
+        return cli::usageError(call.err, "screenshot", "a file name is needed");
+    if (words.size() > 1)
+        return cli::usageError(call.err, "screenshot", "unknown argument " + words[1].toStdString());
+    Screenshot shot;
+    shot.file = words.front().toStdString();
+    for (const auto& c : parser.values(command))
+        shot.commands.push_back(c.toStdString());
+    if (parser.isSet(wait)) {
+        const auto text = parser.value(wait).toStdString();
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), shot.waitMs);
+        if (ec != std::errc() || end != text.data() + text.size() || shot.waitMs < 0)
+            return cli::usageError(call.err, "screenshot", "--wait takes milliseconds");
+    }
+    return runDesktop(call.argc, call.argv, &shot);
+}
+
+}  // namespace
+
+cli::Command screenshotCommand()
+{
+    return {"screenshot", "screenshot FILE.png [--command ?ITEM]... [--wait MS]",
+            "start the desktop, run the menu commands given, and save a\npicture of the main window (use under xvfb-run)", {},
+            screenshotRun};
 }
 
 }  // namespace nr4::app

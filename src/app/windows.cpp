@@ -1,4 +1,5 @@
-// The windows each subsystem adds to the frame, and the desktop's services.
+#include "app/windows.h"
+
 #include "filing/qt_return_run.h"
 #include "maintenance/browse_operators_window.h"
 #include "maintenance/browse_payers_window.h"

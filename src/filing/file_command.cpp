@@ -1,8 +1,11 @@
 #include "filing/file_command.h"
 
 #include "filing/return_run.h"
+#include "platform/cli/command.h"
 #include "platform/ui/console_ui.h"
 #include "shell/startup.h"
+
+#include <QCommandLineParser>
 
 #include <charconv>
 #include <ostream>
@@ -118,104 +121,79 @@ const char* fileCommandUsage()
 
 std::optional<FileCommandOptions> parseFileCommand(const std::vector<std::string>& args, std::string& error)
 {
+    QCommandLineParser parser;
+    const QCommandLineOption year("year", {}, "YEAR"), type("type", {}, "TYPE"), submission("submission", {}, "N"),
+        random("random", {}, "N"), payers("payers", {}, "IDS"), identifiers("identifiers", {}, "IDS"),
+        operatorName("operator", {}, "NAME"), ignoreErrors("ignore-errors");
+    parser.addOptions({year, type, submission, random, payers, identifiers, operatorName, ignoreErrors});
+    if (!cli::parse(parser, args, error))
+        return std::nullopt;
+    if (!parser.positionalArguments().isEmpty()) {
+        error = "unknown argument " + parser.positionalArguments().front().toStdString();
+        return std::nullopt;
+    }
+    auto value = [&parser](const QCommandLineOption& o) { return parser.value(o).toStdString(); };
+
     FileCommandOptions o;
-    bool haveSubmission = false;
-    bool havePayers = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&]() -> const std::string* {
-            if (i + 1 >= args.size()) {
-                error = a + " needs a value";
-                return nullptr;
-            }
-            return &args[++i];
-        };
-        long long n = 0;
-        if (a == "--year") {
-            const auto* v = value();
-            if (!v)
-                return std::nullopt;
-            if (!number(*v, n) || (n != 2016 && n != 2017)) {
-                error = "--year must be 2016 or 2017";
-                return std::nullopt;
-            }
-            o.year = static_cast<int>(n);
-        } else if (a == "--type") {
-            const auto* v = value();
-            if (!v)
-                return std::nullopt;
-            if (*v == "original")
-                o.dataType = "1";
-            else if (*v == "amended")
-                o.dataType = "2";
-            else if (*v == "cancelled")
-                o.dataType = "3";
-            else {
-                error = "--type must be original, amended or cancelled";
-                return std::nullopt;
-            }
-        } else if (a == "--submission") {
-            const auto* v = value();
-            if (!v)
-                return std::nullopt;
-            if (!number(*v, n) || n < lowestSubmissionNumber || n > highestSubmissionNumber) {
-                error = "--submission must be a number from 1 to 255";
-                return std::nullopt;
-            }
-            o.submission = static_cast<int>(n);
-            haveSubmission = true;
-        } else if (a == "--random") {
-            const auto* v = value();
-            if (!v)
-                return std::nullopt;
-            if (!number(*v, n) || n < lowestRandomNumber || n > highestRandomNumber) {
-                error = "--random must be eight digits, 10000000 to 99999999";
-                return std::nullopt;
-            }
-            o.randomNumber = n;
-        } else if (a == "--payers") {
-            const auto* v = value();
-            if (!v)
-                return std::nullopt;
-            havePayers = true;
-            if (*v == "all") {
-                o.allPayers = true;
-                continue;
-            }
-            for (const auto& part : split(*v)) {
-                if (!number(part, n) || n <= 0) {
-                    error = "--payers takes all or payer ids: " + part;
-                    return std::nullopt;
-                }
-                o.payerIds.push_back(n);
-            }
-        } else if (a == "--identifiers") {
-            const auto* v = value();
-            if (!v)
-                return std::nullopt;
-            havePayers = true;
-            for (const auto& part : split(*v))
-                o.payerIdentifiers.push_back(part);
-        } else if (a == "--operator") {
-            const auto* v = value();
-            if (!v)
-                return std::nullopt;
-            o.operatorName = *v;
-        } else if (a == "--ignore-errors") {
-            o.ignoreErrors = true;
-        } else {
-            error = "unknown argument " + a;
+    long long n = 0;
+    if (parser.isSet(year)) {
+        if (!number(value(year), n) || (n != 2016 && n != 2017)) {
+            error = "--year must be 2016 or 2017";
+            return std::nullopt;
+        }
+        o.year = static_cast<int>(n);
+    }
+    if (parser.isSet(type)) {
+        const auto v = value(type);
+        if (v == "original")
+            o.dataType = "1";
+        else if (v == "amended")
+            o.dataType = "2";
+        else if (v == "cancelled")
+            o.dataType = "3";
+        else {
+            error = "--type must be original, amended or cancelled";
             return std::nullopt;
         }
     }
-    if (!haveSubmission) {
+    if (!parser.isSet(submission)) {
         error = "--submission is needed";
         return std::nullopt;
     }
-    if (!havePayers) {
+    if (!number(value(submission), n) || n < lowestSubmissionNumber || n > highestSubmissionNumber) {
+        error = "--submission must be a number from 1 to 255";
+        return std::nullopt;
+    }
+    o.submission = static_cast<int>(n);
+    if (parser.isSet(random)) {
+        if (!number(value(random), n) || n < lowestRandomNumber || n > highestRandomNumber) {
+            error = "--random must be eight digits, 10000000 to 99999999";
+            return std::nullopt;
+        }
+        o.randomNumber = n;
+    }
+    for (const auto& v : parser.values(payers)) {
+        if (v == "all") {
+            o.allPayers = true;
+            continue;
+        }
+        for (const auto& part : split(v.toStdString())) {
+            if (!number(part, n) || n <= 0) {
+                error = "--payers takes all or payer ids: " + part;
+                return std::nullopt;
+            }
+            o.payerIds.push_back(n);
+        }
+    }
+    for (const auto& v : parser.values(identifiers))
+        for (const auto& part : split(v.toStdString()))
+            o.payerIdentifiers.push_back(part);
+    if (!parser.isSet(payers) && !parser.isSet(identifiers)) {
         error = "name the payers with --payers or --identifiers";
         return std::nullopt;
     }
+    o.operatorName = value(operatorName);
+    o.ignoreErrors = parser.isSet(ignoreErrors);
     return o;
 }
 
@@ -264,6 +242,19 @@ int runFileCommand(const FileCommandOptions& o, const std::filesystem::path& sta
         return 2;
     out << result.xmlFile.string() << "\n";
     return 0;
+}
+
+cli::Command fileCommand()
+{
+    return {"file", "file --submission N --payers all|IDS [...]",
+            "write the electronic return without a window\n(nr4 file --help tells every option)", fileCommandUsage(),
+            [](cli::Invocation& call) {
+                std::string error;
+                const auto options = parseFileCommand(call.args, error);
+                if (!options)
+                    return cli::usageError(call.err, "file", error);
+                return runFileCommand(*options, call.startupDir, call.settingsDir, call.out, call.err);
+            }};
 }
 
 }  // namespace nr4::filing

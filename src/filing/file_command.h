@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/cli/command.h"
+
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
@@ -30,5 +32,8 @@ const char* fileCommandUsage();
 // 1 usage, 2 when the data or a file stops it (errors found, unless ignored).
 int runFileCommand(const FileCommandOptions& options, const std::filesystem::path& startupDir,
                    const std::filesystem::path& settingsDir, std::ostream& out, std::ostream& err);
+
+// The `file` entry of the program's commands.
+cli::Command fileCommand();
 
 }  // namespace nr4::filing
