@@ -421,7 +421,11 @@ void RecipientForm::showRefusal(const Result& refusal) const
                                       text::replacePlaceholders(negativeAmount.in(language()), refusal.failure().values)));
         return;
     }
-    services().show(refusal.failure());
+    // The form's captions, also for the file's own checks.
+    auto failure = refusal.failure();
+    if (const int field = store::recipientDef().fieldIndex(refusal.value("Field")); field >= 0)
+        failure.values["Field"] = caption(field);
+    services().show(failure);
 }
 
 bool RecipientForm::accept(int field, std::string_view input)

@@ -128,6 +128,41 @@ TEST_P(Keyboard, EnterMovesOnAndABlankOperatorIsRefusedNamingTheField)
     EXPECT_EQ(operatorsOnFile(), before);
 }
 
+TEST_P(Keyboard, ABlankNameIsRefusedInEveryFormNamingItsCaption)
+{
+    const bool french = GetParam() == Language::French;
+    struct Case {
+        const char* command;
+        const char* button;  // none: the command opens the form
+        const char* name;
+        const char* en;
+        const char* fr;
+    };
+    const Case cases[] = {
+        {"?BROWSEPAYERS", "insertButton", "name1", "Payer", "Payeur"},
+        {"?BROWSERECIPIENTS", "insertButton", "surname1", "Name", "Nom"},
+        {"?DISKFILETRANSMITTER", nullptr, "name1", "Name", "Nom"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        d.ui.clear();
+        d.frame->runCommand(c.command);
+        if (c.button)
+            d.click(front(), c.button);
+        QPointer<QWidget> form = front();
+        ASSERT_FALSE(form.isNull());
+        form->findChild<QLineEdit*>(c.name)->clear();
+        form->findChild<QPushButton*>("okButton")->click();
+        QApplication::processEvents();
+        ASSERT_FALSE(form.isNull()) << "saved without a name";
+        ASSERT_FALSE(d.ui.shown().empty());
+        const std::string caption = french ? c.fr : c.en;
+        EXPECT_EQ(d.ui.lastMessage().text, french ? "Le champ " + caption + " ne peut rester vide." : caption + " cannot be left blank.");
+        d.ui.answer(ui::Button::Yes);  // the changes are let go
+        d.closeAll();
+    }
+}
+
 TEST_P(Keyboard, AltAndALetterPressTheButtonOfTheListBeforeTheMenu)
 {
     d.frame->runCommand("?BROWSEOPERATORS");
