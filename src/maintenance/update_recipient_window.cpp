@@ -472,10 +472,18 @@ void UpdateRecipientWindow::applyLayout()
 {
     const auto layout = m_form.layout();
     m_sinPrompt->setText(QString::fromStdString(layout.sinPrompt));
+    // A type that hides a person keeps its room: the form keeps its size and
+    // every other control its place when the type changes.
+    auto show = [](QWidget* w, bool visible) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+        w->setVisible(visible);
+    };
     for (auto* w : m_person1)
-        w->setVisible(layout.firstPerson);
+        show(w, layout.firstPerson);
     for (auto* w : m_person2)
-        w->setVisible(layout.secondPerson);
+        show(w, layout.secondPerson);
     for (const auto& b : m_lines) {
         if (b.field != m_form.record().field("NAME_01") && b.field != m_form.record().field("NAME_02"))
             continue;

@@ -223,6 +223,28 @@ TEST_F(RecipientWindows, TheListShowsTheCurrentPayersRecipientsWithItsTextsInBot
     }
 }
 
+TEST_F(RecipientWindows, ChangingTheTypeKeepsTheFormsSizeAndEveryPlace)
+{
+    auto* list = openList();
+    child<QPushButton>(list, "insertButton")->click();
+    QPointer<UpdateRecipientWindow> form = lastForm();
+    ASSERT_FALSE(form.isNull());
+    QApplication::processEvents();
+    auto places = [&] {
+        std::vector<QRect> at;
+        for (const char* name : {"city", "okButton", "foreignSin", "type5"})
+            at.push_back(QRect(child<QWidget>(form, name)->mapTo(form, QPoint(0, 0)), child<QWidget>(form, name)->size()));
+        return std::make_pair(form->sizeHint(), at);
+    };
+    const auto individual = places();
+    for (const char* type : {"type3", "type2", "type1"}) {
+        SCOPED_TRACE(type);
+        child<QRadioButton>(form, type)->click();
+        QApplication::processEvents();
+        EXPECT_EQ(places(), individual);
+    }
+}
+
 TEST_F(RecipientWindows, TheFormShowsItsTextsAndSwitchesItsLayoutByType)
 {
     struct Case {
