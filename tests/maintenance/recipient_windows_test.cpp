@@ -223,6 +223,25 @@ TEST_F(RecipientWindows, TheListShowsTheCurrentPayersRecipientsWithItsTextsInBot
     }
 }
 
+TEST_F(RecipientWindows, TheFactsNeverOverlapInASmallWindow)
+{
+    for (bool french : {false, true}) {
+        setFrench(french);
+        auto* list = openList();
+        list->resize(120, 90);
+        QApplication::processEvents();
+        std::vector<QRect> places;
+        for (auto* label : child<QGroupBox>(list, "theFacts")->findChildren<QLabel*>()) {
+            EXPECT_GE(label->width(), label->minimumSizeHint().width()) << str(label->text());
+            places.push_back(QRect(label->mapTo(list, QPoint(0, 0)), label->size()));
+        }
+        for (std::size_t i = 0; i < places.size(); ++i)
+            for (std::size_t j = i + 1; j < places.size(); ++j)
+                EXPECT_FALSE(places[i].intersects(places[j])) << i << " " << j;
+        list->closeWindow();
+    }
+}
+
 TEST_F(RecipientWindows, ChangingTheTypeKeepsTheFormsSizeAndEveryPlace)
 {
     auto* list = openList();
