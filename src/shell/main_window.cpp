@@ -156,7 +156,7 @@ void MainWindow::applyMenuTexts()
     for (const auto& item : menuItems()) {
         auto* a = m_actions.at(std::string(item.name));
         a->setText(QString::fromStdString(menuText(item, c)));
-        a->setStatusTip(QString::fromUtf8(item.hint.data(), static_cast<int>(item.hint.size())));
+        a->setStatusTip(QString::fromStdString(menuHint(item, c.language)));
     }
     for (std::size_t i = 0; i < m_toolbar.size(); ++i) {
         const auto tip = QString::fromStdString(toolbarButtons[i].tooltip.in(c.language));

@@ -154,8 +154,11 @@ void openEverything(Desktop& d)
     auto& ctx = d.frame->context();
     // The frame: menus and toolbar.
     for (auto* a : d.frame->findChildren<QAction*>())
-        if (!a->objectName().isEmpty() && !a->text().isEmpty())
+        if (!a->objectName().isEmpty() && !a->text().isEmpty()) {
             d.texts["frame/" + str(a->objectName())] = str(a->text());
+            if (!a->statusTip().isEmpty())
+                d.texts["frame/" + str(a->objectName()) + ":hint"] = str(a->statusTip());
+        }
     for (auto* a : d.frame->findChild<QToolBar*>("Toolbar")->actions())
         d.texts["toolbar/" + str(a->objectName())] = str(a->toolTip());
 
