@@ -5,6 +5,7 @@
 #include "filing/file_command.h"
 #include "platform/settings/ini_file.h"
 #include "shell/files_command.h"
+#include "transfer/transfer_command.h"
 
 #include <QCommandLineParser>
 
@@ -20,6 +21,8 @@ std::vector<cli::Command> commands()
         demo::demoCommand(),
         filing::fileCommand(),
         shell::filesCommand(),
+        transfer::importPriorCommand(),
+        transfer::copyCommand(),
         screenshotCommand(),
     };
 }

@@ -11,6 +11,7 @@
 #include "shell/info_windows_window.h"
 #include "shell/main_window.h"
 #include "shell/qt_desktop.h"
+#include "transfer/transfer_windows.h"
 
 #include <memory>
 
@@ -24,6 +25,7 @@ void registerWindows(shell::WindowRegistry& registry)
     maintenance::registerRecipientWindows(registry);
     maintenance::registerLookupAndSettingsWindows(registry);
     filing::registerReturnWindows(registry);
+    transfer::registerTransferWindows(registry);
     shell::registerInfoWindows(registry);
 }
 

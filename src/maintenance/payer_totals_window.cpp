@@ -35,9 +35,10 @@ constexpr Text withheldPrompt = shell::ourFrench("Withheld", "Impôt retenu");
 constexpr Text cancelCaption{"Cancel", "&Annuler"};
 constexpr Text closeCaption{"Close", "&Fermer"};
 
-// The timer's period, ten hundredths of a second, and the part of it spent reading.
+// The figures are shown again every tenth of a second; the job looks for
+// Cancel after every batch of reading.
 constexpr int tickMs = 100;
-constexpr std::chrono::milliseconds readingPerTick{40};
+constexpr std::chrono::milliseconds readingPerBatch{40};
 constexpr int lineWidth = 17;
 constexpr int totalWidth = 14;
 
@@ -139,17 +140,49 @@ PayerTotalsWindow::~PayerTotalsWindow()
 
 void PayerTotalsWindow::tick()
 {
+    showFigures();
+    if (m_running || m_shown.state != PayerTotals::State::NotStarted || m_cancelled)
+        return;
+    read();
+}
+
+void PayerTotalsWindow::publish()
+{
+    const std::lock_guard<std::mutex> hold(m_shownLock);
+    m_shown = {m_totals->state(), m_totals->figures(), m_totals->percent()};
+}
+
+void PayerTotalsWindow::read()
+{
     using State = PayerTotals::State;
-    if (m_totals->state() == State::NotStarted && !m_totals->start()) {
-        m_timer->stop();
+    m_running = true;
+    // The window shows the job's progress itself: no window of the job's own.
+    m_ctx.ui.runJob({}, [this](ui::Progress& progress) {
+        if (!m_totals->start()) {
+            publish();
+            return;
+        }
+        while (m_totals->step(readingPerBatch) == State::Reading) {
+            publish();
+            if (progress.cancelled() || m_cancelled)
+                return;
+        }
+        publish();
+        if (m_totals->state() == State::Finished)
+            m_stored = m_totals->storeCounts();
+    });
+    m_running = false;
+    m_timer->stop();
+    showFigures();
+    if (m_cancelled) {
+        qt::closeDocument(this);
+        return;
+    }
+    const State state = m_totals->state();
+    if (state == State::NotStarted) {
         shell::windowServices(m_ctx, m_language).show(m_totals->failure().failure());
         return;
     }
-    const State state = m_totals->step(readingPerTick);
-    showFigures();
-    if (state == State::Reading)
-        return;
-    m_timer->stop();
     if (state == State::Failed) {
         shell::windowServices(m_ctx, m_language).show(m_totals->failure().failure());
         m_cancel->setEnabled(false);
@@ -167,17 +200,22 @@ void PayerTotalsWindow::finish()
     m_close->setEnabled(true);
     m_close->setDefault(true);
     m_close->setFocus();
-    // A payer record that cannot be updated now is tried again on closing.
-    if (records::Result stored = m_totals->storeCounts(); !stored)
-        shell::windowServices(m_ctx, m_language).show(stored.failure());
+    // A payer record that could not be updated is tried again on closing.
+    if (!m_stored)
+        shell::windowServices(m_ctx, m_language).show(m_stored.failure());
 }
 
 void PayerTotalsWindow::showFigures()
 {
-    const auto& f = m_totals->figures();
-    if (m_totals->state() != PayerTotals::State::Finished) {
-        m_progress->setValue(m_totals->percent());
-        m_percent->setText(q(std::to_string(m_totals->percent()) + completed.in(m_language)));
+    Shown shown;
+    {
+        const std::lock_guard<std::mutex> hold(m_shownLock);
+        shown = m_shown;
+    }
+    const auto& f = shown.figures;
+    if (shown.state != PayerTotals::State::Finished) {
+        m_progress->setValue(shown.percent);
+        m_percent->setText(q(std::to_string(shown.percent) + completed.in(m_language)));
     }
     m_onFile->setText(q(formatCount(f.onFile)));
     m_slips->setText(q(formatCount(f.slips)));
@@ -189,16 +227,20 @@ void PayerTotalsWindow::showFigures()
 void PayerTotalsWindow::cancelRun()
 {
     m_cancelled = true;
+    // A reading under way stops after its batch; the window closes then.
+    if (m_running)
+        return;
     m_timer->stop();
     qt::closeDocument(this);
 }
 
 void PayerTotalsWindow::closeEvent(QCloseEvent* event)
 {
-    if (!m_cancelled && m_totals->state() == PayerTotals::State::Reading) {
-        // Closed by its frame while reading: the same as Cancel.
+    if (m_running) {
+        // Closed by its frame while reading: the same as Cancel, once the batch is read.
         m_cancelled = true;
-        m_timer->stop();
+        event->ignore();
+        return;
     }
     if (m_totals->state() == PayerTotals::State::Finished && !m_totals->countsStored()) {
         if (records::Result stored = m_totals->storeCounts(); !stored)

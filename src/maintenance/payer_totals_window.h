@@ -5,8 +5,10 @@
 
 #include <QWidget>
 
+#include <atomic>
 #include <array>
 #include <memory>
+#include <mutex>
 
 class QLabel;
 class QProgressBar;
@@ -17,8 +19,8 @@ namespace nr4::store { class FileSet; }
 
 namespace nr4::maintenance {
 
-// ShowTotals: adds up the current payer's recipients on a timer, a batch at a
-// time so the window stays responsive; when done it stores the payer's two
+// ShowTotals: adds up the current payer's recipients as a job on files of its
+// own, showing the figures as they grow; when done it stores the payer's two
 // counts and stays open with the figures until closed. Cancel stops the run
 // and closes the window without touching the counts.
 class PayerTotalsWindow : public QWidget {
@@ -31,6 +33,7 @@ public:
     PayerTotalsWindow(shell::DesktopContext& ctx, Language language, std::int64_t payerId);
     ~PayerTotalsWindow() override;
 
+    // The reading; while the job runs, only the job touches it.
     const PayerTotals& totals() const { return *m_totals; }
     Language language() const { return m_language; }
 
@@ -43,6 +46,9 @@ protected:
 
 private:
     void tick();
+    void read();
+    // The job hands what it has read so far to the window.
+    void publish();
     void finish();
     void showFigures();
     void cancelRun();
@@ -59,7 +65,16 @@ private:
     std::array<QLabel*, 6> m_amounts{};  // line 1, line 2, totals: gross and withheld
     QPushButton* m_cancel = nullptr;
     QPushButton* m_close = nullptr;
-    bool m_cancelled = false;
+    std::atomic<bool> m_cancelled{false};
+    bool m_running = false;
+    struct Shown {
+        PayerTotals::State state = PayerTotals::State::NotStarted;
+        PayerTotalsFigures figures;
+        int percent = 0;
+    };
+    std::mutex m_shownLock;
+    Shown m_shown;
+    records::Result m_stored;
 };
 
 }  // namespace nr4::maintenance

@@ -1,18 +1,14 @@
 #include "maintenance/update_payer_window.h"
-#include "platform/qt/document_window.h"
 
 #include "maintenance/lookup.h"
 #include "maintenance/pick_list_window.h"
 #include "shell/qt_window_services.h"
 #include "platform/qt/lookup_entry_widget.h"
-#include "platform/text/telephone.h"
-#include "platform/text/decimal.h"
 #include "platform/text/windows1252.h"
 #include "shell/qt_controls.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -20,15 +16,12 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
-#include <QShortcut>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>

@@ -1,6 +1,5 @@
 #include "maintenance/update_recipient_window.h"
 #include "maintenance/recipient_texts.h"
-#include "platform/qt/document_window.h"
 
 #include "maintenance/lookup.h"
 #include "shell/qt_window_services.h"
@@ -15,18 +14,13 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
-#include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>

@@ -38,6 +38,12 @@ std::optional<TagOutcome> tagPayers(shell::DesktopContext& ctx, int job, bool pr
     return runWindow(ctx, TagPayersWindow::create(ctx, job, preselect, filter.filingTaxYear, filter.dataType));
 }
 
+std::optional<TagOutcome> tagPayersIn(shell::DesktopContext& ctx, int job, bool preselect, const std::string& payerFile,
+                                      const std::string& recipientFile)
+{
+    return runWindow(ctx, TagPayersWindow::create(ctx, {SelectionKind::Payers, job, preselect, {}, {}, payerFile, recipientFile}));
+}
+
 std::optional<TagOutcome> tagRecipients(shell::DesktopContext& ctx, int job)
 {
     return runWindow(ctx, TagRecipientsWindow::create(ctx, job));

@@ -27,6 +27,9 @@ struct ReturnFilter {
 // Nothing when the window was refused, cancelled, or confirmed with nothing
 // selected: the job then ends.
 std::optional<TagOutcome> tagPayers(shell::DesktopContext& ctx, int job, bool preselect, const ReturnFilter& filter = {});
+// TagPayers on another data directory's payer and recipient files.
+std::optional<TagOutcome> tagPayersIn(shell::DesktopContext& ctx, int job, bool preselect, const std::string& payerFile,
+                                      const std::string& recipientFile);
 std::optional<TagOutcome> tagRecipients(shell::DesktopContext& ctx, int job);
 
 }  // namespace nr4::selection

@@ -46,7 +46,12 @@ constexpr const char* helpTopic = "TagPayers.htm";
 TagPayersWindow* TagPayersWindow::create(shell::DesktopContext& ctx, int job, bool preselect, std::string filingTaxYear,
                                          std::string returnDataType)
 {
-    auto selection = prepare(ctx, {SelectionKind::Payers, job, preselect, std::move(filingTaxYear), std::move(returnDataType)});
+    return create(ctx, {SelectionKind::Payers, job, preselect, std::move(filingTaxYear), std::move(returnDataType), {}, {}});
+}
+
+TagPayersWindow* TagPayersWindow::create(shell::DesktopContext& ctx, SelectionRequest request)
+{
+    auto selection = prepare(ctx, std::move(request));
     if (!selection)
         return nullptr;
     auto* window = new TagPayersWindow(ctx, std::move(selection));

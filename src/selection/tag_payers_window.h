@@ -20,6 +20,8 @@ public:
     // preselect is set, and highlighted.
     static TagPayersWindow* create(shell::DesktopContext& ctx, int job, bool preselect, std::string filingTaxYear = {},
                                    std::string returnDataType = {});
+    // The same on the payer and recipient files given instead of the data directory's.
+    static TagPayersWindow* create(shell::DesktopContext& ctx, SelectionRequest request);
 
     TagPayersWindow(shell::DesktopContext& ctx, std::shared_ptr<TagSelection> selection);
 

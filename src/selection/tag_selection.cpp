@@ -130,7 +130,14 @@ TagSelection::TagSelection(shell::Globals& globals, SelectionRequest request, La
     , m_request(std::move(request))
     , m_language(language)
     , m_report(std::move(report))
-    , m_files(std::make_shared<store::FileSet>(globals.fileNamesSource()))
+    , m_files(std::make_shared<store::FileSet>([&globals, payers = m_request.payerFile, recipients = m_request.recipientFile] {
+        auto names = globals.get().fileNames();
+        if (!payers.empty()) {
+            names.fileParent = payers;
+            names.fileChild = recipients;
+        }
+        return names;
+    }))
     , m_store(*m_files, user ? *user : globals.get().user, m_report)
     , m_title(openingTitle(m_request.kind, m_request.job, language))
 {

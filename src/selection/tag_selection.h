@@ -41,6 +41,10 @@ struct SelectionRequest {
     bool preselect = true;          // TagPayers: tag the current payer on opening
     std::string filingTaxYear;      // job 107: the return's year (G:FilingTaxYear); empty: the current year
     std::string returnDataType;     // job 107: the return's kind; empty: the transmitter's TRA:FEDDATATYPE
+    // TagPayers on another data directory's files (the copy of payer data);
+    // empty: the current data directory's.
+    std::string payerFile;
+    std::string recipientFile;
 };
 
 // "Original", "Amended" / "Modifié", "Cancelled" / "Annulé"; blank for other codes.

@@ -9,6 +9,7 @@ store::FileNames GlobalValues::fileNames() const
     names.fileParent = fileParent;
     names.fileChild = fileChild;
     names.lookupName = lookupName;
+    names.previousYearDir = priorDataPath;
     return names;
 }
 

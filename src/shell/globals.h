@@ -33,6 +33,7 @@ struct GlobalValues {
     std::int64_t currentPayer = 0;         // current payer, 0 for none
     std::string currentPayerName;
     int runMode = 0;
+    std::string priorDataPath;             // G:PriorDataPath: last year's data directory, with its separator
     std::string helpFile = "NR4Help08.chm";
     std::string lookupName = "English.TPS";
 

@@ -57,10 +57,10 @@ std::filesystem::path pathOf(FileId id, const FileNames& names)
 {
     auto shared = [&](std::string_view name) { return names.programDir / std::filesystem::path(std::string(name)); };
     switch (id) {
-    case FileId::Payer:
-    case FileId::Payer2: return names.fileParent;
-    case FileId::Recipient:
-    case FileId::Recipient2: return names.fileChild;
+    case FileId::Payer: return names.fileParent;
+    case FileId::Payer2: return names.copyToParent.empty() ? names.fileParent : names.copyToParent;
+    case FileId::Recipient: return names.fileChild;
+    case FileId::Recipient2: return names.copyToChild.empty() ? names.fileChild : names.copyToChild;
     case FileId::Payer2015: return names.previousYearDir + std::string(previousPayerFileName);
     case FileId::Recipient2015: return names.previousYearDir + std::string(previousRecipientFileName);
     case FileId::Users: return shared(usersFileName);

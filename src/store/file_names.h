@@ -61,6 +61,11 @@ struct FileNames {
     std::string fileParent;            // G:FileParent: data directory + "NR4P160.TPS"
     std::string fileChild;             // G:FileChild
     std::string previousYearDir;       // the previous year's data directory, with its separator
+    // A copy of payer data names its target files itself, so that the shared
+    // names keep pointing at the current data directory; empty: the second
+    // handles open fileParent and fileChild.
+    std::string copyToParent;
+    std::string copyToChild;
     std::string lookupName = std::string(englishLookupFileName);
 };
 

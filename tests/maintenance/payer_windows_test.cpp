@@ -4,6 +4,7 @@
 #include "maintenance/payer_totals_window.h"
 #include "maintenance/update_payer_window.h"
 #include "platform/qt/lookup_entry_widget.h"
+#include "platform/qt/qt_ui.h"
 #include "store/file_set.h"
 
 #include <QApplication>
@@ -479,6 +480,26 @@ TEST_F(TotalsWindow, TheFiguresStayShownAndTheCountsAreStoredInBothLanguages)
         QApplication::processEvents();
         EXPECT_TRUE(closed);
     }
+}
+
+TEST_F(TotalsWindow, TheReadingRunsOnAWorkerThreadUnderTheDesktopsUi)
+{
+    const auto acme = addPayer("Acme Ltd", "", "", 0, 0);
+    for (int i = 0; i < 30; ++i)
+        addRecipient(acme, i % 3 == 0 ? 0 : 1000);
+    globals.update([acme](shell::GlobalValues& g) { g.currentPayer = acme; });
+    qt::QtUi desktop;
+    shell::DesktopContext onDesktop{globals, desktop, settings.path(), [](QWidget*) {}};
+    QPointer<PayerTotalsWindow> w = PayerTotalsWindow::create(onDesktop);
+    documents.emplace_back(w.data());
+    w->show();
+    runUntilDone(w);
+    ASSERT_FALSE(w.isNull());
+    EXPECT_EQ(str(child<QLabel>(w, "percent")->text()), "100% Complete");
+    EXPECT_EQ(str(child<QLabel>(w, "onFile")->text()), "     30");
+    EXPECT_EQ(str(child<QLabel>(w, "slips")->text()), "     20");
+    EXPECT_EQ(counts(acme), (std::pair<std::int64_t, std::int64_t>{30, 20}));
+    EXPECT_TRUE(child<QPushButton>(w, "closeButton")->isEnabled());
 }
 
 TEST_F(TotalsWindow, CancelClosesTheWindowAndLeavesTheCounts)

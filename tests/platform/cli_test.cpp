@@ -45,6 +45,7 @@ TEST(CommandLine, TheProgramsHelpListsEveryCommandOfTheTable)
         << help;
     EXPECT_EQ(commandHelp(table[0]), "Usage: nr4 short\n\none line\n");
     EXPECT_TRUE(asksForHelp({"x", "--help"}));
+    EXPECT_TRUE(asksForHelp({"-h"}));
     EXPECT_FALSE(asksForHelp({"--helpful"}));
 
     std::ostringstream err;

@@ -71,6 +71,33 @@ TEST(OpeningRefusal, OperatorFirstThenPayerForRecipients)
     EXPECT_FALSE(openingRefusal(SelectionKind::Recipients, v, Language::English));
 }
 
+TEST_F(TagSelectionTest, TheCopyOfPayerDataListsAnotherDirectorysPayers)
+{
+    addPayer({.name = "Here"});
+    const auto shared = globals.get();
+    const std::string other = store::withTrailingSeparator((dir.path() / "other").string());
+    std::filesystem::create_directories(dir.path() / "other");
+    globals.update([&](shell::GlobalValues& g) {
+        g.fileParent = store::payerFilePath(other);
+        g.fileChild = store::recipientFilePath(other);
+    });
+    const auto there = addPayer({.name = "There"});
+    addPayer({.name = "Also there"});
+    globals.update([&](shell::GlobalValues& g) { g = shared; });
+
+    SelectionRequest request{SelectionKind::Payers, job::transferData, false, {}, {}, store::payerFilePath(other),
+                             store::recipientFilePath(other)};
+    TagSelection s(globals, request, Language::English, [this](const records::Failure& f) { reported.push_back(f); });
+    ASSERT_TRUE(s.open());
+    s.start();
+    EXPECT_EQ(offered(s), (std::vector<std::string>{"Also there", "There"}));
+    s.tagOne(there);
+    EXPECT_EQ(s.confirm().count, 1);
+    EXPECT_EQ(s.selectedPayers(), std::vector<std::int64_t>{there});
+    EXPECT_EQ(globals.get().fileParent, shared.fileParent);
+    EXPECT_TRUE(reported.empty());
+}
+
 TEST_F(TagSelectionTest, ElectronicReturnOffersOnlyPayersThatQualify)
 {
     setTransmitterDataType("2");
@@ -322,3 +349,4 @@ TEST_F(TagSelectionTest, NearestTaggedLooksBothWaysInTheListOrder)
 
 }  // namespace
 }  // namespace nr4::selection
+

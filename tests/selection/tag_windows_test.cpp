@@ -3,6 +3,8 @@
 #include "selection/tag_payers_window.h"
 #include "selection/tag_recipients_window.h"
 #include "selection/selection_fixture.h"
+#include "platform/qt/qt_ui.h"
+#include "platform/records/owner.h"
 #include "platform/ui/scripted_ui.h"
 
 #include <QAction>
@@ -213,6 +215,84 @@ TEST_F(TagWindows, MarksFollowTheCommandsAndContinueAsksWhenNothingIsTagged)
     click(w, "continueButton");
     EXPECT_EQ(result, 2);
     EXPECT_EQ(queueOnFile().size(), 2u);
+}
+
+// Enough recipients of one payer that Tag All, Flip All and Continue run as jobs.
+class TagJobs : public TagWindows {
+protected:
+    static constexpr int many = 1100;
+    std::int64_t payer = 0;
+
+    void SetUp() override
+    {
+        payer = addPayer({.name = "Payer"});
+        store::FileSet set(globals.fileNamesSource());
+        ASSERT_TRUE(set.open(store::FileId::Recipient));
+        auto& r = set.file(store::FileId::Recipient);
+        records::Transaction tx(set.owner(), {&r});
+        ASSERT_TRUE(tx.begun());
+        for (int i = 0; i < many; ++i) {
+            ASSERT_TRUE(r.prime());
+            r.record().setNumber("PAYERAUTOINC", payer);
+            r.record().setText("NAME_01", "Recipient " + std::to_string(10000 + i));
+            r.record().setNumber("BOX16_GROSS", 100);
+            r.record().setNumber("PRINT_NR", 1);
+            ASSERT_TRUE(r.insert());
+        }
+        ASSERT_TRUE(tx.commit());
+        setCurrentPayer(payer);
+    }
+};
+
+TEST_F(TagJobs, WalksRunOnFilesOfTheirOwnAsTheWindowStandsAndCancelKeepsNothing)
+{
+    auto* w = shown(TagRecipientsWindow::create(ctx, job::slips));
+    ASSERT_NE(w, nullptr);
+    const std::string untagged = cell(w, 0, 0);
+
+    w->tagAll();
+    EXPECT_EQ(tagsOnFile().size(), std::size_t{many});
+    EXPECT_NE(cell(w, 0, 0), untagged);
+
+    // In the show-tagged mode a walk goes through the tagged rows only.
+    w->untagAll();
+    w->view()->setCurrentIndex(w->view()->model()->index(1, 0));
+    w->tagOne();
+    click(w, "showTaggedButton");
+    EXPECT_EQ(w->view()->model()->rowCount(), 1);
+    w->flipAll();
+    EXPECT_EQ(tagsOnFile().size(), 0u);
+    EXPECT_EQ(w->view()->model()->rowCount(), 0);
+    click(w, "showTaggedButton");
+
+    // Cancelled half-way: none of the walk is kept.
+    ui.cancelProgressAfter(200);
+    w->tagAll();
+    EXPECT_EQ(tagsOnFile().size(), 0u);
+    EXPECT_EQ(cell(w, 0, 0), untagged);
+    EXPECT_FALSE(w->busy());
+    EXPECT_TRUE(w->isEnabled());
+
+    ui.cancelProgressAfter(-1);
+    w->tagAll();
+    long result = -1;
+    QObject::connect(w, &TagListWindow::finished, [&](long n) { result = n; });
+    w->continueSelection();
+    EXPECT_EQ(result, many);
+    EXPECT_EQ(queueOnFile().size(), std::size_t{many});
+}
+
+TEST_F(TagJobs, TagAllRunsOnAWorkerThreadUnderTheDesktopsUi)
+{
+    qt::QtUi desktop;
+    shell::DesktopContext onDesktop{globals, desktop, dir.path(), [this](QWidget* w) { documents.emplace_back(w); w->show(); }};
+    auto* w = shown(TagRecipientsWindow::create(onDesktop, job::slips));
+    ASSERT_NE(w, nullptr);
+    const std::string untagged = cell(w, 0, 0);
+    w->tagAll();
+    EXPECT_EQ(tagsOnFile().size(), std::size_t{many});
+    EXPECT_NE(cell(w, 0, 0), untagged);
+    EXPECT_TRUE(w->isEnabled());
 }
 
 TEST_F(TagWindows, TheDriverWaitsForTheSelectionAndGetsThePayers)

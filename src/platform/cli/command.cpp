@@ -88,7 +88,7 @@ bool parse(QCommandLineParser& parser, const std::vector<std::string>& args, std
 
 bool asksForHelp(const std::vector<std::string>& args)
 {
-    return std::find(args.begin(), args.end(), "--help") != args.end();
+    return std::any_of(args.begin(), args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; });
 }
 
 int usageError(std::ostream& err, const std::string& command, const std::string& text)

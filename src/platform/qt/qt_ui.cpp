@@ -76,6 +76,14 @@ public:
         onGui([this] { delete m_dialog.data(); });
     }
 
+    void setCancelText(const std::string& text) override
+    {
+        onGui([&] {
+            if (m_dialog)
+                m_dialog->setCancelButtonText(QString::fromStdString(text));
+        });
+    }
+
     void setText(const std::string& text) override
     {
         onGui([&] {
@@ -110,6 +118,14 @@ private:
     QPointer<QProgressDialog> m_dialog;
     std::atomic<bool> m_cancelled{false};
     int m_lastPermille = -2;
+};
+
+// The progress of a job whose own window shows it.
+class SilentProgress : public ui::Progress {
+public:
+    void setText(const std::string&) override {}
+    void setProgress(long long, long long) override {}
+    bool cancelled() const override { return false; }
 };
 
 // While a job runs no window but a dialog closes: the windows' files and the
@@ -219,7 +235,11 @@ ui::JobEnd QtUi::runJob(const std::string& title, const std::function<void(ui::P
     // A job inside a job, or without an application: in place.
     if (!QCoreApplication::instance() || !onGuiThread())
         return Ui::runJob(title, work);
-    auto progress = std::make_unique<QtProgress>(parentWidget(), title);
+    std::unique_ptr<ui::Progress> progress;
+    if (title.empty())
+        progress = std::make_unique<SilentProgress>();
+    else
+        progress = std::make_unique<QtProgress>(parentWidget(), title);
     std::exception_ptr failure;
     QEventLoop waiting;
     std::unique_ptr<QThread> worker(QThread::create([&] {

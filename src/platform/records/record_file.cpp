@@ -870,6 +870,103 @@ std::optional<std::int64_t> RecordFile::count(Result* failureOut)
     return countRange(-1, 0, failureOut);
 }
 
+Result RecordFile::appendCopies(RecordFile& source, int key, int rangeComponents, const CopyWith& with, Copied& copied)
+{
+    copied = {};
+    if (Result r = requireOpen(); !r)
+        return r;
+    if (Result r = source.requireOpen(); !r)
+        return r;
+    if (source.m_owner != m_owner || source.m_def->layoutSignature() != m_def->layoutSignature())
+        return Result::failure(Status::Error, 4, {{"File", displayName()}, {"ErrorText", "the records are of another layout or window"}, {"ErrorCode", "0"}});
+    if (m_readOnly)
+        return Result::failure(Status::ReadOnly, 4, {{"File", displayName()}, {"ErrorText", "the file is read-only"}, {"ErrorCode", "5"}});
+    for (const auto& [field, value] : with.numbers) {
+        if (m_def->field(field).type == FieldType::Text)
+            throw std::logic_error("appendCopies sets numbers only");
+        if (Result r = m_record.checkNumber(field, value); !r)
+            return r;
+    }
+    const Key& k = source.m_def->key(key);
+    const int range = std::min(rangeComponents, static_cast<int>(k.components.size()));
+    int p = 1;
+    std::string columns;
+    std::string values;
+    for (int i = 0; i < m_def->fieldCount(); ++i) {
+        const auto q = sql::quoted(m_def->field(i).name);
+        columns += q + ", ";
+        const auto set = std::find_if(with.numbers.begin(), with.numbers.end(), [i](const auto& n) { return n.first == i; });
+        if (i == m_def->rowIdField() && m_def->autoNumberKey() >= 0)
+            values += "NULL, ";
+        else if (set != with.numbers.end())
+            values += "?" + std::to_string(p + static_cast<int>(set - with.numbers.begin())) + ", ";
+        else
+            values += q + ", ";
+    }
+    p += static_cast<int>(with.numbers.size());
+    const int firstRange = p;
+    std::string where = " WHERE _reserved = 0";
+    for (int i = 0; i < range; ++i)
+        where += " AND " + sql::quoted(m_def->field(k.components[static_cast<std::size_t>(i)]).name) + " = ?" + std::to_string(p++);
+    if (with.skipWhenZero >= 0)
+        where += " AND " + sql::quoted(m_def->field(with.skipWhenZero).name) + " <> 0";
+    std::string order;
+    for (std::size_t i = 0; i < k.components.size(); ++i)
+        order += (i ? ", " : "") + sql::quoted(m_def->field(k.components[i]).name);
+    order += ", rowid";
+    const std::string from = " FROM " + sql::quoted(source.m_alias) + "." + sql::table + where;
+
+    auto bind = [&](sqlite3_stmt* st, bool withNumbers) {
+        if (withNumbers)
+            for (std::size_t i = 0; i < with.numbers.size(); ++i)
+                sqlite3_bind_int64(st, static_cast<int>(i) + 1, with.numbers[i].second);
+        for (int i = 0; i < range; ++i) {
+            const int field = k.components[static_cast<std::size_t>(i)];
+            const int param = firstRange + i;
+            if (m_def->field(field).type == FieldType::Text) {
+                const auto t = source.m_record.text(field);
+                sqlite3_bind_text(st, param, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+            } else {
+                sqlite3_bind_int64(st, param, source.m_record.number(field));
+            }
+        }
+    };
+
+    Result failure;
+    if (with.countNonZero >= 0) {
+        // The numbers are bound unused here, so that the parameters keep their places.
+        const auto counted = sql::quoted(m_def->field(with.countNonZero).name);
+        sqlite3_stmt* st = statement("SELECT count(*), coalesce(sum(" + counted + " <> 0), 0)" + from, failure);
+        if (!st)
+            return failure;
+        bind(st, true);
+        const int rc = sqlite3_step(st);
+        const std::int64_t nonZero = rc == SQLITE_ROW ? sqlite3_column_int64(st, 1) : 0;
+        sqlite3_reset(st);
+        if (rc != SQLITE_ROW)
+            return storageFailure(statusOf(rc), 1);
+        const auto set = std::find_if(with.numbers.begin(), with.numbers.end(),
+                                      [&](const auto& n) { return n.first == with.countNonZero; });
+        copied.nonZero = set == with.numbers.end() ? nonZero : 0;
+        if (set != with.numbers.end() && set->second != 0)
+            copied.nonZero = -1;  // all of them: known once the copies are counted
+    }
+    sqlite3_stmt* st = statement("INSERT INTO " + sql::quoted(m_alias) + "." + sql::table + " (" + columns + "_rev, _reserved) SELECT "
+                                     + values + "1, 0" + from + " ORDER BY " + order,
+                                 failure);
+    if (!st)
+        return failure;
+    bind(st, true);
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE)
+        return statusOf(rc) == Status::Duplicate ? duplicateFailure() : storageFailure(statusOf(rc), 4);
+    copied.records = sqlite3_changes(m_owner->m_db);
+    if (copied.nonZero < 0)
+        copied.nonZero = copied.records;
+    return Result::success();
+}
+
 std::optional<std::int64_t> RecordFile::countRange(int key, int rangeComponents, Result* failureOut)
 {
     if (Result r = requireOpen(); !r) {

@@ -93,6 +93,21 @@ public:
     // other fields are left blank. Empty: every field.
     void setReadFields(std::vector<int> fields);
 
+    // Appends to this file copies of the records of source (a file of the same
+    // layout on the same owner) within a range of key (see set(), with
+    // source's buffer), in key order, numbered anew where the file numbers its
+    // records. One statement: far faster than reading and inserting each.
+    struct CopyWith {
+        std::vector<std::pair<int, std::int64_t>> numbers;  // fields set to these values in every copy
+        int skipWhenZero = -1;   // records whose field is 0 are left out; -1: none
+        int countNonZero = -1;   // counted: copies whose field is not 0; -1: none
+    };
+    struct Copied {
+        std::int64_t records = 0;
+        std::int64_t nonZero = 0;
+    };
+    Result appendCopies(RecordFile& source, int key, int rangeComponents, const CopyWith& with, Copied& copied);
+
     std::optional<std::int64_t> count(Result* failure = nullptr);
     // Records within a range of the key (see set()), with the buffer's values.
     std::optional<std::int64_t> countRange(int key, int rangeComponents, Result* failure = nullptr);

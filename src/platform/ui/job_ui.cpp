@@ -9,6 +9,7 @@ public:
     void setText(const std::string& text) override { m_job.setText(text); }
     void setProgress(long long done, long long total) override { m_job.setProgress(done, total); }
     bool cancelled() const override { return m_job.cancelled(); }
+    void setCancelText(const std::string& text) override { m_job.setCancelText(text); }
 
 private:
     Progress& m_job;

@@ -19,6 +19,8 @@ public:
     // done of total; total 0 when unknown.
     virtual void setProgress(long long done, long long total) = 0;
     virtual bool cancelled() const = 0;
+    // The caption of the Cancel button, in the job's language.
+    virtual void setCancelText(const std::string&) {}
 };
 
 // How a long job ended.
@@ -49,7 +51,8 @@ public:
     // work on a worker thread and keeps the main window usable meanwhile, so
     // work opens its own record files and reaches the user only through this
     // Ui; elsewhere it runs in place. Cancel is seen by work through
-    // Progress::cancelled() between records.
+    // Progress::cancelled() between records. An empty title: the window that
+    // started the job shows its progress and its Cancel itself.
     virtual JobEnd runJob(const std::string& title, const std::function<void(Progress&)>& work)
     {
         auto p = progress(title);

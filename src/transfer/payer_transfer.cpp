@@ -1,0 +1,240 @@
+#include "transfer/payer_transfer.h"
+
+#include "platform/records/owner.h"
+#include "platform/records/record_file.h"
+#include "platform/ui/ui.h"
+#include "store/file_set.h"
+
+namespace nr4::transfer {
+namespace {
+
+using records::Position;
+using records::Record;
+using records::RecordFile;
+using records::Result;
+using records::Status;
+using store::FileId;
+using Clock = std::chrono::steady_clock;
+
+// The files of a plan, open for the time of one copy.
+class OpenFiles {
+public:
+    OpenFiles(store::FileSet& files, const TransferPlan& plan)
+        : m_files(files)
+    {
+        for (FileId id : {plan.sourcePayers, plan.sourceRecipients, plan.targetPayers, plan.targetRecipients}) {
+            m_result = files.open(id);
+            if (!m_result)
+                return;
+            m_opened.push_back(id);
+        }
+    }
+    ~OpenFiles()
+    {
+        for (auto it = m_opened.rbegin(); it != m_opened.rend(); ++it)
+            m_files.close(*it);
+    }
+    OpenFiles(const OpenFiles&) = delete;
+    OpenFiles& operator=(const OpenFiles&) = delete;
+    const Result& result() const { return m_result; }
+
+private:
+    store::FileSet& m_files;
+    std::vector<FileId> m_opened;
+    Result m_result;
+};
+
+// One payer with its recipients, inside the transaction the caller opened.
+Result copyOne(RecordFile& sourcePayers, RecordFile& sourceRecipients, RecordFile& targetPayers,
+               RecordFile& targetRecipients, std::int64_t sourceId, const CopyRules& rules, std::int64_t& newId,
+               long long& recipients)
+{
+    Record& source = sourcePayers.record();
+    source.clear();
+    source.setNumber("AUTOINC", sourceId);
+    if (Result r = sourcePayers.fetch("KeyAutoInc"); !r)
+        return r;
+
+    Record& payer = targetPayers.record();
+    payer.clear();
+    payer.copyFieldsFrom(source);
+    const int onFile = payer.field("NUMBERONFILE");
+    const int withSlips = payer.field("NUMBERSLIPSNR");
+    if (rules.recount) {
+        payer.setNumber(onFile, 0);
+        payer.setNumber(withSlips, 0);
+    }
+    if (rules.adjustPayer)
+        rules.adjustPayer(payer);
+    // Not primed: the insert numbers it as the highest id plus one.
+    if (Result r = targetPayers.insert(); !r)
+        return r;
+    newId = payer.number("AUTOINC");
+
+    // The recipients in one statement, in EMP:KeyPayer order.
+    RecordFile::CopyWith with;
+    with.numbers.push_back({targetRecipients.def().fieldIndex("PAYERAUTOINC"), newId});
+    if (rules.recipients) {
+        const CopyRules::Recipients how = rules.recipients(source);
+        for (const auto& [name, value] : how.numbers)
+            with.numbers.push_back({targetRecipients.def().requiredFieldIndex(name), value});
+        if (!how.skipWhenZero.empty())
+            with.skipWhenZero = sourceRecipients.def().requiredFieldIndex(how.skipWhenZero);
+    }
+    if (rules.recount)
+        with.countNonZero = targetRecipients.def().fieldIndex("PRINT_NR");
+    Record& from = sourceRecipients.record();
+    from.clear();
+    from.setNumber("PAYERAUTOINC", sourceId);
+    RecordFile::Copied copied;
+    if (Result r = targetRecipients.appendCopies(sourceRecipients, sourceRecipients.def().keyIndex("KeyPayer"), 1, with, copied); !r)
+        return r;
+    recipients += copied.records;
+    const std::int64_t copiedOnFile = copied.records;
+    const std::int64_t copiedWithSlips = copied.nonZero;
+    if (rules.recount) {
+        if (Result set = payer.setNumber(onFile, copiedOnFile); !set)
+            return set;
+        if (Result set = payer.setNumber(withSlips, copiedWithSlips); !set)
+            return set;
+        if (Result changed = targetPayers.change(); !changed)
+            return changed;
+    }
+    return Result::success();
+}
+
+Result collectIds(store::FileSet& files, FileId payers, const char* key, std::vector<std::int64_t>& ids)
+{
+    ids.clear();
+    if (Result r = files.open(payers); !r)
+        return r;
+    RecordFile& file = files.file(payers);
+    const int id = file.record().field("AUTOINC");
+    file.setReadFields({id});
+    Result r = file.set(file.def().keyIndex(key), Position::First);
+    while (r && (r = file.next()))
+        ids.push_back(file.record().number(id));
+    file.setReadFields({});
+    files.close(payers);
+    return r.status() == Status::EndOfFile || r.status() == Status::NotFound ? Result::success() : r;
+}
+
+}  // namespace
+
+std::string percentCompleted(long long done, long long total)
+{
+    const long long percent = total > 0 ? done * 100 / total : 0;
+    return std::to_string(percent) + "% Completed";
+}
+
+records::Result allPayerIds(store::FileSet& files, FileId payers, std::vector<std::int64_t>& ids)
+{
+    return collectIds(files, payers, "KeyAutoInc", ids);
+}
+
+records::Result payerIdsByName(store::FileSet& files, FileId payers, std::vector<std::int64_t>& ids)
+{
+    return collectIds(files, payers, "KeySumName", ids);
+}
+
+TransferOutcome transferPayers(store::FileSet& files, const TransferPlan& plan, const std::vector<std::int64_t>& payerIds,
+                               const CopyRules& rules, ui::Progress* progress)
+{
+    TransferOutcome outcome;
+    const long long total = static_cast<long long>(payerIds.size());
+    if (progress) {
+        progress->setText(percentCompleted(0, total));
+        progress->setProgress(0, total);
+    }
+    OpenFiles open(files, plan);
+    if (!open.result()) {
+        outcome.failure = open.result();
+        return outcome;
+    }
+    records::Owner& owner = files.owner();
+    RecordFile& sourcePayers = files.file(plan.sourcePayers);
+    RecordFile& sourceRecipients = files.file(plan.sourceRecipients);
+    RecordFile& targetPayers = files.file(plan.targetPayers);
+    RecordFile& targetRecipients = files.file(plan.targetRecipients);
+
+    // Payers written since the last commit: they become durable together.
+    bool inTransaction = false;
+    std::vector<std::int64_t> pending;
+    long long pendingRecipients = 0;
+    auto lastCommit = Clock::now();
+    auto commit = [&]() -> Result {
+        if (!inTransaction)
+            return Result::success();
+        inTransaction = false;
+        Result r = owner.commit();
+        if (!r)
+            return r;  // the commit failed: the pending payers were rolled back
+        outcome.payers += static_cast<long>(pending.size());
+        outcome.recipients += pendingRecipients;
+        outcome.newPayerIds.insert(outcome.newPayerIds.end(), pending.begin(), pending.end());
+        pending.clear();
+        pendingRecipients = 0;
+        lastCommit = Clock::now();
+        return Result::success();
+    };
+
+    long long done = 0;
+    for (std::int64_t sourceId : payerIds) {
+        if (progress && progress->cancelled()) {
+            outcome.cancelled = true;
+            break;
+        }
+        if (!inTransaction) {
+            if (Result r = owner.begin({&targetPayers, &targetRecipients}); !r) {
+                outcome.failure = r;
+                break;
+            }
+            inTransaction = true;
+        }
+        // A payer of its own inside the transaction: a failure takes back this
+        // payer alone and keeps the whole ones before it.
+        if (Result r = owner.begin(); !r) {
+            outcome.failure = r;
+            break;
+        }
+        std::int64_t newId = 0;
+        long long recipients = 0;
+        Result copied = copyOne(sourcePayers, sourceRecipients, targetPayers, targetRecipients, sourceId, rules, newId,
+                                recipients);
+        if (!copied) {
+            owner.rollback();
+            if (copied.status() == Status::NotFound) {
+                // Deleted elsewhere since it was chosen: nothing to copy.
+                ++done;
+                continue;
+            }
+            outcome.failure = copied;
+            break;
+        }
+        if (Result r = owner.commit(); !r) {
+            outcome.failure = r;
+            break;
+        }
+        pending.push_back(newId);
+        pendingRecipients += recipients;
+        ++done;
+        if (progress) {
+            progress->setText(percentCompleted(done, total));
+            progress->setProgress(done, total);
+        }
+        if (Clock::now() - lastCommit >= plan.commitEvery) {
+            if (Result r = commit(); !r) {
+                outcome.failure = r;
+                break;
+            }
+        }
+    }
+    if (inTransaction) {
+        // Whatever stopped the visit, the whole payers written so far stay.
+        if (Result r = commit(); !r && outcome.failure.ok())
+            outcome.failure = r;
+    }
+    return outcome;
+}
+
+}  // namespace nr4::transfer

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/records/record.h"
+#include "platform/records/result.h"
+#include "store/file_names.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace nr4::store {
+class FileSet;
+}
+namespace nr4::ui {
+class Progress;
+}
+
+// Copying payers, each with its recipients, from one pair of payer and
+// recipient files into another: the engine of the prior-year import and of
+// the copy of payer data. Every copied payer and recipient gets the next free
+// id of the target file, and the recipients follow their payer's new id.
+namespace nr4::transfer {
+
+// How a copy treats what it copies.
+struct CopyRules {
+    // Called on the target payer once every field of the source payer is in it.
+    std::function<void(records::Record& payer)> adjustPayer;
+    // What happens to the recipients of a source payer: fields set to a number
+    // in every copy, and recipients left out. Every recipient of the payer is
+    // copied, linked to the new payer, when there is no rule.
+    struct Recipients {
+        std::vector<std::pair<std::string, std::int64_t>> numbers;
+        std::string skipWhenZero;  // a field: recipients where it is 0 are left out
+    };
+    std::function<Recipients(const records::Record& sourcePayer)> recipients;
+    // The payer's two counts come from the recipients copied, not from the source.
+    bool recount = false;
+};
+
+struct TransferPlan {
+    store::FileId sourcePayers;
+    store::FileId sourceRecipients;
+    store::FileId targetPayers;
+    store::FileId targetRecipients;
+    // A payer and its recipients are written in one transaction, so that an
+    // interruption leaves whole payers only. Transactions are committed after
+    // a payer once this much time has passed since the last commit (zero:
+    // after every payer): each commit waits for the disk, and a long import
+    // of small payers would spend most of its time there.
+    std::chrono::milliseconds commitEvery{0};
+};
+
+// A kill or a full disk costs at most this much work, in whole payers.
+inline constexpr std::chrono::milliseconds groupedCommits{250};
+
+struct TransferOutcome {
+    long payers = 0;                 // payers copied (committed)
+    long long recipients = 0;        // recipients copied with them
+    bool cancelled = false;          // stopped between payers by Cancel
+    records::Result failure;         // what stopped the copy, if anything
+    // Ids of the copied payers in the target, in the order copied.
+    std::vector<std::int64_t> newPayerIds;
+};
+
+// "37% Completed".
+std::string percentCompleted(long long done, long long total);
+
+// Copies the payers with these ids, in this order, with their recipients.
+// Opens the four files of plan in files (the target files created when
+// missing, the source files as their rules say) and closes them at the end.
+// Progress may be null; its Cancel is seen between payers.
+TransferOutcome transferPayers(store::FileSet& files, const TransferPlan& plan, const std::vector<std::int64_t>& payerIds,
+                               const CopyRules& rules, ui::Progress* progress);
+
+// The ids of every payer of a payer file of files, in id order.
+records::Result allPayerIds(store::FileSet& files, store::FileId payers, std::vector<std::int64_t>& ids);
+// The same in name order (the order of a tagged selection): name, then id.
+records::Result payerIdsByName(store::FileSet& files, store::FileId payers, std::vector<std::int64_t>& ids);
+
+}  // namespace nr4::transfer

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "platform/ui/language.h"
+#include "platform/ui/message.h"
+#include "transfer/payer_transfer.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace nr4::shell {
+class Globals;
+}
+namespace nr4::ui {
+class Ui;
+}
+
+// Carrying last year's payers and recipients into the current data directory
+// (TransferOldWinData), with the options window's logic (GetOldTfrDirs).
+namespace nr4::transfer {
+
+struct PriorImportOptions {
+    bool year = true;         // payers of a year before the current one get the current year
+    bool money = true;        // amounts become zero
+    bool deleteEmpty = true;  // recipients without amounts last year are left out
+};
+
+// G:RunMode carries the options: delete × 4 + money × 2 + year.
+int packRunMode(const PriorImportOptions& options);
+PriorImportOptions unpackRunMode(int runMode);
+
+// The period end moved to another year, month and day kept; an end on 28 or
+// 29 February becomes the last day of February of that year. 0 stays 0.
+long movePeriodEnd(long yyyymmdd, int year);
+
+// The payer's PYR:YEAR as a number; a year that is no number counts as before
+// any other, as its text sorts before every year.
+int payerYear(std::string_view yearText);
+
+// What the import does to a payer and its recipients, for the current tax
+// year currentYear.
+CopyRules priorImportRules(const PriorImportOptions& options, int currentYear);
+
+struct PriorImportRequest {
+    std::string fromDir;                 // holds "NR4P150.TPS" and "NR4C150.TPS"; ends with its separator
+    std::string toParent;                // the current data directory's payer file
+    std::string toChild;                 // and recipient file
+    std::filesystem::path programDir;
+    PriorImportOptions options;
+    int currentYear = 2016;
+    std::chrono::milliseconds commitEvery = groupedCommits;
+};
+
+// The whole import, every payer of last year in id order.
+TransferOutcome importPriorYear(const PriorImportRequest& request, ui::Progress* progress);
+
+// True when dir holds a previous year's payer file with something in it.
+bool hasPriorData(const std::string& dir);
+
+// Texts of the options window and the import.
+struct PriorImportTexts {
+    std::string title;
+    std::string yearOption;
+    std::string moneyOption;
+    std::string deleteOption;
+    std::string fromPrompt;
+    std::string toPrompt;
+    std::string continueButton;
+    std::string cancelButton;
+    std::string progressTitle;
+    std::string progressCancel;
+};
+PriorImportTexts priorImportTexts(Language language, int currentYear);
+inline constexpr const char* priorImportHelpTopic = "Import_Old_Data.htm";
+
+// "No Data Available", shared with the copy of payer data.
+ui::Message noDataAvailableMessage(Language language);
+ui::Message priorPathNotSavedMessage(Language language, const std::filesystem::path& iniFile);
+// The end of an import (not a message of the import itself: the command line's line).
+std::string importSummary(const TransferOutcome& outcome);
+
+// GetOldTfrDirs: the from directory and the three options.
+class PriorImportSession {
+public:
+    PriorImportSession(shell::Globals& globals, ui::Ui& ui, std::filesystem::path settingsDir);
+
+    Language language() const { return m_language; }
+    const PriorImportTexts& texts() const { return m_texts; }
+    const std::string& fromDir() const { return m_from; }
+    const std::string& toDir() const { return m_to; }
+    void setFromDir(std::string dir) { m_from = std::move(dir); }
+    PriorImportOptions& options() { return m_options; }
+
+    // The "..." button: the folder chooser on the from directory.
+    void select();
+    // Continue: true when the window closes with result 1, having set
+    // G:PriorDataPath, "DataPathQuorel" and G:RunMode; false keeps it open
+    // with the focus on "...".
+    bool continueStep();
+
+private:
+    shell::Globals& m_globals;
+    ui::Ui& m_ui;
+    std::filesystem::path m_settingsDir;
+    Language m_language;
+    PriorImportTexts m_texts;
+    std::string m_from;
+    std::string m_to;
+    PriorImportOptions m_options;
+};
+
+// TransferOldWinData: the options window (runWindow returns true for
+// Continue), then the import under a progress window. Whatever the end, the
+// current payer and the shared file names are left as they were.
+using RunPriorImportWindow = std::function<bool(PriorImportSession&)>;
+void transferOldWinData(shell::Globals& globals, ui::Ui& ui, const std::filesystem::path& settingsDir,
+                        const RunPriorImportWindow& runWindow);
+
+}  // namespace nr4::transfer

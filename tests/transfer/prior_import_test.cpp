@@ -1,0 +1,388 @@
+#include "transfer/prior_import.h"
+
+#include "platform/settings/ini_file.h"
+#include "platform/ui/scripted_ui.h"
+#include "transfer_fixture.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <functional>
+
+namespace nr4::transfer {
+namespace {
+
+using testing::PayerFiles;
+using testing::TransferTest;
+namespace fs = std::filesystem;
+
+TEST(PriorImportRules, PeriodEndMovesToTheTargetYearWithTheEndOfFebruary)
+{
+    struct Case {
+        long date;
+        int year;
+        long expected;
+    };
+    const Case cases[] = {
+        {20151231, 2016, 20161231},
+        {20150630, 2016, 20160630},
+        {20150228, 2016, 20160229},  // into a leap year
+        {20160229, 2015, 20150228},  // out of one
+        {20150228, 2017, 20170228},
+        {20230228, 2024, 20240229},  // every leap year, not only a few
+        {20150228, 2100, 21000228},  // a century that is no leap year
+        {20150228, 2000, 20000229},  // one that is
+        {20140131, 2015, 20150131},
+        {0, 2016, 0},                // no period end stays none
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(movePeriodEnd(c.date, c.year), c.expected) << c.date << " to " << c.year;
+}
+
+TEST(PriorImportRules, OptionsTravelPackedInTheRunMode)
+{
+    EXPECT_EQ(packRunMode({true, true, true}), 7);
+    EXPECT_EQ(packRunMode({true, false, false}), 1);
+    EXPECT_EQ(packRunMode({false, true, false}), 2);
+    EXPECT_EQ(packRunMode({false, false, true}), 4);
+    for (int mode = 0; mode < 8; ++mode)
+        EXPECT_EQ(packRunMode(unpackRunMode(mode)), mode);
+}
+
+TEST(PriorImportRules, CaptionsNameBothYearsInEitherLanguage)
+{
+    const auto en = priorImportTexts(Language::English, 2016);
+    EXPECT_EQ(en.title, "Transfer Prior Year's Data");
+    EXPECT_EQ(en.yearOption, "  Set tax year 2015 and prior to 2016?");
+    EXPECT_EQ(en.moneyOption, "  Set 2015 and prior financial data to zero?");
+    EXPECT_EQ(en.deleteOption, "  Delete recipients with no 2015 financial data?");
+    EXPECT_EQ(en.progressTitle, "Processing Records");
+    const auto fr = priorImportTexts(Language::French, 2016);
+    EXPECT_EQ(fr.title, "Transférer données de l'année précédente");
+    EXPECT_EQ(fr.yearOption, "  Régler l'année imposable 2015 et avant à 2016?");
+    EXPECT_EQ(fr.moneyOption, "  Régler données financières 2015 et avant à zéro?");
+    EXPECT_EQ(fr.deleteOption, "  Supprimer bénéficiaires n'ayant aucune donnée financière 2015?");
+    EXPECT_EQ(fr.continueButton, "&Continuer");
+    EXPECT_EQ(fr.cancelButton, "Annuler");
+    EXPECT_EQ(fr.fromPrompt, "&De");
+    EXPECT_EQ(fr.toPrompt, "&À");
+    EXPECT_EQ(fr.progressTitle, "Traitement des enregistrements");
+    EXPECT_EQ(fr.progressCancel, "Annuler");
+    EXPECT_EQ(en.progressCancel, "Cancel");
+}
+
+class PriorImport : public TransferTest {
+protected:
+    TransferOutcome import(PriorImportOptions options, ui::Progress* progress = nullptr)
+    {
+        PriorImportRequest request;
+        request.fromDir = dir("prior");
+        request.toParent = store::payerFilePath(dir("data"));
+        request.toChild = store::recipientFilePath(dir("data"));
+        request.programDir = m_root / "start";
+        request.options = options;
+        return importPriorYear(request, progress);
+    }
+};
+
+TEST_F(PriorImport, AllOptionsCarryA2015PayerInto2016WithoutLastYearsAmounts)
+{
+    std::int64_t oldId = 0;
+    {
+        auto old = prior();
+        old.addPayer("Filler");  // so that ids of the two years differ
+        oldId = old.addPayer("Acme", "2015", 20150228);
+        old.addRecipient(oldId, "Paid", 500000);
+        old.addRecipient(oldId, "Unpaid", 0);
+        old.addRecipient(oldId, "Also paid", 120000);
+    }
+    {
+        auto now = current();
+        now.addPayer("Already here", "2016", 20161231);
+    }
+    const auto outcome = import({true, true, true});
+    ASSERT_TRUE(outcome.failure.ok()) << outcome.failure.message();
+    EXPECT_EQ(outcome.payers, 2);
+    EXPECT_FALSE(outcome.cancelled);
+
+    auto now = current();
+    const auto payers = now.payers();
+    ASSERT_EQ(payers.size(), 3u);
+    const auto& acme = payers[2];
+    EXPECT_EQ(acme.text("SLIPNAME_01"), "Acme");
+    EXPECT_EQ(acme.number("AUTOINC"), 3);
+    EXPECT_NE(acme.number("AUTOINC"), oldId);
+    EXPECT_EQ(acme.text("YEAR"), "2016");
+    EXPECT_EQ(acme.number("PERIODENDDATE"), 20160229);
+    EXPECT_EQ(acme.text("SUMMARYTYPE"), "0");
+    EXPECT_EQ(acme.text("DATAORGAMCXL"), "1");
+    EXPECT_EQ(acme.text("FILINGMETHOD"), "3");
+    for (const char* amount : {"TAXREMITTANCES", "GROSSNR601_602", "TAXNR601_602"})
+        EXPECT_EQ(acme.number(amount), 0) << amount;
+    EXPECT_EQ(acme.text("MEMO"), "notes of Acme");
+    // Recounted from the recipients copied: the one without amounts stayed behind.
+    EXPECT_EQ(acme.number("NUMBERONFILE"), 2);
+    EXPECT_EQ(acme.number("NUMBERSLIPSNR"), 0);
+
+    const auto recipients = now.recipientsOf(acme.number("AUTOINC"));
+    ASSERT_EQ(recipients.size(), 2u);
+    for (const auto& r : recipients) {
+        EXPECT_NE(r.text("NAME_01"), "Unpaid");
+        EXPECT_EQ(r.number("PRINT_NR"), 0);
+        for (const char* box : {"BOX16_GROSS", "BOX17_WITHHELD", "BOX26_GROSS", "BOX27_WITHHELD"})
+            EXPECT_EQ(r.number(box), 0) << box;
+        EXPECT_EQ(r.text("FOREIGNSIN"), "TIN-" + std::string(r.text("NAME_01")));
+    }
+    // Nothing of last year changed.
+    auto old = prior();
+    EXPECT_EQ(old.payers()[1].text("YEAR"), "2015");
+    EXPECT_EQ(old.recipients().size(), 3u);
+}
+
+TEST_F(PriorImport, YearOptionOffMovesAnOlderPayerToLastYearOnly)
+{
+    {
+        auto old = prior();
+        const auto id = old.addPayer("Old", "2014", 20140228);
+        old.addRecipient(id, "Paid", 80000);
+    }
+    ASSERT_TRUE(import({false, false, false}).failure.ok());
+    auto now = current();
+    const auto payers = now.payers();
+    ASSERT_EQ(payers.size(), 1u);
+    EXPECT_EQ(payers[0].text("YEAR"), "2015");
+    EXPECT_EQ(payers[0].number("PERIODENDDATE"), 20150228);
+    // Only the year option marks the payer as a new original return.
+    EXPECT_EQ(payers[0].text("SUMMARYTYPE"), "1");
+    EXPECT_EQ(payers[0].text("DATAORGAMCXL"), "2");
+    EXPECT_EQ(payers[0].text("FILINGMETHOD"), "2");
+    EXPECT_EQ(payers[0].number("TAXREMITTANCES"), 150000);
+    const auto recipients = now.recipientsOf(payers[0].number("AUTOINC"));
+    ASSERT_EQ(recipients.size(), 1u);
+    EXPECT_EQ(recipients[0].number("BOX16_GROSS"), 80000);
+    EXPECT_EQ(payers[0].number("NUMBERONFILE"), 1);
+    EXPECT_EQ(payers[0].number("NUMBERSLIPSNR"), 1);
+}
+
+TEST_F(PriorImport, APayerOfTheCurrentYearKeepsItsYearDateAndRecipientAmounts)
+{
+    {
+        auto old = prior();
+        const auto id = old.addPayer("Fresh", "2016", 20160630);
+        old.addRecipient(id, "Paid", 70000);
+        old.addRecipient(id, "Unpaid", 0);
+    }
+    ASSERT_TRUE(import({true, true, false}).failure.ok());
+    auto now = current();
+    const auto p = now.payers().at(0);
+    EXPECT_EQ(p.text("YEAR"), "2016");
+    EXPECT_EQ(p.number("PERIODENDDATE"), 20160630);
+    EXPECT_EQ(p.text("SUMMARYTYPE"), "1");
+    // The money option clears the summary amounts of every payer...
+    EXPECT_EQ(p.number("TAXREMITTANCES"), 0);
+    // ...but the slips only of payers of an earlier year.
+    const auto recipients = now.recipientsOf(p.number("AUTOINC"));
+    ASSERT_EQ(recipients.size(), 2u);
+    EXPECT_EQ(recipients[0].number("BOX16_GROSS"), 70000);
+    EXPECT_EQ(p.number("NUMBERONFILE"), 2);
+    EXPECT_EQ(p.number("NUMBERSLIPSNR"), 1);
+}
+
+TEST_F(PriorImport, ImportingTwiceCopiesEveryPayerAgainUnderNewIds)
+{
+    {
+        auto old = prior();
+        const auto a = old.addPayer("A");
+        old.addRecipient(a, "a1", 100);
+        const auto b = old.addPayer("B");  // no recipients at all
+        (void)b;
+    }
+    ASSERT_TRUE(import({}).failure.ok());
+    ASSERT_TRUE(import({}).failure.ok());
+    auto now = current();
+    const auto payers = now.payers();
+    ASSERT_EQ(payers.size(), 4u);
+    std::vector<std::int64_t> ids;
+    for (const auto& p : payers)
+        ids.push_back(p.number("AUTOINC"));
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 2, 3, 4}));
+    EXPECT_EQ(now.recipientsOf(1).size(), 1u);
+    EXPECT_EQ(now.recipientsOf(3).size(), 1u);
+    EXPECT_EQ(now.recipients().size(), 2u);
+    EXPECT_EQ(payers[1].number("NUMBERONFILE"), 0);
+}
+
+TEST_F(PriorImport, CancelBetweenPayersKeepsTheWholePayersCopied)
+{
+    {
+        auto old = prior();
+        for (int i = 0; i < 4; ++i) {
+            const auto id = old.addPayer("P" + std::to_string(i));
+            for (int j = 0; j < 3; ++j)
+                old.addRecipient(id, "r" + std::to_string(j), 100 + j);
+        }
+    }
+    ui::ScriptedUi ui;
+    ui.cancelProgressAfter(2);
+    auto progress = ui.progress("Processing Records");
+    const auto outcome = import({}, progress.get());
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_EQ(outcome.payers, 2);
+    auto now = current();
+    ASSERT_EQ(now.payers().size(), 2u);
+    EXPECT_EQ(now.recipients().size(), 6u);
+}
+
+TEST_F(PriorImport, AFailedInsertTakesBackThatPayerAloneAndIsReported)
+{
+    {
+        auto old = prior();
+        for (const char* name : {"First", "Second"}) {
+            const auto id = old.addPayer(name);
+            old.addRecipient(id, std::string(name) + " one", 100);
+            old.addRecipient(id, std::string(name) + " two", 100);
+        }
+    }
+    // The disk fills up as the second payer's second recipient is written.
+    { auto now = current(); }
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(store::recipientFilePath(dir("data")).c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TRIGGER full BEFORE INSERT ON data WHEN new.NAME_01 = 'Second two' "
+                               "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const auto outcome = import({});
+    EXPECT_FALSE(outcome.failure.ok());
+    EXPECT_EQ(outcome.failure.message(), 4);
+    EXPECT_EQ(outcome.payers, 1);
+    auto now = current();
+    const auto payers = now.payers();
+    ASSERT_EQ(payers.size(), 1u);
+    EXPECT_EQ(payers[0].text("SLIPNAME_01"), "First");
+    EXPECT_EQ(now.recipients().size(), 2u);
+}
+
+TEST_F(PriorImport, ADirectoryWithoutLastYearsFileIsRefusedAndGetsNone)
+{
+    ui::ScriptedUi ui;
+    settings::IniFile(m_root / "start" / "Kestrin.ini").write("Initialization", "DataPathQuorel", dir("prior"));
+    PriorImportSession session(m_globals, ui, settingsDir());
+    EXPECT_EQ(session.fromDir(), dir("prior"));
+    EXPECT_EQ(session.toDir(), dir("data"));
+    EXPECT_FALSE(session.continueStep());
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.lastMessage().title, "No Data Available");
+    EXPECT_EQ(ui.lastMessage().text, "The from directory selected by you|contains no data available for transfer.");
+    EXPECT_FALSE(fs::exists(m_root / "prior" / "NR4P150.TPS"));
+    // An empty file is no data either.
+    nr4::testing::writeFile(m_root / "prior" / "NR4P150.TPS", "");
+    EXPECT_FALSE(session.continueStep());
+    EXPECT_EQ(importPriorYear({dir("prior"), store::payerFilePath(dir("data")), store::recipientFilePath(dir("data")),
+                               m_root / "start", {}, 2016},
+                              nullptr)
+                  .failure.status(),
+              records::Status::FileMissing);
+    EXPECT_EQ(fs::file_size(m_root / "prior" / "NR4P150.TPS"), 0u);
+}
+
+TEST_F(PriorImport, LastYearsFilesThatAreNotOursAreReportedAndLeftAsTheyWere)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        records::Status status;
+    };
+    const Case cases[] = {
+        {"not a record file", [&] { nr4::testing::writeFile(m_root / "prior" / "NR4P150.TPS", std::string(4096, 'x')); },
+         records::Status::NotADatabase},
+        {"recipients where payers belong",
+         [&] {
+             PayerFiles wrong(dir("prior") + "unused.TPS", dir("prior") + "NR4C150.TPS", true);
+             wrong.addRecipient(1, "r", 100);
+             fs::rename(m_root / "prior" / "NR4C150.TPS", m_root / "prior" / "NR4P150.TPS");
+         },
+         records::Status::LayoutMismatch},
+        {"payers without their recipient file",
+         [&] {
+             { auto old = prior(); old.addPayer("Alone"); }
+             fs::remove(m_root / "prior" / "NR4C150.TPS");
+         },
+         records::Status::FileMissing},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(m_root / "prior");
+        fs::create_directories(m_root / "prior");
+        c.make();
+        const std::string before = nr4::testing::readFile(m_root / "prior" / "NR4P150.TPS");
+        const auto outcome = import({});
+        EXPECT_EQ(outcome.failure.status(), c.status) << c.what;
+        EXPECT_NE(outcome.failure.message(), 0) << c.what;
+        EXPECT_EQ(outcome.payers, 0) << c.what;
+        EXPECT_EQ(nr4::testing::readFile(m_root / "prior" / "NR4P150.TPS"), before) << c.what;
+        if (c.status == records::Status::FileMissing) {
+            EXPECT_FALSE(fs::exists(m_root / "prior" / "NR4C150.TPS")) << "last year's files are never created";
+        }
+    }
+    EXPECT_TRUE(current().payers().empty());
+}
+
+TEST_F(PriorImport, TheWindowRemembersTheDirectoryAndPacksTheOptions)
+{
+    m_globals.update([](shell::GlobalValues& v) { v.languageIsFrench = true; });
+    {
+        auto old = prior();
+        old.addRecipient(old.addPayer("Acme"), "r", 100);
+    }
+    ui::ScriptedUi ui;
+    PriorImportSession session(m_globals, ui, settingsDir());
+    // Without a remembered directory the data directory is proposed.
+    EXPECT_EQ(session.fromDir(), dir("data"));
+    EXPECT_EQ(session.texts().title, "Transférer données de l'année précédente");
+    ui.chooseFolderNext(m_root / "prior");
+    session.select();
+    EXPECT_EQ(session.fromDir(), dir("prior"));
+    EXPECT_EQ(fs::current_path(), m_root / "start");
+    session.options().money = false;
+    EXPECT_TRUE(session.continueStep());
+    EXPECT_TRUE(ui.shown().empty());
+    EXPECT_EQ(m_globals.get().priorDataPath, dir("prior"));
+    EXPECT_EQ(m_globals.get().runMode, 5);
+    EXPECT_EQ(settings::IniFile(m_root / "start" / "Kestrin.ini").read("Initialization", "DataPathQuorel"), dir("prior"));
+    PriorImportSession again(m_globals, ui, settingsDir());
+    EXPECT_EQ(again.fromDir(), dir("prior"));
+}
+
+TEST_F(PriorImport, TheCommandRunsTheImportAndLeavesTheCurrentPayerAlone)
+{
+    {
+        auto old = prior();
+        old.addRecipient(old.addPayer("Acme"), "r", 100);
+    }
+    settings::IniFile(m_root / "start" / "Kestrin.ini").write("Initialization", "DataPathQuorel", dir("prior"));
+    ui::ScriptedUi ui;
+    const auto before = m_globals.get();
+    int windows = 0;
+    transferOldWinData(m_globals, ui, settingsDir(), [&](PriorImportSession& s) {
+        ++windows;
+        return s.continueStep();
+    });
+    EXPECT_EQ(windows, 1);
+    EXPECT_TRUE(ui.shown().empty());
+    const auto after = m_globals.get();
+    EXPECT_EQ(after.currentPayer, before.currentPayer);
+    EXPECT_EQ(after.fileParent, before.fileParent);
+    EXPECT_EQ(after.runMode, 1);
+    auto now = current();
+    EXPECT_EQ(now.payers().size(), 1u);
+
+    // Cancel in the window copies nothing.
+    transferOldWinData(m_globals, ui, settingsDir(), [](PriorImportSession&) { return false; });
+    EXPECT_EQ(current().payers().size(), 1u);
+}
+
+}  // namespace
+}  // namespace nr4::transfer

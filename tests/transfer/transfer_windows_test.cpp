@@ -1,0 +1,184 @@
+#include "transfer/transfer_windows.h"
+
+#include "selection/tag_payers_window.h"
+
+#include "platform/ui/scripted_ui.h"
+#include "transfer_fixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QAbstractItemModel>
+#include <QTableView>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+namespace nr4::transfer {
+namespace {
+
+using testing::TransferTest;
+
+std::string str(const QString& s) { return s.toStdString(); }
+
+class TransferWindows : public TransferTest {
+protected:
+    ui::ScriptedUi ui;
+    shell::DesktopContext ctx{m_globals, ui, m_root / "start", {}, {}, {}, {}};
+
+    void french() { m_globals.update([](shell::GlobalValues& v) { v.languageIsFrench = true; }); }
+    static std::vector<std::string> prompts(QWidget& w)
+    {
+        std::vector<std::string> out;
+        for (auto* l : w.findChildren<QLabel*>())
+            out.push_back(str(l->text()));
+        return out;
+    }
+};
+
+TEST_F(TransferWindows, ThePriorYearWindowShowsItsOptionsAndTakesThemOnContinue)
+{
+    french();
+    {
+        auto old = prior();
+        old.addRecipient(old.addPayer("Acme"), "r", 100);
+    }
+    PriorImportSession session(m_globals, ui, settingsDir());
+    PriorImportWindow w(ctx, session);
+    EXPECT_EQ(str(w.windowTitle()), "Transférer données de l'année précédente");
+    EXPECT_EQ(str(w.yearOption()->text()), "  Régler l'année imposable 2015 et avant à 2016?");
+    EXPECT_TRUE(w.yearOption()->isChecked() && w.moneyOption()->isChecked() && w.deleteOption()->isChecked());
+    EXPECT_EQ(str(w.continueButton()->text()), "&Continuer");
+    EXPECT_EQ(str(w.cancelButton()->text()), "Annuler");
+    EXPECT_EQ(prompts(w), (std::vector<std::string>{"&De", "&À"}));
+    EXPECT_EQ(str(w.toEntry()->text()), dir("data"));
+    EXPECT_TRUE(w.toEntry()->isReadOnly());
+
+    bool continued = false;
+    QObject::connect(&w, &PriorImportWindow::finished, [&](bool c) { continued = c; });
+    w.show();
+    w.fromEntry()->setText(QString::fromStdString(dir("other")));
+    w.continueImport();
+    EXPECT_FALSE(continued);
+    EXPECT_EQ(ui.lastMessage().title, "Aucune donnée disponible");
+    EXPECT_EQ(w.focusWidget(), w.browseButton());
+
+    w.fromEntry()->setText(QString::fromStdString(dir("prior")));
+    w.moneyOption()->setChecked(false);
+    w.continueImport();
+    EXPECT_TRUE(continued);
+    EXPECT_EQ(m_globals.get().runMode, 5);
+}
+
+TEST_F(TransferWindows, TheCopyWindowOffersItsControlsInOrderInEitherLanguage)
+{
+    for (bool inFrench : {false, true}) {
+        if (inFrench)
+            french();
+        CopyDirsSession session(m_globals, ui);
+        CopyDirsWindow w(ctx, session);
+        EXPECT_EQ(str(w.windowTitle()), inFrench ? "Transférer données" : "Copy payer data");
+        EXPECT_EQ(prompts(w), inFrench ? (std::vector<std::string>{"&De", "&À"}) : (std::vector<std::string>{"&From", "&To"}));
+        EXPECT_EQ(str(w.continueButton()->text()), inFrench ? "&Continuer" : "&Continue");
+        EXPECT_EQ(str(w.browseFromButton()->text()), "...");
+        std::vector<QWidget*> order{w.browseFromButton()};
+        for (int i = 0; i < 5; ++i)
+            order.push_back(order.back()->nextInFocusChain());
+        EXPECT_EQ(order, (std::vector<QWidget*>{w.browseFromButton(), w.browseToButton(), w.continueButton(),
+                                                w.cancelButton(), w.fromEntry(), w.toEntry()}));
+        EXPECT_EQ(str(w.fromEntry()->text()), dir("data"));
+        EXPECT_EQ(str(w.toEntry()->text()), dir("data"));
+    }
+}
+
+TEST_F(TransferWindows, TheCopyWindowContinuesWithTheFilesOfBothDirectories)
+{
+    { auto here = current(); here.addPayer("A"); }
+    CopyDirsSession session(m_globals, ui);
+    CopyDirsWindow w(ctx, session);
+    bool continued = false;
+    QObject::connect(&w, &CopyDirsWindow::finished, [&](bool c) { continued = c; });
+    w.show();
+    // The same directory twice, and No to the question: the window stays.
+    w.continueCopy();
+    EXPECT_FALSE(continued);
+    EXPECT_EQ(ui.lastMessage().title, "From = To");
+    EXPECT_EQ(w.focusWidget(), w.browseFromButton());
+    w.toEntry()->setText(QString::fromStdString(dir("other")));
+    w.continueCopy();
+    EXPECT_TRUE(continued);
+    ASSERT_TRUE(w.files().has_value());
+    EXPECT_EQ(w.files()->toParent, dir("other") + "NR4P160.TPS");
+}
+
+
+// The whole command as the menu runs it: the directories, the payer selection
+// of the from directory, the copy.
+class CopyFromTheMenu : public TransferTest {
+protected:
+    ui::ScriptedUi ui;
+    std::deque<std::function<void(QWidget*)>> steps;
+    std::vector<QPointer<QWidget>> documents;
+    shell::DesktopContext ctx{m_globals, ui, m_root / "start",
+                              [this](QWidget* w) {
+                                  documents.emplace_back(w);
+                                  w->show();
+                                  if (steps.empty())
+                                      return;
+                                  auto step = steps.front();
+                                  steps.pop_front();
+                                  QTimer::singleShot(0, w, [step, w] { step(w); });
+                              },
+                              {}, {}, {}};
+
+    ~CopyFromTheMenu() override
+    {
+        for (auto& d : documents)
+            delete d.data();
+    }
+};
+
+TEST_F(CopyFromTheMenu, TheChosenPayersOfTheFromDirectoryLandInTheToDirectory)
+{
+    std::int64_t wanted = 0;
+    {
+        auto there = other();
+        wanted = there.addPayer("Wanted");
+        there.addRecipient(wanted, "w1", 100);
+        there.addRecipient(wanted, "w2", 0);
+        there.addPayer("Not wanted");
+    }
+    { auto here = current(); here.addPayer("Already here"); }
+    int listed = -1;
+    steps.push_back([this](QWidget* w) {
+        auto* dirs = qobject_cast<CopyDirsWindow*>(w);
+        ASSERT_NE(dirs, nullptr);
+        dirs->fromEntry()->setText(QString::fromStdString(dir("other")));
+        dirs->continueCopy();
+    });
+    steps.push_back([&](QWidget* w) {
+        auto* tags = qobject_cast<selection::TagPayersWindow*>(w);
+        ASSERT_NE(tags, nullptr);
+        listed = tags->view()->model()->rowCount();
+        tags->selection().tagOne(wanted);
+        tags->continueSelection();
+    });
+    runCopyPayerData(ctx);
+    EXPECT_EQ(listed, 2);  // the from directory's payers, not the current ones
+    EXPECT_TRUE(ui.shown().empty());
+    auto here = current();
+    const auto payers = here.payers();
+    ASSERT_EQ(payers.size(), 2u);
+    EXPECT_EQ(payers[1].text("SLIPNAME_01"), "Wanted");
+    EXPECT_EQ(here.recipientsOf(payers[1].number("AUTOINC")).size(), 2u);
+    EXPECT_EQ(m_globals.get().fileParent, store::payerFilePath(dir("data")));
+}
+
+}  // namespace
+}  // namespace nr4::transfer
