@@ -3,6 +3,8 @@
 #include "app/desktop.h"
 #include "demo/demo_command.h"
 #include "filing/file_command.h"
+#include "forms/qt_print_command.h"
+#include "interchange/interchange_command.h"
 #include "platform/settings/ini_file.h"
 #include "shell/files_command.h"
 #include "transfer/transfer_command.h"
@@ -20,6 +22,9 @@ std::vector<cli::Command> commands()
     return {
         demo::demoCommand(),
         filing::fileCommand(),
+        forms::printCommand(),
+        interchange::importCommand(),
+        interchange::exportCommand(),
         shell::filesCommand(),
         transfer::importPriorCommand(),
         transfer::copyCommand(),

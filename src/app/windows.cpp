@@ -1,6 +1,8 @@
 #include "app/windows.h"
 
 #include "filing/qt_return_run.h"
+#include "forms/qt_printed_forms.h"
+#include "interchange/import_window.h"
 #include "maintenance/browse_operators_window.h"
 #include "maintenance/browse_payers_window.h"
 #include "maintenance/browse_recipients_window.h"
@@ -25,6 +27,8 @@ void registerWindows(shell::WindowRegistry& registry)
     maintenance::registerRecipientWindows(registry);
     maintenance::registerLookupAndSettingsWindows(registry);
     filing::registerReturnWindows(registry);
+    forms::registerPrintedFormsWindows(registry);
+    interchange::registerInterchangeWindows(registry);
     transfer::registerTransferWindows(registry);
     shell::registerInfoWindows(registry);
 }

@@ -4,6 +4,7 @@
 #include "shell/messages.h"
 #include "store/file_names.h"
 #include "store/file_set.h"
+#include "store/recipient_rules.h"
 #include "store/tax_year.h"
 
 #include <algorithm>
@@ -342,7 +343,7 @@ private:
         const std::string method = filingMethod(i);
         const bool french = place.prov == "QC" || m_gen.chance(10);
         // One payer in 25 already prepares next year's return.
-        const std::string year = i % 25 == 24 ? std::to_string(store::currentTaxYearNumber + 1) : std::string(store::currentTaxYear);
+        const store::TaxYear year = i % 25 == 24 ? store::TaxYear::next() : store::TaxYear::current();
         std::string account;
         for (int k = 0; k < 3; ++k)
             account += static_cast<char>('A' + m_gen.pick(26));
@@ -366,8 +367,8 @@ private:
             .text("SLIPCOUNTRY_CODE", "CAN")
             .number("PDL_SLIPPROV", place.provRow)
             .number("PDL_SLIPCOUNTRY", countryCanada)
-            .text("YEAR", year)
-            .number("PERIODENDDATE", std::stoi(year) * 10000 + 1231)
+            .text("YEAR", year.text())
+            .number("PERIODENDDATE", year.number() * 10000 + 1231)
             .text("INCCODE01", income1.code)
             .number("PDL_INCCODE01", income1.row)
             .text("INCCODE02", income2.code)
@@ -458,7 +459,6 @@ private:
         // One in ten has no amounts (no slip); the others fill one line or both.
         const int lines = static_cast<int>(m_gen.pick(100));
         std::int64_t withheld = 0;
-        bool slip = false;
         auto line = [&](std::string_view gross, std::string_view tax, std::string_view code) {
             constexpr int rates[] = {25, 25, 25, 15, 15, 10, 5, 0};
             const std::int64_t cents = 10000 + static_cast<std::int64_t>(m_gen.pick(25000000));
@@ -468,7 +468,6 @@ private:
             if (rate == 0)
                 f.text(code, std::string(1, exemptionCodes[m_gen.pick(static_cast<std::uint32_t>(exemptionCodes.size()))]));
             withheld += kept;
-            slip = true;
         };
         if (lines < 10) {
             if (m_gen.chance(30))
@@ -481,14 +480,14 @@ private:
             line("BOX16_GROSS", "BOX17_WITHHELD", "BOX18_EXEMPTCODE");
             line("BOX26_GROSS", "BOX27_WITHHELD", "BOX28_EXEMPTCODE");
         }
-        f.number("PRINT_NR", slip ? 1 : 0);
+        store::setSlipFlag(recipients.record());
         if (!f.result())
             return f.result();
         if (Result r = recipients.insert(); !r)
             return r;
         ++totals.onFile;
         ++m_recipients;
-        if (slip) {
+        if (recipients.record().number("PRINT_NR") != 0) {
             ++totals.slips;
             ++m_withSlips;
         }

@@ -4,6 +4,8 @@
 #include "platform/cli/command.h"
 #include "platform/ui/console_ui.h"
 #include "shell/startup.h"
+#include "store/payer_rules.h"
+#include "platform/text/windows1252.h"
 
 #include <QCommandLineParser>
 
@@ -36,8 +38,34 @@ std::vector<std::string> split(const std::string& s)
     return parts;
 }
 
-// The payers to file, in the order of their names (as the selection reads them).
-std::vector<std::int64_t> choosePayers(store::FileSet& files, const FileCommandOptions& o, std::ostream& err, bool& ok)
+std::string_view kindName(std::string_view dataType)
+{
+    if (dataType == "1")
+        return "original";
+    if (dataType == "2")
+        return "amended";
+    if (dataType == "3")
+        return "cancelled";
+    return "known";
+}
+
+std::string exclusionText(store::ReturnExclusion why, const FileCommandOptions& o, std::string_view kind)
+{
+    switch (why) {
+    case store::ReturnExclusion::OtherYear: return "it is not of the tax year " + o.year.text();
+    case store::ReturnExclusion::OtherKind: return "its kind of return is not " + std::string(kindName(kind));
+    case store::ReturnExclusion::OnPaper: return "it files on paper";
+    case store::ReturnExclusion::NoSlip: return "it has no slip";
+    case store::ReturnExclusion::None: break;
+    }
+    return {};
+}
+
+// The payers to file, in the order of their names (as the selection reads
+// them): those the selection of the return would tag with Tag All, or those
+// named, each of which must be one of them.
+std::vector<std::int64_t> choosePayers(store::FileSet& files, const FileCommandOptions& o, std::string_view kind,
+                                       std::ostream& err, bool& ok)
 {
     ok = true;
     std::vector<std::int64_t> ids;
@@ -50,19 +78,36 @@ std::vector<std::int64_t> choosePayers(store::FileSet& files, const FileCommandO
     const std::set<long long> wantedIds(o.payerIds.begin(), o.payerIds.end());
     std::set<std::string> wantedIdentifiers(o.payerIdentifiers.begin(), o.payerIdentifiers.end());
     std::set<long long> found;
-    payers.set(payers.def().keyIndex("KeySumName"));
-    while (payers.next()) {
+    records::Result read = payers.set(payers.def().keyIndex("KeySumName"));
+    while (read) {
+        read = payers.next();
+        if (!read)
+            break;
         const auto& r = payers.record();
         const auto id = r.number("AUTOINC");
         const std::string identifier(r.text("USER_ID"));
-        if (o.allPayers || wantedIds.count(id) || wantedIdentifiers.count(identifier)) {
+        const bool named = wantedIds.count(id) || wantedIdentifiers.count(identifier);
+        if (!o.allPayers && !named)
+            continue;
+        found.insert(id);
+        wantedIdentifiers.erase(identifier);
+        const auto why = store::returnExclusion(r, o.year, kind);
+        if (why == store::ReturnExclusion::None) {
             ids.push_back(id);
-            found.insert(id);
-            wantedIdentifiers.erase(identifier);
+        } else if (named) {
+            err << "nr4: " << (o.ignoreErrors ? "warning: " : "") << "payer " << id << " ("
+                << text::trimRight(r.text("SLIPNAME_01")) << ") is not taken by the electronic return: "
+                << exclusionText(why, o, kind) << (o.ignoreErrors ? "; left out" : "") << "\n";
+            ok = ok && o.ignoreErrors;
         }
     }
     payers.pause();
     files.close(store::FileId::Payer);
+    if (read.status() != records::Status::EndOfFile) {
+        err << "nr4: " << ui::messageLine(shell::recordMessage(read.message(), read.failure().values)) << "\n";
+        ok = false;
+        return {};
+    }
     for (auto id : wantedIds) {
         if (!found.count(id)) {
             err << "nr4: no payer has the id " << id << "\n";
@@ -108,7 +153,7 @@ const char* fileCommandUsage()
 {
     return "Usage: nr4 file --submission N [--year 2016|2017] [--type original|amended|cancelled]\n"
            "                [--random NNNNNNNN] --payers all|ID[,ID...] | --identifiers ID[,ID...]\n"
-           "                [--operator NAME] [--ignore-errors]\n"
+           "                [--operator NAME] [--data-dir DIR] [--ignore-errors]\n"
            "\n"
            "Writes the electronic NR4 return of the payers given, as the menu item\n"
            "\"Make RevCan NR4 file\" does, without a window: checks the data against the\n"
@@ -116,7 +161,13 @@ const char* fileCommandUsage()
            "unless --ignore-errors), writes the work files in the start-up directory and\n"
            "the XML file in the data directory, and prints the XML file's path.\n"
            "The random number is drawn when --random is not given. The operator whose\n"
-           "contact data the summaries use is the only one on file, or the one named.\n";
+           "contact data the summaries use is the only one on file, or the one named.\n"
+           "Without --type the kind of return kept with the transmitter is filed; a kind\n"
+           "given is kept for the next run. \"all\" means every payer the selection of the\n"
+           "electronic return offers (filing electronically, with slips, of the year and\n"
+           "kind); a payer named that it does not offer stops the run (with\n"
+           "--ignore-errors it is left out with a warning). --data-dir takes the payer\n"
+           "files from DIR instead of the data directory of the settings.\n";
 }
 
 std::optional<FileCommandOptions> parseFileCommand(const std::vector<std::string>& args, std::string& error)
@@ -124,8 +175,8 @@ std::optional<FileCommandOptions> parseFileCommand(const std::vector<std::string
     QCommandLineParser parser;
     const QCommandLineOption year("year", {}, "YEAR"), type("type", {}, "TYPE"), submission("submission", {}, "N"),
         random("random", {}, "N"), payers("payers", {}, "IDS"), identifiers("identifiers", {}, "IDS"),
-        operatorName("operator", {}, "NAME"), ignoreErrors("ignore-errors");
-    parser.addOptions({year, type, submission, random, payers, identifiers, operatorName, ignoreErrors});
+        operatorName("operator", {}, "NAME"), dataDir("data-dir", {}, "DIR"), ignoreErrors("ignore-errors");
+    parser.addOptions({year, type, submission, random, payers, identifiers, operatorName, dataDir, ignoreErrors});
     if (!cli::parse(parser, args, error))
         return std::nullopt;
     if (!parser.positionalArguments().isEmpty()) {
@@ -137,11 +188,12 @@ std::optional<FileCommandOptions> parseFileCommand(const std::vector<std::string
     FileCommandOptions o;
     long long n = 0;
     if (parser.isSet(year)) {
-        if (!number(value(year), n) || (n != 2016 && n != 2017)) {
-            error = "--year must be 2016 or 2017";
+        const auto taxYear = number(value(year), n) ? store::TaxYear::of(n) : std::nullopt;
+        if (!taxYear) {
+            error = "--year must be " + store::TaxYear::current().text() + " or " + store::TaxYear::next().text();
             return std::nullopt;
         }
-        o.year = static_cast<int>(n);
+        o.year = *taxYear;
     }
     if (parser.isSet(type)) {
         const auto v = value(type);
@@ -193,6 +245,13 @@ std::optional<FileCommandOptions> parseFileCommand(const std::vector<std::string
         return std::nullopt;
     }
     o.operatorName = value(operatorName);
+    if (parser.isSet(dataDir)) {
+        if (value(dataDir).empty()) {
+            error = "--data-dir needs a directory";
+            return std::nullopt;
+        }
+        o.dataDirectory = value(dataDir);
+    }
     o.ignoreErrors = parser.isSet(ignoreErrors);
     return o;
 }
@@ -201,13 +260,53 @@ int runFileCommand(const FileCommandOptions& o, const std::filesystem::path& sta
                    const std::filesystem::path& settingsDir, std::ostream& out, std::ostream& err)
 {
     const auto started = shell::startUp({startupDir, settingsDir});
-    const auto& g = started.values;
+    if (started.settingsUnreadable && o.dataDirectory.empty()) {
+        // Without its settings the run would take the start-up directory for the data directory.
+        for (const auto& notice : started.notices)
+            err << "nr4: " << ui::messageLine(notice) << "\n";
+        return 2;
+    }
+    shell::Globals globals;
+    globals.update([&](shell::GlobalValues& v) {
+        v = started.values;
+        if (!o.dataDirectory.empty()) {
+            v.dataPath = store::withTrailingSeparator(o.dataDirectory);
+            v.fileParent = store::payerFilePath(v.dataPath);
+            v.fileChild = store::recipientFilePath(v.dataPath);
+        }
+    });
+    const auto g = globals.get();
     const Language language = g.language();
-    store::FileSet files([names = g.fileNames()] { return names; });
+    store::FileSet files(globals.fileNamesSource());
     ui::ConsoleUi ui(err);
 
+    // The options as the options window takes them: the kind kept with the
+    // transmitter unless one is given, and written back.
+    ReturnOptionsForm form(globals, language);
+    if (auto opened = form.open(); !opened) {
+        err << "nr4: " << ui::messageLine(shell::recordMessage(opened.message(), opened.failure().values)) << "\n";
+        return 2;
+    }
+    if (o.dataType)
+        form.setDataType(*o.dataType);
+    form.setTaxYearValue(std::to_string(o.year.offset()));
+    form.setSubmissionNumber(o.submission);
+    if (o.randomNumber)
+        form.setRandomNumber(*o.randomNumber);
+    else
+        form.drawRandomNumber();
+    records::Result failure;
+    const auto choice = form.complete(&failure);
+    if (!choice) {
+        if (!failure.ok())
+            err << "nr4: " << ui::messageLine(shell::recordMessage(failure.message(), failure.failure().values)) << "\n";
+        else
+            err << "nr4: the options of the return were refused\n";
+        return 2;
+    }
+
     bool payersOk = true;
-    const auto payerIds = choosePayers(files, o, err, payersOk);
+    const auto payerIds = choosePayers(files, o, choice->dataType, err, payersOk);
     if (!payersOk)
         return 2;
     const auto user = chooseOperator(files, o.operatorName, err);
@@ -215,13 +314,7 @@ int runFileCommand(const FileCommandOptions& o, const std::filesystem::path& sta
         return 2;
 
     ReturnRunRequest request;
-    request.choice.filingTaxYear = std::to_string(o.year);
-    request.choice.dataType = o.dataType;
-    request.choice.submissionNumber = o.submission;
-    request.choice.randomNumber = o.randomNumber ? *o.randomNumber : RandomNumberSource().draw();
-    request.choice.xmlFileNameShort = xmlFileName(request.choice.filingTaxYear, o.dataType, o.submission,
-                                                  request.choice.randomNumber, language);
-    request.choice.xmlFileName = g.dataPath + request.choice.xmlFileNameShort;
+    request.choice = *choice;
     request.payerIds = payerIds;
     request.user = *user;
     request.workDirectory = startupDir;

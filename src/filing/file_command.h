@@ -8,12 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "store/tax_year.h"
+
 // `nr4 file`: the electronic return without a window.
 namespace nr4::filing {
 
 struct FileCommandOptions {
-    int year = 2016;
-    std::string dataType = "1";              // '1' original, '2' amended, '3' cancelled
+    store::TaxYear year = store::TaxYear::current();
+    // '1' original, '2' amended, '3' cancelled; absent: the kind kept in the
+    // transmitter record. A kind given is kept there for the next run.
+    std::optional<std::string> dataType;
     int submission = 0;
     std::optional<long long> randomNumber;   // drawn when absent
     bool allPayers = false;
@@ -21,6 +25,7 @@ struct FileCommandOptions {
     std::vector<std::string> payerIdentifiers;
     std::string operatorName;                // the only operator when empty
     bool ignoreErrors = false;
+    std::string dataDirectory;               // empty: the one of the settings
 };
 
 // Options from the words after "file"; a usage error gives nothing and its text.

@@ -1,9 +1,10 @@
 #include "filing/filing_check.h"
-#include "store/field_checks.h"
 
 #include "filing/filing_texts.h"
 #include "filing/work_file_writer.h"
 #include "platform/text/windows1252.h"
+#include "store/payer_rules.h"
+#include "store/recipient_rules.h"
 
 #include <algorithm>
 #include <array>
@@ -34,15 +35,6 @@ constexpr Text contactPhoneField{"Summary contact telephone", "Téléphone de la
 constexpr Text incomeCodeFields[2] = {{"Income code, line 1", "Code de revenu, ligne 1"},
                                       {"Income code, line 2", "Code de revenu, ligne 2"}};
 constexpr Text currencyFields[2] = {{"Currency, line 1", "Devise, ligne 1"}, {"Currency, line 2", "Devise, ligne 2"}};
-constexpr Text recipientTypeField{"Recipient type", "Genre de bénéficiaire"};
-constexpr Text surnameField{"Surname", "Nom de famille"};
-constexpr Text secondSurnameField{"Surname of the second person", "Nom de famille de la deuxième personne"};
-constexpr Text countryField{"Country", "Pays"};
-constexpr Text taxCountryField{"Tax country", "Pays de résidence aux fins de l'impôt"};
-constexpr Text taxNumberField{"Tax identification number", "Numéro d'identification aux fins de l'impôt"};
-constexpr Text provinceField{"Province or state", "Province ou État"};
-constexpr Text postalCodeField{"Postal code", "Code postal"};
-constexpr Text amountsField{"Amounts", "Montants"};
 constexpr Text nr601Fields[2] = {{"Gross income on NR601 and NR602", "Revenu brut des NR601 et NR602"},
                                  {"Tax on NR601 and NR602", "Impôt des NR601 et NR602"}};
 constexpr Text selectionField{"Selection", "Sélection"};
@@ -76,22 +68,14 @@ constexpr Text incomeCodeText{"Slips of this payer have amounts on this line, bu
                               "Des feuillets de ce payeur ont des montants à cette ligne, mais son code de revenu est « %Value »."};
 constexpr Text currencyText{"Slips of this payer have amounts on this line, but it has no currency code (now \"%Value\").",
                             "Des feuillets de ce payeur ont des montants à cette ligne, mais il n'a pas de code de devise (actuellement « %Value »)."};
-constexpr Text recipientTypeText{"Must be 1 to 5 (now \"%Value\").", "Doit être de 1 à 5 (actuellement « %Value »)."};
-constexpr Text canadaTaxCountryText{"A non-resident's tax country cannot be Canada.",
-                                    "Le pays de résidence d'un non-résident ne peut être le Canada."};
 constexpr Text negativeText{"Negative amount (%Value): it cannot be filed.",
                             "Montant négatif (%Value) : il ne peut être produit."};
-constexpr Text provinceText{"\"%Value\" is not a province or territory of Canada.",
-                            "« %Value » n'est pas une province ou un territoire du Canada."};
-constexpr Text stateText{"\"%Value\" is not a state of the United States.",
-                         "« %Value » n'est pas un État des États-Unis."};
-constexpr Text postalCodeText{"A Canadian postal code has the form A9A 9A9 (now \"%Value\").",
-                              "Un code postal canadien a la forme A9A 9A9 (actuellement « %Value »)."};
-constexpr Text line2OnlyText{"Income on line 2 and none on line 1.", "Revenu à la ligne 2 et aucun à la ligne 1."};
-constexpr Text noAmountText{"The recipient is marked as having a slip but has no amount.",
-                            "Le bénéficiaire est marqué comme ayant un feuillet, mais n'a aucun montant."};
-constexpr Text leftOutText{"Left out: its tax year or kind of return is not this return's.",
-                           "Exclu : son année d'imposition ou son genre de déclaration n'est pas celui de cette déclaration."};
+constexpr Text otherYearText{"Left out: its tax year is not this return's.",
+                             "Exclu : son année d'imposition n'est pas celle de cette déclaration."};
+constexpr Text otherKindText{"Left out: its kind of return is not this return's.",
+                             "Exclu : son genre de déclaration n'est pas celui de cette déclaration."};
+constexpr Text onPaperText{"Left out: it files on paper (filing method %Value).",
+                           "Exclu : il produit sur papier (mode de production %Value)."};
 constexpr Text noSlipText{"Left out: no recipient has NR4 data.", "Exclu : aucun bénéficiaire n'a de données NR4."};
 constexpr Text nothingText{"No selected payer has a slip for this return.",
                            "Aucun payeur choisi n'a de feuillet pour cette déclaration."};
@@ -102,20 +86,6 @@ constexpr Text xmlSizeText{
 constexpr Text errorWord{"Error", "Erreur"};
 constexpr Text warningWord{"Warning", "Avertissement"};
 
-// Lookup topics 2 and 3.
-constexpr std::array<std::string_view, 13> canadianProvinces = {"AB", "BC", "MB", "NB", "NL", "NS", "NT",
-                                                                "NU", "ON", "PE", "QC", "SK", "YT"};
-constexpr std::array<std::string_view, 56> unitedStatesStates = {
-    "AK", "AL", "AR", "AS", "AZ", "CA", "CO", "CT", "DC", "DE", "FL", "GA", "GU", "HI", "IA", "ID", "IL", "IN", "KS",
-    "KY", "LA", "MA", "MD", "ME", "MI", "MN", "MO", "MP", "MS", "MT", "NC", "ND", "NE", "NH", "NJ", "NM", "NV", "NY",
-    "OH", "OK", "OR", "PA", "PR", "RI", "SC", "SD", "TN", "TX", "UT", "VA", "VI", "VT", "WA", "WI", "WV", "WY"};
-
-template <std::size_t N>
-bool among(const std::array<std::string_view, N>& list, std::string_view code)
-{
-    return std::find(list.begin(), list.end(), code) != list.end();
-}
-
 std::string_view trimmed(std::string_view s)
 {
     const auto first = s.find_first_not_of(' ');
@@ -124,14 +94,7 @@ std::string_view trimmed(std::string_view s)
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool isLetter(char c) { return isUpper(c) || (c >= 'a' && c <= 'z'); }
 
-bool validAccount(std::string_view account)
-{
-    account = text::trimRight(account);
-    return account.size() == 9 && std::all_of(account.begin(), account.begin() + 3, isLetter)
-        && std::all_of(account.begin() + 3, account.end(), isDigit);
-}
 
 bool tenDigits(std::int64_t phone) { return phone >= 1'000'000'000 && phone <= 9'999'999'999; }
 
@@ -140,26 +103,6 @@ std::string_view code3(std::string_view code)
     return trimmed(code.substr(0, std::min<std::size_t>(3, code.size())));
 }
 
-
-// The recipient fields the check reads, resolved once.
-struct RecipientFields {
-    explicit RecipientFields(const records::FileDef& d)
-        : printNr(d.requiredFieldIndex("PRINT_NR")), autoInc(d.requiredFieldIndex("AUTOINC")), name01(d.requiredFieldIndex("NAME_01"))
-        , userId(d.requiredFieldIndex("USER_ID")), rcptType(d.requiredFieldIndex("RCPTTYPE")), surname1(d.requiredFieldIndex("SURNAME_1"))
-        , surname2(d.requiredFieldIndex("SURNAME_2")), country(d.requiredFieldIndex("COUNTRY_CODE")), taxCountry(d.requiredFieldIndex("TAXCOUNTRYCODE"))
-        , foreignSin(d.requiredFieldIndex("FOREIGNSIN")), prov(d.requiredFieldIndex("PROV")), pcode(d.requiredFieldIndex("PCODE"))
-        , amount{d.requiredFieldIndex(boxes[0].field), d.requiredFieldIndex(boxes[1].field), d.requiredFieldIndex(boxes[2].field), d.requiredFieldIndex(boxes[3].field)}
-    {
-    }
-    // Every field read here, for loading only these.
-    std::vector<int> all() const
-    {
-        return {printNr, autoInc, name01, userId, rcptType, surname1, surname2, country, taxCountry, foreignSin,
-                prov, pcode, amount[0], amount[1], amount[2], amount[3]};
-    }
-    int printNr, autoInc, name01, userId, rcptType, surname1, surname2, country, taxCountry, foreignSin, prov, pcode;
-    int amount[4];
-};
 
 class Checker {
 public:
@@ -183,8 +126,8 @@ private:
         p.recipient = m_recipientName;
         p.field = field;
         p.what = what;
-        if (!value.empty())
-            p.values["Value"] = std::move(value);
+        // A blank value is shown blank, never as its placeholder.
+        p.values["Value"] = std::move(value);
         m_problems.push_back(std::move(p));
     }
     void error(const Text& field, const Text& what, std::string value = {})
@@ -199,7 +142,8 @@ private:
     void address(std::string_view country, std::string_view province, std::string_view postalCode);
     void transmitter(const std::string& country);
     bool payer(const Record& payer, Result& failure);
-    void recipient(const Record& recipient, const RecipientFields& f, bool line[2]);
+    void recipient(const Record& recipient, const store::RecipientRules& rules, bool line[2]);
+    void report(const std::vector<store::Finding>& found);
 
     const CheckRun& m_run;
     const Record& m_transmitter;
@@ -213,19 +157,20 @@ private:
     std::string m_operatorName;
     std::int64_t m_operatorPhone = 0;
     std::int64_t m_slips = 0;
+    int m_amountFields[4] = {-1, -1, -1, -1};
 };
 
 void Checker::address(std::string_view country, std::string_view province, std::string_view postalCode)
 {
-    const std::string prov(trimmed(province));
-    if (country == "CAN") {
-        if (!among(canadianProvinces, prov))
-            error(provinceField, provinceText, prov);
-        if (!store::isCanadianPostalCode(postalCode))
-            error(postalCodeField, postalCodeText, std::string(trimmed(postalCode)));
-    } else if (country == "USA" && !among(unitedStatesStates, prov)) {
-        error(provinceField, stateText, prov);
-    }
+    std::vector<store::Finding> found;
+    store::checkAddress(country, province, postalCode, -1, -1, found);
+    report(found);
+}
+
+void Checker::report(const std::vector<store::Finding>& found)
+{
+    for (const auto& f : found)
+        add(f.warning ? Severity::Warning : Severity::Error, Text{f.label.en, f.label.fr}, Text{f.what.en, f.what.fr}, f.value);
 }
 
 void Checker::transmitter(const std::string& country)
@@ -256,48 +201,19 @@ void Checker::transmitter(const std::string& country)
     address(country, t.text("PROV"), t.text("POSTCODE"));
 }
 
-void Checker::recipient(const Record& e, const RecipientFields& f, bool line[2])
+void Checker::recipient(const Record& e, const store::RecipientRules& rules, bool line[2])
 {
-    const std::string type(trimmed(e.text(f.rcptType)));
-    const int kind = type.size() == 1 && type[0] >= '1' && type[0] <= '5' ? type[0] - '0' : 0;
-    if (kind == 0)
-        error(recipientTypeField, recipientTypeText, type);
-    if (kind == 1 || kind == 2)
-        required(surnameField, e.text(f.surname1));
-    if (kind == 2)
-        required(secondSurnameField, e.text(f.surname2));
-    if (kind >= 3)
-        required(nameLine1Field, e.text(f.name01));
-    const std::string_view country = code3(e.text(f.country));
-    if (country.empty())
-        error(countryField, blankText);
-    const std::string_view taxCountry = code3(e.text(f.taxCountry));
-    if (taxCountry.empty())
-        error(taxCountryField, blankText);
-    else if (taxCountry == "CAN")
-        error(taxCountryField, canadaTaxCountryText);
-    required(taxNumberField, e.text(f.foreignSin));
-    address(country, e.text(f.prov), e.text(f.pcode));
-
-    bool hasAmount[2] = {false, false};
-    for (int i = 0; i < 4; ++i) {
-        const auto amount = e.money(f.amount[i]);
-        if (amount.cents() < 0)
-            error(boxes[i].label, negativeText, amount.format());
-        if (amount.cents() != 0)
-            hasAmount[i / 2] = true;
-    }
-    line[0] = line[0] || hasAmount[0];
-    line[1] = line[1] || hasAmount[1];
-    if (hasAmount[1] && !hasAmount[0])
-        add(Severity::Warning, amountsField, line2OnlyText);
-    if (!hasAmount[0] && !hasAmount[1])
-        add(Severity::Warning, amountsField, noAmountText);
+    std::vector<store::Finding> found;
+    rules.check(e, found);
+    report(found);
+    for (int i = 0; i < 4; ++i)
+        if (e.number(m_amountFields[i]) != 0)
+            line[i / 2] = true;
 }
 
 bool Checker::payer(const Record& p, Result& failure)
 {
-    if (!validAccount(p.text("NR_ACCTNUMBER")))
+    if (!store::accountNumberWellFormed(p.text("NR_ACCTNUMBER")))
         error(accountField, accountText, std::string(text::trimRight(p.text("NR_ACCTNUMBER"))));
     required(nameLine1Field, p.text("SLIPNAME_01"));
     address(code3(p.text("SLIPCOUNTRY_CODE")), p.text("SLIPPROV"), p.text("SLIPPCODE"));
@@ -313,9 +229,11 @@ bool Checker::payer(const Record& p, Result& failure)
     }
 
     auto& recipients = m_files.file(FileId::Recipient);
-    const RecipientFields fields(recipients.def());
+    const store::RecipientRules rules(recipients.def());
+    for (int i = 0; i < 4; ++i)
+        m_amountFields[i] = recipients.def().requiredFieldIndex(boxes[i].field);
     // Only the fields checked are read; the others stay blank until the reads are whole again.
-    recipients.setReadFields(fields.all());
+    recipients.setReadFields(rules.fieldsRead());
     recipients.record().clear();
     recipients.record().setNumber("PAYERAUTOINC", m_payerId);
     Result r = recipients.set(recipients.def().keyIndex("KeyPayer"), records::Position::AtBuffer, 1);
@@ -323,14 +241,14 @@ bool Checker::payer(const Record& p, Result& failure)
     std::int64_t slips = 0;
     while (r) {
         r = recipients.next();
-        if (!r || recipients.record().number(fields.printNr) == 0)
+        if (!r || recipients.record().number(rules.printNr()) == 0)
             continue;
         ++slips;
-        m_recipientId = recipients.record().number(fields.autoInc);
+        m_recipientId = recipients.record().number(rules.autoInc());
         // Named only when a problem is found.
         m_recipientName.clear();
         m_recipient = &recipients.record();
-        recipient(recipients.record(), fields, line);
+        recipient(recipients.record(), rules, line);
     }
     recipients.pause();
     recipients.setReadFields({});
@@ -398,9 +316,16 @@ std::vector<Problem> Checker::run(Result& failure)
         const Record& p = payers.record();
         m_payerId = id;
         m_payerName = payerLabel(p);
-        if (text::trimRight(p.text("YEAR")) != m_run.filingTaxYear || trimmed(p.text("DATAORGAMCXL")) != kind)
-            add(Severity::Warning, selectionField, leftOutText);
-        else if (!payer(p, failure))
+        switch (store::returnExclusion(p, m_run.filingTaxYear, kind)) {
+        case store::ReturnExclusion::OtherYear: add(Severity::Warning, selectionField, otherYearText); break;
+        case store::ReturnExclusion::OtherKind: add(Severity::Warning, selectionField, otherKindText); break;
+        case store::ReturnExclusion::OnPaper:
+            add(Severity::Warning, selectionField, onPaperText, std::string(trimmed(p.text("FILINGMETHOD"))));
+            break;
+        case store::ReturnExclusion::NoSlip: add(Severity::Warning, selectionField, noSlipText); break;
+        case store::ReturnExclusion::None: payer(p, failure); break;
+        }
+        if (!failure.ok())
             break;
     }
     m_files.close(FileId::Payer);

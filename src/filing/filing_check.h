@@ -6,6 +6,7 @@
 #include "platform/ui/language.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/tax_year.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -37,7 +38,7 @@ std::string severityText(Severity severity, Language language);
 bool hasErrors(const std::vector<Problem>& problems);
 
 struct CheckRun {
-    std::string filingTaxYear;           // G:FilingTaxYear
+    store::TaxYear filingTaxYear = store::TaxYear::current();  // G:FilingTaxYear
     std::vector<std::int64_t> payerIds;  // the selected payers
     std::int64_t user = 0;               // G:User, for the payers whose contact is the operator's
     std::filesystem::path workFile;      // "NR4RCTTAX.001" once written: the XML's size is estimated from it

@@ -62,17 +62,16 @@ RandomNumberSource::RandomNumberSource(std::uint64_t seed)
 
 std::int64_t RandomNumberSource::draw() { return m_range(m_engine); }
 
-std::string filingTaxYear(std::string_view currentTaxYear, std::string_view taxYearValue)
+store::TaxYear filingTaxYear(store::TaxYear currentTaxYear, std::string_view taxYearValue)
 {
-    std::array<char, 8> out{};
-    std::snprintf(out.data(), out.size(), "%04d", number(currentTaxYear) + number(taxYearValue));
-    return out.data();
+    // The window offers two radios; a value it does not have is the current year.
+    return store::TaxYear::of(currentTaxYear.number() + number(taxYearValue)).value_or(currentTaxYear);
 }
 
-std::string xmlFileName(std::string_view filingYear, std::string_view dataType, int submissionNumber,
+std::string xmlFileName(store::TaxYear filingYear, std::string_view dataType, int submissionNumber,
                         std::int64_t randomNumber, Language language)
 {
-    std::string name = "NR4-" + std::string(filingYear) + "-" + kindOf(dataType);
+    std::string name = "NR4-" + filingYear.text() + "-" + kindOf(dataType);
     // Characters 10 to 12: the kind.
     if (language == Language::French && dataType == "3" && name.size() >= 12)
         name.replace(9, 3, "ANN");
@@ -120,7 +119,7 @@ Result ReturnOptionsForm::open()
 
 std::string ReturnOptionsForm::taxYearCaption(int value) const
 {
-    return filingTaxYear(m_currentTaxYear, std::to_string(value));
+    return filingTaxYear(m_currentTaxYear, std::to_string(value)).text();
 }
 
 void ReturnOptionsForm::setTaxYearValue(std::string value)
@@ -177,9 +176,9 @@ std::optional<ReturnChoice> ReturnOptionsForm::complete(Result* failure)
     m_randomHighlighted = m_randomNumber == undrawnRandomNumber || m_randomNumber < lowestRandomNumber
                           || m_randomNumber > highestRandomNumber;
     m_submissionHighlighted = m_submissionNumber < lowestSubmissionNumber || m_submissionNumber > highestSubmissionNumber;
-    if (m_randomHighlighted || m_submissionHighlighted)
-        return std::nullopt;
 
+    // Continue keeps the kind of return for the next run, whether or not the
+    // return goes on.
     if (m_haveTransmitter) {
         // Read afresh: only the kind of return is this window's to change.
         store::FileSet files(m_globals.fileNamesSource());
@@ -196,6 +195,8 @@ std::optional<ReturnChoice> ReturnOptionsForm::complete(Result* failure)
             return std::nullopt;
         }
     }
+    if (m_randomHighlighted || m_submissionHighlighted)
+        return std::nullopt;
     ReturnChoice choice;
     choice.filingTaxYear = m_filingYear;
     choice.xmlFileNameShort = m_fileName;

@@ -37,12 +37,12 @@ private:
 };
 
 // G:FilingTaxYear: the current tax year plus the tax-year option ("0" or "1").
-std::string filingTaxYear(std::string_view currentTaxYear, std::string_view taxYearValue);
+store::TaxYear filingTaxYear(store::TaxYear currentTaxYear, std::string_view taxYearValue);
 
 // "NR4-2016-ORG-001-48213907.xml": year, kind ("ORG", "MOD", "CXL"; "ANN" for a
 // cancelled return in French; nothing for an unknown kind), the submission
 // number in three digits and the random number.
-std::string xmlFileName(std::string_view filingYear, std::string_view dataType, int submissionNumber,
+std::string xmlFileName(store::TaxYear filingYear, std::string_view dataType, int submissionNumber,
                         std::int64_t randomNumber, Language language);
 
 // "4821 3907": the random number as the window shows it.
@@ -50,7 +50,7 @@ std::string randomNumberText(std::int64_t randomNumber);
 
 // What the later steps of the return take from the options.
 struct ReturnChoice {
-    std::string filingTaxYear;      // G:FilingTaxYear
+    store::TaxYear filingTaxYear = store::TaxYear::current();  // G:FilingTaxYear
     std::string xmlFileNameShort;   // G:XMLFileNameShort
     std::string xmlFileName;        // G:XMLFileName: the data directory and the short name
     std::string dataType;           // TRA:FEDDATATYPE as saved
@@ -100,11 +100,11 @@ public:
 
     // G:XMLFileNameShort as it stands, and the year it was built with.
     const std::string& fileName() const { return m_fileName; }
-    const std::string& filingYear() const { return m_filingYear; }
+    store::TaxYear filingYear() const { return m_filingYear; }
 
-    // Continue: the checks, then the data type is written back to the
-    // transmitter. Nothing when a check failed (its field is highlighted) or
-    // the record could not be written (failure says why).
+    // Continue: the checks, and the data type written back to the
+    // transmitter whatever they found. Nothing when a check failed (its field
+    // is highlighted) or the record could not be written (failure says why).
     std::optional<ReturnChoice> complete(records::Result* failure = nullptr);
 
 private:
@@ -113,7 +113,7 @@ private:
     shell::Globals& m_globals;
     Language m_language;
     Draw m_draw;
-    std::string m_currentTaxYear;
+    store::TaxYear m_currentTaxYear = store::TaxYear::current();
     std::string m_dataPath;
     std::string m_taxYearValue = "0";
     std::string m_dataType = "1";
@@ -122,7 +122,7 @@ private:
     bool m_randomHighlighted = false;
     bool m_submissionHighlighted = false;
     bool m_haveTransmitter = false;
-    std::string m_filingYear;
+    store::TaxYear m_filingYear = store::TaxYear::current();
     std::string m_fileName;
 };
 

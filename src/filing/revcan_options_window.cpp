@@ -251,6 +251,8 @@ void RevCanOptionsWindow::continueReturn()
             shell::windowServices(m_ctx, m_form->language()).show(failure.failure());
         // Stays open on the fields to correct.
         m_submission->setFocus();
+        finish(cancelled);
+        qt::closeDocument(this);
         return;
     }
     m_choice = std::move(choice);

@@ -5,6 +5,7 @@
 #include "platform/text/windows1252.h"
 #include "shell/messages.h"
 #include "store/file_names.h"
+#include "store/payer_rules.h"
 
 #include <cerrno>
 #include <fstream>
@@ -619,8 +620,7 @@ MakeFileResult Pass::run()
             continue;  // removed since it was tagged
         }
         const Record& payer = payers.record();
-        if (text::trimRight(payer.text("YEAR")) != m_run.filingTaxYear
-            || text::trimRight(payer.text("DATAORGAMCXL")) != kind) {
+        if (!store::takenByReturn(payer, m_run.filingTaxYear, kind)) {
             progress.update(done + 1, total);
             continue;
         }

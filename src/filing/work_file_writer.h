@@ -5,6 +5,7 @@
 #include "platform/ui/language.h"
 #include "platform/ui/ui.h"
 #include "store/file_set.h"
+#include "store/tax_year.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -28,7 +29,7 @@ enum class RunOutcome {
 // What one run of the electronic return carries from its options window and
 // its selection to the steps that write files.
 struct FilingRun {
-    std::string filingTaxYear;            // G:FilingTaxYear, "2016" or "2017"
+    store::TaxYear filingTaxYear = store::TaxYear::current();  // G:FilingTaxYear
     std::vector<std::int64_t> payerIds;   // the selected payers, in filing order
     std::int64_t user = 0;                // G:User: contact defaults of the summaries
     std::filesystem::path workDirectory;  // where the work files live: the start-up directory

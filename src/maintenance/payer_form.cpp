@@ -9,6 +9,7 @@
 #include "store/field_checks.h"
 #include "store/file_set.h"
 #include "store/payer_file.h"
+#include "store/recipient_rules.h"
 #include "store/tax_year.h"
 
 #include <algorithm>
@@ -59,8 +60,6 @@ constexpr std::array<Fallback, 5> fallbacks{{
     {"PDL_INCCODE02", "INCCODE02", "00", store::lookupRow::incomeCode00},
 }};
 
-bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool sameCode(std::string_view a, std::string_view b) { return text::trimRight(a) == text::trimRight(b); }
 
@@ -139,20 +138,9 @@ void clearCurrentPayer(shell::Globals& globals, Language language, const PayerSt
         status.zone2({});
 }
 
-bool accountNumberBeginning(std::string_view number)
-{
-    if (number.size() > 9)
-        return false;
-    for (std::size_t i = 0; i < number.size(); ++i)
-        if (i < 3 ? !isUpper(number[i]) : !isDigit(number[i]))
-            return false;
-    return true;
-}
-
 bool accountNumberComplete(std::string_view number)
 {
-    const auto trimmed = text::trimRight(number);
-    return trimmed.empty() || (trimmed.size() == 9 && accountNumberBeginning(trimmed));
+    return text::trimRight(number).empty() || store::accountNumberWellFormed(number);
 }
 
 int PayerChoices::indexOf(std::string_view code) const
@@ -292,13 +280,8 @@ void PayerForm::applyNewPayerDefaults()
         }
     }
     auto& rec = record();
-    rec.setText("YEAR", values.currentTaxYear);
-    int year = store::currentTaxYearNumber;
-    try {
-        year = std::stoi(values.currentTaxYear);
-    } catch (const std::exception&) {
-    }
-    if (const auto end = text::makeDate(year, 12, 31))
+    rec.setText("YEAR", values.currentTaxYear.text());
+    if (const auto end = text::makeDate(values.currentTaxYear.number(), 12, 31))
         rec.setNumber("PERIODENDDATE", *end);
     rec.setText("DATAORGAMCXL", "1");
 }
@@ -386,7 +369,7 @@ std::optional<windows::OkOutcome> PayerForm::complete()
     };
     // A code not yet known is left to the check before filing; one mistyped is said now.
     const bool postalCodeTyped = rec.text("SLIPPCODE").find_first_not_of(' ') != std::string_view::npos;
-    if (sameCode(country, "CAN") && postalCodeTyped && !store::isCanadianPostalCode(rec.text("SLIPPCODE"))
+    if (sameCode(country, "CAN") && postalCodeTyped && !store::validCanadianPostalCode(rec.text("SLIPPCODE"))
         && !goOn(postalCodeWarning, {{"Value", std::string(text::trimRight(rec.text("SLIPPCODE")))}}))
         return windows::OkOutcome{false, rec.field("SLIPPCODE")};
     if (const auto other = payerWithIdentifier(rec.text("USER_ID"), rec.number("AUTOINC"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/payer_rules.h"
 #include "platform/forms/form_session.h"
 #include "platform/records/record.h"
 #include "platform/records/record_file.h"
@@ -39,10 +40,10 @@ void setCurrentPayer(shell::Globals& globals, const records::Record& payer, Lang
 // there is no payer whose type it could show.
 void clearCurrentPayer(shell::Globals& globals, Language language, const PayerStatusBar& status);
 
-// The NR account number: three upper-case letters and six digits, or blank.
+// The NR account number as the form takes it: the store's pattern, or blank.
 bool accountNumberComplete(std::string_view number);
 // What may stand in the entry while it is typed: a beginning of that pattern.
-bool accountNumberBeginning(std::string_view number);
+using store::accountNumberBeginning;
 
 // A drop-down of the form: its items, and the stored code of each item.
 struct PayerChoices {

@@ -1,6 +1,7 @@
 #include "maintenance/recipient_form.h"
 #include "maintenance/recipient_texts.h"
 
+#include "store/recipient_rules.h"
 #include "maintenance/lookup.h"
 #include "maintenance/payer_counts.h"
 #include "platform/records/owner.h"
@@ -81,33 +82,10 @@ constexpr int negativeAmountRefusal = -1;
 
 std::string clipped(std::string_view s) { return std::string(text::trimRight(s)); }
 
-// The first n characters of UTF-8 text.
-std::string firstCharacters(const std::string& utf8, std::size_t n)
-{
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
-            if (chars == n)
-                return utf8.substr(0, i);
-            ++chars;
-        }
-    }
-    return utf8;
-}
 
 // Surname, a comma and a blank, the given name, a blank and the initial; a
 // line of fewer than two characters is blank. The line is cut to what the
 // name field holds.
-std::string personLine(const Record& r, std::string_view given, std::string_view initial, std::string_view surname,
-                       std::size_t width)
-{
-    std::string line = clipped(r.text(surname)) + ", " + clipped(r.text(given)) + " " + std::string(r.text(initial));
-    line = clipped(line);
-    if (text::characterCount(line) < 2)
-        return {};
-    return clipped(firstCharacters(line, width));
-}
-
 bool isAmount(const Record& r, int field)
 {
     for (auto name : amountFields)
@@ -154,23 +132,10 @@ RecipientLayout recipientLayout(std::string_view type, Language language)
 
 std::optional<NameLines> nameLinesFromPersons(const Record& r)
 {
-    const auto type = text::trimRight(r.text("RCPTTYPE"));
-    if (type != "1" && type != "2")
+    const auto lines = store::recipientNameLines(r);
+    if (!lines)
         return std::nullopt;
-    const auto width = static_cast<std::size_t>(r.def().field(r.field("NAME_01")).size);
-    NameLines lines;
-    lines.line1 = personLine(r, "GIVEN_1", "INITIAL_1", "SURNAME_1", width);
-    if (type == "2")
-        lines.line2 = personLine(r, "GIVEN_2", "INITIAL_2", "SURNAME_2", width);
-    return lines;
-}
-
-bool hasSlipData(const Record& r)
-{
-    for (auto name : amountFields)
-        if (r.number(name) > 0)
-            return true;
-    return false;
+    return NameLines{lines->first, lines->second};
 }
 
 ui::Message mismatchedProvinceMessage(Language language)
@@ -558,7 +523,7 @@ std::optional<windows::OkOutcome> RecipientForm::complete(Record& r)
             for (auto name : person1)
                 r.setText(name, "");
     }
-    r.setNumber("PRINT_NR", hasSlipData(r) ? 1 : 0);
+    store::setSlipFlag(r);
     codesFromRowIds(r);
     if (mismatch) {
         m_mismatchRefused = true;

@@ -52,8 +52,6 @@ struct Exemption {
     bool error = false;       // yellow, and the focus goes there
 };
 
-// EMP:PRINT_NR: any of boxes 16, 17, 26 and 27 above zero.
-bool hasSlipData(const records::Record& recipient);
 
 // Stores the recipient in the file's buffer (insert, change or remove) and
 // counts the payer's recipients afresh, in one transaction that locks the

@@ -19,6 +19,7 @@ constexpr JobName jobNames[] = {
     {job::summary, {"NR4 Summary", "Sommaire NR4"}},
     {job::electronicReturn, {"Make RevCan Diskette", "Faire Disquette RevCan"}},
     {job::payerLabels, {"Mailing Labels", "Étiquettes d'adresse"}},
+    {job::exportRecipients, {"Export Recipients", "Exportation des Bénéficiaires"}},
     {job::slips, {"NR4 Slips", "Feuillets NR4"}},
     {job::recipientLabels, {"Mailing Labels", "Étiquettes d'adresse"}},
 };

@@ -17,6 +17,7 @@ inline constexpr int consentForm = 105;
 inline constexpr int summary = 106;
 inline constexpr int electronicReturn = 107;
 inline constexpr int payerLabels = 110;
+inline constexpr int exportRecipients = 111;
 inline constexpr int slips = 601;
 inline constexpr int recipientLabels = 605;
 }  // namespace job

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/qt_desktop.h"
+#include "store/tax_year.h"
 
 #include <cstdint>
 #include <optional>
@@ -20,7 +21,7 @@ struct TagOutcome {
 // as the options chose them. Empty values fall back on the current year and
 // the transmitter's kind.
 struct ReturnFilter {
-    std::string filingTaxYear;
+    std::optional<store::TaxYear> filingTaxYear;
     std::string dataType;
 };
 

@@ -18,15 +18,7 @@ constexpr Text boxTitles[6] = {
     {"27 Tax withheld", "27 Impôt retenu"},     {"28 Exemption code", "28 Code d'exemption"},
 };
 
-constexpr std::string_view outsideCanadaAndUs = "ZZ";
-
 bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
-
-std::string trimRight(std::string_view s)
-{
-    const auto end = s.find_last_not_of(' ');
-    return end == std::string_view::npos ? std::string() : std::string(s.substr(0, end + 1));
-}
 
 std::string amount(const records::Record& r, std::string_view field, Language l)
 {
@@ -36,43 +28,11 @@ std::string amount(const records::Record& r, std::string_view field, Language l)
 
 }  // namespace
 
-void removeBlankLines(AddressBlock& block)
-{
-    for (int k = 4; k >= 0; --k) {
-        if (!blank(block[static_cast<std::size_t>(k)]))
-            continue;
-        for (int i = k; i < 5; ++i)
-            block[static_cast<std::size_t>(i)] = std::move(block[static_cast<std::size_t>(i + 1)]);
-        block[5].clear();
-    }
-}
-
-AddressBlock payerBlock(const records::Record& p, const LookupDescription& describe)
-{
-    AddressBlock b{std::string(p.text("SLIPNAME_01")), std::string(p.text("SLIPNAME_02")), std::string(p.text("SLIPADDR_01")),
-                   std::string(p.text("SLIPADDR_02")), {}, {}};
-    const std::string city = trimRight(p.text("SLIPCITY"));
-    if (p.text("SLIPPROV") != outsideCanadaAndUs) {
-        b[4] = city + ",  " + std::string(p.text("SLIPPROV"));
-        b[5] = std::string(p.text("SLIPPCODE"));
-    } else {
-        b[4] = city + ",  " + std::string(p.text("SLIPPCODE"));
-        b[5] = describe ? describe(p.number("PDL_SLIPCOUNTRY")) : std::string();
-    }
-    removeBlankLines(b);
-    if (blank(b[4]) && blank(b[5])) {
-        for (int i = 5; i > 0; --i)
-            b[static_cast<std::size_t>(i)] = std::move(b[static_cast<std::size_t>(i - 1)]);
-        b[0].clear();
-    }
-    return b;
-}
-
 PayerPanelLabels payerPanelLabels(Language l) { return {onFileLabel.in(l), slipsLabel.in(l), notesLabel.in(l)}; }
 
 PayerPanel payerPanel(const records::Record& payer, const LookupDescription& describe)
 {
-    return {payerBlock(payer, describe), std::to_string(payer.number("NUMBERONFILE")),
+    return {store::slipPayerBlock(payer, describe), std::to_string(payer.number("NUMBERONFILE")),
             std::to_string(payer.number("NUMBERSLIPSNR")), std::string(payer.text("MEMO"))};
 }
 
@@ -86,16 +46,7 @@ std::array<std::string, 6> boxLabels(Language l)
 
 RecipientPanel recipientPanel(const records::Record& r, Language l, const LookupDescription& describe)
 {
-    AddressBlock b{std::string(r.text("ADDR_01")), std::string(r.text("ADDR_02")), {}, {}, {}, {}};
-    const std::string city = trimRight(r.text("CITY"));
-    if (r.text("PROV") != outsideCanadaAndUs) {
-        b[2] = city + ",  " + std::string(r.text("PROV"));
-        b[3] = std::string(r.text("PCODE"));
-    } else {
-        b[2] = blank(r.text("PCODE")) ? city : trimRight(r.text("PCODE")) + "  " + city;
-        b[3] = describe ? describe(r.number("PDL_COUNTRY")) : std::string();
-    }
-    removeBlankLines(b);
+    auto b = store::recipientBlock(r, describe);
 
     RecipientPanel panel;
     panel.address.emplace_back(r.text("NAME_01"));

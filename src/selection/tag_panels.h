@@ -2,6 +2,7 @@
 
 #include "platform/records/record.h"
 #include "platform/ui/language.h"
+#include "store/address_block.h"
 
 #include <array>
 #include <cstdint>
@@ -12,16 +13,15 @@
 // What the selection windows show beside the list for the highlighted row.
 namespace nr4::selection {
 
-// The description of a lookup row by id (a country), blank when there is none.
-using LookupDescription = std::function<std::string(std::int64_t id)>;
-
-using AddressBlock = std::array<std::string, 6>;
-
-// Blank lines of a six-line block removed by moving the later lines up.
-void removeBlankLines(AddressBlock& block);
+using store::AddressBlock;
+using store::LookupDescription;
+using store::removeBlankLines;
 
 // The payer's name and address as the slips print them.
-AddressBlock payerBlock(const records::Record& payer, const LookupDescription& describe);
+inline AddressBlock payerBlock(const records::Record& payer, const LookupDescription& describe)
+{
+    return store::slipPayerBlock(payer, describe);
+}
 
 struct PayerPanelLabels {
     std::string onFile;   // "Recipients on file"

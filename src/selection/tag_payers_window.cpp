@@ -43,7 +43,7 @@ constexpr const char* helpTopic = "TagPayers.htm";
 
 }  // namespace
 
-TagPayersWindow* TagPayersWindow::create(shell::DesktopContext& ctx, int job, bool preselect, std::string filingTaxYear,
+TagPayersWindow* TagPayersWindow::create(shell::DesktopContext& ctx, int job, bool preselect, std::optional<store::TaxYear> filingTaxYear,
                                          std::string returnDataType)
 {
     return create(ctx, {SelectionKind::Payers, job, preselect, std::move(filingTaxYear), std::move(returnDataType), {}, {}});

@@ -7,6 +7,7 @@
 #include "shell/texts.h"
 #include "store/file_names.h"
 #include "store/file_set.h"
+#include "store/payer_rules.h"
 
 #include <charconv>
 
@@ -51,14 +52,6 @@ constexpr long long progressEvery = 200;
 constexpr std::int64_t transmitterId = 1;
 
 // A one-character code read as a number; 0 when it is none.
-int codeNumber(std::string_view code)
-{
-    int n = 0;
-    const auto* end = code.data() + code.size();
-    const auto [p, ec] = std::from_chars(code.data(), end, n);
-    return ec == std::errc() && p == end ? n : 0;
-}
-
 bool readById(RecordFile& file, std::int64_t id, Result* failure = nullptr, std::string_view field = "AUTOINC",
               std::string_view key = "KeyAutoInc")
 {
@@ -117,11 +110,6 @@ std::optional<ui::Message> openingRefusal(SelectionKind kind, const shell::Globa
     return std::nullopt;
 }
 
-bool qualifiesForReturn(const Record& payer, std::string_view filingTaxYear, std::string_view dataType)
-{
-    return payer.text("YEAR") == filingTaxYear && payer.number("NUMBERSLIPSNR") >= 1
-           && codeNumber(payer.text("FILINGMETHOD")) >= 3 && !dataType.empty() && payer.text("DATAORGAMCXL") == dataType;
-}
 
 
 TagSelection::TagSelection(shell::Globals& globals, SelectionRequest request, Language language, FailureReporter report,
@@ -155,7 +143,7 @@ Result TagSelection::open()
 {
     const auto values = m_globals.get();
     m_payer = values.currentPayer;
-    m_filingYear = m_request.filingTaxYear.empty() ? values.currentTaxYear : m_request.filingTaxYear;
+    m_filingYear = m_request.filingTaxYear.value_or(values.currentTaxYear);
     const bool payers = kind() == SelectionKind::Payers;
     const bool forReturn = payers && job() == job::electronicReturn;
     std::vector<FileId> needed = payers ? std::vector<FileId>{FileId::Payer, FileId::Payer2, FileId::Recipient2, FileId::TagFile}
@@ -291,7 +279,7 @@ long long TagSelection::candidates()
 bool TagSelection::offeredByJob(const Record& row) const
 {
     if (kind() == SelectionKind::Payers)
-        return job() != job::electronicReturn || qualifiesForReturn(row, m_filingYear, m_returnDataType);
+        return job() != job::electronicReturn || store::takenByReturn(row, m_filingYear, m_returnDataType);
     return job() != job::slips || row.number("PRINT_NR") != 0;
 }
 

@@ -39,7 +39,7 @@ struct SelectionRequest {
     SelectionKind kind = SelectionKind::Payers;
     int job = 0;
     bool preselect = true;          // TagPayers: tag the current payer on opening
-    std::string filingTaxYear;      // job 107: the return's year (G:FilingTaxYear); empty: the current year
+    std::optional<store::TaxYear> filingTaxYear;  // job 107: the return's year (G:FilingTaxYear); none: the current year
     std::string returnDataType;     // job 107: the return's kind; empty: the transmitter's TRA:FEDDATATYPE
     // TagPayers on another data directory's files (the copy of payer data);
     // empty: the current data directory's.
@@ -65,7 +65,6 @@ std::optional<ui::Message> openingRefusal(SelectionKind kind, const shell::Globa
 
 // The payers the electronic return can take (job 107): of the return's year,
 // with at least one slip, filed over the Internet, of the return's data type.
-bool qualifiesForReturn(const records::Record& payer, std::string_view filingTaxYear, std::string_view dataType);
 
 // The outcome of a walk over the list (Tag All, Flip All).
 struct WalkOutcome {
@@ -105,7 +104,7 @@ public:
         FailureReporter report;
         std::int64_t user = 0;
         std::int64_t payer = 0;
-        std::string filingYear;
+        store::TaxYear filingYear = store::TaxYear::current();
         std::string returnDataType;
         bool taggedOnly = false;
         std::string title;
@@ -203,7 +202,7 @@ private:
     std::shared_ptr<store::FileSet> m_files;
     TagStore m_store;
     std::int64_t m_payer = 0;
-    std::string m_filingYear;
+    store::TaxYear m_filingYear = store::TaxYear::current();
     std::string m_returnDataType;
     bool m_taggedOnly = false;
     // In the show-tagged mode, the job's tagged ids, read again after the

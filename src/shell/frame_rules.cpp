@@ -20,6 +20,6 @@ ui::Message notAvailableMessage(Language language)
     return ui::notice(title.in(language), text.in(language));
 }
 
-std::string frameTitle(const GlobalValues& values) { return "NR4 - " + values.currentTaxYear; }
+std::string frameTitle(const GlobalValues& values) { return "NR4 - " + values.currentTaxYear.text(); }
 
 }  // namespace nr4::shell

@@ -2,6 +2,7 @@
 
 #include "shell/messages.h"
 #include "store/file_names.h"
+#include "store/tax_year.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -15,7 +16,7 @@ namespace nr4::shell {
 // The process-wide values (G:...). Every window, whatever thread it runs on,
 // sees the same values; a reader always gets a whole copy, never half of a change.
 struct GlobalValues {
-    std::string currentTaxYear = "2016";
+    store::TaxYear currentTaxYear = store::TaxYear::current();
     std::string dataPath;                  // always ends with the separator
     std::filesystem::path programDir;      // the start-up directory
     std::string fileParent;                // dataPath + "NR4P160.TPS"
@@ -38,7 +39,7 @@ struct GlobalValues {
     std::string lookupName = "English.TPS";
 
     Language language() const { return languageIsFrench ? Language::French : Language::English; }
-    int previousTaxYear() const { return std::stoi(currentTaxYear) - 1; }
+    int previousTaxYear() const { return currentTaxYear.previousNumber(); }
     store::FileNames fileNames() const;
 };
 

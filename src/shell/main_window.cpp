@@ -240,7 +240,7 @@ void MainWindow::runCommand(const std::string& itemName)
 void MainWindow::openWindow(const MenuItem& item)
 {
     const auto values = m_globals.get();
-    if (item.name == "?BROWSERECIPIENTS" && values.currentPayer == 0) {
+    if ((item.name == "?BROWSERECIPIENTS" || item.name == "?IMPORTRECIPIENTS") && values.currentPayer == 0) {
         m_context.ui.show(payerRequiredMessage(values.language()));
         return;
     }

@@ -55,6 +55,7 @@ StartupOutcome startUp(const StartupOptions& options)
     settings::IniFile kestrin(options.settingsDir / "Kestrin.ini");
     kestrin.read("Global", "Language");
     const bool unreadable = kestrin.status() == settings::IniStatus::Unreadable;
+    out.settingsUnreadable = unreadable;
 
     // Data directory, always with its separator, written back.
     v.dataPath = store::withTrailingSeparator(kestrin.read("Initialization", "DataPathVANTRO", options.programDir.string()));
@@ -69,7 +70,7 @@ StartupOutcome startUp(const StartupOptions& options)
     if (prov == "**") {
         if (options.brandDefaultProvince && v.ravikBrand) {
             v.defaultProv = "QC";
-            v.defaultProvPDL = 190;
+            v.defaultProvPDL = store::lookupRow::provinceQC;
         } else {
             v.defaultProv = "BC";
         }

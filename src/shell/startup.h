@@ -14,7 +14,7 @@ struct StartupOptions {
     std::filesystem::path settingsDir;  // where "Kestrin.ini" lives
     // Read the saved "Language" and start in it (users expect the language they left).
     bool honourSavedLanguage = true;
-    // The brand's default province ("QC", row 190) when "DefaultProv" is not set.
+    // The brand's default province ("QC") when "DefaultProv" is not set.
     bool brandDefaultProvince = true;
 };
 
@@ -22,6 +22,7 @@ struct StartupOutcome {
     GlobalValues values;
     std::int64_t operatorsOnFile = 0;   // the operator list opens by itself when 0
     std::vector<ui::Message> notices;   // to show once the frame is up
+    bool settingsUnreadable = false;    // "Kestrin.ini" could not be read: defaults were taken
 };
 
 // Reads the settings into the process-wide values, writes the data directory

@@ -44,23 +44,4 @@ records::RecordCheck required(std::string_view field)
     };
 }
 
-bool isCanadianPostalCode(std::string_view code)
-{
-    while (!code.empty() && code.front() == ' ')
-        code.remove_prefix(1);
-    while (!code.empty() && code.back() == ' ')
-        code.remove_suffix(1);
-    std::string compact(code);
-    if (compact.size() == 7 && compact[3] == ' ')
-        compact.erase(3, 1);
-    if (compact.size() != 6)
-        return false;
-    for (std::size_t i = 0; i < 6; ++i) {
-        const char c = compact[i];
-        if (i % 2 == 0 ? !(c >= 'A' && c <= 'Z') : !(c >= '0' && c <= '9'))
-            return false;
-    }
-    return true;
-}
-
 }  // namespace nr4::store

@@ -20,8 +20,4 @@ records::RecordCheck inRange(std::string_view field, long low, long high, std::s
 // naming the field on failure.
 records::RecordCheck required(std::string_view field);
 
-// A9A 9A9, with or without the blank (the filing pass closes it up);
-// surrounding blanks are ignored.
-bool isCanadianPostalCode(std::string_view code);
-
 }  // namespace nr4::store

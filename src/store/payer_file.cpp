@@ -74,11 +74,13 @@ FileSpec payerSpec(std::string_view label, std::string_view prefix, bool withRul
         {"KeyUser", {"USER_ID", "AUTOINC"}, false},
     };
     if (withRules) {
+        // The defaults keep views of their texts.
+        static const std::string currentYear = TaxYear::current().text();
         declaration.defaults = {
             {"DATAORGAMCXL", "1"},
             {"SLIPPROV", "BC"},
             {"SLIPCOUNTRY_CODE", "CAN"},
-            {"YEAR", currentTaxYear},
+            {"YEAR", currentYear},
             {"INCCODE01", "00"},
             {"INCCODE02", "00"},
             {"CURRENCYCODE01", "CAD"},

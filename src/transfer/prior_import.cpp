@@ -199,7 +199,7 @@ PriorImportSession::PriorImportSession(shell::Globals& globals, ui::Ui& ui, fs::
 {
     const auto g = m_globals.get();
     m_language = g.language();
-    m_texts = priorImportTexts(m_language, std::stoi(g.currentTaxYear));
+    m_texts = priorImportTexts(m_language, g.currentTaxYear.number());
     const settings::IniFile ini(m_settingsDir / "Kestrin.ini");
     m_from = store::withTrailingSeparator(ini.read("Initialization", "DataPathQuorel", g.dataPath));
     m_to = g.dataPath;
@@ -249,7 +249,7 @@ void transferOldWinData(shell::Globals& globals, ui::Ui& ui, const fs::path& set
     request.toChild = g.fileChild;
     request.programDir = g.programDir;
     request.options = unpackRunMode(g.runMode);
-    request.currentYear = std::stoi(g.currentTaxYear);
+    request.currentYear = g.currentTaxYear.number();
     const Language language = session.language();
     TransferOutcome outcome;
     ui.runJob(session.texts().progressTitle, [&](ui::Progress& progress) {

@@ -102,7 +102,7 @@ int runImportPrior(cli::Invocation& call)
     request.toChild = started.values.fileChild;
     request.programDir = call.startupDir;
     request.options = options;
-    request.currentYear = std::stoi(started.values.currentTaxYear);
+    request.currentYear = started.values.currentTaxYear.number();
     const auto outcome = importPriorYear(request, nullptr);
     call.out << importSummary(outcome) << " into " << started.values.dataPath << "\n";
     if (!outcome.failure) {

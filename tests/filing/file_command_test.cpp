@@ -12,7 +12,7 @@ TEST(FileCommand, ReadsItsOptions)
                                "--payers", "3,1", "--operator", "Anne", "--ignore-errors"},
                               error);
     ASSERT_TRUE(o) << error;
-    EXPECT_EQ(o->year, 2017);
+    EXPECT_EQ(o->year.number(), 2017);
     EXPECT_EQ(o->dataType, "2");
     EXPECT_EQ(o->submission, 5);
     EXPECT_EQ(o->randomNumber, 48213907);
@@ -24,7 +24,7 @@ TEST(FileCommand, ReadsItsOptions)
     o = parseFileCommand({"--submission", "1", "--payers", "all"}, error);
     ASSERT_TRUE(o) << error;
     EXPECT_TRUE(o->allPayers);
-    EXPECT_EQ(o->dataType, "1");
+    EXPECT_FALSE(o->dataType) << "without --type the kind kept with the transmitter is filed";
     EXPECT_FALSE(o->randomNumber);
 }
 

@@ -14,7 +14,7 @@ class FilingCheck : public FilingFixture {
 protected:
     CheckRun checkRun;
 
-    FilingCheck() { checkRun.filingTaxYear = "2016"; }
+    FilingCheck() { checkRun.filingTaxYear = store::TaxYear::current(); }
 
     // A payer and recipient that pass every check, changed by the values given.
     std::int64_t cleanPayer(const Values& payer, const Values& recipient)

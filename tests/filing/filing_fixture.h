@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/recipient_rules.h"
 #include "filing/work_file_writer.h"
 #include "filing/xml_writer.h"
 #include "platform/ui/scripted_ui.h"
@@ -70,7 +71,7 @@ protected:
                            {"FEDDATATYPE", "1"},
                            {"FEDTRANSMITTERTYPE", "2"},
                            {"PDL_COUNTRY", "0"}});
-        run.filingTaxYear = "2016";
+        run.filingTaxYear = store::TaxYear::current();
         run.workDirectory = startup.path();
     }
 
@@ -80,7 +81,8 @@ protected:
         EXPECT_TRUE(files->open(store::FileId::Payer));
         EXPECT_TRUE(payers.prime());
         fill(payers.record(), {{"NR_ACCTNUMBER", "NRX123456"}, {"CONTACTDEFAULT", "0"}, {"CONTACTNAME", "Luc Roy"},
-                               {"CONTACTPHONE", "5145550199"}, {"INCCODE01", "11"}, {"CURRENCYCODE01", "CAD"}});
+                               {"CONTACTPHONE", "5145550199"}, {"INCCODE01", "11"}, {"CURRENCYCODE01", "CAD"},
+                               {"FILINGMETHOD", "3"}});
         fill(payers.record(), values);
         EXPECT_TRUE(payers.insert());
         const auto id = payers.record().number("AUTOINC");
@@ -89,7 +91,7 @@ protected:
     }
 
     // The slip flag is set from the amounts, as saving a recipient does,
-    // unless the values give it.
+    // unless the values give it; the payer's counts follow.
     std::int64_t addRecipient(std::int64_t payer, const Values& values)
     {
         auto& recipients = files->file(store::FileId::Recipient);
@@ -102,16 +104,29 @@ protected:
         bool flagGiven = false;
         for (const auto& v : values)
             flagGiven = flagGiven || std::string_view(v.first) == "PRINT_NR";
-        if (!flagGiven) {
-            bool any = false;
-            for (auto box : {"BOX16_GROSS", "BOX17_WITHHELD", "BOX26_GROSS", "BOX27_WITHHELD"})
-                any = any || r.number(box) > 0;
-            r.setNumber("PRINT_NR", any ? 1 : 0);
-        }
+        if (!flagGiven)
+            store::setSlipFlag(r);
         EXPECT_TRUE(recipients.insert());
         const auto id = r.number("AUTOINC");
+        const bool slip = r.number("PRINT_NR") != 0;
         files->close(store::FileId::Recipient);
+        countRecipient(payer, slip);
         return id;
+    }
+
+    void countRecipient(std::int64_t payer, bool slip)
+    {
+        auto& payers = files->file(store::FileId::Payer);
+        EXPECT_TRUE(files->open(store::FileId::Payer));
+        payers.record().clear();
+        payers.record().setNumber("AUTOINC", payer);
+        if (payers.fetch("KeyAutoInc")) {
+            auto& p = payers.record();
+            p.setNumber("NUMBERONFILE", p.number("NUMBERONFILE") + 1);
+            p.setNumber("NUMBERSLIPSNR", p.number("NUMBERSLIPSNR") + (slip ? 1 : 0));
+            EXPECT_TRUE(payers.change());
+        }
+        files->close(store::FileId::Payer);
     }
 
     std::int64_t addUser(const Values& values)

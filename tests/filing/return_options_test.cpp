@@ -30,10 +30,11 @@ TEST(XmlFileName, FollowsTheNamingRule)
         {"2016", "", 1, 55554444, Language::English, "NR4-2016-001-55554444.xml"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(xmlFileName(c.year, c.type, c.submission, c.random, c.language), c.name);
+        EXPECT_EQ(xmlFileName(*store::TaxYear::parse(c.year), c.type, c.submission, c.random, c.language), c.name);
     EXPECT_EQ(std::string("NR4-2016-ORG-001-48213907.xml").size(), 29u);
-    EXPECT_EQ(filingTaxYear("2016", "0"), "2016");
-    EXPECT_EQ(filingTaxYear("2016", "1"), "2017");
+    EXPECT_EQ(filingTaxYear(store::TaxYear::current(), "0").text(), "2016");
+    EXPECT_EQ(filingTaxYear(store::TaxYear::current(), "1").text(), "2017");
+    EXPECT_EQ(filingTaxYear(store::TaxYear::current(), "7").text(), "2016") << "a value the window does not offer";
     EXPECT_EQ(randomNumberText(48213907), "4821 3907");
     EXPECT_EQ(randomNumberText(10000001), "1000 0001");
 }
@@ -138,7 +139,7 @@ TEST_F(ReturnOptionsTest, TheChoiceNamesTheFileAndTheKindIsKeptForNextTime)
         EXPECT_TRUE(f.setSubmissionNumber(5));
         const auto choice = f.complete();
         ASSERT_TRUE(choice);
-        EXPECT_EQ(choice->filingTaxYear, "2017");
+        EXPECT_EQ(choice->filingTaxYear.text(), "2017");
         EXPECT_EQ(choice->xmlFileNameShort, "NR4-2017-CXL-005-48213907.xml");
         EXPECT_EQ(choice->xmlFileName, store::withTrailingSeparator(dir.path().string()) + "NR4-2017-CXL-005-48213907.xml");
         EXPECT_EQ(choice->dataType, "3");

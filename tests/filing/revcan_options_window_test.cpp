@@ -49,7 +49,7 @@ protected:
     static bool yellow(QLineEdit* e) { return e->styleSheet().contains("#ffff00"); }
 };
 
-TEST_F(RevCanOptions, FrenchTextsAndContinueWithoutARandomNumberStaysOnTheForm)
+TEST_F(RevCanOptions, FrenchTextsAndContinueWithoutARandomNumberClosesWithResult2KeepingTheKind)
 {
     setTransmitterDataType("3");
     setFrench(true);
@@ -71,11 +71,22 @@ TEST_F(RevCanOptions, FrenchTextsAndContinueWithoutARandomNumberStaysOnTheForm)
 
     int result = 0;
     QObject::connect(w, &RevCanOptionsWindow::finished, [&](int r) { result = r; });
+    child<QRadioButton>(w, "dataType2")->click();
     child<QPushButton>(w, "continueButton")->click();
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(result, 2) << "the run stops";
     EXPECT_TRUE(yellow(child<QLineEdit>(w, "randomNumber")));
     EXPECT_FALSE(yellow(child<QLineEdit>(w, "submissionNumber")));
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(w->choice());
+    EXPECT_EQ(transmitterDataType(), "2") << "Continue writes the kind back even when the run stops";
 
+    // The next window opens on the kind kept.
+    w = RevCanOptionsWindow::create(ctx, [] { return std::int64_t{48213907}; });
+    ASSERT_TRUE(w);
+    documents.emplace_back(w.data());
+    w->show();
+    EXPECT_TRUE(child<QRadioButton>(w, "dataType2")->isChecked());
+    QObject::connect(w, &RevCanOptionsWindow::finished, [&](int r) { result = r; });
     child<QPushButton>(w, "drawButton")->click();
     EXPECT_FALSE(yellow(child<QLineEdit>(w, "randomNumber")));
     child<QRadioButton>(w, "taxYear1")->click();
@@ -102,24 +113,27 @@ TEST_F(RevCanOptions, ASubmissionNumberOutsideOneTo255IsMarkedAsItIsTypedAndStop
         const char* typed;
         bool marked;
     };
-    for (const auto& c : {Case{"256", true}, Case{"0", true}, Case{"", true}, Case{"255", false}, Case{"7", false}}) {
-        SCOPED_TRACE(c.typed);
+    auto type = [&](const char* typed) {
         submission->setFocus();
         submission->selectAll();
         QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
         QApplication::sendEvent(submission, &erase);
-        for (const char* k = c.typed; *k; ++k) {
+        for (const char* k = typed; *k; ++k) {
             QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + (*k - '0'), Qt::NoModifier, QString(QChar(*k)));
             QApplication::sendEvent(submission, &key);
         }
+    };
+    for (const auto& c : {Case{"256", true}, Case{"0", true}, Case{"", true}, Case{"255", false}, Case{"7", false}}) {
+        SCOPED_TRACE(c.typed);
+        type(c.typed);
         ASSERT_EQ(str(submission->text()), c.typed);
         // Before leaving the field.
         EXPECT_EQ(yellow(submission), c.marked);
-        if (c.marked) {
-            child<QPushButton>(w, "continueButton")->click();
-            EXPECT_EQ(result, 0) << "went on with a number out of range";
-        }
     }
+    // Continue right after typing: the return does not go on with the last number in range.
+    type("256");
+    child<QPushButton>(w, "continueButton")->click();
+    EXPECT_NE(result, 1) << "went on with a number out of range";
 }
 
 // The two steps chain: the kind chosen in the options decides which payers

@@ -4,6 +4,7 @@
 #include "platform/records/owner.h"
 #include "platform/ui/scripted_ui.h"
 #include "shell/messages.h"
+#include "shell/startup.h"
 #include "store/file_set.h"
 #include "store/lookup_file.h"
 #include "store/payer_file.h"
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -192,6 +194,33 @@ TEST_F(PayerFormTest, ANewPayerTakesThePreferencesTheImpliedCountryAndTheTaxYear
     EXPECT_EQ(saved->text("YEAR"), "2016");
     EXPECT_EQ(saved->text("REMITTERTYPE"), "1");
     EXPECT_EQ(saved->text("SLIPCOUNTRY_CODE"), "CAN");
+}
+
+// Under the brand, with no saved province, start-up gives new records Quebec:
+// the row it names must be Quebec's in the shipped lookup file.
+TEST_F(PayerFormTest, UnderTheBrandANewPayerIsInQuebec)
+{
+    const nr4::testing::TempDir settings;
+    {
+        std::ofstream ini(settings / "Kestrin.ini");
+        ini << "[Global]\r\nRavik=1\r\n";
+    }
+    const auto started = shell::startUp({dir.path(), settings.path()});
+    ASSERT_TRUE(started.values.ravikBrand);
+    globals.update([&](shell::GlobalValues& g) {
+        g.defaultProv = started.values.defaultProv;
+        g.defaultProvPDL = started.values.defaultProvPDL;
+    });
+    auto f = form(FormMode::Insert);
+    const auto& r = f->form.record();
+    EXPECT_EQ(r.text("SLIPPROV"), "QC");
+    store::FileSet files(globals.fileNamesSource());
+    ASSERT_TRUE(files.open(FileId::Lookup));
+    const auto row = findById(files.file(FileId::Lookup), r.number("PDL_SLIPPROV"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->topic, topic::provState);
+    EXPECT_EQ(row->description, "Quebec");
+    EXPECT_EQ(r.text("SLIPCOUNTRY_CODE"), "CAN");
 }
 
 TEST_F(PayerFormTest, TheProvinceDecidesTheCountryExceptOutsideCanadaAndTheUnitedStates)

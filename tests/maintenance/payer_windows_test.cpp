@@ -1,3 +1,4 @@
+#include "store/recipient_rules.h"
 #include "desktop_fixture.h"
 
 #include "maintenance/browse_payers_window.h"
@@ -79,7 +80,7 @@ protected:
         r.record().setNumber("PAYERAUTOINC", payer);
         r.record().setText("NAME_01", "R");
         r.record().setNumber("BOX16_GROSS", gross);
-        r.record().setNumber("PRINT_NR", gross > 0 ? 1 : 0);
+        store::setSlipFlag(r.record());
         EXPECT_TRUE(r.insert());
     }
 

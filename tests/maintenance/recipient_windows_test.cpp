@@ -1,3 +1,4 @@
+#include "store/recipient_rules.h"
 #include "maintenance/browse_recipients_window.h"
 #include "maintenance/payer_totals_window.h"
 #include "maintenance/update_recipient_window.h"
@@ -110,7 +111,7 @@ protected:
         r.record().setText("NAME_01", name);
         r.record().setText("CITY", city);
         r.record().setNumber("BOX16_GROSS", gross);
-        r.record().setNumber("PRINT_NR", gross > 0 ? 1 : 0);
+        store::setSlipFlag(r.record());
         EXPECT_TRUE(r.insert());
         return r.record().number("AUTOINC");
     }

@@ -111,6 +111,17 @@ protected:
         ASSERT_TRUE(t.insert());
     }
 
+    std::string transmitterDataType()
+    {
+        store::FileSet set(globals.fileNamesSource());
+        EXPECT_TRUE(set.open(store::FileId::Transmitter));
+        auto& t = set.file(store::FileId::Transmitter);
+        t.record().clear();
+        t.record().setNumber("AUTOINC", 1);
+        EXPECT_TRUE(t.fetch("KeyAutoInc"));
+        return std::string(t.record().text("FEDDATATYPE"));
+    }
+
     struct TagRow {
         std::int64_t user;
         int job;

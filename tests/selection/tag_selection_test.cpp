@@ -16,9 +16,9 @@ protected:
     std::vector<records::Failure> reported;
     std::vector<std::string> status;
 
-    std::unique_ptr<TagSelection> open(SelectionKind kind, int job, bool preselect = true, std::string year = {})
+    std::unique_ptr<TagSelection> open(SelectionKind kind, int job, bool preselect = true, std::optional<store::TaxYear> year = {})
     {
-        auto s = std::make_unique<TagSelection>(globals, SelectionRequest{kind, job, preselect, std::move(year)}, Language::English,
+        auto s = std::make_unique<TagSelection>(globals, SelectionRequest{kind, job, preselect, year}, Language::English,
                                                 [this](const records::Failure& f) { reported.push_back(f); });
         EXPECT_TRUE(s->open());
         s->start({}, [this](const std::string& text) { status.push_back(text); });
@@ -111,7 +111,7 @@ TEST_F(TagSelectionTest, ElectronicReturnOffersOnlyPayersThatQualify)
     auto thisYear = open(SelectionKind::Payers, job::electronicReturn);
     EXPECT_EQ(offered(*thisYear), (std::vector<std::string>{"Amended Internet", "Amended Internet done"}));
     thisYear.reset();
-    auto nextYear = open(SelectionKind::Payers, job::electronicReturn, true, "2017");
+    auto nextYear = open(SelectionKind::Payers, job::electronicReturn, true, store::TaxYear::next());
     EXPECT_EQ(offered(*nextYear), (std::vector<std::string>{"Amended next year"}));
     auto summary = open(SelectionKind::Payers, job::summary);
     EXPECT_EQ(offered(*summary).size(), 6u);

@@ -310,14 +310,14 @@ TEST_F(TagWindows, TheDriverWaitsForTheSelectionAndGetsThePayers)
         w->tagAll();
         w->continueSelection();
     });
-    const auto outcome = tagPayers(ctx, job::electronicReturn, true, {"2016", "1"});
+    const auto outcome = tagPayers(ctx, job::electronicReturn, true, {store::TaxYear::current(), "1"});
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->count, 2);
     EXPECT_EQ(outcome->payers, (std::vector<std::int64_t>{a, b}));
 
     // Cancel ends the job.
     QTimer::singleShot(0, [this] { qobject_cast<TagListWindow*>(documents.back().data())->cancel(); });
-    EXPECT_FALSE(tagPayers(ctx, job::electronicReturn, true, {"2016", "1"}));
+    EXPECT_FALSE(tagPayers(ctx, job::electronicReturn, true, {store::TaxYear::current(), "1"}));
 }
 
 TEST_F(TagWindows, APayerChangedElsewhereShowsItsNewValuesAfterRefresh)
@@ -348,7 +348,7 @@ TEST_F(TagWindows, APayerChangedElsewhereShowsItsNewValuesAfterRefresh)
     EXPECT_EQ(cell(w, 2, 1), "Zulu");
 
     // The electronic return's list: a payer that stops qualifying leaves it.
-    auto* r = shown(TagPayersWindow::create(ctx, job::electronicReturn, false, "2016", "1"));
+    auto* r = shown(TagPayersWindow::create(ctx, job::electronicReturn, false, store::TaxYear::current(), "1"));
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->view()->model()->rowCount(), 3);
     change(b, [](records::Record& p) { p.setText("FILINGMETHOD", "1"); });

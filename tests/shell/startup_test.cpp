@@ -97,7 +97,7 @@ TEST_F(Startup, AnotherDefaultProvinceAndTheBrandRule)
     v = start().values;
     EXPECT_TRUE(v.ravikBrand);
     EXPECT_EQ(v.defaultProv, "QC");
-    EXPECT_EQ(v.defaultProvPDL, 190);
+    EXPECT_EQ(v.defaultProvPDL, store::lookupRow::provinceQC);
 }
 
 TEST_F(Startup, OnlyASingleOperatorBecomesCurrent)

@@ -1,5 +1,7 @@
 #include "platform/qt/qt_ui.h"
 
+#include "platform/qt/page_renderer.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -216,12 +218,15 @@ std::optional<ui::PrinterChoice> QtUi::choosePrinter(const std::string& title, c
         QPrinter printer;
         if (!current.deviceName.empty())
             printer.setPrinterName(QString::fromStdString(current.deviceName));
-        printer.setPaperSource(static_cast<QPrinter::PaperSource>(current.paperBin));
+        printer.setPaperSource(paperSourceForBin(current.paperBin));
         QPrintDialog dialog(&printer, parentWidget());
         dialog.setWindowTitle(QString::fromStdString(title));
         if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
-        return ui::PrinterChoice{printer.printerName().toStdString(), static_cast<int>(printer.paperSource())};
+        // A source left as it was keeps its bin number (265 and 7 are both Qt's automatic source).
+        const int bin = printer.paperSource() == paperSourceForBin(current.paperBin) ? current.paperBin
+                                                                                       : binForPaperSource(printer.paperSource());
+        return ui::PrinterChoice{printer.printerName().toStdString(), bin};
     });
 }
 

@@ -1,3 +1,4 @@
+#include <ctime>
 #include "platform/text/date.h"
 
 namespace nr4::text {
@@ -95,6 +96,32 @@ std::optional<long> parseDate(std::string_view text)
         day = digitsAt(text, 8, 2);
     }
     return makeDate(year, month, day);
+}
+
+}  // namespace nr4::text
+
+namespace nr4::text {
+
+std::string dateInWords(long yyyymmdd, bool french)
+{
+    static constexpr const char* english[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static constexpr const char* frenchMonths[] = {"Jan", "Fév", "Mars", "Avr", "Mai", "Juin", "Jul", "Août", "Sep", "Oct", "Nov", "Déc"};
+    const long month = yyyymmdd / 100 % 100;
+    if (yyyymmdd == 0 || month < 1 || month > 12)
+        return {};
+    return std::to_string(yyyymmdd % 100) + " " + (french ? frenchMonths : english)[month - 1] + " " + std::to_string(yyyymmdd / 10000);
+}
+
+long today()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    return (local.tm_year + 1900L) * 10000 + (local.tm_mon + 1L) * 100 + local.tm_mday;
 }
 
 }  // namespace nr4::text

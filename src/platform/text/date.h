@@ -21,3 +21,13 @@ std::string formatIsoDate(long yyyymmdd);
 std::optional<long> parseDate(std::string_view text);
 
 }  // namespace nr4::text
+
+namespace nr4::text {
+
+// A date in words: day without a leading zero, the month's abbreviation, the
+// four-digit year ("5 Mar 2016", "5 Mars 2016"); empty for 0.
+std::string dateInWords(long yyyymmdd, bool french);
+// Today's date (the machine's local day) as yyyymmdd.
+long today();
+
+}  // namespace nr4::text

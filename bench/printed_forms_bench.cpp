@@ -1,0 +1,162 @@
+// 10,000 NR4 slips three to a page into one PDF, beside a minimal QPainter
+// program that draws the same number of pages with only the form image and
+// the same number of text items; then the recipient copy of each recipient
+// into a PDF file of its own. Prints the times, the ratios and peak memory.
+#include "bench_support.h"
+
+#include "demo/demo_data.h"
+#include "forms/recipient_pdfs.h"
+#include "forms/slip_run.h"
+#include "platform/qt/page_renderer.h"
+#include "platform/records/record.h"
+#include "selection/jobs.h"
+#include "selection/tag_selection.h"
+#include "store/file_set.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSvgRenderer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+namespace {
+
+using namespace nr4;
+namespace fs = std::filesystem;
+
+// Counts the pages and text items on their way to the PDF.
+class CountingSink : public report::PageSink {
+public:
+    explicit CountingSink(report::PageSink& inner) : m_inner(inner) {}
+    bool accept(report::Page&& page) override
+    {
+        ++pages;
+        for (const auto& item : page.items)
+            texts += std::holds_alternative<report::TextItem>(item) ? 1 : 0;
+        return m_inner.accept(std::move(page));
+    }
+    bool finish() override { return m_inner.finish(); }
+    long pages = 0;
+    long texts = 0;
+
+private:
+    report::PageSink& m_inner;
+};
+
+// The baseline: the form drawn once into an image, then per page that image
+// and the texts at fixed places.
+double baseline(const fs::path& file, long pages, long textsPerPage)
+{
+    bench::Stopwatch clock;
+    QPdfWriter writer(QString::fromStdString(file.string()));
+    writer.setPageSize(QPageSize(QPageSize::Letter));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(1200);
+    QSvgRenderer svg(QStringLiteral(":/forms/NR4Slip14.svg"));
+    QImage form(7910 * 300 / 1000, 10490 * 300 / 1000, QImage::Format_Grayscale8);
+    form.fill(Qt::white);
+    {
+        QPainter p(&form);
+        svg.render(&p, QRectF(0, 0, form.width(), form.height()));
+    }
+    QPainter painter(&writer);
+    QFont font(QStringLiteral("Liberation Mono"));
+    font.setPixelSize(167);  // 10 pt at 1200 dpi
+    painter.setFont(font);
+    for (long p = 0; p < pages; ++p) {
+        if (p > 0)
+            writer.newPage();
+        painter.drawImage(QRectF(360, 312, 9492, 12588), form);
+        for (long t = 0; t < textsPerPage; ++t)
+            painter.drawText(QPointF(600 + (t % 4) * 2000, 1000 + (t / 4) * 400), QStringLiteral("1,234,567.89 Name"));
+    }
+    painter.end();
+    return clock.seconds();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    const int recipients = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const fs::path dir = fs::temp_directory_path() / ("nr4_printed_forms_bench_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "pdfs");
+    const auto data = demo::writeDemoData(dir, 50, recipients);
+    if (!data.ok) {
+        std::cerr << data.error << "\n";
+        return 2;
+    }
+    shell::Globals globals;
+    globals.update([&](shell::GlobalValues& g) {
+        g.programDir = dir;
+        g.dataPath = store::withTrailingSeparator(dir.string());
+        g.fileParent = store::payerFilePath(g.dataPath);
+        g.fileChild = store::recipientFilePath(g.dataPath);
+        g.user = 1;
+    });
+    long queued = 0;
+    {
+        selection::TagSelection s(globals, {selection::SelectionKind::Payers, selection::job::slips, false}, Language::English, {});
+        if (!s.open())
+            return 2;
+        s.start();
+        s.tagAll(s.nameKey(), nullptr);
+        queued = s.confirm().count;
+    }
+    std::cout << "slips queued: " << queued << "\n";
+    const long kbBefore = bench::currentResidentKb();
+
+    bench::Stopwatch clock;
+    long pages = 0;
+    long texts = 0;
+    {
+        store::FileSet files(globals.fileNamesSource());
+        qt::PdfSink pdf(dir / "slips.pdf");
+        CountingSink counted(pdf);
+        forms::SlipPages slips(counted, forms::SlipLayout::ThreePerPage);
+        forms::LookupDescriptions lookup(files);
+        const auto describe = lookup.function();
+        forms::walkPrintQueue(files, 1, selection::job::slips, nullptr, queued,
+                              [&](const records::Record& e, const records::Record& p) { return slips.add(e, p, describe); });
+        if (!slips.finish()) {
+            std::cerr << "PDF failed: " << pdf.error() << "\n";
+            return 2;
+        }
+        pages = counted.pages;
+        texts = counted.texts;
+    }
+    const double ours = clock.seconds();
+    const long peakKb = bench::peakResidentKb();
+
+    const double base = baseline(dir / "baseline.pdf", pages, pages ? texts / pages : 0);
+
+    bench::Stopwatch perRecipientClock;
+    forms::RecipientPdfOutcome written;
+    {
+        store::FileSet files(globals.fileNamesSource());
+        written = forms::writeRecipientPdfs(
+            {1, dir / "pdfs", queued, Language::English}, files,
+            [](const fs::path& file, const std::string& title) { return std::make_unique<qt::PdfSink>(file, title); }, nullptr);
+    }
+    const double perRecipient = perRecipientClock.seconds();
+
+    std::cout << "three-per-page PDF: " << pages << " pages, " << texts << " text items, " << ours << " s, "
+              << fs::file_size(dir / "slips.pdf") / 1024 << " KiB\n";
+    std::cout << "baseline (form image and as many texts): " << base << " s\n";
+    std::cout << bench::ratioLine("slips PDF / baseline", ours, base, 1.5) << "\n";
+    std::cout << "peak resident memory: " << peakKb / 1024 << " MiB (" << kbBefore / 1024 << " MiB before printing; goal under 150 MiB)\n";
+    std::cout << "PDF for each recipient: " << written.written.size() << " files, " << perRecipient << " s\n";
+    std::cout << bench::ratioLine("per-recipient PDFs / slips PDF", perRecipient, ours, 2.0) << "\n";
+    fs::remove_all(dir);
+    return written.failure ? 2 : 0;
+}

@@ -1,0 +1,363 @@
+#include "forms/print_command.h"
+
+#include "forms/summary_form.h"
+#include "platform/cli/command.h"
+#include "platform/records/record.h"
+#include "platform/ui/console_ui.h"
+#include "selection/jobs.h"
+#include "selection/tag_selection.h"
+#include "shell/messages.h"
+#include "shell/startup.h"
+#include "store/file_set.h"
+
+#include <QCommandLineParser>
+
+#include <charconv>
+#include <ostream>
+
+namespace nr4::forms {
+namespace {
+
+std::vector<std::string> split(const std::string& text)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        auto end = text.find(',', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start)
+            parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+bool number(const std::string& text, long long& n)
+{
+    const auto* end = text.data() + text.size();
+    const auto r = std::from_chars(text.data(), end, n);
+    return r.ec == std::errc() && r.ptr == end && n > 0;
+}
+
+std::optional<Copy> copyNamed(const std::string& name)
+{
+    static constexpr std::pair<const char*, Copy> names[] = {{"govt", Copy::Govt},     {"government", Copy::Govt},
+                                                             {"recipient", Copy::Rcpt}, {"rcpt", Copy::Rcpt},
+                                                             {"payer", Copy::Payer},    {"office", Copy::Office},
+                                                             {"extra", Copy::Extra}};
+    for (const auto& [n, c] : names)
+        if (name == n)
+            return c;
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> chooseOperator(store::FileSet& files, const std::string& name, std::ostream& err)
+{
+    if (auto opened = files.open(store::FileId::Users); !opened) {
+        err << "nr4: " << ui::messageLine(shell::recordMessage(opened.message(), opened.failure().values)) << "\n";
+        return std::nullopt;
+    }
+    auto& users = files.file(store::FileId::Users);
+    std::optional<std::int64_t> chosen;
+    if (name.empty()) {
+        const auto count = users.count().value_or(0);
+        if (count == 1 && users.set(0) && users.next())
+            chosen = users.record().number("AUTOINC");
+        else
+            err << "nr4: name the operator with --operator (" << count << " operators on file)\n";
+    } else {
+        users.record().setText("USERNAME", name);
+        if (users.fetch("KeyUserName"))
+            chosen = users.record().number("AUTOINC");
+        else
+            err << "nr4: no operator is named " << name << "\n";
+    }
+    users.pause();
+    files.close(store::FileId::Users);
+    return chosen;
+}
+
+// The payer of a recipient, or 0 when there is no such recipient.
+std::int64_t payerOf(store::FileSet& files, std::int64_t recipient)
+{
+    if (!files.open(store::FileId::Recipient))
+        return 0;
+    auto& r = files.file(store::FileId::Recipient);
+    r.record().clear();
+    r.record().setNumber("AUTOINC", recipient);
+    const auto payer = r.fetch("KeyAutoInc") ? r.record().number("PAYERAUTOINC") : 0;
+    files.close(store::FileId::Recipient);
+    return payer;
+}
+
+// The selection as the selection window would confirm it: the job's tags and,
+// for slips, the print queue. The count of payers or queued slips.
+std::optional<long> select(shell::Globals& globals, const PrintCommandOptions& o, int job, Language language, std::ostream& err)
+{
+    const bool recipients = !o.recipientIds.empty();
+    if (recipients) {
+        store::FileSet files(globals.fileNamesSource());
+        const auto payer = payerOf(files, o.recipientIds.front());
+        if (payer == 0) {
+            err << "nr4: no recipient has the id " << o.recipientIds.front() << "\n";
+            return std::nullopt;
+        }
+        globals.update([payer](shell::GlobalValues& v) { v.currentPayer = payer; });
+    }
+    bool failed = false;
+    selection::TagSelection s(globals, {recipients ? selection::SelectionKind::Recipients : selection::SelectionKind::Payers, job, false},
+                              language, [&](const records::Failure& f) {
+                                  err << "nr4: " << ui::messageLine(shell::recordMessage(f.message, f.values)) << "\n";
+                                  failed = true;
+                              });
+    if (const auto refused = selection::openingRefusal(s.kind(), globals.get(), language)) {
+        err << "nr4: " << ui::messageLine(*refused) << "\n";
+        return std::nullopt;
+    }
+    if (auto opened = s.open(); !opened) {
+        err << "nr4: " << ui::messageLine(shell::recordMessage(opened.message(), opened.failure().values)) << "\n";
+        return std::nullopt;
+    }
+    s.start();
+    if (o.allPayers) {
+        s.tagAll(s.nameKey(), nullptr);
+    } else {
+        for (auto id : recipients ? o.recipientIds : o.payerIds) {
+            if (!s.source(id)) {
+                err << "nr4: no " << (recipients ? "recipient" : "payer") << " has the id " << id << "\n";
+                return std::nullopt;
+            }
+            s.store().tagRecord(job, id, std::to_string(id));
+        }
+    }
+    const auto confirmed = s.confirm();
+    if (failed || confirmed.cancelled)
+        return std::nullopt;
+    return confirmed.count;
+}
+
+// Pages of several reports into one sink: the sink finishes after the last.
+class SharedSink : public report::PageSink {
+public:
+    explicit SharedSink(report::PageSink& inner) : m_inner(inner) {}
+    bool accept(report::Page&& page) override
+    {
+        ++m_pages;
+        return m_inner.accept(std::move(page));
+    }
+    std::string error() const override { return m_inner.error(); }
+    int pages() const { return m_pages; }
+
+private:
+    report::PageSink& m_inner;
+    int m_pages = 0;
+};
+
+}  // namespace
+
+const char* printCommandUsage()
+{
+    return "Usage: nr4 print slips --payers all|ID[,ID...] | --recipients ID[,ID...]\n"
+           "                  --copies recipient,govt,payer,office,extra\n"
+           "                  --pdf FILE | --pdf-dir DIR | --printer NAME  [--operator NAME]\n"
+           "       nr4 print summary --payers all|ID[,ID...] --copies govt,payer,office,extra\n"
+           "                  --pdf FILE | --printer NAME  [--operator NAME]\n"
+           "\n"
+           "Prints the NR4 slips or summaries of the payers or recipients given, the same\n"
+           "pages as the Forms menu, without a window and without the preview: the copies\n"
+           "in the order the desktop prints them, into one PDF file (--pdf) or on a printer\n"
+           "(--printer; \"\" for the default one). --pdf-dir writes the recipient copy of each\n"
+           "recipient into a file of its own in DIR, named from the payer's and the\n"
+           "recipient's identifiers, and prints the files' names. The selection replaces the\n"
+           "operator's last selection of the job, as the selection window does.\n";
+}
+
+std::optional<PrintCommandOptions> parsePrintCommand(const std::vector<std::string>& args, std::string& error)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption payers("payers", {}, "IDS"), recipients("recipients", {}, "IDS"), copies("copies", {}, "LIST"),
+        pdf("pdf", {}, "FILE"), pdfDir("pdf-dir", {}, "DIR"), printer("printer", {}, "NAME"), operatorName("operator", {}, "NAME");
+    parser.addOptions({payers, recipients, copies, pdf, pdfDir, printer, operatorName});
+    if (!cli::parse(parser, args, error))
+        return std::nullopt;
+    const auto words = parser.positionalArguments();
+    if (words.isEmpty() || (words.front() != "slips" && words.front() != "summary")) {
+        error = "say slips or summary";
+        return std::nullopt;
+    }
+    if (words.size() > 1) {
+        error = "unknown argument " + words[1].toStdString();
+        return std::nullopt;
+    }
+    auto value = [&parser](const QCommandLineOption& option) { return parser.value(option).toStdString(); };
+
+    PrintCommandOptions o;
+    o.form = words.front() == "slips" ? PrintedForm::Slips : PrintedForm::Summary;
+    long long n = 0;
+    if (parser.isSet(payers)) {
+        if (value(payers) == "all") {
+            o.allPayers = true;
+        } else {
+            for (const auto& part : split(value(payers))) {
+                if (!number(part, n)) {
+                    error = "--payers takes all or payer ids: " + part;
+                    return std::nullopt;
+                }
+                o.payerIds.push_back(n);
+            }
+        }
+    }
+    for (const auto& part : split(value(recipients))) {
+        if (!number(part, n)) {
+            error = "--recipients takes recipient ids: " + part;
+            return std::nullopt;
+        }
+        o.recipientIds.push_back(n);
+    }
+    for (const auto& part : split(value(copies))) {
+        const auto c = copyNamed(part);
+        if (!c) {
+            error = "--copies takes recipient, govt, payer, office, extra: " + part;
+            return std::nullopt;
+        }
+        o.copies.push_back(*c);
+    }
+    o.pdf = value(pdf);
+    o.pdfDir = value(pdfDir);
+    if (parser.isSet(printer))
+        o.printer = value(printer);
+    o.operatorName = value(operatorName);
+    const bool slips = o.form == PrintedForm::Slips;
+    const int targets = (o.pdf.empty() ? 0 : 1) + (o.pdfDir.empty() ? 0 : 1) + (o.printer ? 1 : 0);
+    if (targets != 1)
+        error = "give one of --pdf, --pdf-dir, --printer";
+    else if (!o.allPayers && o.payerIds.empty() && o.recipientIds.empty())
+        error = slips ? "name the payers with --payers or the recipients with --recipients" : "name the payers with --payers";
+    else if ((o.allPayers || !o.payerIds.empty()) && !o.recipientIds.empty())
+        error = "give --payers or --recipients, not both";
+    else if (!slips && !o.recipientIds.empty())
+        error = "the summary is printed by payer: use --payers";
+    else if (!slips && !o.pdfDir.empty())
+        error = "--pdf-dir writes recipient copies of slips only";
+    else if (o.pdfDir.empty() && o.copies.empty())
+        error = "name the copies with --copies";
+    if (!error.empty())
+        return std::nullopt;
+    if (!slips)
+        std::erase(o.copies, Copy::Rcpt);
+    if (!slips && o.copies.empty()) {
+        error = "the summary has no recipient copy: name govt, payer, office or extra";
+        return std::nullopt;
+    }
+    return o;
+}
+
+int runPrintCommand(const PrintCommandOptions& o, const std::filesystem::path& startupDir, const std::filesystem::path& settingsDir,
+                    const PrintDevices& devices, std::ostream& out, std::ostream& err)
+{
+    const auto started = shell::startUp({startupDir, settingsDir});
+    shell::Globals globals;
+    globals.update([&](shell::GlobalValues& v) { v = started.values; });
+    const Language language = started.values.language();
+    store::FileSet files(globals.fileNamesSource());
+    const auto user = chooseOperator(files, o.operatorName, err);
+    if (!user)
+        return 2;
+    globals.update([&](shell::GlobalValues& v) { v.user = *user; });
+    const bool slips = o.form == PrintedForm::Slips;
+    const int job = slips ? selection::job::slips : selection::job::summary;
+    const auto count = select(globals, o, job, language, err);
+    if (!count)
+        return 2;
+    if (*count == 0) {
+        err << "nr4: " << (slips ? "no slip to print: the recipients chosen have no NR4 amounts\n" : "no payer selected\n");
+        return 2;
+    }
+
+    ui::ConsoleUi ui(err);
+    const auto names = globals.fileNamesSource();
+    if (!o.pdfDir.empty()) {
+        const auto written = writeRecipientPdfs({*user, o.pdfDir, *count, language}, files, devices.pdf, nullptr);
+        for (const auto& f : written.written)
+            out << f.string() << "\n";
+        if (written.failure) {
+            err << "nr4: " << ui::messageLine(*written.failure) << "\n";
+            return 2;
+        }
+        return 0;
+    }
+
+    std::unique_ptr<report::PageSink> pdf;
+    if (!o.pdf.empty())
+        pdf = devices.pdf(o.pdf, slips ? "NR4 slips" : "NR4 summary");
+    auto fail = [&](const std::string& target, const std::string& reason) {
+        err << "nr4: " << ui::messageLine(o.pdf.empty() ? printFailedMessage(target, reason, language) : fileFailedMessage(o.pdf, reason, language))
+            << "\n";
+        return 2;
+    };
+    const report::PrintTarget target{o.printer.value_or(std::string()), 265, slips ? "NR4 slips" : "NR4 summary"};
+    int pages = 0;
+    if (slips) {
+        std::vector<Copy> order;
+        for (auto c : {Copy::Rcpt, Copy::Govt, Copy::Payer, Copy::Office, Copy::Extra})
+            if (std::find(o.copies.begin(), o.copies.end(), c) != o.copies.end())
+                order.push_back(c);
+        for (auto c : order) {
+            std::unique_ptr<report::PageSink> printer;
+            if (!pdf)
+                printer = devices.printer(target);
+            report::PageSink& inner = pdf ? *pdf : *printer;
+            SharedSink shared(inner);
+            SlipPages pagesOut(shared, c == Copy::Rcpt ? SlipLayout::RecipientCopy : SlipLayout::ThreePerPage);
+            LookupDescriptions lookup(files);
+            const auto describe = lookup.function();
+            const auto walked = walkPrintQueue(files, *user, job, nullptr, *count, [&](const records::Record& e, const records::Record& p) {
+                return pagesOut.add(e, p, describe);
+            });
+            if (!walked) {
+                err << "nr4: " << ui::messageLine(shell::recordMessage(walked.message(), walked.failure().values)) << "\n";
+                return 2;
+            }
+            // One PDF takes every copy: it is finished after the last.
+            pagesOut.finish();
+            if (pagesOut.failed())
+                return fail(target.deviceName, inner.error());
+            if (printer && !printer->finish())
+                return fail(target.deviceName, printer->error());
+            pages += shared.pages();
+        }
+    } else {
+        std::unique_ptr<report::PageSink> printer;
+        if (!pdf)
+            printer = devices.printer(target);
+        report::PageSink& inner = pdf ? *pdf : *printer;
+        SharedSink shared(inner);
+        SummaryReportRequest request;
+        request.user = *user;
+        request.copies = static_cast<int>(o.copies.size());
+        request.language = language;
+        bool sinkFailed = false;
+        const auto written = writeSummaries(request, files, shared, nullptr, nullptr, &pages, &sinkFailed);
+        if (!written) {
+            err << "nr4: " << ui::messageLine(shell::recordMessage(written.message(), written.failure().values)) << "\n";
+            return 2;
+        }
+        if (sinkFailed)
+            return fail(target.deviceName, inner.error());
+        if (printer && !printer->finish())
+            return fail(target.deviceName, printer->error());
+    }
+    if (pages == 0) {
+        err << "nr4: " << ui::messageLine(nothingToPrintMessage(false, language)) << "\n";
+        return 2;
+    }
+    if (pdf) {
+        if (!pdf->finish())
+            return fail(o.pdf.string(), pdf->error());
+        out << o.pdf.string() << "\n";
+    }
+    return 0;
+}
+
+}  // namespace nr4::forms

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "forms/printer_copies.h"
+#include "forms/recipient_pdfs.h"
+#include "platform/report/output.h"
+
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// `nr4 print slips|summary`: the printed forms without a window, the same pages the desktop prints.
+namespace nr4::forms {
+
+enum class PrintedForm { Slips, Summary };
+
+struct PrintCommandOptions {
+    PrintedForm form = PrintedForm::Slips;
+    bool allPayers = false;
+    std::vector<long long> payerIds;
+    std::vector<long long> recipientIds;     // slips only
+    std::vector<Copy> copies;
+    std::filesystem::path pdf;               // one document
+    std::filesystem::path pdfDir;            // one file per recipient (slips, recipient copy)
+    std::optional<std::string> printer;      // a printer by name; "" the default
+    std::string operatorName;
+};
+
+std::optional<PrintCommandOptions> parsePrintCommand(const std::vector<std::string>& args, std::string& error);
+const char* printCommandUsage();
+
+// What the command prints on: a PDF file, or a printer.
+struct PrintDevices {
+    PdfSinkFactory pdf;
+    std::function<std::unique_ptr<report::PageSink>(const report::PrintTarget&)> printer;
+};
+
+// Runs in the start-up directory with the settings of settingsDir. Exit
+// status: 0 done, 2 when the data, a printer or a file stops it.
+int runPrintCommand(const PrintCommandOptions& options, const std::filesystem::path& startupDir,
+                    const std::filesystem::path& settingsDir, const PrintDevices& devices, std::ostream& out, std::ostream& err);
+
+}  // namespace nr4::forms

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "forms/slip_run.h"
+#include "platform/report/page.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The recipient copy of each queued recipient in a PDF file of its own, for
+// recipients who take their slips electronically.
+namespace nr4::forms {
+
+// A file name part safe on any file system: letters and digits of ASCII, '-'
+// and '_' kept, accented letters by their plain letter, anything else one
+// '_'; never empty, never a name Windows reserves, at most 40 characters.
+std::string safeFileStem(std::string_view utf8);
+
+// "<payer>_<recipient>.pdf" from the payer's and the recipient's identifiers
+// (USER_ID, or the record id when blank), "-2", "-3"... added when two would
+// share a name (letter case ignored, as some file systems do).
+class RecipientPdfNames {
+public:
+    std::string next(const records::Record& payer, const records::Record& recipient);
+
+private:
+    std::set<std::string> m_used;
+};
+
+using PdfSinkFactory = std::function<std::unique_ptr<report::PageSink>(const std::filesystem::path& file, const std::string& title)>;
+
+struct RecipientPdfRequest {
+    std::int64_t user = 0;
+    std::filesystem::path directory;
+    long queued = 0;
+    Language language = Language::English;
+    unsigned threads = 4;                   // files written at the same time, at most
+};
+
+struct RecipientPdfOutcome {
+    std::vector<std::filesystem::path> written;
+    bool cancelled = false;
+    std::optional<ui::Message> failure;     // the file or directory that stopped the run
+};
+
+// Walks the print queue of job 601; progress may be null. The sinks are made
+// and used on worker threads. The files written are listed in queue order.
+RecipientPdfOutcome writeRecipientPdfs(const RecipientPdfRequest& request, store::FileSet& files, const PdfSinkFactory& makeSink,
+                                       ui::Progress* progress);
+
+// "The file ... could not be written (...)." in the language.
+ui::Message fileFailedMessage(const std::filesystem::path& file, const std::string& reason, Language language);
+// "... PDF files were written in ...".
+ui::Message pdfsWrittenMessage(std::size_t count, const std::filesystem::path& directory, Language language);
+
+}  // namespace nr4::forms

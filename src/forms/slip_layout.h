@@ -1,0 +1,64 @@
+#pragma once
+
+#include "store/address_block.h"
+#include "platform/report/band.h"
+#include "platform/report/report_writer.h"
+#include "resources/forms/form_art.h"
+
+#include <string>
+
+namespace nr4::records {
+class Record;
+}
+
+// The NR4 slip faces: the detail band of each layout, and one recipient's
+// slip put into it.
+namespace nr4::forms {
+
+using store::AddressBlock;
+using store::firstChars;
+using store::LookupDescription;
+
+enum class SlipLayout {
+    ThreePerPage,  // government, payer, office and extra copies: one recipient per face
+    RecipientCopy, // two faces of the same recipient over the notes in their language
+};
+
+
+// What one face shows, built from the recipient, its payer and the lookup.
+struct SlipValues {
+    std::string year, rcptType, taxCountry, userId, foreignSin;
+    std::string incCode1, currency1, gross1, withheld1, exempt1;
+    std::string incCode2, currency2, gross2, withheld2, exempt2;
+    bool showLine1 = true;
+    bool showLine2 = true;
+    std::string name1, name2;
+    bool showName2 = true;
+    AddressBlock recipient;
+    AddressBlock payer;
+    std::string caption;
+    std::string countryCode, account;
+    bool recipientFrench = false;
+};
+
+// A zero amount prints blank; others with two decimals and thousands commas.
+std::string slipAmount(std::int64_t cents);
+// "AMENDED", "MODIFIÉ", "CANCELLED", "ANNULÉ" or blank for a data type and language.
+std::string reportCodeCaption(std::string_view dataType, bool french);
+
+SlipValues buildSlip(const records::Record& recipient, const records::Record& payer, const LookupDescription& describe);
+
+// The report's layout and its bands.
+report::ReportLayout slipReportLayout(SlipLayout layout);
+report::Band slipBand(SlipLayout layout);
+void setUpSlipReport(report::ReportWriter& writer, SlipLayout layout);
+
+// Puts the values into the band: texts, the amount lines shown, hidden and
+// moved, the second name line or the recipient block moved down.
+void fillSlip(report::Band& band, SlipLayout layout, const SlipValues& slip);
+// A face with every data field hidden, that ends a payer's page.
+void blankSlip(report::Band& band);
+// The recipient copy's notes in the recipient's language.
+void showNotes(report::ReportWriter& writer, bool french);
+
+}  // namespace nr4::forms

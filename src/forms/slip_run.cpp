@@ -1,0 +1,276 @@
+#include "forms/slip_run.h"
+
+#include "selection/jobs.h"
+#include "platform/records/record.h"
+#include "platform/ui/ui.h"
+#include "shell/messages.h"
+#include "shell/texts.h"
+#include "store/file_set.h"
+
+namespace nr4::forms {
+namespace {
+
+using records::Record;
+using records::Result;
+using records::Status;
+using shell::Text;
+using store::FileId;
+
+constexpr Text printFailedTitle{"Printing Stopped", "Impression arrêtée"};
+constexpr Text printFailedText{"The forms could not be printed on %1:|%2.|Nothing was marked printed.",
+                               "Les formulaires n'ont pu être imprimés sur %1 :|%2.|Rien n'a été marqué imprimé."};
+constexpr Text slipsTitle{"NR4 Slips", "Feuillets NR4"};
+
+std::string replaced(std::string text, const std::string& a, const std::string& b)
+{
+    if (auto at = text.find("%1"); at != std::string::npos)
+        text.replace(at, 2, a);
+    if (auto at = text.find("%2"); at != std::string::npos)
+        text.replace(at, 2, b);
+    return text;
+}
+
+}  // namespace
+
+ui::Message printFailedMessage(const std::string& target, const std::string& reason, Language language)
+{
+    return ui::notice(printFailedTitle.in(language), replaced(printFailedText.in(language), target, reason), ui::Beep::Exclamation);
+}
+
+ui::Message nothingToPrintMessage(bool preview, Language)
+{
+    return ui::notice(shell::displayStringDefault(preview ? "NothingToPrvwTitle" : "NothingToPrntTitle"),
+                      shell::displayStringDefault(preview ? "NothingToPrvwText" : "NothingToPrntText"));
+}
+
+LookupDescriptions::LookupDescriptions(store::FileSet& files) : m_files(files) {}
+
+LookupDescriptions::~LookupDescriptions()
+{
+    if (m_open)
+        m_files.close(FileId::Lookup);
+}
+
+std::string LookupDescriptions::operator()(std::int64_t row)
+{
+    if (row <= 0)
+        return {};
+    if (auto it = m_known.find(row); it != m_known.end())
+        return it->second;
+    if (!m_tried) {
+        m_tried = true;
+        m_open = static_cast<bool>(m_files.open(FileId::Lookup, records::OpenMode::MustExist, records::KeyRepair::Rebuild));
+    }
+    std::string desc;
+    if (m_open) {
+        auto& lookup = m_files.file(FileId::Lookup);
+        lookup.record().clear();
+        lookup.record().setNumber("AUTOINC", row);
+        if (lookup.fetch("KeyAutoInc"))
+            desc = std::string(lookup.record().text("DESC"));
+    }
+    m_known.emplace(row, desc);
+    return desc;
+}
+
+SlipPages::SlipPages(report::PageSink& sink, SlipLayout layout)
+    : m_layout(layout), m_writer(sink, slipReportLayout(layout)), m_band(slipBand(layout))
+{
+    setUpSlipReport(m_writer, layout);
+}
+
+bool SlipPages::add(const Record& recipient, const Record& payer, const LookupDescription& describe)
+{
+    const auto slip = buildSlip(recipient, payer, describe);
+    if (m_layout == SlipLayout::RecipientCopy) {
+        fillSlip(m_band, m_layout, slip);
+        m_writer.print(m_band);
+        showNotes(m_writer, slip.recipientFrench);
+        return m_writer.print(m_band);
+    }
+    const auto payerId = payer.number("AUTOINC");
+    if (payerId != m_lastPayer) {
+        // The payer's last page ends with empty faces: the next payer starts a page.
+        const int fillers = m_faces % 3 == 0 ? 0 : 3 - m_faces % 3;
+        if (fillers > 0) {
+            blankSlip(m_band);
+            for (int i = 0; i < fillers; ++i)
+                m_writer.print(m_band);
+        }
+        m_faces = 0;
+    }
+    m_lastPayer = payerId;
+    fillSlip(m_band, m_layout, slip);
+    ++m_faces;
+    return m_writer.print(m_band);
+}
+
+bool SlipPages::finish() { return m_writer.finish(); }
+
+Result walkPrintQueue(store::FileSet& files, std::int64_t user, int job, ui::Progress* progress, long long total,
+                      const std::function<bool(const Record&, const Record&)>& each, bool* cancelled)
+{
+    for (auto id : {FileId::PrintOne, FileId::Recipient, FileId::Payer}) {
+        if (auto opened = files.open(id); !opened) {
+            for (auto back : {FileId::PrintOne, FileId::Recipient, FileId::Payer}) {
+                if (back == id)
+                    break;
+                files.close(back);
+            }
+            return opened;
+        }
+    }
+    auto& queue = files.file(FileId::PrintOne);
+    auto& recipients = files.file(FileId::Recipient);
+    auto& payers = files.file(FileId::Payer);
+    Result outcome;
+    queue.record().clear();
+    queue.record().setNumber("USER", user);
+    queue.record().setNumber("TAGNUMBER", job);
+    auto set = queue.set(queue.def().keyIndex("KeyPrintSeq"), records::Position::AtBuffer, 2);
+    long long done = 0;
+    std::int64_t payerInBuffer = 0;
+    bool payerFound = false;
+    if (!set)
+        outcome = set;
+    while (set) {
+        const auto step = queue.next();
+        if (!step) {
+            if (step.status() != Status::EndOfFile && step.status() != Status::NotFound)
+                outcome = step;
+            break;
+        }
+        if (progress) {
+            if (progress->cancelled()) {
+                if (cancelled)
+                    *cancelled = true;
+                break;
+            }
+            progress->setProgress(++done, total);
+        }
+        const auto& q = queue.record();
+        const auto payerId = q.number("PAYERAUTOINC");
+        if (payerId != payerInBuffer) {
+            payerInBuffer = payerId;
+            payers.record().clear();
+            payers.record().setNumber("AUTOINC", payerId);
+            const auto found = payers.fetch("KeyAutoInc");
+            if (!found && found.status() != Status::NotFound) {
+                outcome = found;
+                break;
+            }
+            payerFound = static_cast<bool>(found);
+        }
+        if (!payerFound)
+            continue;
+        recipients.record().clear();
+        recipients.record().setNumber("AUTOINC", q.number("RCPTAUTOINC"));
+        const auto found = recipients.fetch("KeyAutoInc");
+        if (!found) {
+            if (found.status() == Status::NotFound)
+                continue;
+            outcome = found;
+            break;
+        }
+        // A recipient moved to another payer since the selection is no longer this payer's slip.
+        if (recipients.record().number("PAYERAUTOINC") != payerId)
+            continue;
+        if (!each(recipients.record(), payers.record()))
+            break;
+    }
+    queue.pause();
+    files.close(FileId::Payer);
+    files.close(FileId::Recipient);
+    files.close(FileId::PrintOne);
+    return outcome;
+}
+
+ReportRunResult runSlipReport(const SlipReportRequest& request, const FileNamesSource& names, ui::Ui& ui, report::Output& output)
+{
+    ReportRunResult run;
+    report::DocumentSink kept;
+    std::unique_ptr<report::PageSink> printer;
+    if (!request.preview)
+        printer = output.printer(request.printer);
+    report::PageSink& sink = request.preview ? static_cast<report::PageSink&>(kept) : *printer;
+    bool cancelled = false;
+    Result failure;
+    int pages = 0;
+    bool sinkFailed = false;
+    const auto title = shell::displayStringDefault(request.preview ? "ProgWinTitlePrvw" : "ProgWinTitlePrnt");
+    const auto end = ui.runJob(title, [&](ui::Progress& progress) {
+        // The job's own files: it may run on a thread of its own.
+        store::FileSet files(names);
+        LookupDescriptions lookup(files);
+        const auto describe = lookup.function();
+        SlipPages slips(sink, request.layout);
+        failure = walkPrintQueue(
+            files, request.user, selection::job::slips, &progress, request.queued,
+            [&](const Record& recipient, const Record& payer) { return slips.add(recipient, payer, describe); }, &cancelled);
+        if (!cancelled && failure)
+            sinkFailed = !slips.finish();
+        else
+            sinkFailed = slips.failed();
+        pages = slips.pages();
+    });
+    run.pages = pages;
+    if (end == ui::JobEnd::Cancelled || cancelled) {
+        run.result = 2;
+        return run;
+    }
+    if (!failure) {
+        ui.show(shell::recordMessage(failure.message(), failure.failure().values));
+        run.result = 2;
+        return run;
+    }
+    if (sinkFailed) {
+        ui.show(printFailedMessage(request.printer.deviceName, sink.error(), request.language));
+        run.result = 2;
+        return run;
+    }
+    if (pages == 0) {
+        ui.show(nothingToPrintMessage(request.preview, request.language));
+        return run;
+    }
+    if (request.preview)
+        run.abandoned = output.preview(kept.take(), request.printer, slipsTitle.in(request.language)) ==
+                        report::PreviewEnd::LeftWithoutPrinting;
+    return run;
+}
+
+SlipDriverOutcome printNR4Slips(const SlipDriverOptions& options, const SlipDriverSteps& steps, const FileNamesSource& names,
+                                ui::Ui& ui, report::Output& output)
+{
+    SlipDriverOutcome outcome;
+    const long count = steps.select ? steps.select() : 0;
+    if (count <= 0)
+        return outcome;
+    if (!steps.selectPrinter || steps.selectPrinter() != PrinterCopiesChoice::Continued)
+        return outcome;
+    const settings::IniFile ini(options.settingsFile);
+    const auto chosen = readPrinterSettings(ini, selection::job::slips, options.currentPrinter);
+    // Only the first report of the run is previewed; this run's choice alone.
+    bool preview = ini.readInt("Global", "PreviewFormsNR4", 1) != 0;
+    SlipReportRequest request;
+    request.user = options.user;
+    request.printer = {chosen.printer, chosen.paperTray, slipsTitle.in(options.language)};
+    request.queued = count;
+    request.language = options.language;
+    auto run = [&](SlipLayout layout, Copy copy) {
+        request.layout = layout;
+        request.preview = preview;
+        const auto r = runSlipReport(request, names, ui, output);
+        outcome.printed.push_back(copy);
+        outcome.result = r.result;
+        outcome.abandoned = outcome.abandoned || r.abandoned;
+        preview = false;
+    };
+    if (chosen.copy(Copy::Rcpt))
+        run(SlipLayout::RecipientCopy, Copy::Rcpt);
+    for (auto copy : {Copy::Govt, Copy::Payer, Copy::Office, Copy::Extra})
+        if (chosen.copy(copy) && outcome.result == 1 && !outcome.abandoned)
+            run(SlipLayout::ThreePerPage, copy);
+    return outcome;
+}
+
+}  // namespace nr4::forms

@@ -1,0 +1,261 @@
+#include "interchange/csv_export.h"
+
+#include "interchange/recipient_columns.h"
+#include "platform/records/record_file.h"
+#include "platform/text/decimal.h"
+#include "platform/ui/ui.h"
+#include "shell/texts.h"
+#include "store/file_set.h"
+
+#include <fstream>
+#include <system_error>
+
+namespace nr4::interchange {
+namespace {
+
+using records::Result;
+using store::FileId;
+
+constexpr shell::Text cannotWriteText{"The file %Value cannot be written.", "Le fichier %Value ne peut être écrit."};
+constexpr shell::Text payerHeadings[] = {
+    {"Identifier", "Code de tri"}, {"Payer name", "Nom du payeur"}, {"NR account number", "Numéro de compte NR"},
+    {"Data type", "Type de données"}, {"Year", "Année"}, {"Recipients on file", "Bénéficiaires au dossier"},
+    {"Recipients with NR4 data", "Bénéficiaires avec données NR4"}, {"16 Gross income", "16 Revenu brut"},
+    {"17 Tax withheld", "17 Impôt retenu"}, {"26 Gross income", "26 Revenu brut"}, {"27 Tax withheld", "27 Impôt retenu"},
+    {"Total gross income", "Revenu brut total"}, {"Total tax withheld", "Impôt retenu total"}};
+constexpr shell::Text dataTypes[] = {{"Original", "Original"}, {"Amended", "Modifié"}, {"Cancelled", "Annulé"}};
+
+// Writes beside the file and renames it into place at the end.
+class CsvFile {
+public:
+    explicit CsvFile(std::filesystem::path file) : m_file(std::move(file)), m_temp(m_file)
+    {
+        m_temp += ".part";
+        m_out.open(m_temp, std::ios::binary | std::ios::trunc);
+        m_out << "\xEF\xBB\xBF";
+    }
+    ~CsvFile()
+    {
+        if (!m_done) {
+            m_out.close();
+            std::error_code ec;
+            std::filesystem::remove(m_temp, ec);
+        }
+    }
+    bool good() const { return m_out.good(); }
+    void row(const std::vector<std::string>& fields)
+    {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (i)
+                m_line.push_back(',');
+            m_line += fields[i];
+        }
+        m_line += "\r\n";
+        if (m_line.size() > (1 << 16)) {
+            m_out << m_line;
+            m_line.clear();
+        }
+    }
+    bool finish(std::string& error, Language language)
+    {
+        m_out << m_line;
+        m_out.close();
+        std::error_code ec;
+        if (m_out.fail() || (std::filesystem::rename(m_temp, m_file, ec), ec)) {
+            error = text::replacePlaceholders(cannotWriteText.in(language), {{"Value", m_file.string()}});
+            return false;
+        }
+        m_done = true;
+        return true;
+    }
+
+private:
+    std::filesystem::path m_file;
+    std::filesystem::path m_temp;
+    std::ofstream m_out;
+    std::string m_line;
+    bool m_done = false;
+};
+
+std::string amount(std::int64_t cents) { return text::formatDecimal(cents, 2, false); }
+
+}  // namespace
+
+std::string csvField(std::string_view value, bool isText)
+{
+    std::string v(value);
+    if (isText && !v.empty() && std::string_view("=+-@\t\r").find(v.front()) != std::string_view::npos)
+        v.insert(v.begin(), '\'');
+    if (v.find_first_of(",\"\r\n;") == std::string::npos)
+        return v;
+    std::string quoted = "\"";
+    for (char c : v) {
+        if (c == '"')
+            quoted.push_back('"');
+        quoted.push_back(c);
+    }
+    quoted.push_back('"');
+    return quoted;
+}
+
+ExportOutcome exportRecipients(store::FileSet& files, const std::vector<std::int64_t>& payerIds,
+                               const std::filesystem::path& file, Language language, ui::Progress* progress)
+{
+    ExportOutcome outcome;
+    for (auto id : {FileId::Payer, FileId::Recipient})
+        if (auto r = files.open(id); !r) {
+            outcome.failure = r;
+            return outcome;
+        }
+    CsvFile out(file);
+    if (!out.good()) {
+        outcome.error = text::replacePlaceholders(cannotWriteText.in(language), {{"Value", file.string()}});
+        return outcome;
+    }
+    const auto& columns = recipientColumns();
+    std::vector<std::string> fields;
+    // The payer's columns first, then the recipient's in the table's order.
+    fields.push_back(csvField(heading(Column::PayerName, language)));
+    fields.push_back(csvField(heading(Column::PayerAccount, language)));
+    std::vector<std::pair<Column, int>> recipientFields;
+    const auto& def = files.file(FileId::Recipient).def();
+    for (const auto& c : columns) {
+        if (c.field.empty())
+            continue;
+        fields.push_back(csvField(heading(c.column, language)));
+        recipientFields.emplace_back(c.column, def.requiredFieldIndex(c.field));
+    }
+    out.row(fields);
+    auto& payers = files.file(FileId::Payer);
+    auto& recipients = files.file(FileId::Recipient);
+    for (std::size_t n = 0; n < payerIds.size(); ++n) {
+        payers.record().clear();
+        payers.record().setNumber("AUTOINC", payerIds[n]);
+        if (auto r = payers.fetch("KeyAutoInc"); !r) {
+            if (r.status() == records::Status::NotFound)
+                continue;
+            outcome.failure = r;
+            return outcome;
+        }
+        const std::string payerName(payers.record().text("SLIPNAME_01"));
+        const std::string account(payers.record().text("NR_ACCTNUMBER"));
+        recipients.record().clear();
+        recipients.record().setNumber("PAYERAUTOINC", payerIds[n]);
+        Result r = recipients.set(def.keyIndex("KeyPayer"), records::Position::AtBuffer, 1);
+        while (r && (r = recipients.next())) {
+            const auto& e = recipients.record();
+            fields.clear();
+            fields.push_back(csvField(payerName));
+            fields.push_back(csvField(account));
+            for (const auto& [column, field] : recipientFields) {
+                switch (column) {
+                case Column::Gross16: case Column::Withheld17: case Column::Gross26: case Column::Withheld27:
+                    fields.push_back(amount(e.number(field)));
+                    break;
+                case Column::Language:
+                    fields.push_back(e.number(field) ? "F" : "E");
+                    break;
+                default:
+                    fields.push_back(csvField(e.text(field)));
+                    break;
+                }
+            }
+            out.row(fields);
+            ++outcome.rows;
+            if (progress && outcome.rows % 256 == 0) {
+                progress->setProgress(static_cast<long long>(n), static_cast<long long>(payerIds.size()));
+                if (progress->cancelled()) {
+                    recipients.pause();
+                    outcome.cancelled = true;
+                    return outcome;
+                }
+            }
+        }
+        recipients.pause();
+        if (r.status() != records::Status::EndOfFile) {
+            outcome.failure = r;
+            return outcome;
+        }
+    }
+    outcome.ok = out.finish(outcome.error, language);
+    return outcome;
+}
+
+ExportOutcome exportPayers(store::FileSet& files, const std::filesystem::path& file, Language language, ui::Progress* progress)
+{
+    ExportOutcome outcome;
+    for (auto id : {FileId::Payer, FileId::Recipient})
+        if (auto r = files.open(id); !r) {
+            outcome.failure = r;
+            return outcome;
+        }
+    CsvFile out(file);
+    if (!out.good()) {
+        outcome.error = text::replacePlaceholders(cannotWriteText.in(language), {{"Value", file.string()}});
+        return outcome;
+    }
+    std::vector<std::string> fields;
+    for (const auto& h : payerHeadings)
+        fields.push_back(csvField(h.in(language)));
+    out.row(fields);
+    auto& payers = files.file(FileId::Payer);
+    auto& recipients = files.file(FileId::Recipient);
+    const auto& rdef = recipients.def();
+    const int printNr = rdef.requiredFieldIndex("PRINT_NR");
+    const int boxes[4] = {rdef.requiredFieldIndex("BOX16_GROSS"), rdef.requiredFieldIndex("BOX17_WITHHELD"),
+                          rdef.requiredFieldIndex("BOX26_GROSS"), rdef.requiredFieldIndex("BOX27_WITHHELD")};
+    recipients.setReadFields({printNr, boxes[0], boxes[1], boxes[2], boxes[3]});
+    Result r = payers.set(payers.def().keyIndex("KeySumName"));
+    std::vector<std::int64_t> ids;
+    while (r && (r = payers.next()))
+        ids.push_back(payers.record().number("AUTOINC"));
+    payers.pause();
+    if (r.status() != records::Status::EndOfFile) {
+        outcome.failure = r;
+        return outcome;
+    }
+    for (std::size_t n = 0; n < ids.size(); ++n) {
+        payers.record().clear();
+        payers.record().setNumber("AUTOINC", ids[n]);
+        if (!(r = payers.fetch("KeyAutoInc")))
+            continue;
+        const auto& p = payers.record();
+        std::int64_t sums[4] = {0, 0, 0, 0};
+        std::int64_t onFile = 0, slips = 0;
+        recipients.record().clear();
+        recipients.record().setNumber("PAYERAUTOINC", ids[n]);
+        Result e = recipients.set(rdef.keyIndex("KeyPayer"), records::Position::AtBuffer, 1);
+        while (e && (e = recipients.next())) {
+            ++onFile;
+            if (recipients.record().number(printNr) == 0)
+                continue;
+            ++slips;
+            for (int i = 0; i < 4; ++i)
+                sums[i] += recipients.record().number(boxes[i]);
+        }
+        recipients.pause();
+        if (e.status() != records::Status::EndOfFile) {
+            outcome.failure = e;
+            return outcome;
+        }
+        const std::string kind(p.text("DATAORGAMCXL"));
+        fields = {csvField(p.text("USER_ID")), csvField(p.text("SLIPNAME_01")), csvField(p.text("NR_ACCTNUMBER")),
+                  kind >= "1" && kind <= "3" ? dataTypes[kind[0] - '1'].in(language) : csvField(kind),
+                  csvField(p.text("YEAR")), std::to_string(onFile), std::to_string(slips), amount(sums[0]),
+                  amount(sums[1]), amount(sums[2]), amount(sums[3]), amount(sums[0] + sums[2]), amount(sums[1] + sums[3])};
+        out.row(fields);
+        ++outcome.rows;
+        if (progress) {
+            progress->setProgress(static_cast<long long>(n + 1), static_cast<long long>(ids.size()));
+            if (progress->cancelled()) {
+                outcome.cancelled = true;
+                return outcome;
+            }
+        }
+    }
+    recipients.setReadFields({});
+    outcome.ok = out.finish(outcome.error, language);
+    return outcome;
+}
+
+}  // namespace nr4::interchange

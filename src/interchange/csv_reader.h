@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+// Reading a spreadsheet saved as CSV, row by row without holding the file:
+// UTF-8 with or without a byte order mark, or Windows-1252; comma, semicolon
+// or tab; fields in double quotes may hold separators, quotes ("") and line breaks.
+namespace nr4::interchange {
+
+enum class CsvEncoding { Utf8, Utf8WithBom, Windows1252 };
+
+struct CsvRow {
+    std::vector<std::string> fields;  // UTF-8
+    long line = 0;                    // line of the file where the row starts
+    bool badText = false;             // bytes that are not text in the file's encoding
+    bool unterminatedQuote = false;   // the file ended inside a quoted field
+};
+
+class CsvReader {
+public:
+    // Opens the file and settles its encoding and separator from its first
+    // bytes. A file that cannot be read, or is not text (a NUL byte), is refused.
+    enum class Opened { Ok, CannotRead, NotText };
+    Opened open(const std::filesystem::path& file);
+
+    CsvEncoding encoding() const { return m_encoding; }
+    char separator() const { return m_separator; }
+    // The next row; false at the end of the file.
+    bool next(CsvRow& row);
+    std::uintmax_t size() const { return m_size; }
+    std::uintmax_t consumed() const { return m_consumed; }
+
+private:
+    bool fill();
+    int get();
+    int peek();
+    void finishField(CsvRow& row, std::string& raw);
+
+    std::ifstream m_in;
+    std::string m_buffer;
+    std::string m_raw;        // the field being read
+    std::size_t m_fields = 0;  // fields of the row read so far
+    std::size_t m_pos = 0;
+    std::uintmax_t m_size = 0;
+    std::uintmax_t m_consumed = 0;
+    long m_line = 1;
+    CsvEncoding m_encoding = CsvEncoding::Utf8;
+    char m_separator = ',';
+};
+
+// Detection on a sample of the file's first bytes, for tests and the reader.
+CsvEncoding detectEncoding(const std::string& sample);
+char detectSeparator(const std::string& firstLine);
+
+}  // namespace nr4::interchange

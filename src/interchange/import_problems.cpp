@@ -1,0 +1,67 @@
+#include "interchange/import_problems.h"
+
+namespace nr4::interchange {
+namespace {
+
+// The largest list kept: a file where every row is wrong must not fill the memory.
+constexpr std::size_t keptProblems = 10'000;
+
+constexpr shell::Text errorWord{"Error", "Erreur"};
+constexpr shell::Text warningWord{"Warning", "Avertissement"};
+constexpr shell::Text rowHeading{"Row", "Rangée"};
+constexpr shell::Text elementHeading{"Element", "Élément"};
+constexpr shell::Text lineHeading{"Line", "Ligne"};
+constexpr shell::Text columnHeading{"Column", "Colonne"};
+constexpr shell::Text valueHeading{"Value", "Valeur"};
+constexpr shell::Text problemHeading{"Problem", "Problème"};
+constexpr shell::Text moreText{"... and %Count more problems not listed.", "... et %Count autres problèmes non énumérés."};
+
+std::string oneLine(std::string s)
+{
+    for (auto& c : s)
+        if (c == '\t' || c == '\r' || c == '\n')
+            c = ' ';
+    return s;
+}
+
+}  // namespace
+
+std::string ImportProblem::text(Language language) const
+{
+    auto v = values;
+    if (!v.count("Value"))
+        v["Value"] = value;
+    return text::replacePlaceholders(what.in(language), v);
+}
+
+void ProblemList::add(ImportProblem p)
+{
+    (p.severity == Severity::Error ? errors : warnings) += 1;
+    if (items.size() >= keptProblems) {
+        ++leftOut;
+        return;
+    }
+    items.push_back(std::move(p));
+}
+
+std::string severityWord(Severity severity, Language language)
+{
+    return (severity == Severity::Error ? errorWord : warningWord).in(language);
+}
+
+std::string problemsAsText(const ProblemList& problems, Language language, bool byElement)
+{
+    std::string out = (byElement ? lineHeading : rowHeading).in(language) + "\t"
+        + (byElement ? elementHeading : columnHeading).in(language) + "\t" + valueHeading.in(language) + "\t\t"
+        + problemHeading.in(language) + "\n";
+    for (const auto& p : problems.items) {
+        out += (byElement ? (p.line ? std::to_string(p.line) : std::string()) : (p.row ? std::to_string(p.row) : std::string()));
+        out += "\t" + oneLine(p.column) + "\t" + oneLine(p.value) + "\t" + severityWord(p.severity, language) + "\t"
+            + oneLine(p.text(language)) + "\n";
+    }
+    if (problems.leftOut > 0)
+        out += text::replacePlaceholders(moreText.in(language), {{"Count", std::to_string(problems.leftOut)}}) + "\n";
+    return out;
+}
+
+}  // namespace nr4::interchange

@@ -1,0 +1,306 @@
+#include "interchange/interchange_command.h"
+
+#include "interchange/csv_export.h"
+#include "interchange/mapping_memory.h"
+#include "interchange/recipient_import.h"
+#include "interchange/xml_import.h"
+#include "platform/records/record_file.h"
+#include "platform/ui/console_ui.h"
+#include "shell/messages.h"
+#include "shell/startup.h"
+#include "store/file_set.h"
+
+#include <QCommandLineParser>
+
+#include <cstdlib>
+#include <ostream>
+#include <set>
+
+namespace nr4::interchange {
+namespace {
+
+using store::FileId;
+
+void printProblems(const ProblemList& problems, Language language, bool byElement, std::ostream& err)
+{
+    for (const auto& p : problems.items) {
+        if (byElement ? p.line != 0 : p.row != 0)
+            err << (byElement ? (language == Language::French ? "Ligne " : "Line ") : (language == Language::French ? "Rangée " : "Row "))
+                << (byElement ? p.line : p.row) << ", ";
+        if (!p.column.empty())
+            err << p.column << ", ";
+        err << severityWord(p.severity, language) << ": " << p.text(language);
+        if (!p.value.empty() && p.text(language).find(p.value) == std::string::npos)
+            err << " (" << p.value << ")";
+        err << "\n";
+    }
+    if (problems.leftOut)
+        err << "... " << problems.leftOut << "\n";
+}
+
+int failed(const records::Result& r, std::ostream& err)
+{
+    err << "nr4: " << ui::messageLine(shell::recordMessage(r.message(), r.failure().values)) << "\n";
+    return 2;
+}
+
+bool number(const std::string& s, long long& n)
+{
+    char* end = nullptr;
+    n = std::strtoll(s.c_str(), &end, 10);
+    return !s.empty() && end && *end == '\0' && n > 0;
+}
+
+// The payer named by id or by identifier; 0 with the reason on err when none or several.
+std::int64_t findPayer(store::FileSet& files, long long id, const std::string& identifier, std::ostream& err)
+{
+    if (auto r = files.open(FileId::Payer); !r) {
+        failed(r, err);
+        return 0;
+    }
+    auto& payers = files.file(FileId::Payer);
+    payers.record().clear();
+    if (id > 0) {
+        payers.record().setNumber("AUTOINC", id);
+        if (payers.fetch("KeyAutoInc"))
+            return id;
+        err << "nr4: no payer has the id " << id << "\n";
+        return 0;
+    }
+    payers.record().setText("USER_ID", identifier);
+    std::vector<std::int64_t> found;
+    auto r = payers.set(payers.def().keyIndex("KeyUser"), records::Position::AtBuffer, 1);
+    while (r && (r = payers.next()))
+        found.push_back(payers.record().number("AUTOINC"));
+    payers.pause();
+    if (found.size() == 1)
+        return found[0];
+    if (found.empty())
+        err << "nr4: no payer has the identifier " << identifier << "\n";
+    else
+        err << "nr4: " << found.size() << " payers have the identifier " << identifier << ": name one with --payer ID\n";
+    return 0;
+}
+
+int usage(const std::string& text, std::ostream& err)
+{
+    err << "nr4: " << text << " (see nr4 import --help, nr4 export --help)\n";
+    return 1;
+}
+
+}  // namespace
+
+const char* importCommandUsage()
+{
+    return "Usage: nr4 import recipients FILE.csv --payer ID|--identifier ID [--update] [--map HEADING=COLUMN]...\n"
+           "       nr4 import xml FILE.xml [--replace]\n"
+           "\n"
+           "recipients  reads a spreadsheet saved as CSV (UTF-8 or Windows-1252; comma, semicolon or\n"
+           "            tab) into the recipients of the payer. The headings name the columns, in\n"
+           "            English or French; --map names the column a heading fills (identifier, type,\n"
+           "            surname, given-name, initial, second-surname, second-given-name,\n"
+           "            second-initial, name-line-1, name-line-2, address-line-1, address-line-2,\n"
+           "            city, province, postal-code, country, tax-country, tax-number, language,\n"
+           "            box-16, box-17, box-18, box-26, box-27, box-28), or \"-\" to leave it out;\n"
+           "            the mappings chosen in the import window are remembered and used too.\n"
+           "            --update changes the recipient whose identifier is on file instead of\n"
+           "            refusing the row as a duplicate.\n"
+           "xml         reads an NR4 XML return: the transmitter when there is none on file, each\n"
+           "            Return's payer and its recipients. A payer on file with the same account\n"
+           "            number and name is left out, or replaced with its recipients (--replace).\n"
+           "\n"
+           "Every row is checked first; with any error nothing is stored and the problems are\n"
+           "listed on standard error. Warnings are listed and the import goes on.\n";
+}
+
+const char* exportCommandUsage()
+{
+    return "Usage: nr4 export recipients FILE.csv --payers all|ID[,ID...] [--identifiers ID[,ID...]]\n"
+           "       nr4 export payers FILE.csv\n"
+           "\n"
+           "recipients  writes the recipients of the payers with the headings the import reads.\n"
+           "payers      writes the payer list with its counts and the totals of its slips.\n";
+}
+
+int runImportCommand(const std::vector<std::string>& args, const std::filesystem::path& startupDir,
+                     const std::filesystem::path& settingsDir, std::ostream& out, std::ostream& err)
+{
+    if (args.size() < 2 || (args[0] != "recipients" && args[0] != "xml"))
+        return usage("import needs recipients FILE or xml FILE", err);
+    const auto started = shell::startUp({startupDir, settingsDir});
+    const Language language = started.values.language();
+    const auto names = started.values.fileNames();
+    store::FileSet files([names] { return names; });
+    const std::filesystem::path file = args[1];
+
+    if (args[0] == "xml") {
+        XmlImportRequest request;
+        request.file = file;
+        request.programDir = names.programDir;
+        request.language = language;
+        QCommandLineParser parser;
+        const QCommandLineOption replace("replace");
+        parser.addOption(replace);
+        std::string error;
+        if (!cli::parse(parser, std::vector<std::string>(args.begin() + 2, args.end()), error))
+            return usage("import xml: " + error, err);
+        if (!parser.positionalArguments().isEmpty())
+            return usage("import xml: unknown argument " + parser.positionalArguments().front().toStdString(), err);
+        request.replaceExisting = parser.isSet(replace);
+        const auto outcome = storeXmlReturn(files, request);
+        printProblems(outcome.problems, language, true, err);
+        if (!outcome.failure.ok())
+            return failed(outcome.failure, err);
+        if (outcome.end != XmlImportEnd::Stored)
+            return 2;
+        out << xmlImportedText(outcome, language) << "\n";
+        return 0;
+    }
+
+    RecipientImportRequest request;
+    request.file = file;
+    request.programDir = names.programDir;
+    request.language = language;
+    QCommandLineParser parser;
+    const QCommandLineOption payerOption("payer", {}, "ID"), identifierOption("identifier", {}, "ID"), update("update"),
+        map("map", {}, "HEADING=COLUMN");
+    parser.addOptions({payerOption, identifierOption, update, map});
+    std::string error;
+    if (!cli::parse(parser, std::vector<std::string>(args.begin() + 2, args.end()), error))
+        return usage("import recipients: " + error, err);
+    if (!parser.positionalArguments().isEmpty())
+        return usage("import recipients: unknown argument " + parser.positionalArguments().front().toStdString(), err);
+    long long payerId = 0;
+    if (parser.isSet(payerOption) && !number(parser.value(payerOption).toStdString(), payerId))
+        return usage("import recipients: --payer needs a payer id", err);
+    const std::string identifier = parser.value(identifierOption).toStdString();
+    request.updateExisting = parser.isSet(update);
+    std::vector<std::pair<std::string, std::string>> maps;
+    for (const auto& value : parser.values(map)) {
+        const std::string m = value.toStdString();
+        const auto eq = m.rfind('=');
+        if (eq == std::string::npos || (m.substr(eq + 1) != "-" && !columnByKey(m.substr(eq + 1))))
+            return usage("import recipients: --map needs HEADING=COLUMN with a column the import knows", err);
+        maps.emplace_back(m.substr(0, eq), m.substr(eq + 1));
+    }
+    if ((payerId > 0) == !identifier.empty())
+        return usage("import recipients needs --payer ID or --identifier ID", err);
+    request.payerId = findPayer(files, payerId, identifier, err);
+    if (request.payerId == 0)
+        return 2;
+    CsvPreview preview;
+    ImportProblem refusal;
+    if (!previewCsv(file, 0, preview, refusal)) {
+        err << "nr4: " << refusal.text(language) << " (" << file.string() << ")\n";
+        return 2;
+    }
+    request.mapping = rememberedMapping(settingsDir, preview.headings, preview.mapping);
+    for (const auto& [headingText, key] : maps)
+        for (std::size_t c = 0; c < preview.headings.size(); ++c)
+            if (foldHeading(preview.headings[c]) == foldHeading(headingText))
+                request.mapping[c] = key == "-" ? std::nullopt : columnByKey(key);
+    const auto outcome = storeRecipientFile(files, request);
+    printProblems(outcome.problems, language, false, err);
+    if (!outcome.failure.ok())
+        return failed(outcome.failure, err);
+    if (outcome.end != ImportEnd::Stored)
+        return 2;
+    out << importedText(outcome, language) << "\n";
+    return 0;
+}
+
+int runExportCommand(const std::vector<std::string>& args, const std::filesystem::path& startupDir,
+                     const std::filesystem::path& settingsDir, std::ostream& out, std::ostream& err)
+{
+    if (args.size() < 2 || (args[0] != "recipients" && args[0] != "payers"))
+        return usage("export needs recipients FILE or payers FILE", err);
+    const auto started = shell::startUp({startupDir, settingsDir});
+    const Language language = started.values.language();
+    const auto names = started.values.fileNames();
+    store::FileSet files([names] { return names; });
+    ExportOutcome outcome;
+    if (args[0] == "payers") {
+        if (args.size() != 2)
+            return usage("export payers takes only a file name", err);
+        outcome = exportPayers(files, args[1], language);
+    } else {
+        QCommandLineParser parser;
+        const QCommandLineOption payersOption("payers", {}, "IDS"), identifiersOption("identifiers", {}, "IDS");
+        parser.addOptions({payersOption, identifiersOption});
+        std::string error;
+        if (!cli::parse(parser, std::vector<std::string>(args.begin() + 2, args.end()), error))
+            return usage("export recipients: " + error, err);
+        if (!parser.positionalArguments().isEmpty())
+            return usage("export recipients: unknown argument " + parser.positionalArguments().front().toStdString(), err);
+        bool all = false;
+        std::set<long long> ids;
+        std::set<std::string> identifiers;
+        for (const auto& option : {payersOption, identifiersOption}) {
+            const bool byId = option.names().front() == "payers";
+            for (const auto& value : parser.values(option)) {
+                const std::string list = value.toStdString() + ",";
+                for (std::size_t from = 0, comma; (comma = list.find(',', from)) != std::string::npos; from = comma + 1) {
+                    const std::string item = list.substr(from, comma - from);
+                    long long n = 0;
+                    if (byId && item == "all")
+                        all = true;
+                    else if (byId && number(item, n))
+                        ids.insert(n);
+                    else if (!byId && !item.empty())
+                        identifiers.insert(item);
+                    else
+                        return usage("export recipients: " + item + " is not a payer id", err);
+                }
+            }
+        }
+        if (!all && ids.empty() && identifiers.empty())
+            return usage("export recipients needs --payers all|IDS or --identifiers IDS", err);
+        if (auto r = files.open(FileId::Payer); !r)
+            return failed(r, err);
+        auto& payers = files.file(FileId::Payer);
+        std::vector<std::int64_t> chosen;
+        auto r = payers.set(payers.def().keyIndex("KeySumName"));
+        while (r && (r = payers.next())) {
+            const auto id = payers.record().number("AUTOINC");
+            if (all || ids.erase(id) || identifiers.count(std::string(payers.record().text("USER_ID"))))
+                chosen.push_back(id);
+        }
+        payers.pause();
+        files.close(FileId::Payer);
+        for (auto id : ids) {
+            err << "nr4: no payer has the id " << id << "\n";
+            return 2;
+        }
+        outcome = exportRecipients(files, chosen, args[1], language);
+    }
+    if (!outcome.failure.ok())
+        return failed(outcome.failure, err);
+    if (!outcome.ok) {
+        err << "nr4: " << outcome.error << "\n";
+        return 2;
+    }
+    out << outcome.rows << (language == Language::French ? " rangées écrites dans " : " rows written to ") << args[1] << "\n";
+    return 0;
+}
+
+}  // namespace nr4::interchange
+
+namespace nr4::interchange {
+
+cli::Command importCommand()
+{
+    return {"import", "import recipients FILE.csv --payer ID|--identifier ID | import xml FILE.xml",
+            "recipients from a spreadsheet saved as CSV, or an NR4 XML return read\nback; nothing is stored when a row has an error",
+            importCommandUsage(),
+            [](cli::Invocation& call) { return runImportCommand(call.args, call.startupDir, call.settingsDir, call.out, call.err); }};
+}
+
+cli::Command exportCommand()
+{
+    return {"export", "export recipients FILE.csv --payers all|IDS | export payers FILE.csv",
+            "the recipients of payers, or the payer list with its totals, to CSV\nwith the headings the import reads",
+            exportCommandUsage(),
+            [](cli::Invocation& call) { return runExportCommand(call.args, call.startupDir, call.settingsDir, call.out, call.err); }};
+}
+
+}  // namespace nr4::interchange

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/records/result.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <unordered_map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace nr4::records { class Owner; }
+
+// The lookup rows an import matches values against, read once from both
+// language files: a code, or a description in English or in French.
+namespace nr4::interchange {
+
+struct CodeRow {
+    std::int64_t id = 0;
+    std::string code;
+};
+
+class LookupIndex {
+public:
+    // Reads "English.TPS" and "French.TPS" of the start-up directory; a file
+    // that cannot be opened is the failure returned (no value could be matched).
+    records::Result load(records::Owner& owner, const std::filesystem::path& programDir);
+
+    // The row of a topic whose code is value (letter case aside) or whose
+    // description in either language is value (case, accents and blanks aside).
+    std::optional<CodeRow> match(std::int64_t topic, std::string_view value) const;
+    std::optional<CodeRow> byCode(std::int64_t topic, std::string_view code) const;
+    bool loaded() const { return !m_codes.empty(); }
+
+private:
+    // Keyed by topic and text: "1|USA".
+    std::unordered_map<std::string, CodeRow> m_codes;
+    std::unordered_map<std::string, CodeRow> m_descriptions;
+};
+
+// Upper case of the ASCII letters; other characters as they are.
+std::string upperAscii(std::string_view s);
+
+}  // namespace nr4::interchange

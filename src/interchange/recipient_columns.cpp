@@ -1,0 +1,114 @@
+#include "interchange/recipient_columns.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace nr4::interchange {
+
+const std::vector<ColumnInfo>& recipientColumns()
+{
+    static const std::vector<ColumnInfo> columns{
+        {Column::Identifier, "identifier", "USER_ID", "Identifier", "Code de tri", {"Identifiant", "ID", "Recipient identifier"}},
+        {Column::Type, "type", "RCPTTYPE", "Type", "Genre", {"Recipient type", "Type de bénéficiaire", "Genre de bénéficiaire", "Box 23", "Case 23"}},
+        {Column::Surname, "surname", "SURNAME_1", "Surname", "Nom de famille", {"Last name", "Family name"}},
+        {Column::GivenName, "given-name", "GIVEN_1", "Given name", "Prénom", {"First name"}},
+        {Column::Initial, "initial", "INITIAL_1", "Initial", "Initiale", {"Middle initial"}},
+        {Column::SecondSurname, "second-surname", "SURNAME_2", "Second surname", "Nom de famille 2", {"Surname 2", "Second last name", "Deuxième nom de famille"}},
+        {Column::SecondGivenName, "second-given-name", "GIVEN_2", "Second given name", "Prénom 2", {"Given name 2", "Second first name", "Deuxième prénom"}},
+        {Column::SecondInitial, "second-initial", "INITIAL_2", "Second initial", "Initiale 2", {"Initial 2", "Deuxième initiale"}},
+        {Column::NameLine1, "name-line-1", "NAME_01", "Name line 1", "Nom ligne 1", {"Name 1", "Name", "Nom 1"}},
+        {Column::NameLine2, "name-line-2", "NAME_02", "Name line 2", "Nom ligne 2", {"Name 2", "Nom 2"}},
+        {Column::AddressLine1, "address-line-1", "ADDR_01", "Address line 1", "Adresse ligne 1", {"Address 1", "Address", "Adresse", "Adresse 1"}},
+        {Column::AddressLine2, "address-line-2", "ADDR_02", "Address line 2", "Adresse ligne 2", {"Address 2", "Adresse 2"}},
+        {Column::City, "city", "CITY", "City", "Ville", {"Town"}},
+        {Column::Province, "province", "PROV", "Province", "Province", {"Prov/State", "Province or state", "Province ou État", "State", "Prov/État", "État"}},
+        {Column::PostalCode, "postal-code", "PCODE", "Postal code", "Code postal", {"Zip", "Zip code", "Postcode"}},
+        {Column::Country, "country", "COUNTRY_CODE", "Country", "Pays", {"Country code", "Code de pays"}},
+        {Column::TaxCountry, "tax-country", "TAXCOUNTRYCODE", "Tax country", "Pays de résidence aux fins de l'impôt",
+         {"Country of residence", "Pays de résidence", "Tax country code", "Pays de résidence fiscale"}},
+        {Column::TaxNumber, "tax-number", "FOREIGNSIN", "Tax identification number", "Numéro d'identification aux fins de l'impôt",
+         {"TIN", "Foreign tax number", "Tax number", "NIF", "Numéro d'identification fiscale", "Box 22", "Case 22"}},
+        {Column::Language, "language", "LANGUAGEISFRENCH", "Language", "Langue", {"Correspondence", "Correspondance"}},
+        {Column::Gross16, "box-16", "BOX16_GROSS", "16 Gross income", "16 Revenu brut", {"Box 16", "Case 16"}},
+        {Column::Withheld17, "box-17", "BOX17_WITHHELD", "17 Tax withheld", "17 Impôt retenu", {"Box 17", "Case 17"}},
+        {Column::Exemption18, "box-18", "BOX18_EXEMPTCODE", "18 Exemption code", "18 Code d'exemption", {"Box 18", "Case 18"}},
+        {Column::Gross26, "box-26", "BOX26_GROSS", "26 Gross income", "26 Revenu brut", {"Box 26", "Case 26"}},
+        {Column::Withheld27, "box-27", "BOX27_WITHHELD", "27 Tax withheld", "27 Impôt retenu", {"Box 27", "Case 27"}},
+        {Column::Exemption28, "box-28", "BOX28_EXEMPTCODE", "28 Exemption code", "28 Code d'exemption", {"Box 28", "Case 28"}},
+        {Column::PayerName, "payer", "", "Payer", "Payeur", {}},
+        {Column::PayerAccount, "payer-account", "", "Payer NR account number", "Numéro de compte NR du payeur", {}},
+    };
+    return columns;
+}
+
+const ColumnInfo& columnInfo(Column column) { return recipientColumns()[static_cast<std::size_t>(column)]; }
+
+std::optional<Column> columnByKey(std::string_view key)
+{
+    for (const auto& c : recipientColumns())
+        if (c.key == key)
+            return c.column;
+    return std::nullopt;
+}
+
+std::string foldHeading(std::string_view heading)
+{
+    std::string out;
+    for (std::size_t i = 0; i < heading.size(); ++i) {
+        const auto c = static_cast<unsigned char>(heading[i]);
+        if (c < 0x80) {
+            if (std::isalnum(c))
+                out.push_back(static_cast<char>(std::tolower(c)));
+            continue;
+        }
+        // Accented Latin letters of two bytes (U+00C0 to U+00FF): their base letter.
+        if (c == 0xC3 && i + 1 < heading.size()) {
+            static constexpr std::string_view bases = "aaaaaaaceeeeiiiidnooooo/ouuuuyts"  // U+00C0..U+00DF
+                                                      "aaaaaaaceeeeiiiidnooooo/ouuuuyty"; // U+00E0..U+00FF
+            const auto d = static_cast<unsigned char>(heading[i + 1]);
+            if (d >= 0x80 && d <= 0xBF) {
+                const char base = bases[d - 0x80];
+                if (base != '/')
+                    out.push_back(base);
+                ++i;
+            }
+        }
+    }
+    return out;
+}
+
+std::optional<Column> columnForHeading(std::string_view heading)
+{
+    const std::string folded = foldHeading(heading);
+    if (folded.empty())
+        return std::nullopt;
+    for (const auto& c : recipientColumns()) {
+        if (foldHeading(c.english) == folded || foldHeading(c.french) == folded || foldHeading(c.key) == folded)
+            return c.column;
+        for (auto alias : c.aliases)
+            if (foldHeading(alias) == folded)
+                return c.column;
+    }
+    return std::nullopt;
+}
+
+std::string heading(Column column, Language language)
+{
+    const auto& c = columnInfo(column);
+    return std::string(language == Language::French ? c.french : c.english);
+}
+
+ColumnMapping mappingFromHeadings(const std::vector<std::string>& headings)
+{
+    ColumnMapping mapping;
+    for (const auto& h : headings) {
+        auto c = columnForHeading(h);
+        // A column named twice is taken once, from its first place.
+        if (c && std::find(mapping.begin(), mapping.end(), c) != mapping.end())
+            c.reset();
+        mapping.push_back(c);
+    }
+    return mapping;
+}
+
+}  // namespace nr4::interchange

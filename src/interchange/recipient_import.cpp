@@ -1,0 +1,783 @@
+#include "interchange/recipient_import.h"
+
+#include "interchange/csv_reader.h"
+#include "interchange/lookup_index.h"
+#include "maintenance/lookup.h"
+#include "maintenance/payer_counts.h"
+#include "platform/records/owner.h"
+#include "platform/records/record_file.h"
+#include "platform/text/decimal.h"
+#include "platform/text/windows1252.h"
+#include "platform/ui/ui.h"
+#include "store/file_set.h"
+#include "store/recipient_rules.h"
+#include "store/recipient_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <unordered_map>
+#include <optional>
+
+namespace nr4::interchange {
+namespace {
+
+using records::Record;
+using records::Result;
+using shell::Text;
+using store::FileId;
+namespace topic = maintenance::topic;
+
+constexpr Text cannotReadText{"The file cannot be read.", "Le fichier ne peut être lu."};
+constexpr Text notTextText{"The file is not text: it holds bytes no spreadsheet writes in a CSV file.",
+                           "Le fichier n'est pas du texte : il contient des octets qu'aucun tableur n'écrit dans un fichier CSV."};
+constexpr Text noRowsText{"The file has no rows below its headings.", "Le fichier n'a aucune rangée sous ses en-têtes."};
+constexpr Text noPayerText{"The payer %Value is not on file.", "Le payeur %Value n'est pas au dossier."};
+constexpr Text badBytesText{"The row holds bytes that are not text in the file's encoding.",
+                            "La rangée contient des octets qui ne sont pas du texte dans le codage du fichier."};
+constexpr Text unterminatedText{"The file ends inside a quoted field.", "Le fichier se termine dans un champ entre guillemets."};
+constexpr Text columnCountText{"The row has %Count columns, the headings %Expected.",
+                               "La rangée a %Count colonnes, les en-têtes %Expected."};
+constexpr Text leftOutColumnText{"Column not imported: no field is matched to it.",
+                                 "Colonne non importée : aucun champ ne lui correspond."};
+constexpr Text tooLongText{"Too long: at most %Max characters.", "Trop long : au plus %Max caractères."};
+constexpr Text foreignText{"The character \"%Char\" cannot be filed (Windows-1252 has no such character).",
+                           "Le caractère « %Char » ne peut être produit (Windows-1252 n'a pas ce caractère)."};
+constexpr Text signText{"An amount takes no sign.", "Un montant ne prend pas de signe."};
+constexpr Text decimalsText{"An amount has at most two decimals.", "Un montant a au plus deux décimales."};
+constexpr Text notAmountText{"Not an amount.", "Pas un montant."};
+constexpr Text tooLargeText{"Too large for the box.", "Trop grand pour la case."};
+constexpr Text countryText{"Unknown country: neither a code nor a name of the country list.",
+                           "Pays inconnu : ni un code ni un nom de la liste des pays."};
+constexpr Text provinceText{"Unknown province or state.", "Province ou État inconnu."};
+constexpr Text typeText{"Unknown recipient type: 1 to 5, or Individual, Joint account, Corporation, Trust / other, Government.",
+                        "Genre de bénéficiaire inconnu : 1 à 5, ou Particulier, Compte en commun, Société, Fiducie/autre, Gouvernement."};
+constexpr Text languageText{"Unknown language: English or French (E or F).", "Langue inconnue : anglais ou français (E ou F)."};
+constexpr Text exemptionText{"Unknown exemption code.", "Code d'exemption inconnu."};
+constexpr Text mismatchText{"Mismatched province and country", "Le province n'existe pas dans ce pays."};
+constexpr Text onFileText{"Identifier already on file for this payer (recipient %Id).",
+                          "Code de tri déjà au dossier pour ce payeur (bénéficiaire %Id)."};
+constexpr Text ambiguousText{"Several recipients of this payer have this identifier: which one to change is not known.",
+                             "Plusieurs bénéficiaires de ce payeur ont ce code de tri : lequel changer n'est pas connu."};
+constexpr Text twiceText{"The identifier is also on row %Row.", "Le code de tri est aussi à la rangée %Row."};
+constexpr Text titleText{"Title \"%Title\" left out of the name.", "Titre « %Title » retiré du nom."};
+constexpr Text zerosText{"Leading zeros restored: %Value.", "Zéros de tête rétablis : %Value."};
+constexpr Text secondPersonText{"Only a joint account has a second person: left out.",
+                                "Seul un compte en commun a une deuxième personne : retirée."};
+constexpr Text firstPersonText{"A corporation, trust or government has no person's name: left out.",
+                               "Une société, une fiducie ou un gouvernement n'a pas de nom de personne : retiré."};
+constexpr Text noColumnText{"No column of the file is matched to a field of the recipient: match the columns first.",
+                             "Aucune colonne du fichier ne correspond à un champ du bénéficiaire : faites d'abord correspondre les colonnes."};
+constexpr Text noNameText{"The recipient has no name: neither a surname nor a name line.",
+                          "Le bénéficiaire n'a pas de nom : ni nom de famille ni ligne de nom."};
+constexpr Text importedMessage{"%Count recipients imported, %Updated of them changed.",
+                               "%Count bénéficiaires importés, dont %Updated changés."};
+
+constexpr std::string_view titles[] = {"Mr.", "Mr", "Mrs.", "Mrs", "Ms.", "Ms", "Miss", "Dr.", "Dr", "M.", "Mme", "Mlle", "Me"};
+
+std::string_view trimmed(std::string_view s)
+{
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = s.find_last_not_of(" \t");
+    return s.substr(first, last - first + 1);
+}
+
+bool allDigits(std::string_view s)
+{
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Amounts as spreadsheets write them: "1,234.56", "1 234,56", "1234,5", "$12".
+enum class AmountError { None, Sign, Decimals, NotANumber, TooLarge };
+AmountError parseAmount(std::string_view input, std::int64_t& cents)
+{
+    std::string s;
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        const char c = input[i];
+        // Blanks, no-break and narrow no-break spaces between digit groups.
+        if (c == ' ' || c == '$')
+            continue;
+        if (input.substr(i, 2) == "\xC2\xA0") { ++i; continue; }
+        if (input.substr(i, 3) == "\xE2\x80\xAF") { i += 2; continue; }
+        s.push_back(c);
+    }
+    if (s.empty()) {
+        cents = 0;
+        return AmountError::None;
+    }
+    if (s.front() == '-' || s.front() == '+' || s.back() == '-' || (s.front() == '(' && s.back() == ')'))
+        return AmountError::Sign;
+    const auto dot = s.rfind('.');
+    const auto comma = s.rfind(',');
+    bool decimalComma = false;
+    if (comma != std::string::npos && (dot == std::string::npos || comma > dot)) {
+        // "1,234" is a thousand; "1,5", "1,25" and "1.234,56" have a decimal comma.
+        decimalComma = dot != std::string::npos || s.size() - comma - 1 != 3 || s.find(',') != comma;
+        if (dot == std::string::npos && s.find(',') != comma)
+            decimalComma = false;
+    }
+    std::string plain;
+    for (char c : s) {
+        if (c == (decimalComma ? '.' : ','))
+            continue;
+        plain.push_back(c == ',' ? '.' : c);
+    }
+    const auto parsed = text::parseDecimal(plain, 11, 2, false);
+    switch (parsed.error) {
+    case text::DecimalError::None: cents = parsed.units; return AmountError::None;
+    case text::DecimalError::TooManyDecimals: return AmountError::Decimals;
+    case text::DecimalError::TooManyDigits: return AmountError::TooLarge;
+    default: return AmountError::NotANumber;
+    }
+}
+
+std::optional<std::string> recipientType(std::string_view v)
+{
+    if (v.empty())
+        return std::string("1");
+    std::string digits(v);
+    while (digits.size() > 1 && digits.front() == '0')
+        digits.erase(0, 1);
+    if (digits.size() == 1 && digits[0] >= '1' && digits[0] <= '5')
+        return digits;
+    static const std::vector<std::pair<std::string_view, char>> names{
+        {"Individual", '1'}, {"Particulier", '1'}, {"Joint account", '2'}, {"Compte en commun", '2'},
+        {"Corporation", '3'}, {"Société", '3'}, {"Trust / other", '4'}, {"Trust", '4'}, {"Fiducie/autre", '4'},
+        {"Fiducie", '4'}, {"Government", '5'}, {"Gouvernement", '5'}};
+    const auto folded = foldHeading(v);
+    for (const auto& [name, code] : names)
+        if (foldHeading(name) == folded)
+            return std::string(1, code);
+    return std::nullopt;
+}
+
+std::optional<int> language(std::string_view v)
+{
+    const auto folded = foldHeading(v);
+    if (folded.empty() || folded == "e" || folded == "en" || folded == "0" || folded == "english" || folded == "anglais"
+        || folded == "no" || folded == "non")
+        return 0;
+    if (folded == "f" || folded == "fr" || folded == "1" || folded == "french" || folded == "francais" || folded == "yes"
+        || folded == "oui")
+        return 1;
+    return std::nullopt;
+}
+
+// Everything one pass over the file needs: the mapping, the lookup rows, the
+// identifiers on file, and the rules.
+class RowConverter {
+public:
+    RowConverter(const RecipientImportRequest& request, const LookupIndex& lookup, const std::vector<std::string>& headings,
+                 ColumnMapping mapping, std::multimap<std::string, std::int64_t> onFile)
+        : m_request(request), m_lookup(lookup), m_headings(headings), m_mapping(std::move(mapping))
+        , m_onFile(std::move(onFile)), m_rules(store::recipientDef())
+    {
+        const auto& def = store::recipientDef();
+        for (const auto& m : m_mapping)
+            m_fieldOf.push_back(m && !columnInfo(*m).field.empty() ? def.requiredFieldIndex(columnInfo(*m).field) : -1);
+        m_zz = lookup.byCode(topic::provState, maintenance::outsideCode);
+    }
+
+    // Fills rec (cleared, with the file's defaults) from the row; false when
+    // the row has an error. target is the recipient it changes, 0 for a new one.
+    bool convert(const CsvRow& row, long number, Record& rec, ProblemList& problems, std::int64_t& target);
+
+private:
+    void problem(ProblemList& problems, Severity s, int column, std::string value, Text what, text::Placeholders v = {})
+    {
+        ImportProblem p;
+        p.severity = s;
+        p.row = m_row;
+        p.line = m_line;
+        p.column = column >= 0 && static_cast<std::size_t>(column) < m_headings.size() ? m_headings[static_cast<std::size_t>(column)]
+                                                                                   : std::string();
+        p.value = std::move(value);
+        p.what = what;
+        p.values = std::move(v);
+        if (s == Severity::Error)
+            m_failed = true;
+        problems.add(std::move(p));
+    }
+    bool setText(Record& rec, int field, int column, std::string_view value, ProblemList& problems);
+    std::string withoutTitle(std::string_view value, int column, ProblemList& problems);
+    int columnOfField(int field) const
+    {
+        if (field < 0)
+            return -1;
+        for (std::size_t i = 0; i < m_fieldOf.size(); ++i)
+            if (m_fieldOf[i] == field)
+                return static_cast<int>(i);
+        return -1;
+    }
+
+    // Fields used on every row, found once.
+    struct Fields {
+        explicit Fields(const records::FileDef& d)
+            : payer(d.requiredFieldIndex("PAYERAUTOINC")), pdlProv(d.requiredFieldIndex("PDL_PROV")), prov(d.requiredFieldIndex("PROV"))
+            , country(d.requiredFieldIndex("COUNTRY_CODE")), pdlCountry(d.requiredFieldIndex("PDL_COUNTRY"))
+            , pcode(d.requiredFieldIndex("PCODE")), type(d.requiredFieldIndex("RCPTTYPE")), name1(d.requiredFieldIndex("NAME_01"))
+            , name2(d.requiredFieldIndex("NAME_02")), printNr(d.requiredFieldIndex("PRINT_NR"))
+            , surname1(d.requiredFieldIndex("SURNAME_1")), userId(d.requiredFieldIndex("USER_ID"))
+            , pdlTaxCountry(d.requiredFieldIndex("PDL_TAXCOUNTRY"))
+            , person1{d.requiredFieldIndex("SURNAME_1"), d.requiredFieldIndex("GIVEN_1"), d.requiredFieldIndex("INITIAL_1")}
+            , person2{d.requiredFieldIndex("SURNAME_2"), d.requiredFieldIndex("GIVEN_2"), d.requiredFieldIndex("INITIAL_2")}
+        {
+        }
+        int payer, pdlProv, prov, country, pdlCountry, pcode, type, name1, name2, printNr, surname1, userId;
+        int pdlTaxCountry;
+        int person1[3];  // surname, given name, initial
+        int person2[3];
+    };
+
+    const RecipientImportRequest& m_request;
+    const LookupIndex& m_lookup;
+    Fields m_f{store::recipientDef()};
+    const std::vector<std::string>& m_headings;
+    ColumnMapping m_mapping;
+    std::vector<int> m_fieldOf;
+    std::multimap<std::string, std::int64_t> m_onFile;   // folded identifier, recipient id
+    std::unordered_map<std::string, long> m_seen;         // folded identifier, first row
+    store::RecipientRules m_rules;
+    std::optional<CodeRow> m_zz;
+    long m_row = 0;
+    long m_line = 0;
+    bool m_failed = false;
+};
+
+bool RowConverter::setText(Record& rec, int field, int column, std::string_view value, ProblemList& problems)
+{
+    // The record refuses what does not fit; why is found only then.
+    if (rec.setText(field, value))
+        return true;
+    const auto& f = rec.def().field(field);
+    if (static_cast<int>(text::characterCount(value)) > f.size) {
+        problem(problems, Severity::Error, column, std::string(value), tooLongText, {{"Max", std::to_string(f.size)}});
+        return false;
+    }
+    if (const auto c = text::firstForeignCharacter(value); !c.empty()) {
+        problem(problems, Severity::Error, column, std::string(value), foreignText, {{"Char", c}});
+        return false;
+    }
+    problem(problems, Severity::Error, column, std::string(value), tooLongText, {{"Max", std::to_string(f.size)}});
+    return false;
+}
+
+std::string RowConverter::withoutTitle(std::string_view value, int column, ProblemList& problems)
+{
+    const auto sameLetters = [](std::string_view a, std::string_view b) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t k = 0; k < a.size(); ++k)
+            if (std::tolower(static_cast<unsigned char>(a[k])) != std::tolower(static_cast<unsigned char>(b[k])))
+                return false;
+        return true;
+    };
+    for (auto t : titles) {
+        // A title stands first, followed by a blank; one ending in a full stop may stand alone.
+        if (value.size() < t.size() || !sameLetters(value.substr(0, t.size()), t))
+            continue;
+        const bool alone = value.size() == t.size();
+        if (alone ? t.back() != '.' || t == "M." : value[t.size()] != ' ')
+            continue;
+        problem(problems, Severity::Warning, column, std::string(value), titleText, {{"Title", std::string(t)}});
+        return std::string(trimmed(value.substr(t.size())));
+    }
+    return std::string(value);
+}
+
+bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemList& problems, std::int64_t& target)
+{
+    m_row = number;
+    m_line = row.line;
+    m_failed = false;
+    target = 0;
+    rec.clear();
+    rec.applyDefaults();
+    rec.setNumber(m_f.payer, m_request.payerId);
+    if (row.badText)
+        problem(problems, Severity::Error, -1, {}, badBytesText);
+    if (row.unterminatedQuote)
+        problem(problems, Severity::Error, -1, {}, unterminatedText);
+    if (row.fields.size() != m_headings.size())
+        problem(problems, Severity::Error, -1, {}, columnCountText,
+                {{"Count", std::to_string(row.fields.size())}, {"Expected", std::to_string(m_headings.size())}});
+    if (m_failed)
+        return false;
+
+    bool haveProvince = false, haveCountry = false;
+    std::string identifier;
+    for (std::size_t i = 0; i < m_mapping.size() && i < row.fields.size(); ++i) {
+        if (!m_mapping[i] || m_fieldOf[i] < 0)
+            continue;
+        const int col = static_cast<int>(i);
+        const int field = m_fieldOf[i];
+        std::string v(trimmed(row.fields[i]));
+        // What export wrote so that a spreadsheet keeps it as text.
+        if (v.size() >= 2 && v[0] == '\'' && std::string_view("=+-@").find(v[1]) != std::string_view::npos)
+            v.erase(0, 1);
+        switch (*m_mapping[i]) {
+        case Column::Type:
+            if (auto t = recipientType(v))
+                rec.setText(field, *t);
+            else
+                problem(problems, Severity::Error, col, v, typeText);
+            break;
+        case Column::Language:
+            if (auto l = language(v))
+                rec.setNumber(field, *l);
+            else
+                problem(problems, Severity::Error, col, v, languageText);
+            break;
+        case Column::Gross16: case Column::Withheld17: case Column::Gross26: case Column::Withheld27: {
+            std::int64_t cents = 0;
+            switch (parseAmount(v, cents)) {
+            case AmountError::None: rec.setNumber(field, cents); break;
+            case AmountError::Sign: problem(problems, Severity::Error, col, v, signText); break;
+            case AmountError::Decimals: problem(problems, Severity::Error, col, v, decimalsText); break;
+            case AmountError::TooLarge: problem(problems, Severity::Error, col, v, tooLargeText); break;
+            case AmountError::NotANumber: problem(problems, Severity::Error, col, v, notAmountText); break;
+            }
+            break;
+        }
+        case Column::Exemption18: case Column::Exemption28: {
+            const auto code = upperAscii(v);
+            if (code.empty() || m_lookup.byCode(topic::exemptionCode, code))
+                setText(rec, field, col, code, problems);
+            else
+                problem(problems, Severity::Error, col, v, exemptionText);
+            break;
+        }
+        case Column::Country: case Column::TaxCountry: {
+            if (v.empty())
+                break;
+            if (auto c = m_lookup.match(topic::country, v)) {
+                rec.setText(field, c->code);
+                rec.setNumber(*m_mapping[i] == Column::Country ? m_f.pdlCountry : m_f.pdlTaxCountry, c->id);
+                haveCountry = haveCountry || *m_mapping[i] == Column::Country;
+            } else {
+                problem(problems, Severity::Error, col, v, countryText);
+            }
+            break;
+        }
+        case Column::Province: {
+            if (v.empty())
+                break;
+            if (auto p = m_lookup.match(topic::provState, v)) {
+                rec.setText(field, p->code);
+                rec.setNumber(m_f.pdlProv, p->id);
+                haveProvince = true;
+            } else {
+                problem(problems, Severity::Error, col, v, provinceText);
+            }
+            break;
+        }
+        case Column::GivenName: case Column::SecondGivenName: case Column::Surname: case Column::SecondSurname:
+            setText(rec, field, col, withoutTitle(v, col, problems), problems);
+            break;
+        case Column::Initial: case Column::SecondInitial:
+            if (v.size() == 2 && v[1] == '.')
+                v.pop_back();
+            setText(rec, field, col, upperAscii(v), problems);
+            break;
+        case Column::Identifier:
+            identifier = v;
+            setText(rec, field, col, v, problems);
+            break;
+        default:
+            setText(rec, field, col, v, problems);
+            break;
+        }
+    }
+
+    // Province and country settle each other as on the form.
+    const std::string prov(rec.text(m_f.prov));
+    if (!haveCountry && haveProvince && !prov.empty() && prov != maintenance::outsideCode) {
+        const bool canadian = m_lookup.byCode(topic::canadianProvince, prov).has_value();
+        const auto c = m_lookup.byCode(topic::country, canadian ? "CAN" : "USA");
+        rec.setText(m_f.country, canadian ? "CAN" : "USA");
+        rec.setNumber(m_f.pdlCountry, c ? c->id : 0);
+    }
+    const std::string country(rec.text(m_f.country));
+    if (haveCountry && !haveProvince) {
+        if (country != "CAN" && country != "USA") {
+            rec.setText(m_f.prov, maintenance::outsideCode);
+            rec.setNumber(m_f.pdlProv, m_zz ? m_zz->id : 0);
+        } else {
+            rec.setText(m_f.prov, "");
+            rec.setNumber(m_f.pdlProv, 0);
+        }
+    }
+    if (rec.text(m_f.prov) == maintenance::outsideCode && (country == "CAN" || country == "USA"))
+        problem(problems, Severity::Error, columnOfField(m_f.prov), std::string(rec.text(m_f.prov)), mismatchText);
+
+    // Postal codes as spreadsheets break them.
+    const int pcodeField = m_f.pcode;
+    std::string pcode(rec.text(pcodeField));
+    if (country == "CAN") {
+        std::string upper = upperAscii(pcode);
+        if (upper.size() == 6 && store::validCanadianPostalCode(upper))
+            upper = upper.substr(0, 3) + std::string(1, ' ') + upper.substr(3);
+        if (upper != pcode)
+            rec.setText(pcodeField, upper);
+    } else if (country == "USA") {
+        const auto dash = pcode.find('-');
+        const std::string zip = pcode.substr(0, dash);
+        if (allDigits(zip) && zip.size() >= 3 && zip.size() < 5) {
+            const std::string restored = std::string(5 - zip.size(), '0') + pcode;
+            problem(problems, Severity::Warning, columnOfField(pcodeField), pcode, zerosText, {{"Value", restored}});
+            rec.setText(pcodeField, restored);
+        }
+    }
+
+    // The persons and name lines, as completing the form leaves them.
+    const std::string type(rec.text(m_f.type));
+    const auto clearPerson = [&](const int (&fields)[3], Text why) {
+        bool had = false;
+        for (int f : fields) {
+            had = had || !rec.text(f).empty();
+            rec.setText(f, "");
+        }
+        if (had)
+            problem(problems, Severity::Warning, columnOfField(fields[0]), {}, why);
+    };
+    if (type != "2")
+        clearPerson(m_f.person2, secondPersonText);
+    if (type > "2")
+        clearPerson(m_f.person1, firstPersonText);
+    if (const auto lines = store::recipientNameLines(rec)) {
+        setText(rec, m_f.name1, columnOfField(m_f.name1), lines->first, problems);
+        setText(rec, m_f.name2, columnOfField(m_f.name2), lines->second, problems);
+    }
+    rec.setNumber(m_f.printNr, store::hasSlipData(rec) ? 1 : 0);
+    if (!m_failed && trimmed(rec.text(m_f.name1)).empty() && trimmed(rec.text(m_f.surname1)).empty())
+        problem(problems, Severity::Error, columnOfField(rec.field(type <= "2" ? "SURNAME_1" : "NAME_01")), {}, noNameText);
+
+    // The check before filing holds a recipient with a slip against the tax
+    // authority's rules; a row already refused is not held against them too.
+    if (rec.number(m_f.printNr) != 0 && !m_failed) {
+        std::vector<store::Finding> findings;
+        m_rules.check(rec, findings);
+        for (const auto& f : findings) {
+            const int col = columnOfField(f.field);
+            ImportProblem p;
+            p.severity = f.warning ? Severity::Warning : Severity::Error;
+            p.row = m_row;
+            p.line = m_line;
+            p.column = col >= 0 ? m_headings[static_cast<std::size_t>(col)] : std::string(f.label.en);
+            p.value = f.field >= 0 ? std::string(rec.text(f.field)) : std::string();
+            if (f.field >= 0 && rec.def().field(f.field).type == records::FieldType::Decimal)
+                p.value = rec.money(f.field).format();
+            p.what = Text{f.what.en, f.what.fr};
+            p.values = {{"Value", f.value}};
+            if (!f.warning)
+                m_failed = true;
+            problems.add(std::move(p));
+        }
+    }
+    // Only on a row not refused yet: a value refused above leaves fields blank
+    // that the record's own checks would then report a second time.
+    if (!m_failed)
+        if (auto r = rec.validate(); !r)
+            problem(problems, Severity::Error, -1, {}, Text{"The record's own check refused it.", "La vérification du dossier l'a refusé."});
+
+    // Identifiers: one already on file is changed only when asked for.
+    const int idColumn = columnOfField(m_f.userId);
+    const std::string folded = upperAscii(identifier);
+    if (!folded.empty()) {
+        const auto [first, last] = m_onFile.equal_range(folded);
+        const auto held = std::distance(first, last);
+        if (held > 0 && !m_request.updateExisting)
+            problem(problems, Severity::Error, idColumn, identifier, onFileText, {{"Id", std::to_string(first->second)}});
+        else if (held > 1)
+            problem(problems, Severity::Error, idColumn, identifier, ambiguousText);
+        else if (held == 1)
+            target = first->second;
+        const auto seen = m_seen.emplace(folded, number);
+        if (!seen.second)
+            problem(problems, held > 0 ? Severity::Error : Severity::Warning, idColumn, identifier, twiceText,
+                    {{"Row", std::to_string(seen.first->second)}});
+    }
+    return !m_failed;
+}
+
+// One pass over the file: every row converted and checked, and stored when store is set.
+class Pass {
+public:
+    Pass(store::FileSet& files, const RecipientImportRequest& request, ui::Progress* progress)
+        : m_files(files), m_request(request), m_progress(progress)
+    {
+    }
+    RecipientImportOutcome run(bool store);
+
+private:
+    void fileProblem(Text what, std::string value = {})
+    {
+        ImportProblem p;
+        p.what = what;
+        p.value = std::move(value);
+        p.values["Value"] = p.value;
+        m_outcome.problems.add(std::move(p));
+    }
+    bool fail(const Result& r)
+    {
+        m_outcome.failure = r;
+        m_outcome.end = ImportEnd::Failed;
+        return false;
+    }
+    bool identifiersOnFile(std::multimap<std::string, std::int64_t>& onFile);
+
+    store::FileSet& m_files;
+    const RecipientImportRequest& m_request;
+    ui::Progress* m_progress;
+    RecipientImportOutcome m_outcome;
+};
+
+bool Pass::identifiersOnFile(std::multimap<std::string, std::int64_t>& onFile)
+{
+    auto& recipients = m_files.file(FileId::Recipient);
+    const auto& def = recipients.def();
+    const int userId = def.requiredFieldIndex("USER_ID"), autoInc = def.requiredFieldIndex("AUTOINC");
+    recipients.setReadFields({userId, autoInc});
+    recipients.record().clear();
+    recipients.record().setNumber("PAYERAUTOINC", m_request.payerId);
+    Result r = recipients.set(def.keyIndex("KeyPayer"), records::Position::AtBuffer, 1);
+    while (r && (r = recipients.next())) {
+        const auto id = upperAscii(recipients.record().text(userId));
+        if (!foldHeading(id).empty())
+            onFile.emplace(id, recipients.record().number(autoInc));
+    }
+    recipients.pause();
+    recipients.setReadFields({});
+    if (r.status() != records::Status::EndOfFile)
+        return fail(r);
+    return true;
+}
+
+RecipientImportOutcome Pass::run(bool storeRows)
+{
+    CsvReader reader;
+    switch (reader.open(m_request.file)) {
+    case CsvReader::Opened::CannotRead: fileProblem(cannotReadText, m_request.file.string()); m_outcome.end = ImportEnd::Refused; return m_outcome;
+    case CsvReader::Opened::NotText: fileProblem(notTextText, m_request.file.string()); m_outcome.end = ImportEnd::Refused; return m_outcome;
+    case CsvReader::Opened::Ok: break;
+    }
+    CsvRow headingRow;
+    if (!reader.next(headingRow) || headingRow.badText) {
+        fileProblem(headingRow.badText ? notTextText : noRowsText);
+        m_outcome.end = ImportEnd::Refused;
+        return m_outcome;
+    }
+    std::vector<std::string> headings;
+    for (const auto& h : headingRow.fields)
+        headings.emplace_back(trimmed(h));
+    ColumnMapping mapping = m_request.mapping.empty() ? mappingFromHeadings(headings) : m_request.mapping;
+    mapping.resize(headings.size());
+    for (std::size_t i = 0; i < headings.size(); ++i) {
+        if (!mapping[i] && !headings[i].empty()) {
+            ImportProblem p;
+            p.severity = Severity::Warning;
+            p.column = headings[i];
+            p.what = leftOutColumnText;
+            m_outcome.problems.add(std::move(p));
+        }
+    }
+
+    if (std::none_of(mapping.begin(), mapping.end(), [](const auto& c) { return c && !columnInfo(*c).field.empty(); })) {
+        fileProblem(noColumnText);
+        m_outcome.end = ImportEnd::Refused;
+        return m_outcome;
+    }
+    for (auto id : {FileId::Payer, FileId::Recipient})
+        if (auto r = m_files.open(id); !r) {
+            fail(r);
+            return m_outcome;
+        }
+    auto& payers = m_files.file(FileId::Payer);
+    payers.record().clear();
+    payers.record().setNumber("AUTOINC", m_request.payerId);
+    if (auto r = payers.fetch("KeyAutoInc"); !r) {
+        if (r.status() != records::Status::NotFound) {
+            fail(r);
+            return m_outcome;
+        }
+        fileProblem(noPayerText, std::to_string(m_request.payerId));
+        m_outcome.end = ImportEnd::Refused;
+        return m_outcome;
+    }
+    LookupIndex lookup;
+    if (auto r = lookup.load(m_files.owner(), m_request.programDir); !r) {
+        fail(r);
+        return m_outcome;
+    }
+    std::multimap<std::string, std::int64_t> onFile;
+    if (!identifiersOnFile(onFile))
+        return m_outcome;
+
+    auto& recipients = m_files.file(FileId::Recipient);
+    std::optional<records::Transaction> transaction;
+    if (storeRows) {
+        transaction.emplace(m_files.owner(), std::initializer_list<records::RecordFile*>{&recipients});
+        if (!transaction->begun()) {
+            fail(transaction->begun());
+            return m_outcome;
+        }
+    }
+    RowConverter converter(m_request, lookup, headings, std::move(mapping), std::move(onFile));
+    Record converted(recipients.def());
+    Record& rec = storeRows ? recipients.record() : converted;
+    CsvRow row;
+    long number = 0;
+    const int payerField = rec.def().requiredFieldIndex("PAYERAUTOINC");
+    const int idField = rec.def().requiredFieldIndex("AUTOINC");
+    while (reader.next(row)) {
+        // Blank lines, such as a spreadsheet leaves at the end, are no rows.
+        if (row.fields.size() == 1 && trimmed(row.fields[0]).empty() && !row.badText)
+            continue;
+        ++number;
+        if (m_progress && number % 64 == 0) {
+            m_progress->setProgress(static_cast<long long>(reader.consumed()), static_cast<long long>(reader.size()));
+            if (m_progress->cancelled()) {
+                m_outcome.end = ImportEnd::Cancelled;
+                return m_outcome;  // the transaction rolls back
+            }
+        }
+        std::int64_t target = 0;
+        const bool ok = converter.convert(row, number, rec, m_outcome.problems, target);
+        if (target != 0)
+            ++m_outcome.updated;
+        else
+            ++m_outcome.inserted;
+        if (!ok || !storeRows || m_outcome.problems.hasErrors())
+            continue;
+        Result stored;
+        if (target == 0) {
+            stored = recipients.insert();
+        } else {
+            // The row was converted into the buffer: keep it, read the recipient it changes, and carry it over.
+            converted = rec;
+            rec.clear();
+            rec.setNumber(idField, target);
+            stored = recipients.fetch("KeyAutoInc");
+            if (stored) {
+                for (int f = 0; f < rec.def().fieldCount(); ++f) {
+                    if (f == idField || f == payerField)
+                        continue;
+                    const auto& def = rec.def().field(f);
+                    if (def.type == records::FieldType::Text)
+                        rec.setText(f, converted.text(f));
+                    else
+                        rec.setNumber(f, converted.number(f));
+                }
+                stored = recipients.change();
+            }
+        }
+        if (!stored) {
+            fail(stored);
+            return m_outcome;
+        }
+    }
+    m_outcome.rows = number;
+    if (number == 0)
+        fileProblem(noRowsText);
+    if (m_outcome.problems.hasErrors()) {
+        m_outcome.end = ImportEnd::Refused;
+        return m_outcome;
+    }
+    if (!storeRows) {
+        m_outcome.end = ImportEnd::Checked;
+        return m_outcome;
+    }
+    if (auto r = maintenance::refreshPayerCounts(m_files, m_request.payerId); !r) {
+        fail(r);
+        return m_outcome;
+    }
+    if (auto r = transaction->commit(); !r) {
+        fail(r);
+        return m_outcome;
+    }
+    m_outcome.end = ImportEnd::Stored;
+    return m_outcome;
+}
+
+}  // namespace
+
+bool previewCsv(const std::filesystem::path& file, int rows, CsvPreview& preview, ImportProblem& refusal)
+{
+    CsvReader reader;
+    const auto opened = reader.open(file);
+    if (opened != CsvReader::Opened::Ok) {
+        refusal = {};
+        refusal.what = opened == CsvReader::Opened::NotText ? notTextText : cannotReadText;
+        refusal.value = file.string();
+        return false;
+    }
+    preview = {};
+    preview.separator = reader.separator();
+    CsvRow row;
+    if (!reader.next(row) || row.badText) {
+        refusal = {};
+        refusal.what = row.badText ? notTextText : noRowsText;
+        return false;
+    }
+    for (const auto& h : row.fields)
+        preview.headings.emplace_back(trimmed(h));
+    preview.mapping = mappingFromHeadings(preview.headings);
+    while (static_cast<int>(preview.rows.size()) < rows && reader.next(row))
+        preview.rows.push_back(row.fields);
+    return true;
+}
+
+RecipientImportOutcome checkRecipientFile(store::FileSet& files, const RecipientImportRequest& request, ui::Progress* progress)
+{
+    return Pass(files, request, progress).run(false);
+}
+
+RecipientImportOutcome storeRecipientFile(store::FileSet& files, const RecipientImportRequest& request, ui::Progress* progress)
+{
+    return Pass(files, request, progress).run(true);
+}
+
+RecipientImportOutcome importRecipients(ui::Ui& ui, const store::FileNames& names, const RecipientImportRequest& request,
+                                        const ProblemsAnswer& answer)
+{
+    const Text title{"Importing recipients", "Importation des bénéficiaires"};
+    RecipientImportOutcome outcome;
+    const auto checked = ui.runJob(title.in(request.language), [&](ui::Progress& progress) {
+        store::FileSet files([names] { return names; });
+        outcome = checkRecipientFile(files, request, &progress);
+    });
+    if (checked == ui::JobEnd::Cancelled || outcome.end == ImportEnd::Cancelled) {
+        outcome.end = ImportEnd::Cancelled;
+        return outcome;
+    }
+    if (outcome.end != ImportEnd::Checked) {
+        if (!outcome.problems.empty())
+            answer(outcome.problems, true);
+        return outcome;
+    }
+    if (!outcome.problems.empty() && !answer(outcome.problems, false)) {
+        outcome.end = ImportEnd::Cancelled;
+        return outcome;
+    }
+    const auto warnings = outcome.problems;
+    const auto stored = ui.runJob(title.in(request.language), [&](ui::Progress& progress) {
+        store::FileSet files([names] { return names; });
+        outcome = storeRecipientFile(files, request, &progress);
+    });
+    if (stored == ui::JobEnd::Cancelled && outcome.end != ImportEnd::Stored)
+        outcome.end = ImportEnd::Cancelled;
+    else if (outcome.end == ImportEnd::Refused)
+        answer(outcome.problems, true);
+    return outcome;
+}
+
+std::string importedText(const RecipientImportOutcome& outcome, Language language)
+{
+    return text::replacePlaceholders(importedMessage.in(language),
+                                     {{"Count", std::to_string(outcome.inserted + outcome.updated)},
+                                      {"Updated", std::to_string(outcome.updated)}});
+}
+
+}  // namespace nr4::interchange

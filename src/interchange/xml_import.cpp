@@ -1,0 +1,802 @@
+#include "interchange/xml_import.h"
+
+#include "interchange/lookup_index.h"
+#include "interchange/recipient_columns.h"
+#include "maintenance/lookup.h"
+#include "maintenance/payer_counts.h"
+#include "platform/records/owner.h"
+#include "platform/records/record_file.h"
+#include "platform/text/decimal.h"
+#include "platform/text/windows1252.h"
+#include "platform/ui/ui.h"
+#include "store/file_set.h"
+#include "store/payer_file.h"
+#include "store/payer_rules.h"
+#include "store/recipient_rules.h"
+#include "store/recipient_file.h"
+#include "store/transmitter_file.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+
+#include <optional>
+#include <set>
+#include <utility>
+
+namespace nr4::interchange {
+namespace {
+
+using records::Record;
+using records::Result;
+using shell::Text;
+using store::FileId;
+namespace topic = maintenance::topic;
+
+constexpr Text cannotReadText{"The file cannot be read.", "Le fichier ne peut être lu."};
+constexpr Text malformedText{"Not a well-formed XML document: %Value", "Pas un document XML bien formé : %Value"};
+constexpr Text notSubmissionText{"Not an NR4 Submission: the document's first element is <%Value>.",
+                                 "Pas une Submission NR4 : le premier élément du document est <%Value>."};
+constexpr Text notNr4Text{"Not an NR4 return: the Return holds <%Value>.", "Pas une déclaration NR4 : le Return contient <%Value>."};
+constexpr Text emptyText{"The Submission has neither a T619 section nor an NR4 return.",
+                         "La Submission n'a ni section T619 ni déclaration NR4."};
+constexpr Text noSummaryText{"The Return has slips but no NR4Summary: its payer is not known.",
+                             "Le Return a des feuillets mais pas de NR4Summary : son payeur n'est pas connu."};
+constexpr Text unknownElementText{"Element not read: the program has no field for it.",
+                                  "Élément non lu : le programme n'a pas de champ pour lui."};
+constexpr Text tooLongText{"Too long: at most %Max characters.", "Trop long : au plus %Max caractères."};
+constexpr Text foreignText{"The character \"%Char\" cannot be stored (Windows-1252 has no such character).",
+                           "Le caractère « %Char » ne peut être enregistré (Windows-1252 n'a pas ce caractère)."};
+constexpr Text amountText{"Not an amount of the return: digits, a full stop and two decimals, no sign.",
+                          "Pas un montant de déclaration : des chiffres, un point et deux décimales, sans signe."};
+constexpr Text countryText{"Unknown country code.", "Code de pays inconnu."};
+constexpr Text provinceText{"Unknown province or state code.", "Code de province ou d'État inconnu."};
+constexpr Text currencyText{"Unknown currency code.", "Code de devise inconnu."};
+constexpr Text incomeText{"Unknown income code.", "Code de revenu inconnu."};
+constexpr Text exemptionText{"Unknown exemption code.", "Code d'exemption inconnu."};
+constexpr Text typeText{"Unknown recipient type: 1 to 5.", "Genre de bénéficiaire inconnu : 1 à 5."};
+constexpr Text reportText{"Unknown report type: O, A or C.", "Type de déclaration inconnu : O, A ou C."};
+constexpr Text phoneText{"Not a telephone number: area code and seven digits.",
+                         "Pas un numéro de téléphone : indicatif régional et sept chiffres."};
+constexpr Text transmitterText{"Not a transmitter number: MM and six digits.", "Pas un numéro de transmetteur : MM et six chiffres."};
+constexpr Text yearText{"Not a tax year.", "Pas une année d'imposition."};
+constexpr Text accountText{"Must be three letters and six digits.", "Doit compter trois lettres et six chiffres."};
+constexpr Text mixedCodesText{"Slips of one payer with another code on this line than %Value: the payer keeps one per line.",
+                              "Des feuillets d'un même payeur avec un autre code à cette ligne que %Value : le payeur en garde un par ligne."};
+constexpr Text slipAccountText{"The slip's account number is not its summary's (%Value).",
+                               "Le numéro de compte du feuillet n'est pas celui de son sommaire (%Value)."};
+constexpr Text slipCountText{"The summary counts %Value slips; the Return holds %Count.",
+                             "Le sommaire compte %Value feuillets; le Return en contient %Count."};
+constexpr Text totalText{"The summary's total is not the sum of the slips (%Sum).",
+                         "Le total du sommaire n'est pas la somme des feuillets (%Sum)."};
+constexpr Text canadianProvinceText{"The return gives no province for a Canadian address: left blank.",
+                                    "La déclaration ne donne pas de province pour une adresse canadienne : laissée en blanc."};
+constexpr Text onFileText{"Payer already on file (payer %Value): left out unless replaced.",
+                          "Payeur déjà au dossier (payeur %Value) : exclu à moins d'être remplacé."};
+constexpr Text transmitterKeptText{"A transmitter is on file: it is kept, the T619 section is not read into it.",
+                                   "Un transmetteur est au dossier : il est gardé, la section T619 n'y est pas lue."};
+constexpr Text importedMessage{"%Payers payers and %Recipients recipients imported.",
+                               "%Payers payeurs et %Recipients bénéficiaires importés."};
+
+// The leaf values of one section (T619, NR4Slip, NR4Summary): names are
+// unique within a section, so the leaf name alone is the key.
+struct Section {
+    std::vector<std::pair<std::string, std::string>> values;
+    std::vector<long> lines;
+    long line = 0;
+
+    const std::string* find(std::string_view name) const
+    {
+        for (const auto& v : values)
+            if (v.first == name)
+                return &v.second;
+        return nullptr;
+    }
+    std::string get(std::string_view name) const
+    {
+        const auto* v = find(name);
+        return v ? *v : std::string();
+    }
+    long lineOf(std::string_view name) const
+    {
+        for (std::size_t i = 0; i < values.size(); ++i)
+            if (values[i].first == name)
+                return lines[i];
+        return line;
+    }
+};
+
+constexpr std::string_view slipElements[] = {
+    "RCPNT_NM", "snm", "gvn_nm", "init", "SEC_RCPNT_NM", "sec_snm", "sec_gvn_nm", "sec_init", "ENTPRS_NM", "l1_nm",
+    "l2_nm", "RCPNT_ADDR", "addr_l1_txt", "addr_l2_txt", "cty_nm", "ste_cd", "cntry_cd", "fgn_pstl_cd", "tx_cntry_cd",
+    "fssn_nbr", "nr_acct_nbr", "rcpnt_tcd", "payr_nbr", "inc_1_tcd", "crcy_1_cd", "tx_xmpt_1_cd", "inc_2_tcd",
+    "crcy_2_cd", "tx_xmpt_2_cd", "NR4_AMT", "gro_1_incamt", "nr_tx_1_amt", "gro_2_incamt", "nr_tx_2_amt", "rpt_tcd"};
+constexpr std::string_view summaryElements[] = {
+    "nr_acct_nbr", "PAYR_NM", "l1_nm", "l2_nm", "l3_nm", "PAYR_ADDR", "addr_l1_txt", "addr_l2_txt", "cty_nm", "prov_cd",
+    "cntry_cd", "pstl_cd", "CNTC", "cntc_nm", "cntc_area_cd", "cntc_phn_nbr", "tx_yr", "slp_cnt", "rpt_tcd", "NR4_TAMT",
+    "tot_gro_1_incamt", "tot_nr_tx_1_amt", "tot_gro_2_incamt", "tot_nr_tx_2_amt", "tot_nrpt_incamt", "tot_nr_nrpt_tx_amt"};
+constexpr std::string_view t619Elements[] = {
+    "sbmt_ref_id", "rpt_tcd", "trnmtr_nbr", "trnmtr_tcd", "summ_cnt", "lang_cd", "TRNMTR_NM", "l1_nm", "l2_nm",
+    "TRNMTR_ADDR", "addr_l1_txt", "addr_l2_txt", "cty_nm", "prov_cd", "cntry_cd", "pstl_cd", "CNTC", "cntc_nm",
+    "cntc_area_cd", "cntc_phn_nbr", "cntc_extn_nbr", "cntc_email_area"};
+
+template <std::size_t N>
+bool known(const std::string_view (&list)[N], std::string_view name)
+{
+    for (auto n : list)
+        if (n == name)
+            return true;
+    return false;
+}
+
+std::string ascii(QStringView name)
+{
+    std::string s;
+    s.reserve(static_cast<std::size_t>(name.size()));
+    for (QChar c : name)
+        s.push_back(c.unicode() < 0x80 ? static_cast<char>(c.unicode()) : '?');
+    return s;
+}
+
+bool digits(std::string_view s, std::size_t n)
+{
+    return s.size() == n && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "1234.56": the amounts the return writes.
+std::optional<std::int64_t> returnAmount(std::string_view s)
+{
+    if (s.empty())
+        return 0;
+    if (s.front() == '-' || s.front() == '+')
+        return std::nullopt;
+    const auto parsed = text::parseDecimal(s, 15, 2, false);
+    if (!parsed.ok() || s.find(',') != std::string_view::npos)
+        return std::nullopt;
+    return parsed.units;
+}
+
+std::string canadianPostalCode(std::string code)
+{
+    if (code.size() == 6 && store::validCanadianPostalCode(code))
+        return code.substr(0, 3) + std::string(1, ' ') + code.substr(3);
+    return code;
+}
+
+enum class Kind { None, T619, Slip, Summary };
+
+// One Return as the first pass finds it: its payer, whether it is stored.
+struct ReturnPlan {
+    std::optional<Record> payer;
+    std::string account;
+    long slips = 0;
+    std::int64_t onFile = 0;
+    bool leftOut = false;
+    // Codes of the two lines and the kind of data, from the first slip that has them.
+    std::string incomeCode[2];
+    std::string currency[2];
+    std::string dataType;
+    std::int64_t sums[4] = {0, 0, 0, 0};
+};
+
+class Reader {
+public:
+    Reader(store::FileSet& files, const XmlImportRequest& request, ui::Progress* progress)
+        : m_files(files), m_request(request), m_progress(progress), m_recipient(store::recipientDef())
+    {
+    }
+    XmlImportOutcome run(bool store);
+
+private:
+    bool stream(bool second);
+    void section(Kind kind, const Section& s);
+    void problem(Severity severity, long line, std::string element, std::string value, Text what,
+                 text::Placeholders values = {})
+    {
+        ImportProblem p;
+        p.severity = severity;
+        p.line = line;
+        p.column = std::move(element);
+        p.value = std::move(value);
+        p.what = what;
+        p.values = std::move(values);
+        if (m_second)
+            return;  // the first pass told them all
+        m_outcome.problems.add(std::move(p));
+    }
+    // Sets a text field from an element; false (with its problem) when it does not fit.
+    bool text(Record& r, std::string_view field, const Section& s, std::string_view element, std::string value = "\x01");
+    bool code(Record& r, std::string_view field, std::string_view rowField, std::int64_t topicNumber, const Section& s,
+              std::string_view element, Text unknown);
+    bool amount(Record& r, std::string_view field, const Section& s, std::string_view element, std::int64_t* into = nullptr);
+    bool phone(Record& r, std::string_view field, const Section& s);
+    void slip(const Section& s);
+    void summary(const Section& s);
+    void transmitter(const Section& s);
+    std::optional<std::int64_t> payerOnFile(const std::string& account, const std::string& name);
+    bool storePayer(ReturnPlan& plan);
+
+    store::FileSet& m_files;
+    const XmlImportRequest& m_request;
+    ui::Progress* m_progress;
+    XmlImportOutcome m_outcome;
+    LookupIndex m_lookup;
+    Record m_recipient;
+    std::vector<ReturnPlan> m_plans;
+    std::set<std::string> m_unknown;
+    int m_return = -1;
+    bool m_second = false;
+    bool m_store = false;
+    bool m_transmitterOnFile = false;
+    bool m_stopped = false;
+    Result m_failure;
+    long m_slipsSeen = 0;
+};
+
+bool Reader::text(Record& r, std::string_view field, const Section& s, std::string_view element, std::string value)
+{
+    if (value == "\x01")
+        value = s.get(element);
+    const int f = r.def().requiredFieldIndex(field);
+    const int size = r.def().field(f).size;
+    if (static_cast<int>(text::characterCount(value)) > size) {
+        problem(Severity::Error, s.lineOf(element), std::string(element), value, tooLongText, {{"Max", std::to_string(size)}});
+        return false;
+    }
+    if (const auto c = text::firstForeignCharacter(value); !c.empty()) {
+        problem(Severity::Error, s.lineOf(element), std::string(element), value, foreignText, {{"Char", c}});
+        return false;
+    }
+    r.setText(f, value);
+    return true;
+}
+
+bool Reader::code(Record& r, std::string_view field, std::string_view rowField, std::int64_t topicNumber, const Section& s,
+                  std::string_view element, Text unknown)
+{
+    const std::string value = s.get(element);
+    if (value.empty())
+        return true;
+    const auto row = m_lookup.byCode(topicNumber, value);
+    if (!row) {
+        problem(Severity::Error, s.lineOf(element), std::string(element), value, unknown);
+        return false;
+    }
+    r.setText(field, row->code);
+    if (!rowField.empty())
+        r.setNumber(rowField, row->id);
+    return true;
+}
+
+bool Reader::amount(Record& r, std::string_view field, const Section& s, std::string_view element, std::int64_t* into)
+{
+    const std::string value = s.get(element);
+    const auto cents = returnAmount(value);
+    if (!cents || !r.setNumber(field, *cents)) {
+        problem(Severity::Error, s.lineOf(element), std::string(element), value, cents ? tooLongText : amountText,
+                {{"Max", "11"}});
+        return false;
+    }
+    if (into)
+        *into = *cents;
+    return true;
+}
+
+bool Reader::phone(Record& r, std::string_view field, const Section& s)
+{
+    const std::string area = s.get("cntc_area_cd"), number = s.get("cntc_phn_nbr");
+    if (area.empty() && number.empty())
+        return true;
+    if (!digits(area, 3) || number.size() != 8 || number[3] != '-' || !digits(number.substr(0, 3), 3)
+        || !digits(number.substr(4), 4)) {
+        problem(Severity::Error, s.lineOf("cntc_phn_nbr"), "cntc_phn_nbr", area + " " + number, phoneText);
+        return false;
+    }
+    r.setNumber(field, std::stoll(area + number.substr(0, 3) + number.substr(4)));
+    return true;
+}
+
+void Reader::transmitter(const Section& s)
+{
+    if (m_transmitterOnFile) {
+        problem(Severity::Warning, s.line, "T619", {}, transmitterKeptText);
+        return;
+    }
+    Record t(store::transmitterDef());
+    t.clear();
+    t.applyDefaults();
+    bool ok = text(t, "NAME01", s, "l1_nm") & text(t, "NAME02", s, "l2_nm") & text(t, "ADDR01", s, "addr_l1_txt")
+        & text(t, "ADDR02", s, "addr_l2_txt") & text(t, "CITY", s, "cty_nm")
+        & code(t, "PROV", "PDL_PROV", topic::provState, s, "prov_cd", provinceText)
+        & text(t, "TECHNAME", s, "cntc_nm") & text(t, "TECHEMAIL", s, "cntc_email_area") & phone(t, "TECHPHONE", s);
+    const std::string country = s.get("cntry_cd");
+    if (!country.empty()) {
+        if (const auto row = m_lookup.byCode(topic::country, country))
+            t.setNumber("PDL_COUNTRY", row->id);
+        else
+            ok = false, problem(Severity::Error, s.lineOf("cntry_cd"), "cntry_cd", country, countryText);
+    }
+    ok = text(t, "POSTCODE", s, "pstl_cd", country == "CAN" ? canadianPostalCode(s.get("pstl_cd")) : s.get("pstl_cd")) && ok;
+    const std::string number = s.get("trnmtr_nbr");
+    if (number.size() == 8 && number.rfind("MM", 0) == 0 && digits(number.substr(2), 6))
+        t.setNumber("FEDMMNUMBER", std::stoll(number.substr(2)));
+    else
+        problem(Severity::Error, s.lineOf("trnmtr_nbr"), "trnmtr_nbr", number, transmitterText);
+    ok = text(t, "FEDTRANSMITTERTYPE", s, "trnmtr_tcd") && ok;
+    const std::string kind = s.get("rpt_tcd");
+    if (kind == "O" || kind == "A")
+        t.setText("FEDDATATYPE", kind == "O" ? "1" : "2");
+    else
+        problem(Severity::Error, s.lineOf("rpt_tcd"), "rpt_tcd", kind, reportText);
+    t.setText("LANGUAGEISFRENCH", s.get("lang_cd") == "F" ? "1" : "0");
+    m_outcome.transmitter = true;
+    if (!m_store || !m_second || !ok)
+        return;
+    auto& file = m_files.file(FileId::Transmitter);
+    file.record() = t;
+    if (auto r = file.insert(); !r) {
+        m_failure = r;
+        m_stopped = true;
+    }
+}
+
+std::optional<std::int64_t> Reader::payerOnFile(const std::string& account, const std::string& name)
+{
+    auto& payers = m_files.file(FileId::Payer);
+    payers.record().clear();
+    if (!payers.record().setText("SLIPNAME_01", name))
+        return std::nullopt;
+    auto r = payers.set(payers.def().keyIndex("KeySumName"), records::Position::AtBuffer, 1);
+    std::optional<std::int64_t> found;
+    while (r && (r = payers.next()))
+        if (upperAscii(text::trimRight(payers.record().text("NR_ACCTNUMBER"))) == upperAscii(account)) {
+            found = payers.record().number("AUTOINC");
+            break;
+        }
+    payers.pause();
+    return found;
+}
+
+void Reader::summary(const Section& s)
+{
+    if (m_return < 0)
+        return;
+    auto& plan = m_plans[static_cast<std::size_t>(m_return)];
+    if (m_second)
+        return;  // the payer was stored when its Return opened
+    Record p(store::payerDef());
+    p.clear();
+    p.applyDefaults();
+    const std::string account = s.get("nr_acct_nbr");
+    bool ok = true;
+    if (!store::accountNumberWellFormed(account))
+        problem(Severity::Error, s.lineOf("nr_acct_nbr"), "nr_acct_nbr", account, accountText), ok = false;
+    ok = text(p, "NR_ACCTNUMBER", s, "nr_acct_nbr") && ok;
+    ok = text(p, "SLIPNAME_01", s, "l1_nm") & text(p, "SLIPNAME_02", s, "l2_nm") & text(p, "FILERNAME_03", s, "l3_nm")
+        & text(p, "SLIPADDR_01", s, "addr_l1_txt") & text(p, "SLIPADDR_02", s, "addr_l2_txt")
+        & text(p, "SLIPCITY", s, "cty_nm") & code(p, "SLIPPROV", "PDL_SLIPPROV", topic::provState, s, "prov_cd", provinceText)
+        & code(p, "SLIPCOUNTRY_CODE", "PDL_SLIPCOUNTRY", topic::country, s, "cntry_cd", countryText)
+        & text(p, "CONTACTNAME", s, "cntc_nm") & phone(p, "CONTACTPHONE", s)
+        & amount(p, "GROSSNR601_602", s, "tot_nrpt_incamt") & amount(p, "TAXNR601_602", s, "tot_nr_nrpt_tx_amt") && ok;
+    const std::string country = s.get("cntry_cd");
+    ok = text(p, "SLIPPCODE", s, "pstl_cd", country == "CAN" ? canadianPostalCode(s.get("pstl_cd")) : s.get("pstl_cd")) && ok;
+    p.setNumber("CONTACTDEFAULT", 0);
+    p.setText("FILINGMETHOD", "3");
+    const std::string year = s.get("tx_yr");
+    if (digits(year, 4)) {
+        p.setText("YEAR", year);
+        p.setNumber("PERIODENDDATE", std::stoll(year) * 10000 + 1231);
+    } else {
+        problem(Severity::Error, s.lineOf("tx_yr"), "tx_yr", year, yearText);
+    }
+    const std::string kind = plan.dataType.empty() ? s.get("rpt_tcd") : plan.dataType;
+    if (kind == "O" || kind == "A" || kind == "C")
+        p.setText("DATAORGAMCXL", kind == "O" ? "1" : kind == "A" ? "2" : "3");
+    else
+        problem(Severity::Error, s.lineOf("rpt_tcd"), "rpt_tcd", kind, reportText);
+    for (int line = 0; line < 2; ++line) {
+        const std::string n = line == 0 ? "01" : "02";
+        if (!plan.incomeCode[line].empty()) {
+            const auto row = m_lookup.byCode(topic::incomeNR4, plan.incomeCode[line]);
+            p.setText("INCCODE" + n, plan.incomeCode[line]);
+            p.setNumber("PDL_INCCODE" + n, row ? row->id : 0);
+        }
+        if (!plan.currency[line].empty()) {
+            const auto row = m_lookup.byCode(topic::currency, plan.currency[line]);
+            p.setText("CURRENCYCODE" + n, plan.currency[line]);
+            p.setNumber("PDL_CURRENCY" + n, row ? row->id : 0);
+        }
+    }
+    const std::string count = s.get("slp_cnt");
+    if (count.empty() || !digits(count, count.size()) || std::stol(count) != plan.slips)
+        problem(Severity::Warning, s.lineOf("slp_cnt"), "slp_cnt", count, slipCountText, {{"Value", count}, {"Count", std::to_string(plan.slips)}});
+    constexpr std::string_view totals[4] = {"tot_gro_1_incamt", "tot_nr_tx_1_amt", "tot_gro_2_incamt", "tot_nr_tx_2_amt"};
+    for (int i = 0; i < 4; ++i) {
+        const auto total = returnAmount(s.get(totals[i]));
+        if (total && *total != plan.sums[i])
+            problem(Severity::Warning, s.lineOf(totals[i]), std::string(totals[i]), s.get(totals[i]), totalText,
+                    {{"Sum", text::formatDecimal(plan.sums[i], 2, false)}});
+    }
+    plan.account = account;
+    if (ok) {
+        if (const auto onFile = payerOnFile(account, std::string(p.text("SLIPNAME_01")))) {
+            plan.onFile = *onFile;
+            plan.leftOut = !m_request.replaceExisting;
+            if (plan.leftOut)
+                problem(Severity::Warning, s.line, "NR4Summary", std::string(p.text("SLIPNAME_01")), onFileText,
+                        {{"Value", std::to_string(*onFile)}});
+        }
+    }
+    m_outcome.returns.push_back({account, std::string(p.text("SLIPNAME_01")), plan.slips, plan.onFile});
+    plan.payer = std::move(p);
+    if (!plan.leftOut) {
+        ++m_outcome.payers;
+        m_outcome.recipients += plan.slips;
+    }
+}
+
+void Reader::slip(const Section& s)
+{
+    if (m_return < 0)
+        return;
+    auto& plan = m_plans[static_cast<std::size_t>(m_return)];
+    if (!m_second)
+        ++plan.slips;
+    if (m_second && (plan.leftOut || !m_store))
+        return;
+    Record& e = m_store && m_second ? m_files.record(FileId::Recipient) : m_recipient;
+    e.clear();
+    e.applyDefaults();
+    bool ok = true;
+    const std::string type = s.get("rcpnt_tcd");
+    if (type.size() != 1 || type[0] < '1' || type[0] > '5')
+        ok = false, problem(Severity::Error, s.lineOf("rcpnt_tcd"), "rcpnt_tcd", type, typeText);
+    e.setText("RCPTTYPE", type.size() == 1 ? type : "1");
+    ok = text(e, "SURNAME_1", s, "snm") & text(e, "GIVEN_1", s, "gvn_nm") & text(e, "INITIAL_1", s, "init")
+        & text(e, "SURNAME_2", s, "sec_snm") & text(e, "GIVEN_2", s, "sec_gvn_nm") & text(e, "INITIAL_2", s, "sec_init")
+        & text(e, "ADDR_01", s, "addr_l1_txt") & text(e, "ADDR_02", s, "addr_l2_txt") & text(e, "CITY", s, "cty_nm")
+        & text(e, "FOREIGNSIN", s, "fssn_nbr") & text(e, "USER_ID", s, "payr_nbr")
+        & code(e, "COUNTRY_CODE", "PDL_COUNTRY", topic::country, s, "cntry_cd", countryText)
+        & code(e, "TAXCOUNTRYCODE", "PDL_TAXCOUNTRY", topic::country, s, "tx_cntry_cd", countryText)
+        & code(e, "BOX18_EXEMPTCODE", "", topic::exemptionCode, s, "tx_xmpt_1_cd", exemptionText)
+        & code(e, "BOX28_EXEMPTCODE", "", topic::exemptionCode, s, "tx_xmpt_2_cd", exemptionText) && ok;
+    std::int64_t cents[4] = {0, 0, 0, 0};
+    ok = amount(e, "BOX16_GROSS", s, "gro_1_incamt", &cents[0]) & amount(e, "BOX17_WITHHELD", s, "nr_tx_1_amt", &cents[1])
+        & amount(e, "BOX26_GROSS", s, "gro_2_incamt", &cents[2]) & amount(e, "BOX27_WITHHELD", s, "nr_tx_2_amt", &cents[3]) && ok;
+    if (type >= "3")
+        ok = text(e, "NAME_01", s, "l1_nm") & text(e, "NAME_02", s, "l2_nm") && ok;
+    else if (const auto lines = store::recipientNameLines(e))
+        e.setText("NAME_01", lines->first), e.setText("NAME_02", lines->second);
+    const std::string country(e.text("COUNTRY_CODE"));
+    const std::string state = s.get("ste_cd");
+    if (country == "USA") {
+        ok = code(e, "PROV", "PDL_PROV", topic::usState, s, "ste_cd", provinceText) && ok;
+        if (const auto row = m_lookup.byCode(topic::provState, e.text("PROV")))
+            e.setNumber("PDL_PROV", row->id);
+    } else if (country == "CAN") {
+        e.setText("PROV", "");
+        e.setNumber("PDL_PROV", 0);
+        problem(Severity::Warning, s.lineOf("ste_cd"), "ste_cd", state, canadianProvinceText);
+    } else {
+        const auto zz = m_lookup.byCode(topic::provState, maintenance::outsideCode);
+        e.setText("PROV", maintenance::outsideCode);
+        e.setNumber("PDL_PROV", zz ? zz->id : 0);
+    }
+    ok = text(e, "PCODE", s, "fgn_pstl_cd", country == "CAN" ? canadianPostalCode(s.get("fgn_pstl_cd")) : s.get("fgn_pstl_cd")) && ok;
+    e.setNumber("PRINT_NR", store::hasSlipData(e) ? 1 : 0);
+
+    if (!m_second) {
+        for (int i = 0; i < 4; ++i)
+            plan.sums[i] += cents[i];
+        // The payer keeps the income code and currency of each line for all its slips.
+        for (int line = 0; line < 2; ++line) {
+            if (cents[line * 2] == 0 && cents[line * 2 + 1] == 0)
+                continue;
+            const std::string n = std::to_string(line + 1);
+            const std::pair<std::string, Text> codes[2] = {{"inc_" + n + "_tcd", incomeText}, {"crcy_" + n + "_cd", currencyText}};
+            std::string* kept[2] = {&plan.incomeCode[line], &plan.currency[line]};
+            for (int k = 0; k < 2; ++k) {
+                const std::string value = s.get(codes[k].first);
+                if (value.empty())
+                    continue;
+                if (!m_lookup.byCode(k == 0 ? topic::incomeNR4 : topic::currency, value))
+                    problem(Severity::Error, s.lineOf(codes[k].first), codes[k].first, value, codes[k].second), ok = false;
+                else if (kept[k]->empty())
+                    *kept[k] = value;
+                else if (*kept[k] != value)
+                    problem(Severity::Error, s.lineOf(codes[k].first), codes[k].first, value, mixedCodesText, {{"Value", *kept[k]}});
+            }
+        }
+        const std::string kind = s.get("rpt_tcd");
+        if (kind != "O" && kind != "A" && kind != "C")
+            problem(Severity::Error, s.lineOf("rpt_tcd"), "rpt_tcd", kind, reportText);
+        else if (plan.dataType.empty())
+            plan.dataType = kind;
+        if (!plan.account.empty() && s.get("nr_acct_nbr") != plan.account)
+            problem(Severity::Warning, s.lineOf("nr_acct_nbr"), "nr_acct_nbr", s.get("nr_acct_nbr"), slipAccountText, {{"Value", plan.account}});
+        if (plan.account.empty())
+            plan.account = s.get("nr_acct_nbr");
+        // The tax authority's rules on a slip, as the check before filing holds them.
+        if (ok && e.number("PRINT_NR") != 0) {
+            static const store::RecipientRules rules(store::recipientDef());
+            std::vector<store::Finding> findings;
+            rules.check(e, findings);
+            for (const auto& f : findings)
+                problem(f.warning ? Severity::Warning : Severity::Error, s.line, "NR4Slip",
+                        f.field >= 0 ? std::string(e.text(f.field)) : std::string(), Text{f.what.en, f.what.fr},
+                        {{"Value", f.value}});
+        }
+        return;
+    }
+    e.setNumber("PAYERAUTOINC", plan.payer->number("AUTOINC"));
+    if (auto r = m_files.file(FileId::Recipient).insert(); !r) {
+        m_failure = r;
+        m_stopped = true;
+    }
+}
+
+bool Reader::storePayer(ReturnPlan& plan)
+{
+    auto& payers = m_files.file(FileId::Payer);
+    if (plan.onFile != 0) {
+        // Replaced: the payer keeps its id, identifier and notes; its recipients go.
+        payers.record().clear();
+        payers.record().setNumber("AUTOINC", plan.onFile);
+        if (auto r = payers.fetch("KeyAutoInc"); !r)
+            return m_failure = r, false;
+        const std::string userId(payers.record().text("USER_ID")), memo(payers.record().text("MEMO"));
+        const auto kept = payers.record();
+        auto& recipients = m_files.file(FileId::Recipient);
+        recipients.record().clear();
+        recipients.record().setNumber("PAYERAUTOINC", plan.onFile);
+        auto r = recipients.set(recipients.def().keyIndex("KeyPayer"), records::Position::AtBuffer, 1);
+        std::vector<std::int64_t> ids;
+        while (r && (r = recipients.next()))
+            ids.push_back(recipients.record().number("AUTOINC"));
+        recipients.pause();
+        if (r.status() != records::Status::EndOfFile)
+            return m_failure = r, false;
+        for (auto id : ids) {
+            recipients.record().clear();
+            recipients.record().setNumber("AUTOINC", id);
+            if (!(r = recipients.fetch("KeyAutoInc")) || !(r = recipients.remove()))
+                return m_failure = r, false;
+        }
+        payers.record() = kept;
+        for (int f = 0; f < payers.def().fieldCount(); ++f) {
+            const auto name = payers.def().field(f).name;
+            if (name == "AUTOINC" || name == "USER_ID" || name == "MEMO")
+                continue;
+            if (payers.def().field(f).type == records::FieldType::Text)
+                payers.record().setText(f, plan.payer->text(f));
+            else
+                payers.record().setNumber(f, plan.payer->number(f));
+        }
+        plan.payer->setNumber("AUTOINC", plan.onFile);
+        if (auto c = payers.change(); !c)
+            return m_failure = c, false;
+        return true;
+    }
+    payers.record() = *plan.payer;
+    if (auto r = payers.insert(); !r)
+        return m_failure = r, false;
+    plan.payer->setNumber("AUTOINC", payers.record().number("AUTOINC"));
+    return true;
+}
+
+void Reader::section(Kind kind, const Section& s)
+{
+    switch (kind) {
+    case Kind::T619: transmitter(s); break;
+    case Kind::Slip: slip(s); break;
+    case Kind::Summary: summary(s); break;
+    case Kind::None: break;
+    }
+}
+
+bool Reader::stream(bool second)
+{
+    m_second = second;
+    m_return = -1;
+    QFile file(QString::fromStdString(m_request.file.string()));
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem(Severity::Error, 0, {}, m_request.file.string(), cannotReadText);
+        return false;
+    }
+    const auto size = file.size();
+    QXmlStreamReader xml(&file);
+    std::vector<std::string> path;
+    Kind kind = Kind::None;
+    std::size_t sectionDepth = 0;
+    Section s;
+    std::string value;
+    bool leaf = false;
+    bool sawContent = false;
+    while (!xml.atEnd() && !m_stopped) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            std::string name = ascii(xml.name());
+            if (path.empty() && name != "Submission") {
+                problem(Severity::Error, xml.lineNumber(), name, name, notSubmissionText, {{"Value", name}});
+                return false;
+            }
+            if (path.size() == 2 && path[1] == "Return" && name != "NR4") {
+                problem(Severity::Error, xml.lineNumber(), name, name, notNr4Text, {{"Value", name}});
+                return false;
+            }
+            if (path.size() == 1 && name == "Return") {
+                ++m_return;
+                sawContent = true;
+                if (!second)
+                    m_plans.emplace_back();
+                else if (m_store) {
+                    auto& plan = m_plans[static_cast<std::size_t>(m_return)];
+                    if (!plan.payer) {
+                        problem(Severity::Error, xml.lineNumber(), "Return", {}, noSummaryText);
+                        return false;
+                    }
+                    if (!plan.leftOut && !storePayer(plan)) {
+                        m_stopped = true;
+                        return false;
+                    }
+                }
+            }
+            if (kind == Kind::None && (name == "T619" || name == "NR4Slip" || name == "NR4Summary")) {
+                kind = name == "T619" ? Kind::T619 : name == "NR4Slip" ? Kind::Slip : Kind::Summary;
+                sawContent = sawContent || kind == Kind::T619;
+                sectionDepth = path.size();
+                s.values.clear();
+                s.lines.clear();
+                s.line = xml.lineNumber();
+            } else if (kind != Kind::None && !second) {
+                const bool isKnown = kind == Kind::Slip ? known(slipElements, name)
+                    : kind == Kind::Summary ? known(summaryElements, name) : known(t619Elements, name);
+                if (!isKnown && m_unknown.insert(name).second)
+                    problem(Severity::Warning, xml.lineNumber(), name, {}, unknownElementText);
+            }
+            path.push_back(std::move(name));
+            value.clear();
+            leaf = true;
+        } else if (token == QXmlStreamReader::Characters) {
+            if (kind != Kind::None && leaf)
+                value += xml.text().toUtf8().toStdString();
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (kind != Kind::None && path.size() == sectionDepth + 1) {
+                const Kind k = kind;
+                kind = Kind::None;
+                section(k, s);
+                if (k == Kind::Slip && m_progress && ++m_slipsSeen % 256 == 0) {
+                    m_progress->setProgress((second ? size : 0) + file.pos(), 2 * size);
+                    if (m_progress->cancelled()) {
+                        m_outcome.end = XmlImportEnd::Cancelled;
+                        return false;
+                    }
+                }
+            } else if (kind != Kind::None && leaf) {
+                s.values.emplace_back(path.back(), std::string(text::trimRight(value)));
+                s.lines.push_back(xml.lineNumber());
+            }
+            leaf = false;
+            path.pop_back();
+        }
+    }
+    if (xml.hasError()) {
+        problem(Severity::Error, xml.lineNumber(), path.empty() ? std::string() : path.back(), {}, malformedText,
+                {{"Value", xml.errorString().toStdString()}});
+        return false;
+    }
+    if (!second && !sawContent) {
+        problem(Severity::Error, 0, "Submission", {}, emptyText);
+        return false;
+    }
+    if (!second)
+        for (std::size_t i = 0; i < m_plans.size(); ++i)
+            if (!m_plans[i].payer && m_plans[i].slips > 0)
+                problem(Severity::Error, 0, "Return", {}, noSummaryText);
+    return !m_stopped;
+}
+
+XmlImportOutcome Reader::run(bool storeIt)
+{
+    m_store = storeIt;
+    for (auto id : {FileId::Payer, FileId::Recipient, FileId::Transmitter})
+        if (auto r = m_files.open(id); !r) {
+            m_outcome.failure = r;
+            return m_outcome;
+        }
+    if (auto r = m_lookup.load(m_files.owner(), m_request.programDir); !r) {
+        m_outcome.failure = r;
+        return m_outcome;
+    }
+    m_transmitterOnFile = m_files.file(FileId::Transmitter).count().value_or(0) > 0;
+    if (!stream(false) || m_outcome.problems.hasErrors()) {
+        if (m_outcome.end != XmlImportEnd::Cancelled)
+            m_outcome.end = XmlImportEnd::Refused;
+        return m_outcome;
+    }
+    if (!storeIt) {
+        m_outcome.end = XmlImportEnd::Checked;
+        return m_outcome;
+    }
+    records::Transaction transaction(m_files.owner(), {&m_files.file(FileId::Payer), &m_files.file(FileId::Recipient),
+                                                        &m_files.file(FileId::Transmitter)});
+    if (!transaction.begun()) {
+        m_outcome.failure = transaction.begun();
+        return m_outcome;
+    }
+    if (!stream(true)) {
+        m_outcome.failure = m_failure;
+        if (m_outcome.end != XmlImportEnd::Cancelled)
+            m_outcome.end = XmlImportEnd::Failed;
+        return m_outcome;
+    }
+    for (const auto& plan : m_plans) {
+        if (plan.leftOut || !plan.payer)
+            continue;
+        if (auto r = maintenance::refreshPayerCounts(m_files, plan.payer->number("AUTOINC")); !r) {
+            m_outcome.failure = r;
+            return m_outcome;
+        }
+    }
+    if (auto r = transaction.commit(); !r) {
+        m_outcome.failure = r;
+        return m_outcome;
+    }
+    m_outcome.end = XmlImportEnd::Stored;
+    return m_outcome;
+}
+
+}  // namespace
+
+XmlImportOutcome checkXmlReturn(store::FileSet& files, const XmlImportRequest& request, ui::Progress* progress)
+{
+    return Reader(files, request, progress).run(false);
+}
+
+XmlImportOutcome storeXmlReturn(store::FileSet& files, const XmlImportRequest& request, ui::Progress* progress)
+{
+    return Reader(files, request, progress).run(true);
+}
+
+XmlImportOutcome importXmlReturn(ui::Ui& ui, const store::FileNames& names, XmlImportRequest request,
+                                 const XmlProblemsAnswer& answer, const ReplaceQuestion& replace)
+{
+    const Text title{"Importing an NR4 XML return", "Importation d'une déclaration NR4 en XML"};
+    XmlImportOutcome outcome;
+    const auto checked = ui.runJob(title.in(request.language), [&](ui::Progress& progress) {
+        store::FileSet files([names] { return names; });
+        outcome = checkXmlReturn(files, request, &progress);
+    });
+    if (checked == ui::JobEnd::Cancelled || outcome.end == XmlImportEnd::Cancelled) {
+        outcome.end = XmlImportEnd::Cancelled;
+        return outcome;
+    }
+    if (outcome.end != XmlImportEnd::Checked) {
+        if (!outcome.problems.empty())
+            answer(outcome.problems, true);
+        return outcome;
+    }
+    std::vector<XmlReturnFound> onFile;
+    for (const auto& r : outcome.returns)
+        if (r.onFile != 0)
+            onFile.push_back(r);
+    request.replaceExisting = !onFile.empty() && replace(onFile);
+    if (!request.replaceExisting && !outcome.problems.empty() && !answer(outcome.problems, false)) {
+        outcome.end = XmlImportEnd::Cancelled;
+        return outcome;
+    }
+    const auto stored = ui.runJob(title.in(request.language), [&](ui::Progress& progress) {
+        store::FileSet files([names] { return names; });
+        outcome = storeXmlReturn(files, request, &progress);
+    });
+    if (stored == ui::JobEnd::Cancelled && outcome.end != XmlImportEnd::Stored)
+        outcome.end = XmlImportEnd::Cancelled;
+    return outcome;
+}
+
+std::string xmlImportedText(const XmlImportOutcome& outcome, Language language)
+{
+    return text::replacePlaceholders(importedMessage.in(language), {{"Payers", std::to_string(outcome.payers)},
+                                                                    {"Recipients", std::to_string(outcome.recipients)}});
+}
+
+}  // namespace nr4::interchange

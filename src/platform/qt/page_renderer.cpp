@@ -1,0 +1,387 @@
+#include "platform/qt/page_renderer.h"
+
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSvgRenderer>
+
+#include <cmath>
+#include <mutex>
+#include <system_error>
+#include <unordered_map>
+
+namespace nr4::qt {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FontEntry {
+    QFont font;
+    QFontMetricsF metrics;
+    double ascent;
+};
+
+// Fonts in thousandths of an inch: the painter's units while a page is painted.
+const FontEntry& fontFor(const report::Font& f)
+{
+    thread_local std::unordered_map<std::string, std::unique_ptr<FontEntry>> cache;
+    const std::string key = f.family + '/' + std::to_string(f.pointSize) + (f.bold ? "b" : "");
+    auto& entry = cache[key];
+    if (!entry) {
+        QFont font(printedFamily(f.family));
+        font.setPixelSize(static_cast<int>(std::lround(f.pointSize * 1000.0 / 72.0)));
+        font.setBold(f.bold);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        font.setKerning(false);
+        QFontMetricsF metrics(font);
+        entry = std::make_unique<FontEntry>(FontEntry{font, metrics, metrics.ascent()});
+    }
+    return *entry;
+}
+
+// Form images drawn once per thread into an image at 300 dpi: a PDF then holds
+// each form once however many pages show it, where drawing the SVG on every
+// page would repeat all of its paths and texts.
+constexpr int rasterDpi = 300;
+
+QSvgRenderer* imageFor(const std::string& resource);
+
+const QImage* rasterFor(const report::ImageItem& item)
+{
+    thread_local std::unordered_map<std::string, std::unique_ptr<QImage>> cache;
+    const std::string key = item.resource + '/' + std::to_string(item.width) + 'x' + std::to_string(item.height);
+    auto& image = cache[key];
+    if (!image) {
+        auto* svg = imageFor(item.resource);
+        if (!svg)
+            return nullptr;
+        QImage grey(item.width * rasterDpi / 1000, item.height * rasterDpi / 1000, QImage::Format_Grayscale8);
+        grey.fill(Qt::white);
+        {
+            QPainter painter(&grey);
+            svg->render(&painter, QRectF(0, 0, grey.width(), grey.height()));
+        }
+        // Black and white: a PDF keeps it as a small bitmap, where grey would become a photograph.
+        auto mono = grey.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither | Qt::MonoOnly);
+        // PDF writers take a bitmap as such only with black first and white second.
+        if (mono.color(0) != qRgb(0, 0, 0)) {
+            mono.invertPixels();
+            mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+        }
+        image = std::make_unique<QImage>(std::move(mono));
+    }
+    return image.get();
+}
+
+QSvgRenderer* imageFor(const std::string& resource)
+{
+    thread_local std::unordered_map<std::string, std::unique_ptr<QSvgRenderer>> cache;
+    auto& r = cache[resource];
+    if (!r)
+        r = std::make_unique<QSvgRenderer>(QString::fromStdString(resource));
+    return r->isValid() ? r.get() : nullptr;
+}
+
+// A text kept inside its width: cut at the last character that fits.
+QString fitted(const QString& text, const QFontMetricsF& metrics, double width)
+{
+    if (width <= 0 || metrics.horizontalAdvance(text) <= width)
+        return text;
+    QString cut = text;
+    while (!cut.isEmpty() && metrics.horizontalAdvance(cut) > width)
+        cut.chop(1);
+    return cut;
+}
+
+void paintText(QPainter& painter, const report::TextItem& t)
+{
+    const auto& f = fontFor(t.font);
+    painter.setFont(f.font);
+    const QString text = fitted(QString::fromStdString(t.text), f.metrics, t.width);
+    double x = t.x;
+    if (t.align != report::Align::Left && t.width > 0) {
+        const double free = t.width - f.metrics.horizontalAdvance(text);
+        x += t.align == report::Align::Right ? free : free / 2;
+    }
+    painter.drawText(QPointF(x, t.y + f.ascent), text);
+}
+
+std::string reason(const QFile& file)
+{
+    return file.errorString().toStdString();
+}
+
+}  // namespace
+
+QPrinter::PaperSource paperSourceForBin(int bin)
+{
+    switch (bin) {
+    case 1: return QPrinter::OnlyOne;
+    case 2: return QPrinter::Lower;
+    case 3: return QPrinter::Middle;
+    case 4: return QPrinter::Manual;
+    case 5: return QPrinter::Envelope;
+    case 6: return QPrinter::EnvelopeManual;
+    case 7: return QPrinter::Auto;
+    case 8: return QPrinter::Tractor;
+    case 9: return QPrinter::SmallFormat;
+    case 10: return QPrinter::LargeFormat;
+    case 11: return QPrinter::LargeCapacity;
+    case 14: return QPrinter::Cassette;
+    case 15: return QPrinter::FormSource;
+    default: return QPrinter::Auto;
+    }
+}
+
+
+int binForPaperSource(int source)
+{
+    for (int bin : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14, 15})
+        if (paperSourceForBin(bin) == source)
+            return bin;
+    return 265;
+}
+
+QString printedFamily(const std::string& family)
+{
+    static std::once_flag once;
+    static bool haveCourier = false;
+    static bool haveArial = false;
+    std::call_once(once, [] {
+        const auto families = QFontDatabase::families();
+        haveCourier = families.contains("Courier New", Qt::CaseInsensitive);
+        haveArial = families.contains("Arial", Qt::CaseInsensitive);
+    });
+    if (family == "Courier New" && !haveCourier)
+        return QStringLiteral("Liberation Mono");
+    if (family == "Arial" && !haveArial)
+        return QStringLiteral("Liberation Sans");
+    return QString::fromStdString(family);
+}
+
+void renderPage(QPainter& painter, const report::Page& page, double devicePixelsPerInch, FormImages images)
+{
+    painter.save();
+    const double s = devicePixelsPerInch / 1000.0;
+    painter.scale(s, s);
+    painter.setPen(Qt::black);
+    for (const auto& item : page.items) {
+        if (const auto* t = std::get_if<report::TextItem>(&item)) {
+            paintText(painter, *t);
+        } else if (const auto* i = std::get_if<report::ImageItem>(&item)) {
+            const QRectF at(i->x, i->y, i->width, i->height);
+            const QImage* raster = images == FormImages::Raster ? rasterFor(*i) : nullptr;
+            if (raster) {
+                painter.save();
+                painter.setRenderHint(QPainter::LosslessImageRendering);
+                painter.drawImage(at, *raster);
+                painter.restore();
+            } else if (auto* svg = imageFor(i->resource)) {
+                svg->render(&painter, at);
+            } else {
+                // A form image the program lacks shows as such, never as a blank.
+                painter.drawRect(at);
+                painter.drawText(at, Qt::AlignCenter, QString::fromStdString(i->resource));
+            }
+        } else if (const auto* b = std::get_if<report::BoxItem>(&item)) {
+            painter.fillRect(QRectF(b->x, b->y, b->width, b->height), QColor::fromRgb(b->rgb));
+        } else if (const auto* l = std::get_if<report::LineItem>(&item)) {
+            painter.save();
+            painter.setPen(QPen(Qt::black, l->thickness));
+            painter.drawLine(QPointF(l->x1, l->y1), QPointF(l->x2, l->y2));
+            painter.restore();
+        }
+    }
+    painter.restore();
+}
+
+bool writePng(const report::Page& page, const fs::path& file, int dpi)
+{
+    QImage image(page.width * dpi / 1000, page.height * dpi / 1000, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    image.setDotsPerMeterX(static_cast<int>(dpi / 0.0254));
+    image.setDotsPerMeterY(static_cast<int>(dpi / 0.0254));
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        renderPage(painter, page, dpi);
+    }
+    return image.save(QString::fromStdString(file.string()), "PNG");
+}
+
+PdfSink::PdfSink(fs::path file, std::string title) : m_file(std::move(file)), m_title(std::move(title))
+{
+    m_temp = m_file;
+    m_temp += ".part";
+}
+
+PdfSink::~PdfSink()
+{
+    if (!m_done)
+        discard();
+}
+
+void PdfSink::discard()
+{
+    if (m_painter && m_painter->isActive())
+        m_painter->end();
+    m_painter.reset();
+    m_writer.reset();
+    if (m_out) {
+        m_out->close();
+        m_out.reset();
+    }
+    std::error_code ec;
+    fs::remove(m_temp, ec);
+}
+
+bool PdfSink::start()
+{
+    m_out = std::make_unique<QFile>(QString::fromStdString(m_temp.string()));
+    if (!m_out->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        m_error = reason(*m_out);
+        m_out.reset();
+        return false;
+    }
+    m_writer = std::make_unique<QPdfWriter>(m_out.get());
+    m_writer->setPageSize(QPageSize(QPageSize::Letter));
+    m_writer->setPageMargins(QMarginsF(0, 0, 0, 0));
+    m_writer->setResolution(1200);
+    m_writer->setCreator(QStringLiteral("NR4"));
+    if (!m_title.empty())
+        m_writer->setTitle(QString::fromStdString(m_title));
+    m_painter = std::make_unique<QPainter>();
+    if (!m_painter->begin(m_writer.get())) {
+        m_error = "the PDF could not be started";
+        return false;
+    }
+    return true;
+}
+
+bool PdfSink::accept(report::Page&& page)
+{
+    if (!m_error.empty())
+        return false;
+    if (m_pages == 0) {
+        if (!start()) {
+            discard();
+            return false;
+        }
+    } else if (!m_writer->newPage()) {
+        m_error = "the PDF could not take another page";
+        return false;
+    }
+    renderPage(*m_painter, page, m_writer->resolution(), FormImages::Raster);
+    ++m_pages;
+    if (m_out->error() != QFileDevice::NoError) {
+        m_error = reason(*m_out);
+        return false;
+    }
+    return true;
+}
+
+bool PdfSink::finish()
+{
+    if (!m_error.empty()) {
+        discard();
+        return false;
+    }
+    if (m_pages == 0) {
+        m_error = "no page to write";
+        return false;
+    }
+    m_painter->end();
+    m_painter.reset();
+    m_writer.reset();
+    const bool written = m_out->flush() && m_out->error() == QFileDevice::NoError;
+    if (!written)
+        m_error = reason(*m_out);
+    m_out->close();
+    m_out.reset();
+    if (!written) {
+        discard();
+        return false;
+    }
+    std::error_code ec;
+    fs::rename(m_temp, m_file, ec);
+    if (ec) {
+        m_error = ec.message();
+        discard();
+        return false;
+    }
+    m_done = true;
+    return true;
+}
+
+PrinterSink::PrinterSink(const PrinterTarget& target) : m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{
+    if (!target.deviceName.empty())
+        m_printer->setPrinterName(QString::fromStdString(target.deviceName));
+    if (!m_printer->isValid() || m_printer->printerName().isEmpty()) {
+        m_error = target.deviceName.empty() ? std::string("no printer is installed")
+                                            : "the printer \"" + target.deviceName + "\" is not installed";
+        return;
+    }
+    m_printer->setPageSize(QPageSize(QPageSize::Letter));
+    m_printer->setFullPage(true);
+    m_printer->setPaperSource(paperSourceForBin(target.paperBin));
+    m_printer->setDocName(QString::fromStdString(target.documentName));
+}
+
+PrinterSink::~PrinterSink()
+{
+    if (m_painter && m_painter->isActive()) {
+        m_printer->abort();
+        m_painter->end();
+    }
+}
+
+bool PrinterSink::accept(report::Page&& page)
+{
+    if (!m_error.empty())
+        return false;
+    if (!m_started) {
+        m_painter = std::make_unique<QPainter>();
+        if (!m_painter->begin(m_printer.get())) {
+            m_error = "the printer \"" + m_printer->printerName().toStdString() + "\" refused the job";
+            return false;
+        }
+        m_started = true;
+    } else if (!m_printer->newPage()) {
+        m_error = "the printer \"" + m_printer->printerName().toStdString() + "\" refused the job";
+        return false;
+    }
+    renderPage(*m_painter, page, m_printer->resolution(), FormImages::Raster);
+    return true;
+}
+
+bool PrinterSink::finish()
+{
+    if (!m_error.empty())
+        return false;
+    if (m_painter && m_painter->isActive() && !m_painter->end()) {
+        m_error = "the printer \"" + m_printer->printerName().toStdString() + "\" refused the job";
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> installedPrinters()
+{
+    std::vector<std::string> names;
+    for (const auto& n : QPrinterInfo::availablePrinterNames())
+        names.push_back(n.toStdString());
+    return names;
+}
+
+std::string defaultPrinter() { return QPrinterInfo::defaultPrinterName().toStdString(); }
+
+}  // namespace nr4::qt

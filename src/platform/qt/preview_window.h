@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/qt/page_renderer.h"
+#include "platform/report/page.h"
+#include "platform/ui/language.h"
+
+#include <QDialog>
+
+#include <filesystem>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QSpinBox;
+class QComboBox;
+
+namespace nr4::qt {
+
+using report::PreviewEnd;
+
+struct PreviewOptions {
+    std::string title;
+    Language language = Language::English;
+    PrinterTarget printer;                // where Print sends the pages
+    std::filesystem::path settingsFile;   // ".\VANTRO.INI": the window's place, size and zoom
+};
+
+// The pages of a report with zoom, page navigation, text search over the
+// texts, printing of all, none, even, odd, single pages or ranges, and Save as PDF.
+class PreviewWindow : public QDialog {
+    Q_OBJECT
+public:
+    PreviewWindow(report::Document document, PreviewOptions options, QWidget* parent = nullptr);
+    ~PreviewWindow() override;
+
+    PreviewEnd end() const { return m_output ? PreviewEnd::Printed : PreviewEnd::LeftWithoutPrinting; }
+    int currentPage() const { return m_page; }  // 0-based
+    int pageCount() const { return static_cast<int>(m_document.pages.size()); }
+    double zoom() const { return m_zoom; }
+
+    void showPage(int index);
+    void setZoom(double zoom);
+    // Finds text (any case) from the page after the last match on; false when no page holds it.
+    bool find(const QString& text);
+    // Prints the pages (1-based) to the preview's printer; false with a message shown when it failed.
+    bool printPages(const std::vector<int>& pages);
+    bool saveAsPdf(const std::filesystem::path& file);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void render();
+    void choosePrint();
+    void chooseSaveAs();
+    void restoreSettings();
+    void saveSettings();
+    QString tr2(const char* en, const char* fr) const;
+
+    report::Document m_document;
+    PreviewOptions m_options;
+    int m_page = 0;
+    double m_zoom = 1.0;
+    bool m_output = false;
+    int m_matchPage = -1;
+    int m_matchItem = -1;
+    QScrollArea* m_scroll = nullptr;
+    QLabel* m_view = nullptr;
+    QSpinBox* m_pageBox = nullptr;
+    QLabel* m_ofPages = nullptr;
+    QComboBox* m_zoomBox = nullptr;
+    QLineEdit* m_search = nullptr;
+};
+
+}  // namespace nr4::qt

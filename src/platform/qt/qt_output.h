@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/report/output.h"
+#include "platform/ui/language.h"
+
+#include <filesystem>
+#include <functional>
+
+class QWidget;
+
+namespace nr4::qt {
+
+// The desktop's output of reports: printers, a PDF file in their place when
+// none is installed, and the preview window.
+class QtOutput : public report::Output {
+public:
+    // settingsFile: ".\VANTRO.INI", where the preview keeps its window settings.
+    QtOutput(Language language, std::filesystem::path settingsFile, std::function<QWidget*()> parent = {});
+
+    std::unique_ptr<report::PageSink> printer(const report::PrintTarget& target) override;
+    report::PreviewEnd preview(report::Document&& document, const report::PrintTarget& target, const std::string& title) override;
+
+private:
+    Language m_language;
+    std::filesystem::path m_settingsFile;
+    std::function<QWidget*()> m_parent;
+};
+
+}  // namespace nr4::qt

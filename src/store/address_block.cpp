@@ -1,0 +1,82 @@
+#include "store/address_block.h"
+
+#include "platform/records/record.h"
+#include "platform/text/windows1252.h"
+
+namespace nr4::store {
+namespace {
+
+bool blank(const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; }
+
+std::string trimmed(std::string_view text) { return std::string(text::trimRight(text)); }
+
+}  // namespace
+
+void removeBlankLines(AddressBlock& block)
+{
+    for (int k = 4; k >= 0; --k)
+        if (blank(block[static_cast<std::size_t>(k)])) {
+            for (std::size_t i = static_cast<std::size_t>(k); i + 1 < block.size(); ++i)
+                block[i] = block[i + 1];
+            block[5].clear();
+        }
+}
+
+AddressBlock recipientBlock(const records::Record& r, const LookupDescription& describe)
+{
+    AddressBlock b;
+    b[0] = trimmed(r.text("ADDR_01"));
+    b[1] = trimmed(r.text("ADDR_02"));
+    const auto city = trimmed(r.text("CITY"));
+    const auto pcode = trimmed(r.text("PCODE"));
+    if (r.text("PROV") != "ZZ") {
+        b[2] = city + ",  " + std::string(r.text("PROV"));
+        b[3] = pcode;
+    } else {
+        b[2] = pcode.empty() ? city : pcode + "  " + city;
+        b[3] = describe ? describe(r.number("PDL_COUNTRY")) : std::string();
+    }
+    removeBlankLines(b);
+    return b;
+}
+
+AddressBlock payerBlock(const records::Record& p, const LookupDescription& describe)
+{
+    AddressBlock b;
+    b[0] = trimmed(p.text("SLIPNAME_01"));
+    b[1] = trimmed(p.text("SLIPNAME_02"));
+    b[2] = trimmed(p.text("SLIPADDR_01"));
+    b[3] = trimmed(p.text("SLIPADDR_02"));
+    const auto city = trimmed(p.text("SLIPCITY"));
+    if (p.text("SLIPPROV") != "ZZ") {
+        b[4] = city + ",  " + std::string(p.text("SLIPPROV"));
+        b[5] = trimmed(p.text("SLIPPCODE"));
+    } else {
+        b[4] = city + ",  " + trimmed(p.text("SLIPPCODE"));
+        b[5] = describe ? describe(p.number("PDL_SLIPCOUNTRY")) : std::string();
+    }
+    removeBlankLines(b);
+    return b;
+}
+
+AddressBlock slipPayerBlock(const records::Record& p, const LookupDescription& describe)
+{
+    auto b = payerBlock(p, describe);
+    if (blank(b[4]) && blank(b[5])) {
+        for (std::size_t i = 5; i > 0; --i)
+            b[i] = b[i - 1];
+        b[0].clear();
+    }
+    return b;
+}
+
+std::string firstChars(std::string_view utf8, std::size_t n)
+{
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i)
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80 && chars++ == n)
+            return std::string(utf8.substr(0, i));
+    return std::string(utf8);
+}
+
+}  // namespace nr4::store

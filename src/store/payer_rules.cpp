@@ -1,0 +1,44 @@
+#include "store/payer_rules.h"
+
+#include "platform/text/windows1252.h"
+
+namespace nr4::store {
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
+
+}  // namespace
+
+bool accountNumberBeginning(std::string_view number)
+{
+    if (number.size() > 9)
+        return false;
+    for (std::size_t i = 0; i < number.size(); ++i)
+        if (i < 3 ? !isUpper(number[i]) : !isDigit(number[i]))
+            return false;
+    return true;
+}
+
+bool accountNumberWellFormed(std::string_view number)
+{
+    number = text::trimRight(number);
+    return number.size() == 9 && accountNumberBeginning(number);
+}
+
+ReturnExclusion returnExclusion(const records::Record& payer, TaxYear filingYear, std::string_view dataType)
+{
+    if (text::trimRight(payer.text("YEAR")) != filingYear.text())
+        return ReturnExclusion::OtherYear;
+    const auto kind = text::trimRight(payer.text("DATAORGAMCXL"));
+    if (dataType.empty() || kind != text::trimRight(dataType))
+        return ReturnExclusion::OtherKind;
+    const auto method = text::trimRight(payer.text("FILINGMETHOD"));
+    if (method.size() != 1 || method[0] < '3' || method[0] > '9')
+        return ReturnExclusion::OnPaper;
+    if (payer.number("NUMBERSLIPSNR") < 1)
+        return ReturnExclusion::NoSlip;
+    return ReturnExclusion::None;
+}
+
+}  // namespace nr4::store

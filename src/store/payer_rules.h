@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/records/record.h"
+#include "store/tax_year.h"
+
+#include <string_view>
+
+// Rules about a payer that the forms, the selection, the check before filing
+// and the electronic return share.
+namespace nr4::store {
+
+// PYR:NR_ACCTNUMBER as typed so far: up to three capital letters, then digits,
+// nine characters at most.
+bool accountNumberBeginning(std::string_view number);
+// A whole account number: three capital letters and six digits (trailing
+// blanks ignored).
+bool accountNumberWellFormed(std::string_view number);
+
+// Why the electronic return of a year and kind does not take a payer.
+enum class ReturnExclusion {
+    None,
+    OtherYear,   // PYR:YEAR is not the return's year
+    NoSlip,      // no recipient has NR4 data (PYR:NUMBERSLIPSNR is 0)
+    OnPaper,     // PYR:FILINGMETHOD below '3'
+    OtherKind,   // PYR:DATAORGAMCXL is not the return's kind
+};
+
+// The payers the electronic return takes: of its year and kind, filing
+// electronically (method '3' or higher) and with at least one slip. The
+// selection window offers only these, the command line's "all" means these.
+ReturnExclusion returnExclusion(const records::Record& payer, TaxYear filingYear, std::string_view dataType);
+inline bool takenByReturn(const records::Record& payer, TaxYear filingYear, std::string_view dataType)
+{
+    return returnExclusion(payer, filingYear, dataType) == ReturnExclusion::None;
+}
+
+}  // namespace nr4::store

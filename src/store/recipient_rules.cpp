@@ -1,0 +1,216 @@
+#include "store/recipient_rules.h"
+
+#include "platform/text/windows1252.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace nr4::store {
+
+bool hasSlipData(const records::Record& recipient)
+{
+    for (std::string_view box : {"BOX16_GROSS", "BOX17_WITHHELD", "BOX26_GROSS", "BOX27_WITHHELD"})
+        if (recipient.number(box) > 0)
+            return true;
+    return false;
+}
+
+void setSlipFlag(records::Record& recipient) { recipient.setNumber("PRINT_NR", hasSlipData(recipient) ? 1 : 0); }
+
+namespace {
+
+constexpr Bilingual recipientTypeField{"Recipient type", "Genre de bénéficiaire"};
+constexpr Bilingual surnameField{"Surname", "Nom de famille"};
+constexpr Bilingual secondSurnameField{"Surname of the second person", "Nom de famille de la deuxième personne"};
+constexpr Bilingual nameLine1Field{"Name, line 1", "Nom, ligne 1"};
+constexpr Bilingual countryField{"Country", "Pays"};
+constexpr Bilingual taxCountryField{"Tax country", "Pays de résidence aux fins de l'impôt"};
+constexpr Bilingual taxNumberField{"Tax identification number", "Numéro d'identification aux fins de l'impôt"};
+constexpr Bilingual provinceLabel{"Province or state", "Province ou État"};
+constexpr Bilingual postalCodeLabel{"Postal code", "Code postal"};
+constexpr Bilingual amountsField{"Amounts", "Montants"};
+
+constexpr std::string_view boxFields[4] = {"BOX16_GROSS", "BOX17_WITHHELD", "BOX26_GROSS", "BOX27_WITHHELD"};
+constexpr Bilingual boxLabels[4] = {{"Box 16, gross income", "Case 16, revenu brut"},
+                                    {"Box 17, tax withheld", "Case 17, impôt retenu"},
+                                    {"Box 26, gross income", "Case 26, revenu brut"},
+                                    {"Box 27, tax withheld", "Case 27, impôt retenu"}};
+
+constexpr Bilingual blankText{"Required, but blank.", "Obligatoire, mais vide."};
+constexpr Bilingual recipientTypeText{"Must be 1 to 5 (now \"%Value\").", "Doit être de 1 à 5 (actuellement « %Value »)."};
+constexpr Bilingual canadaTaxCountryText{"A non-resident's tax country cannot be Canada.",
+                                         "Le pays de résidence d'un non-résident ne peut être le Canada."};
+constexpr Bilingual negativeText{"Negative amount (%Value): it cannot be filed.",
+                                 "Montant négatif (%Value) : il ne peut être produit."};
+constexpr Bilingual provinceText{"\"%Value\" is not a province or territory of Canada.",
+                                 "« %Value » n'est pas une province ou un territoire du Canada."};
+constexpr Bilingual stateText{"\"%Value\" is not a state of the United States.",
+                              "« %Value » n'est pas un État des États-Unis."};
+constexpr Bilingual postalCodeText{"A Canadian postal code has the form A9A 9A9 (now \"%Value\").",
+                                   "Un code postal canadien a la forme A9A 9A9 (actuellement « %Value »)."};
+constexpr Bilingual line2OnlyText{"Income on line 2 and none on line 1.", "Revenu à la ligne 2 et aucun à la ligne 1."};
+constexpr Bilingual noAmountText{"The recipient is marked as having a slip but has no amount.",
+                                 "Le bénéficiaire est marqué comme ayant un feuillet, mais n'a aucun montant."};
+
+// Lookup topics 2 and 3.
+constexpr std::array<std::string_view, 13> canadianProvinces = {"AB", "BC", "MB", "NB", "NL", "NS", "NT",
+                                                                "NU", "ON", "PE", "QC", "SK", "YT"};
+constexpr std::array<std::string_view, 56> unitedStatesStates = {
+    "AK", "AL", "AR", "AS", "AZ", "CA", "CO", "CT", "DC", "DE", "FL", "GA", "GU", "HI", "IA", "ID", "IL", "IN", "KS",
+    "KY", "LA", "MA", "MD", "ME", "MI", "MN", "MO", "MP", "MS", "MT", "NC", "ND", "NE", "NH", "NJ", "NM", "NV", "NY",
+    "OH", "OK", "OR", "PA", "PR", "RI", "SC", "SD", "TN", "TX", "UT", "VA", "VI", "VT", "WA", "WI", "WV", "WY"};
+
+template <std::size_t N>
+bool among(const std::array<std::string_view, N>& list, std::string_view code)
+{
+    return std::find(list.begin(), list.end(), code) != list.end();
+}
+
+std::string_view trimmed(std::string_view s)
+{
+    const auto first = s.find_first_not_of(' ');
+    return first == std::string_view::npos ? std::string_view() : text::trimRight(s.substr(first));
+}
+
+std::string_view code3(std::string_view code) { return trimmed(code.substr(0, std::min<std::size_t>(3, code.size()))); }
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
+
+void add(std::vector<Finding>& findings, bool warning, int field, Bilingual label, Bilingual what, std::string value = {})
+{
+    findings.push_back({warning, field, label, what, std::move(value)});
+}
+
+std::string clipped(std::string_view s) { return std::string(text::trimRight(s)); }
+
+// The first n characters of UTF-8 text.
+std::string firstCharacters(const std::string& utf8, std::size_t n)
+{
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
+            if (chars == n)
+                return utf8.substr(0, i);
+            ++chars;
+        }
+    }
+    return utf8;
+}
+
+std::string personLine(const records::Record& r, std::string_view given, std::string_view initial,
+                       std::string_view surname, std::size_t width)
+{
+    std::string line = clipped(r.text(surname)) + ", " + clipped(r.text(given)) + " " + std::string(r.text(initial));
+    line = clipped(line);
+    if (text::characterCount(line) < 2)
+        return {};
+    return clipped(firstCharacters(line, width));
+}
+
+}  // namespace
+
+std::optional<std::pair<std::string, std::string>> recipientNameLines(const records::Record& r)
+{
+    const auto type = text::trimRight(r.text("RCPTTYPE"));
+    if (type != "1" && type != "2")
+        return std::nullopt;
+    const auto width = static_cast<std::size_t>(r.def().field(r.field("NAME_01")).size);
+    std::pair<std::string, std::string> lines;
+    lines.first = personLine(r, "GIVEN_1", "INITIAL_1", "SURNAME_1", width);
+    if (type == "2")
+        lines.second = personLine(r, "GIVEN_2", "INITIAL_2", "SURNAME_2", width);
+    return lines;
+}
+
+bool validCanadianPostalCode(std::string_view code)
+{
+    std::string compact(trimmed(code));
+    if (compact.size() == 7 && compact[3] == ' ')
+        compact.erase(3, 1);
+    if (compact.size() != 6)
+        return false;
+    for (std::size_t i = 0; i < 6; ++i)
+        if (i % 2 == 0 ? !isUpper(compact[i]) : !isDigit(compact[i]))
+            return false;
+    return true;
+}
+
+bool isCanadianProvince(std::string_view code) { return among(canadianProvinces, trimmed(code)); }
+bool isUnitedStatesState(std::string_view code) { return among(unitedStatesStates, trimmed(code)); }
+
+void checkAddress(std::string_view country, std::string_view province, std::string_view postalCode, int provinceField,
+                  int postalCodeField, std::vector<Finding>& findings)
+{
+    const std::string prov(trimmed(province));
+    if (country == "CAN") {
+        if (!isCanadianProvince(prov))
+            add(findings, false, provinceField, provinceLabel, provinceText, prov);
+        if (!validCanadianPostalCode(postalCode))
+            add(findings, false, postalCodeField, postalCodeLabel, postalCodeText, std::string(trimmed(postalCode)));
+    } else if (country == "USA" && !isUnitedStatesState(prov)) {
+        add(findings, false, provinceField, provinceLabel, stateText, prov);
+    }
+}
+
+RecipientRules::RecipientRules(const records::FileDef& d)
+    : m_printNr(d.requiredFieldIndex("PRINT_NR")), m_autoInc(d.requiredFieldIndex("AUTOINC"))
+    , m_name01(d.requiredFieldIndex("NAME_01")), m_userId(d.requiredFieldIndex("USER_ID"))
+    , m_rcptType(d.requiredFieldIndex("RCPTTYPE")), m_surname1(d.requiredFieldIndex("SURNAME_1"))
+    , m_surname2(d.requiredFieldIndex("SURNAME_2")), m_country(d.requiredFieldIndex("COUNTRY_CODE"))
+    , m_taxCountry(d.requiredFieldIndex("TAXCOUNTRYCODE")), m_foreignSin(d.requiredFieldIndex("FOREIGNSIN"))
+    , m_prov(d.requiredFieldIndex("PROV")), m_pcode(d.requiredFieldIndex("PCODE"))
+    , m_amount{d.requiredFieldIndex(boxFields[0]), d.requiredFieldIndex(boxFields[1]), d.requiredFieldIndex(boxFields[2]),
+               d.requiredFieldIndex(boxFields[3])}
+{
+}
+
+std::vector<int> RecipientRules::fieldsRead() const
+{
+    return {m_printNr, m_autoInc, m_name01, m_userId, m_rcptType, m_surname1, m_surname2, m_country, m_taxCountry,
+            m_foreignSin, m_prov, m_pcode, m_amount[0], m_amount[1], m_amount[2], m_amount[3]};
+}
+
+void RecipientRules::check(const records::Record& e, std::vector<Finding>& findings) const
+{
+    const auto required = [&](int field, Bilingual label) {
+        if (trimmed(e.text(field)).empty())
+            add(findings, false, field, label, blankText);
+    };
+    const std::string type(trimmed(e.text(m_rcptType)));
+    const int kind = type.size() == 1 && type[0] >= '1' && type[0] <= '5' ? type[0] - '0' : 0;
+    if (kind == 0)
+        add(findings, false, m_rcptType, recipientTypeField, recipientTypeText, type);
+    if (kind == 1 || kind == 2)
+        required(m_surname1, surnameField);
+    if (kind == 2)
+        required(m_surname2, secondSurnameField);
+    if (kind >= 3)
+        required(m_name01, nameLine1Field);
+    const std::string_view country = code3(e.text(m_country));
+    if (country.empty())
+        add(findings, false, m_country, countryField, blankText);
+    const std::string_view taxCountry = code3(e.text(m_taxCountry));
+    if (taxCountry.empty())
+        add(findings, false, m_taxCountry, taxCountryField, blankText);
+    else if (taxCountry == "CAN")
+        add(findings, false, m_taxCountry, taxCountryField, canadaTaxCountryText);
+    required(m_foreignSin, taxNumberField);
+    checkAddress(country, e.text(m_prov), e.text(m_pcode), m_prov, m_pcode, findings);
+
+    bool hasAmount[2] = {false, false};
+    for (int i = 0; i < 4; ++i) {
+        const auto amount = e.money(m_amount[i]);
+        if (amount.cents() < 0)
+            add(findings, false, m_amount[i], boxLabels[i], negativeText, amount.format());
+        if (amount.cents() != 0)
+            hasAmount[i / 2] = true;
+    }
+    if (hasAmount[1] && !hasAmount[0])
+        add(findings, true, -1, amountsField, line2OnlyText);
+    if (!hasAmount[0] && !hasAmount[1])
+        add(findings, true, -1, amountsField, noAmountText);
+}
+
+}  // namespace nr4::store

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/records/record.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// Rules about a recipient that maintenance, the demonstration data, the
+// reports, the imports and the electronic return share: what the tax
+// authority would refuse in a recipient or an address among them.
+namespace nr4::store {
+
+// Whether the recipient has a slip: any of boxes 16, 17, 26 and 27 above zero.
+bool hasSlipData(const records::Record& recipient);
+// EMP:PRINT_NR set from the amounts, as saving a recipient does.
+void setSlipFlag(records::Record& recipient);
+
+// A text in both languages; an empty French text means the English one.
+struct Bilingual {
+    std::string_view en;
+    std::string_view fr = {};
+};
+
+struct Finding {
+    bool warning = false;
+    int field = -1;          // the field at fault; -1 for the record as a whole
+    Bilingual label;         // how the field is named to the user
+    Bilingual what;          // what is wrong; %Value stands for value
+    std::string value;
+};
+
+// A Canadian postal code: A9A 9A9, with or without the blank.
+bool validCanadianPostalCode(std::string_view code);
+bool isCanadianProvince(std::string_view code);
+bool isUnitedStatesState(std::string_view code);
+
+// Province and postal code for the country code: a Canadian province and
+// postal code, a state of the United States. Fields are -1 when not known.
+void checkAddress(std::string_view country, std::string_view province, std::string_view postalCode, int provinceField,
+                  int postalCodeField, std::vector<Finding>& findings);
+
+// Name lines 1 and 2 as the persons make them for types '1' and '2' (surname,
+// a comma and a blank, given name, a blank, initial; a line of fewer than two
+// characters is blank); nothing for the other types, whose name lines are typed.
+std::optional<std::pair<std::string, std::string>> recipientNameLines(const records::Record& recipient);
+
+// The recipient fields the rules read, resolved once per layout.
+class RecipientRules {
+public:
+    explicit RecipientRules(const records::FileDef& def);
+    // Every field read, for reads that load only these.
+    std::vector<int> fieldsRead() const;
+    // Rules of a recipient that has a slip: type, names, countries, tax
+    // number, address and amounts.
+    void check(const records::Record& recipient, std::vector<Finding>& findings) const;
+    // Amounts on line 2 and none on line 1: a warning, found by check().
+    int printNr() const { return m_printNr; }
+    int autoInc() const { return m_autoInc; }
+
+private:
+    int m_printNr, m_autoInc, m_name01, m_userId, m_rcptType, m_surname1, m_surname2, m_country, m_taxCountry,
+        m_foreignSin, m_prov, m_pcode;
+    int m_amount[4];
+};
+
+}  // namespace nr4::store

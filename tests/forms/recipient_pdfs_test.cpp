@@ -1,0 +1,198 @@
+#include "forms/print_command.h"
+#include "forms/recipient_pdfs.h"
+
+#include "platform/records/record.h"
+#include "printed_forms_fixture.h"
+#include "store/payer_file.h"
+#include "store/recipient_file.h"
+
+#include <algorithm>
+#include <mutex>
+#include <sstream>
+
+namespace nr4::forms {
+namespace {
+
+using testing::Fields;
+using testing::PrintedFormsFixture;
+
+TEST(RecipientPdfNames, SafeAndUniqueWhateverTheIdentifiers)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case stems[] = {
+        {"ABC123", "ABC123"}, {"a/b\\c:d", "a_b_c_d"}, {"../..", "_"}, {"", "_"}, {"Côté É", "Cote_E"},
+        {"CON", "_CON"}, {"lpt1", "_lpt1"}, {"  x  ", "x"}, {"日本", "_"}, {"a\"*?<>|b", "a_b"},
+        {"0123456789012345678901234567890123456789XYZ", "0123456789012345678901234567890123456789"},
+    };
+    for (const auto& c : stems)
+        EXPECT_EQ(safeFileStem(c.in), c.out) << c.in;
+
+    records::Record payer(store::payerDef());
+    records::Record recipient(store::recipientDef());
+    RecipientPdfNames names;
+    payer.setText("USER_ID", "P/1");
+    recipient.setText("USER_ID", "R:1");
+    EXPECT_EQ(names.next(payer, recipient), "P_1_R_1.pdf");
+    recipient.setText("USER_ID", "R?1");
+    EXPECT_EQ(names.next(payer, recipient), "P_1_R_1-2.pdf") << "two recipients that would share a name";
+    payer.setText("USER_ID", "p_1");
+    recipient.setText("USER_ID", "r_1");
+    EXPECT_EQ(names.next(payer, recipient), "p_1_r_1-3.pdf") << "letter case ignored";
+    payer.setText("USER_ID", "");
+    payer.setNumber("AUTOINC", 7);
+    recipient.setText("USER_ID", "");
+    recipient.setNumber("AUTOINC", 12);
+    EXPECT_EQ(names.next(payer, recipient), "P7_R12.pdf");
+}
+
+class PrintCommandTest : public PrintedFormsFixture {
+protected:
+    struct Made {
+        std::filesystem::path file;
+        std::string title;
+        std::vector<report::Page> pages;
+        bool finished = false;
+    };
+    std::vector<std::shared_ptr<Made>> made;
+    std::mutex madeMutex;  // the files are made on worker threads
+    std::filesystem::path settings() { return dir.path() / "settings"; }
+
+    PrintDevices devices()
+    {
+        PrintDevices d;
+        d.pdf = [this](const std::filesystem::path& file, const std::string& title) {
+            std::lock_guard lock(madeMutex);
+            made.push_back(std::make_shared<Made>(Made{file, title, {}, false}));
+            return std::make_unique<Sink>(made.back());
+        };
+        return d;
+    }
+
+    int run(const std::vector<std::string>& args, std::string* err = nullptr)
+    {
+        std::string error;
+        const auto options = parsePrintCommand(args, error);
+        if (!options) {
+            if (err)
+                *err = error;
+            return 1;
+        }
+        std::ostringstream out, errors;
+        const int rc = runPrintCommand(*options, dir.path(), settings(), devices(), out, errors);
+        if (err)
+            *err = errors.str();
+        return rc;
+    }
+
+    void data()
+    {
+        insert(store::FileId::Users, {{"USERNAME", std::string("ADA")}});
+        const auto a = payer({{"SLIPNAME_01", std::string("Alpha")}, {"USER_ID", std::string("ALPHA")}});
+        const auto b = payer({{"SLIPNAME_01", std::string("Beta")}, {"USER_ID", std::string("BETA")}});
+        recipient(a, {{"NAME_01", std::string("Ann")}, {"USER_ID", std::string("R1")}, {"BOX16_GROSS", std::int64_t{100}}});
+        recipient(a, {{"NAME_01", std::string("Bob")}, {"USER_ID", std::string("R1")}, {"BOX16_GROSS", std::int64_t{100}},
+                      {"LANGUAGEISFRENCH", std::int64_t{1}}});
+        recipient(a, {{"NAME_01", std::string("Nil")}, {"PRINT_NR", std::int64_t{0}}});
+        recipient(b, {{"NAME_01", std::string("Cy")}, {"BOX16_GROSS", std::int64_t{100}}});
+    }
+
+private:
+    class Sink : public report::PageSink {
+    public:
+        explicit Sink(std::shared_ptr<Made> m) : m_made(std::move(m)) {}
+        bool accept(report::Page&& p) override
+        {
+            m_made->pages.push_back(std::move(p));
+            return true;
+        }
+        bool finish() override
+        {
+            m_made->finished = true;
+            return true;
+        }
+
+    private:
+        std::shared_ptr<Made> m_made;
+    };
+};
+
+TEST_F(PrintCommandTest, OneDocumentWithTheCopiesInTheDesktopsOrder)
+{
+    data();
+    ASSERT_EQ(run({"slips", "--payers", "all", "--copies", "govt,recipient", "--pdf", "out.pdf"}), 0);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_TRUE(made[0]->finished);
+    ASSERT_EQ(made[0]->pages.size(), 3u + 2u) << "three recipient pages, then one government page per payer";
+    EXPECT_EQ(made[0]->pages[0].images()[0]->resource, ":/forms/NR4Slip23.svg");
+    EXPECT_EQ(made[0]->pages[3].images()[0]->resource, ":/forms/NR4Slip14.svg");
+    EXPECT_EQ(made[0]->pages[3].texts("EMP:NAME_01").size(), 2u);
+
+    made.clear();
+    ASSERT_EQ(run({"summary", "--payers", "1", "--copies", "govt,office,recipient", "--pdf", "s.pdf"}), 0);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->pages.size(), 2u);
+    EXPECT_EQ(made[0]->pages[0].text("Box88")->text, "2");
+}
+
+TEST_F(PrintCommandTest, AFileForEachRecipientInTheirLanguage)
+{
+    data();
+    const auto out = dir.path() / "pdfs";
+    std::filesystem::create_directory(out);
+    ASSERT_EQ(run({"slips", "--payers", "1,2", "--pdf-dir", out.string()}), 0);
+    ASSERT_EQ(made.size(), 3u);
+    // Made on worker threads: put them back in the queue's order, Alpha's Ann and Bob, then Beta's Cy.
+    auto rank = [](const std::shared_ptr<Made>& m) {
+        const auto n = m->file.filename().string();
+        return n == "ALPHA_R1.pdf" ? 0 : n == "ALPHA_R1-2.pdf" ? 1 : n.rfind("BETA_R", 0) == 0 ? 2 : 3;
+    };
+    std::sort(made.begin(), made.end(), [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(rank(made[static_cast<std::size_t>(i)]), i) << made[static_cast<std::size_t>(i)]->file;
+    EXPECT_EQ(made[1]->title, "Feuillet NR4");
+    ASSERT_EQ(made[1]->pages.size(), 1u);
+    EXPECT_EQ(made[1]->pages[0].images()[1]->resource, ":/forms/NR4SlipFre.svg");
+    for (const auto& m : made)
+        EXPECT_TRUE(m->finished);
+
+    made.clear();
+    std::string err;
+    EXPECT_EQ(run({"slips", "--recipients", "1", "--pdf-dir", (dir.path() / "nowhere").string()}, &err), 2);
+    EXPECT_NE(err.find("nowhere"), std::string::npos) << err;
+    EXPECT_TRUE(made.empty());
+}
+
+TEST_F(PrintCommandTest, UsageErrorsAndDataThatStopsTheCommand)
+{
+    const std::vector<std::vector<std::string>> bad = {
+        {},
+        {"labels"},
+        {"slips", "--copies", "govt", "--pdf", "x"},
+        {"slips", "--payers", "all", "--pdf", "x"},
+        {"slips", "--payers", "all", "--copies", "govt"},
+        {"slips", "--payers", "all", "--copies", "govt", "--pdf", "x", "--pdf-dir", "d"},
+        {"slips", "--payers", "x1", "--copies", "govt", "--pdf", "x"},
+        {"slips", "--payers", "all", "--copies", "govt,boss", "--pdf", "x"},
+        {"summary", "--recipients", "1", "--copies", "govt", "--pdf", "x"},
+        {"summary", "--payers", "all", "--copies", "recipient", "--pdf", "x"},
+        {"slips", "--payers", "all", "--copies"},
+    };
+    for (const auto& args : bad) {
+        std::string error;
+        EXPECT_FALSE(parsePrintCommand(args, error)) << ::testing::PrintToString(args);
+        EXPECT_FALSE(error.empty());
+    }
+    data();
+    std::string err;
+    EXPECT_EQ(run({"slips", "--payers", "99", "--copies", "govt", "--pdf", "x.pdf"}, &err), 2);
+    EXPECT_NE(err.find("99"), std::string::npos);
+    EXPECT_EQ(run({"slips", "--recipients", "3", "--copies", "govt", "--pdf", "x.pdf"}, &err), 2) << "no NR4 amounts";
+    EXPECT_EQ(run({"slips", "--payers", "all", "--copies", "govt", "--pdf", "x.pdf", "--operator", "NOBODY"}, &err), 2);
+    EXPECT_NE(err.find("NOBODY"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace nr4::forms

@@ -1,0 +1,320 @@
+#include "interchange/csv_reader.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace nr4::interchange {
+namespace {
+
+TEST(CsvReader, ReadsQuotedFieldsSeparatorsAndEncodings)
+{
+    testing::TempDir dir;
+    testing::writeFile(dir / "a.csv", "\xEF\xBB\xBFId;Name\r\n1;\"Dupont; \"\"Jean\"\"\r\nline 2\"\r\n2;Caf\xC3\xA9\r\n");
+    CsvReader reader;
+    ASSERT_EQ(reader.open(dir / "a.csv"), CsvReader::Opened::Ok);
+    EXPECT_EQ(reader.encoding(), CsvEncoding::Utf8WithBom);
+    EXPECT_EQ(reader.separator(), ';');
+    CsvRow row;
+    ASSERT_TRUE(reader.next(row));
+    EXPECT_EQ(row.fields, (std::vector<std::string>{"Id", "Name"}));
+    ASSERT_TRUE(reader.next(row));
+    EXPECT_EQ(row.fields, (std::vector<std::string>{"1", "Dupont; \"Jean\"\r\nline 2"}));
+    EXPECT_EQ(row.line, 2);
+    ASSERT_TRUE(reader.next(row));
+    EXPECT_EQ(row.line, 4);
+    EXPECT_EQ(row.fields[1], "Café");
+    EXPECT_FALSE(reader.next(row));
+
+    testing::writeFile(dir / "b.csv", "Id\tName\n1\tCaf\xE9 \x80\n");
+    ASSERT_EQ(reader.open(dir / "b.csv"), CsvReader::Opened::Ok);
+    EXPECT_EQ(reader.encoding(), CsvEncoding::Windows1252);
+    EXPECT_EQ(reader.separator(), '\t');
+    ASSERT_TRUE(reader.next(row));
+    ASSERT_TRUE(reader.next(row));
+    EXPECT_EQ(row.fields[1], "Café €");
+
+    testing::writeFile(dir / "c.bin", std::string("PK\x03\x04\0\0binary", 12));
+    CsvReader binary;
+    EXPECT_EQ(binary.open(dir / "c.bin"), CsvReader::Opened::NotText);
+    CsvReader missing;
+    EXPECT_EQ(missing.open(dir / "none.csv"), CsvReader::Opened::CannotRead);
+}
+
+}  // namespace
+}  // namespace nr4::interchange
+
+#include "interchange/recipient_import.h"
+#include "interchange_fixture.h"
+
+namespace nr4::interchange {
+namespace {
+
+class RecipientImport : public testing::InterchangeFixture {
+protected:
+    std::int64_t payer = 0;
+    void SetUp() override { payer = addPayer("Maple Leaf Royalties"); }
+
+    RecipientImportOutcome import(const std::string& csv, bool store = true, bool update = false)
+    {
+        nr4::testing::writeFile(startup / "in.csv", csv);
+        RecipientImportRequest request;
+        request.file = startup / "in.csv";
+        request.programDir = startup.path();
+        request.payerId = payer;
+        request.updateExisting = update;
+        store::FileSet set([this] { return names; });
+        return store ? storeRecipientFile(set, request) : checkRecipientFile(set, request);
+    }
+};
+
+constexpr const char* header = "Identifier,Type,Surname,Given name,Initial,Name line 1,City,Province,Postal code,Country,"
+                               "Tax country,Tax identification number,Language,16 Gross income,17 Tax withheld,18 Exemption code\r\n";
+
+TEST_F(RecipientImport, RepairsValuesAsSpreadsheetsBreakThem)
+{
+    struct Case {
+        const char* row;          // after the headings
+        std::map<std::string, std::string> stored;
+    };
+    const std::vector<Case> cases{
+        {"A1,1,Dupont,Mr. Jean,J.,,Boston,MA,2108,USA,United States,123,E,\"1,234.56\",0,I",
+         {{"SURNAME_1", "Dupont"}, {"GIVEN_1", "Jean"}, {"INITIAL_1", "J"}, {"NAME_01", "Dupont, Jean J"},
+          {"PCODE", "02108"}, {"PROV", "MA"}, {"TAXCOUNTRYCODE", "USA"}, {"BOX16_GROSS", "123456"},
+          {"BOX18_EXEMPTCODE", "I"}, {"PRINT_NR", "1"}}},
+        {"A2,Particulier,Martin,Zoé,,,Paris,,75008,Allemagne,france,FR-9,Français,\"1 234,56\",\"12,5\",",
+         {{"COUNTRY_CODE", "DEU"}, {"PDL_COUNTRY", "61"}, {"TAXCOUNTRYCODE", "FRA"}, {"PDL_TAXCOUNTRY", "77"},
+          {"PROV", "ZZ"}, {"PDL_PROV", "389"}, {"LANGUAGEISFRENCH", "1"}, {"BOX16_GROSS", "123456"}, {"BOX17_WITHHELD", "1250"}}},
+        {"A3,3,,,,\"Smith, Jones & Co\"\"s\",Toronto,ontario,m5h2n2,,Japan,99,,100,,",
+         {{"NAME_01", "Smith, Jones & Co\"s"}, {"PROV", "ON"}, {"COUNTRY_CODE", "CAN"}, {"PDL_COUNTRY", "4"},
+          {"PCODE", "M5H 2N2"}, {"TAXCOUNTRYCODE", "JPN"}, {"BOX16_GROSS", "10000"}}},
+        {"A4,1,  Lee  ,Ann   ,,,Seattle,WA,98101,,USA,7,,,,",
+         {{"SURNAME_1", "Lee"}, {"GIVEN_1", "Ann"}, {"COUNTRY_CODE", "USA"}, {"PRINT_NR", "0"}, {"BOX16_GROSS", "0"}}},
+    };
+    std::string csv = header;
+    for (const auto& c : cases)
+        csv += std::string(c.row) + "\r\n";
+    const auto outcome = import(csv);
+    ASSERT_EQ(outcome.end, ImportEnd::Stored) << problemsAsText(outcome.problems, Language::English);
+    EXPECT_EQ(outcome.inserted, 4);
+    const auto stored = recipientsOf(payer);
+    ASSERT_EQ(stored.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        for (const auto& [field, value] : cases[i].stored)
+            EXPECT_EQ(stored[i].at(field), value) << cases[i].row << " " << field;
+    EXPECT_EQ(countsOf(payer), std::make_pair(std::int64_t{4}, std::int64_t{3}));
+    // The repairs that change what was typed are told.
+    const auto text = problemsAsText(outcome.problems, Language::French);
+    EXPECT_NE(text.find("Titre « Mr. » retiré du nom."), std::string::npos) << text;
+    EXPECT_NE(text.find("Zéros de tête rétablis : 02108."), std::string::npos) << text;
+}
+
+TEST_F(RecipientImport, OneBadRowAmongAThousandStoresNothing)
+{
+    std::string csv = "Identifier;Surname;Country;Tax country;Tax identification number;16 Gross income\n";
+    for (int i = 1; i <= 1000; ++i)
+        csv += std::to_string(i) + ";Name" + std::to_string(i) + ";GBR;GBR;X" + std::to_string(i) + ";"
+            + (i == 700 ? "-5.00" : "10,00") + "\n";
+    auto outcome = import(csv);
+    EXPECT_EQ(outcome.end, ImportEnd::Refused);
+    ASSERT_EQ(outcome.problems.errors, 1);
+    const auto& p = outcome.problems.items.back();
+    EXPECT_EQ(p.row, 700);
+    EXPECT_EQ(p.column, "16 Gross income");
+    EXPECT_EQ(p.value, "-5.00");
+    EXPECT_EQ(p.text(Language::English), "An amount takes no sign.");
+    EXPECT_TRUE(recipientsOf(payer).empty());
+    EXPECT_EQ(countsOf(payer), std::make_pair(std::int64_t{0}, std::int64_t{0}));
+
+    const auto at = csv.find("-5.00");
+    csv.replace(at, 5, "5.00");
+    outcome = import(csv);
+    EXPECT_EQ(outcome.end, ImportEnd::Stored) << problemsAsText(outcome.problems, Language::English);
+    EXPECT_EQ(recipientsOf(payer).size(), 1000u);
+    EXPECT_EQ(countsOf(payer), std::make_pair(std::int64_t{1000}, std::int64_t{1000}));
+}
+
+TEST_F(RecipientImport, EachBadValueIsAProblemOnItsRowNeverCutOrChanged)
+{
+    struct Case {
+        const char* column;
+        const char* value;
+        const char* problem;
+    };
+    const std::vector<Case> cases{
+        {"Surname", "A name far longer than twenty", "Too long: at most 20 characters."},
+        {"Surname", "Ωmega", "The character \"Ω\" cannot be filed (Windows-1252 has no such character)."},
+        {"16 Gross income", "12.345", "An amount has at most two decimals."},
+        {"16 Gross income", "+12", "An amount takes no sign."},
+        {"16 Gross income", "twelve", "Not an amount."},
+        {"Country", "Atlantis", "Unknown country: neither a code nor a name of the country list."},
+        {"18 Exemption code", "K", "Unknown exemption code."},
+        {"Type", "7", "Unknown recipient type: 1 to 5, or Individual, Joint account, Corporation, Trust / other, Government."},
+    };
+    for (const auto& c : cases) {
+        const std::string csv = std::string("Surname,Country,Tax country,Tax identification number,16 Gross income,") + "18 Exemption code,Type\n"
+            + "Good,GBR,GBR,1,10,,1\n";
+        std::string row = "Bad,GBR,GBR,1,10,,1";
+        // Put the value in its column.
+        std::vector<std::string> cols{"Surname", "Country", "Tax country", "Tax identification number", "16 Gross income", "18 Exemption code", "Type"};
+        std::vector<std::string> values{"Bad", "GBR", "GBR", "1", "10", "", "1"};
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            if (cols[i] == c.column)
+                values[i] = c.value;
+        row.clear();
+        for (std::size_t i = 0; i < values.size(); ++i)
+            row += (i ? "," : "") + values[i];
+        const auto outcome = import(csv + row + "\n");
+        EXPECT_EQ(outcome.end, ImportEnd::Refused) << c.value;
+        ASSERT_FALSE(outcome.problems.items.empty()) << c.value;
+        const auto& p = outcome.problems.items.back();
+        EXPECT_EQ(p.row, 2) << c.value;
+        EXPECT_EQ(p.column, c.column);
+        EXPECT_EQ(p.value, c.value);
+        EXPECT_EQ(p.text(Language::English), c.problem);
+    }
+    EXPECT_TRUE(recipientsOf(payer).empty());
+
+    const auto unmapped = import("Nom complet,Montant\nA,1\n");
+    ASSERT_EQ(unmapped.end, ImportEnd::Refused);
+    EXPECT_EQ(unmapped.problems.items.back().text(Language::English),
+              "No column of the file is matched to a field of the recipient: match the columns first.");
+    const auto shortRow = import("Surname,Country\nOnly\n");
+    ASSERT_EQ(shortRow.end, ImportEnd::Refused);
+    EXPECT_EQ(shortRow.problems.items.back().text(Language::French), "La rangée a 1 colonnes, les en-têtes 2.");
+    nr4::testing::writeFile(startup / "in.csv", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    RecipientImportRequest request;
+    request.file = startup / "in.csv";
+    request.programDir = startup.path();
+    request.payerId = payer;
+    store::FileSet set([this] { return names; });
+    const auto binary = checkRecipientFile(set, request);
+    EXPECT_EQ(binary.end, ImportEnd::Refused);
+    EXPECT_EQ(binary.problems.items.at(0).what.en, std::string_view("The file is not text: it holds bytes no spreadsheet writes in a CSV file."));
+}
+
+TEST_F(RecipientImport, AnIdentifierOnFileIsADuplicateUnlessAskedToChangeIt)
+{
+    const std::string first = "Identifier,Surname,Country,Tax country,Tax identification number,16 Gross income\n"
+                              "R1,Old,GBR,GBR,1,10\nR2,Other,GBR,GBR,2,20\n";
+    ASSERT_EQ(import(first).end, ImportEnd::Stored);
+    const std::string second = "Identifier,Surname,Country,Tax country,Tax identification number,16 Gross income\n"
+                               "r1,New,GBR,GBR,1,0\nR3,Third,GBR,GBR,3,30\n";
+    auto outcome = import(second);
+    EXPECT_EQ(outcome.end, ImportEnd::Refused);
+    EXPECT_EQ(outcome.problems.items.at(0).text(Language::English), "Identifier already on file for this payer (recipient 1).");
+    EXPECT_EQ(recipientsOf(payer).size(), 2u);
+
+    outcome = import(second, true, true);
+    ASSERT_EQ(outcome.end, ImportEnd::Stored) << problemsAsText(outcome.problems, Language::English);
+    EXPECT_EQ(outcome.updated, 1);
+    EXPECT_EQ(outcome.inserted, 1);
+    const auto stored = recipientsOf(payer);
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0].at("AUTOINC"), "1");
+    EXPECT_EQ(stored[0].at("SURNAME_1"), "New");
+    EXPECT_EQ(stored[0].at("USER_ID"), "r1");
+    EXPECT_EQ(stored[0].at("PRINT_NR"), "0");
+    EXPECT_EQ(countsOf(payer), std::make_pair(std::int64_t{3}, std::int64_t{2}));
+}
+
+}  // namespace
+}  // namespace nr4::interchange
+
+#include "interchange/csv_export.h"
+
+namespace nr4::interchange {
+namespace {
+
+TEST_F(RecipientImport, ExportThenImportGivesBackTheSameRecordsAndNoFormulas)
+{
+    const std::string csv = std::string(header)
+        + "A1,1,Dupont,Jean,J,,Boston,MA,02108,USA,USA,123,E,1234.56,10.00,I\r\n"
+          "A2,1,Martin,Zoé,,,Paris,,75008,FRA,FRA,FR-9,F,\"1 234,56\",,\r\n"
+          "=A3,3,,,,@Risk Ltd,\"-Lyon, Rhône\",,,FRA,FRA,+33,,5,,\r\n";
+    const auto first = import(csv);
+    ASSERT_EQ(first.end, ImportEnd::Stored) << problemsAsText(first.problems, Language::English);
+    const std::filesystem::path out = startup / "out.csv";
+    store::FileSet set([this] { return names; });
+    const auto exported = exportRecipients(set, {payer}, out, Language::French);
+    ASSERT_TRUE(exported.ok) << exported.error;
+    EXPECT_EQ(exported.rows, 3);
+    const auto text = nr4::testing::readFile(out);
+    EXPECT_EQ(text.rfind("\xEF\xBB\xBFPayeur,", 0), 0u) << text.substr(0, 80);
+    EXPECT_NE(text.find(",'=A3,"), std::string::npos);
+    EXPECT_NE(text.find(",'@Risk Ltd,"), std::string::npos);
+    EXPECT_NE(text.find(",\"'-Lyon, Rhône\","), std::string::npos);
+    EXPECT_NE(text.find(",'+33,"), std::string::npos);
+
+    const auto before = recipientsOf(payer);
+    payer = addPayer("Second Payer", "NRX654321");
+    RecipientImportRequest request;
+    request.file = out;
+    request.programDir = startup.path();
+    request.payerId = payer;
+    store::FileSet again([this] { return names; });
+    const auto back = storeRecipientFile(again, request);
+    ASSERT_EQ(back.end, ImportEnd::Stored) << problemsAsText(back.problems, Language::English);
+    const auto after = recipientsOf(payer);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i)
+        for (const auto& [field, value] : before[i]) {
+            if (field != "AUTOINC" && field != "PAYERAUTOINC") {
+                EXPECT_EQ(after[i].at(field), value) << i << " " << field;
+            }
+        }
+}
+
+}  // namespace
+}  // namespace nr4::interchange
+
+#include "platform/text/windows1252.h"
+#include "platform/ui/ui.h"
+
+namespace nr4::interchange {
+namespace {
+
+// Cancel pressed once the import has told its progress n times.
+class CancelAfter : public ui::Progress {
+public:
+    explicit CancelAfter(int n) : m_n(n) {}
+    void setText(const std::string&) override {}
+    void setProgress(long long, long long) override { ++m_calls; }
+    bool cancelled() const override { return m_calls >= m_n; }
+
+private:
+    int m_n;
+    int m_calls = 0;
+};
+
+TEST_F(RecipientImport, FrenchHeadingsInAWindows1252FileAndCancelBeforeTheEndStoresNothing)
+{
+    std::string csv = "Code de tri;Genre;Nom de famille;Prénom;Pays;Pays de résidence aux fins de l'impôt;"
+                      "Numéro d'identification aux fins de l'impôt;16 Revenu brut\r\n";
+    for (int i = 1; i <= 500; ++i)
+        csv += "F" + std::to_string(i) + ";Particulier;Lévesque;Zoé;Belgique;Belgique;BE" + std::to_string(i) + ";\"1 000,00\"\r\n";
+    nr4::testing::writeFile(startup / "fr.csv", *text::toWindows1252(csv));
+    RecipientImportRequest request;
+    request.file = startup / "fr.csv";
+    request.programDir = startup.path();
+    request.payerId = payer;
+    {
+        store::FileSet set([this] { return names; });
+        CancelAfter cancel(3);
+        EXPECT_EQ(storeRecipientFile(set, request, &cancel).end, ImportEnd::Cancelled);
+    }
+    EXPECT_TRUE(recipientsOf(payer).empty());
+    EXPECT_EQ(countsOf(payer), std::make_pair(std::int64_t{0}, std::int64_t{0}));
+
+    store::FileSet set([this] { return names; });
+    const auto outcome = storeRecipientFile(set, request);
+    ASSERT_EQ(outcome.end, ImportEnd::Stored) << problemsAsText(outcome.problems, Language::French);
+    const auto stored = recipientsOf(payer);
+    ASSERT_EQ(stored.size(), 500u);
+    EXPECT_EQ(stored[0].at("NAME_01"), "Lévesque, Zoé");
+    EXPECT_EQ(stored[0].at("COUNTRY_CODE"), "BEL");
+    EXPECT_EQ(stored[0].at("BOX16_GROSS"), "100000");
+}
+
+}  // namespace
+}  // namespace nr4::interchange

@@ -1,0 +1,81 @@
+#include "interchange/interchange_command.h"
+
+#include "interchange/mapping_memory.h"
+#include "interchange_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace nr4::interchange {
+namespace {
+
+class InterchangeCommand : public testing::InterchangeFixture {
+protected:
+    nr4::testing::TempDir settings;
+
+    int run(bool import, const std::vector<std::string>& args, std::string& out, std::string& err)
+    {
+        std::ostringstream o, e;
+        const int status = import ? runImportCommand(args, startup.path(), settings.path(), o, e)
+                                  : runExportCommand(args, startup.path(), settings.path(), o, e);
+        out = o.str();
+        err = e.str();
+        return status;
+    }
+};
+
+TEST_F(InterchangeCommand, ImportsByIdentifierWithMappedAndRememberedHeadings)
+{
+    const auto payer = addPayer("Northern Trust Co");
+    ASSERT_TRUE(files->open(store::FileId::Payer));
+    auto& payers = files->file(store::FileId::Payer);
+    payers.record().setNumber("AUTOINC", payer);
+    ASSERT_TRUE(payers.fetch("KeyAutoInc"));
+    ASSERT_TRUE(payers.record().setText("USER_ID", "NTC"));
+    ASSERT_TRUE(payers.change());
+    files->close(store::FileId::Payer);
+
+    nr4::testing::writeFile(startup / "a.csv", "Kennung;Nachname;Land;Steuerland;TIN;Brutto\nK1;Weber;DEU;DEU;DE1;100\n");
+    std::string out, err;
+    EXPECT_EQ(run(true, {"recipients", (startup / "a.csv").string(), "--identifier", "NTC"}, out, err), 2);
+    EXPECT_NE(err.find("Row 1, Error: The recipient has no name"), std::string::npos) << err;
+    EXPECT_TRUE(recipientsOf(payer).empty());
+
+    const std::vector<std::string> headings{"Kennung", "Nachname", "Land", "Steuerland", "TIN", "Brutto"};
+    rememberMapping(settings.path(), headings,
+                    {Column::Identifier, Column::Surname, Column::Country, Column::TaxCountry, Column::TaxNumber, std::nullopt});
+    ASSERT_EQ(run(true, {"recipients", (startup / "a.csv").string(), "--identifier", "NTC", "--map", "Brutto=box-16"}, out, err), 0)
+        << err;
+    EXPECT_EQ(out, "1 recipients imported, 0 of them changed.\n");
+    const auto stored = recipientsOf(payer);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].at("SURNAME_1"), "Weber");
+    EXPECT_EQ(stored[0].at("BOX16_GROSS"), "10000");
+
+    ASSERT_EQ(run(false, {"recipients", (startup / "out.csv").string(), "--identifiers", "NTC"}, out, err), 0) << err;
+    EXPECT_EQ(out, "1 rows written to " + (startup / "out.csv").string() + "\n");
+
+    struct Case {
+        bool import;
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    };
+    const std::vector<Case> cases{
+        {true, {"recipients", "a.csv"}, 1, "needs --payer ID or --identifier ID"},
+        {true, {"recipients", "a.csv", "--payer", "9"}, 2, "no payer has the id 9"},
+        {true, {"recipients", "a.csv", "--payer", "1", "--map", "X=nothing"}, 1, "--map needs HEADING=COLUMN"},
+        {true, {"xml"}, 1, "import needs recipients FILE or xml FILE"},
+        {true, {"xml", (startup / "missing.xml").string()}, 2, "The file cannot be read."},
+        {false, {"recipients", "x.csv", "--payers", "7"}, 2, "no payer has the id 7"},
+        {false, {"payers", (startup / "no-such-dir" / "p.csv").string()}, 2, "cannot be written"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.import, c.args, out, err), c.status) << c.message;
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    }
+}
+
+}  // namespace
+}  // namespace nr4::interchange

@@ -1,0 +1,189 @@
+#include "platform/qt/page_renderer.h"
+#include "platform/qt/preview_window.h"
+#include "platform/report/report_writer.h"
+#include "support/temp_dir.h"
+
+#include <QFontInfo>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace nr4::qt {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a real PDF tool reads from the file.
+std::string run(const std::string& command)
+{
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe)
+        return out;
+    std::array<char, 4096> buffer{};
+    while (auto n = fread(buffer.data(), 1, buffer.size(), pipe.get()))
+        out.append(buffer.data(), n);
+    return out;
+}
+
+bool havePoppler() { return system("pdfinfo -v > /dev/null 2>&1") == 0; }
+
+report::Page slipLikePage(const std::string& name)
+{
+    report::Page p;
+    p.items.push_back(report::ImageItem{"Form", ":/forms/NR4Slip14.svg", 300, 260, 7910, 10490});
+    p.items.push_back(report::TextItem{"Name", name, 500, 2080});
+    p.items.push_back(report::TextItem{"Gross", "1,234.56", 3540, 1273, 1172, report::Align::Right});
+    p.items.push_back(report::TextItem{"Caption", "MODIFIÉ", 2925, 3080, 1200, report::Align::Left, {"Arial", 12, true}});
+    return p;
+}
+
+TEST(PdfSink, WritesEveryPageWithItsTextsAsAPdfToolReadsThem)
+{
+    if (!havePoppler())
+        GTEST_SKIP() << "pdfinfo and pdftotext (poppler-utils) are not installed";
+    nr4::testing::TempDir dir;
+    const auto file = dir / "slips.pdf";
+    PdfSink sink(file, "NR4 slips");
+    for (const char* n : {"Ann Lee", "Béatrice Côté", "Carl Sun"})
+        ASSERT_TRUE(sink.accept(slipLikePage(n)));
+    ASSERT_TRUE(sink.finish()) << sink.error();
+    EXPECT_FALSE(fs::exists(dir / "slips.pdf.part"));
+    const auto info = run("pdfinfo '" + file.string() + "'");
+    EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
+    EXPECT_NE(info.find("612 x 792 pts"), std::string::npos) << "letter paper: " << info;
+    const auto page2 = run("pdftotext -f 2 -l 2 -layout '" + file.string() + "' -");
+    EXPECT_NE(page2.find("Béatrice Côté"), std::string::npos) << page2;
+    EXPECT_NE(page2.find("1,234.56"), std::string::npos);
+    EXPECT_NE(page2.find("MODIFIÉ"), std::string::npos);
+    EXPECT_EQ(page2.find("Ann Lee"), std::string::npos);
+}
+
+TEST(PdfSink, AFileThatCannotBeWrittenSaysWhyAndLeavesNothingBehind)
+{
+    nr4::testing::TempDir dir;
+    {
+        PdfSink sink(dir / "missing" / "slips.pdf");
+        EXPECT_FALSE(sink.accept(slipLikePage("x")));
+        EXPECT_FALSE(sink.finish());
+        EXPECT_FALSE(sink.error().empty());
+    }
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+
+    if (geteuid() != 0) {
+        const auto locked = dir / "locked";
+        fs::create_directory(locked);
+        chmod(locked.c_str(), 0500);
+        PdfSink sink(locked / "slips.pdf");
+        EXPECT_FALSE(sink.accept(slipLikePage("x")));
+        EXPECT_FALSE(sink.finish());
+        chmod(locked.c_str(), 0700);
+        EXPECT_TRUE(fs::is_empty(locked));
+    }
+    {
+        // A sink dropped before it finished leaves no file under either name.
+        auto sink = std::make_unique<PdfSink>(dir / "half.pdf");
+        ASSERT_TRUE(sink->accept(slipLikePage("x")));
+        sink.reset();
+        EXPECT_FALSE(fs::exists(dir / "half.pdf"));
+        EXPECT_FALSE(fs::exists(dir / "half.pdf.part"));
+    }
+    PdfSink none(dir / "none.pdf");
+    EXPECT_FALSE(none.finish()) << "a document without a page is not written";
+    EXPECT_FALSE(fs::exists(dir / "none.pdf"));
+}
+
+TEST(PageRenderer, PrintedFontsAndTheFormImageOnAPng)
+{
+    const auto mono = printedFamily("Courier New");
+    const auto sans = printedFamily("Arial");
+    EXPECT_TRUE(mono == "Courier New" || mono == "Liberation Mono") << mono.toStdString();
+    EXPECT_TRUE(sans == "Arial" || sans == "Liberation Sans") << sans.toStdString();
+    QFont f(mono);
+    EXPECT_TRUE(QFontInfo(f).fixedPitch()) << "the slips' pictures count on a monospaced font";
+
+    nr4::testing::TempDir dir;
+    const auto png = dir / "page.png";
+    ASSERT_TRUE(writePng(slipLikePage("Ann Lee"), png, 50));
+    QImage image(QString::fromStdString(png.string()));
+    ASSERT_EQ(image.width(), 425);
+    ASSERT_EQ(image.height(), 550);
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    EXPECT_GT(dark, 2000) << "the form image is drawn, not a blank page";
+}
+
+report::Document numberedPages(int n)
+{
+    report::Document d;
+    for (int i = 1; i <= n; ++i) {
+        report::Page p;
+        p.items.push_back(report::TextItem{"T", "page " + std::to_string(i) + (i == 3 ? " Needle" : ""), 500, 500});
+        d.pages.push_back(p);
+    }
+    return d;
+}
+
+TEST(PreviewWindow, NavigationZoomSearchAndItsSettingsInTheStartUpDirectory)
+{
+    nr4::testing::TempDir dir;
+    const auto ini = dir / "VANTRO.INI";
+    {
+        PreviewWindow w(numberedPages(5), {"NR4 Slips", Language::French, {}, ini});
+        EXPECT_EQ(w.pageCount(), 5);
+        w.showPage(9);
+        EXPECT_EQ(w.currentPage(), 4);
+        w.showPage(-1);
+        EXPECT_EQ(w.currentPage(), 0);
+        EXPECT_TRUE(w.find("needle"));
+        EXPECT_EQ(w.currentPage(), 2);
+        EXPECT_TRUE(w.find("page"));
+        EXPECT_EQ(w.currentPage(), 3) << "the next match after the last";
+        EXPECT_FALSE(w.find("absent"));
+        w.setZoom(1.5);
+        EXPECT_EQ(w.end(), PreviewEnd::LeftWithoutPrinting);
+        EXPECT_TRUE(w.saveAsPdf(dir / "saved.pdf"));
+        EXPECT_TRUE(fs::exists(dir / "saved.pdf"));
+        EXPECT_EQ(w.end(), PreviewEnd::Printed);
+        w.close();
+    }
+    ASSERT_TRUE(fs::exists(ini));
+    report::Document slip;
+    slip.pages.push_back(slipLikePage("Béatrice Côté"));
+    PreviewWindow again(std::move(slip), {"Feuillets NR4", Language::French, {}, ini});
+    EXPECT_DOUBLE_EQ(again.zoom(), 1.5);
+    // NR4_WINDOW_PICTURES names a folder to save a picture of the window in, for looking at.
+    if (const char* pictures = std::getenv("NR4_WINDOW_PICTURES")) {
+        again.setZoom(0.75);
+        again.show();
+        again.grab().save(QString::fromUtf8(pictures) + "/preview_fr.png");
+    }
+}
+
+}  // namespace
+}  // namespace nr4::qt
+
+namespace nr4::qt {
+namespace {
+
+TEST(PaperBins, WindowsNumbersToQtSourcesAndBack)
+{
+    for (int bin : {1, 2, 3, 4, 7, 8, 11, 14, 15})
+        EXPECT_EQ(binForPaperSource(paperSourceForBin(bin)), bin) << bin;
+    EXPECT_EQ(paperSourceForBin(4), QPrinter::Manual);
+    EXPECT_EQ(paperSourceForBin(265), QPrinter::Auto);
+    EXPECT_EQ(binForPaperSource(QPrinter::Auto), 7);
+    EXPECT_EQ(binForPaperSource(QPrinter::CustomSource), 265);
+}
+
+}  // namespace
+}  // namespace nr4::qt

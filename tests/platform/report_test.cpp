@@ -1,0 +1,204 @@
+#include "platform/report/page_choice.h"
+#include "platform/report/paper_bins.h"
+#include "platform/report/report_writer.h"
+
+#include <gtest/gtest.h>
+
+namespace nr4::report {
+namespace {
+
+// A sink that fails after a number of pages, as a printer that refuses the job.
+class CountingSink : public PageSink {
+public:
+    explicit CountingSink(int failAfter = -1) : m_failAfter(failAfter) {}
+    bool accept(Page&& page) override
+    {
+        if (m_failAfter >= 0 && static_cast<int>(pages.size()) >= m_failAfter)
+            return false;
+        pages.push_back(std::move(page));
+        return true;
+    }
+    std::vector<Page> pages;
+
+private:
+    int m_failAfter;
+};
+
+Band detail(int height, int width = 0)
+{
+    Band b(height, width);
+    b.addText("V", 100, 50).text = "v";
+    return b;
+}
+
+TEST(ReportWriter, DetailBandsFlowDownThenOntoNewPagesUnderTheFormBand)
+{
+    CountingSink sink;
+    ReportWriter w(sink, {.detailTop = 260, .detailHeight = 10740});
+    w.formBand().addImage("form", ":/forms/x.svg", 300, 260, 7910, 10490);
+    auto band = detail(3531);
+    for (int i = 1; i <= 4; ++i) {
+        band.setText("V", "slip " + std::to_string(i));
+        ASSERT_TRUE(w.print(band));
+    }
+    ASSERT_TRUE(w.finish());
+    ASSERT_EQ(sink.pages.size(), 2u);
+    const auto onFirst = sink.pages[0].texts("V");
+    ASSERT_EQ(onFirst.size(), 3u);
+    EXPECT_EQ(onFirst[0]->y, 310);
+    EXPECT_EQ(onFirst[1]->y, 310 + 3531);
+    EXPECT_EQ(onFirst[2]->text, "slip 3");
+    EXPECT_EQ(onFirst[2]->y, 310 + 2 * 3531);
+    EXPECT_EQ(sink.pages[1].text("V")->text, "slip 4");
+    EXPECT_EQ(sink.pages[1].text("V")->y, 310);
+    for (const auto& p : sink.pages) {
+        ASSERT_EQ(p.images().size(), 1u);
+        EXPECT_TRUE(std::holds_alternative<ImageItem>(p.items.front())) << "the form lies under the data";
+    }
+    EXPECT_EQ(sink.pages[1].number, 2);
+}
+
+TEST(ReportWriter, BandsAcrossThenDownAndTheFooterEndsTheArea)
+{
+    CountingSink sink;
+    ReportWriter w(sink, {.detailLeft = 200, .detailTop = 500, .detailWidth = 8000, .detailHeight = 10000});
+    w.footer().addText("F", 0, 0);
+    w.footer().setText("F", "page %Page of %Pages");
+    w.setFooterAt(300, 2500);  // room for two rows of 1000
+    auto band = detail(1000, 2700);
+    for (int i = 0; i < 7; ++i)
+        w.print(band);
+    w.finish();
+    ASSERT_EQ(sink.pages.size(), 2u);
+    const auto first = sink.pages[0].texts("V");
+    ASSERT_EQ(first.size(), 4u) << "two across (2700 each in 8000), two rows";
+    EXPECT_EQ(first[0]->x, 300);
+    EXPECT_EQ(first[1]->x, 300 + 2700);
+    EXPECT_EQ(first[2]->x, 300);
+    EXPECT_EQ(first[2]->y, 1550);
+    EXPECT_EQ(sink.pages[1].texts("V").size(), 3u);
+    ASSERT_NE(sink.pages[0].text("F"), nullptr);
+    EXPECT_EQ(sink.pages[0].text("F")->y, 2500);
+
+    Document d{sink.pages};
+    assignPageOfPages(d);
+    EXPECT_EQ(d.pages[0].text("F")->text, "page 1 of 2");
+    EXPECT_EQ(d.pages[1].text("F")->text, "page 2 of 2");
+}
+
+TEST(ReportWriter, ControlsHiddenMovedAndTheRunTimePositionAndFontSize)
+{
+    CountingSink sink;
+    ReportWriter w(sink, {.offsetX = 40, .offsetY = -20, .fontSize = 12});
+    Band b(1000);
+    b.addText("A", 10, 10);
+    b.addText("B", 10, 200);
+    b.setText("A", "a");
+    b.setText("B", "b");
+    b.hide("A");
+    b.move("B", 500, 600);
+    w.print(b);
+    b.setAllVisible(false);
+    w.print(b);
+    b.show("A");
+    b.setText("A", "   ");
+    w.print(b);
+    w.finish();
+    ASSERT_EQ(sink.pages.size(), 1u);
+    const auto& p = sink.pages[0];
+    EXPECT_EQ(p.text("A"), nullptr) << "hidden, hidden, then blank";
+    ASSERT_EQ(p.texts("B").size(), 1u);
+    EXPECT_EQ(p.text("B")->x, 540);
+    EXPECT_EQ(p.text("B")->y, 580);
+    EXPECT_EQ(p.text("B")->font.pointSize, 12);
+    EXPECT_THROW(b.hide("nothing"), std::logic_error);
+}
+
+TEST(ReportWriter, PageBreaksNumberRestartsAndAFailingSinkStopsTheReport)
+{
+    CountingSink sink;
+    ReportWriter w(sink, {});
+    w.header().addText("H", 0, 0);
+    w.header().setText("H", "%Page/%Pages");
+    auto band = detail(100);
+    w.print(band);
+    w.pageBreak();
+    w.print(band);
+    w.restartPageNumbers();
+    w.print(band);
+    w.pageBreak();
+    w.pageBreak();  // no empty page
+    w.print(band);
+    w.finish();
+    Document d{sink.pages};
+    assignPageOfPages(d);
+    std::vector<std::string> numbers;
+    for (const auto& p : d.pages)
+        numbers.push_back(p.text("H")->text);
+    EXPECT_EQ(numbers, (std::vector<std::string>{"1/2", "2/2", "1/2", "2/2"}));
+
+    CountingSink refusing(1);
+    ReportWriter f(refusing, {});
+    EXPECT_TRUE(f.print(band));
+    f.pageBreak();
+    EXPECT_TRUE(f.print(band));
+    f.pageBreak();
+    EXPECT_FALSE(f.print(band));
+    EXPECT_FALSE(f.finish());
+    EXPECT_TRUE(f.failed());
+}
+
+TEST(ReportCopies, EveryCopyWholeAndInOrder)
+{
+    Document d;
+    for (int i = 1; i <= 3; ++i) {
+        Page p;
+        p.number = i;
+        d.pages.push_back(p);
+    }
+    handleCopies(d, 2);
+    std::vector<int> order;
+    for (const auto& p : d.pages)
+        order.push_back(p.number);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 1, 2, 3}));
+    handleCopies(d, 1);
+    EXPECT_EQ(d.pages.size(), 6u);
+    EXPECT_TRUE(printerHandlesCopies(true, true));
+    EXPECT_FALSE(printerHandlesCopies(true, false));
+}
+
+TEST(PageChoice, KindsAndRanges)
+{
+    using V = std::vector<int>;
+    EXPECT_EQ(choosePages(PageChoice::All, "", 3), V({1, 2, 3}));
+    EXPECT_EQ(choosePages(PageChoice::None, "", 3), V{});
+    EXPECT_EQ(choosePages(PageChoice::Even, "", 5), V({2, 4}));
+    EXPECT_EQ(choosePages(PageChoice::Odd, "", 5), V({1, 3, 5}));
+    EXPECT_EQ(choosePages(PageChoice::Ranges, "2", 5), V({2}));
+    EXPECT_EQ(choosePages(PageChoice::Ranges, " 1-2, 4 ;5", 5), V({1, 2, 4, 5}));
+    for (const char* bad : {"", "0", "6", "3-2", "a", "1-", "1,,x", "2-9"})
+        EXPECT_FALSE(choosePages(PageChoice::Ranges, bad, 5)) << bad;
+}
+
+}  // namespace
+}  // namespace nr4::report
+
+namespace nr4::report {
+namespace {
+
+TEST(PaperBins, NamedSourcesToBinNumbersAndBack)
+{
+    EXPECT_EQ(binForSourceName("Tray1"), 1);
+    EXPECT_EQ(binForSourceName("Lower"), 2);
+    EXPECT_EQ(binForSourceName("Manual Feed"), 4);
+    EXPECT_EQ(binForSourceName("manual-feed"), 4);
+    EXPECT_EQ(binForSourceName("Auto"), 265);
+    EXPECT_EQ(binForSourceName("Large Capacity"), 11);
+    EXPECT_FALSE(binForSourceName("Envelope Feeder 7"));
+    for (int b : {1, 2, 3, 4, 7, 8, 11, 265})
+        EXPECT_EQ(binForSourceName(sourceNameForBin(b)), b) << b;
+    EXPECT_EQ(sourceNameForBin(99), "");
+}
+
+}  // namespace
+}  // namespace nr4::report
