@@ -1,10 +1,12 @@
 #include "shell/startup.h"
 
 #include "platform/settings/ini_file.h"
+#include "platform/ui/console_ui.h"
 #include "shell/messages.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
 
+#include <ostream>
 #include <system_error>
 
 namespace nr4::shell {
@@ -42,6 +44,44 @@ records::ValueOr<OperatorsOnFile> operatorsOnFile(const store::FileNames& names)
     found.only = users.record().number("AUTOINC");
     users.pause();
     return found;
+}
+
+std::optional<std::int64_t> chooseOperator(store::FileSet& files, const std::string& name, std::ostream& err)
+{
+    if (auto opened = files.open(store::FileId::Users); !opened) {
+        err << "nr4: " << ui::messageLine(recordMessage(opened.message(), opened.failure().values)) << "\n";
+        return std::nullopt;
+    }
+    auto& users = files.file(store::FileId::Users);
+    std::optional<std::int64_t> chosen;
+    if (name.empty()) {
+        auto report = [&err](const records::Result& failed) {
+            err << "nr4: " << ui::messageLine(recordMessage(failed.message(), failed.failure().values)) << "\n";
+        };
+        const auto count = users.count();
+        if (!count) {
+            report(count.result());
+        } else if (*count == 1) {
+            records::Result read = users.set(0);
+            if (read)
+                read = users.next();
+            if (read)
+                chosen = users.record().number("AUTOINC");
+            else
+                report(read);
+        } else {
+            err << "nr4: name the operator with --operator (" << *count << " operators on file)\n";
+        }
+    } else {
+        users.record().setText("USERNAME", name);
+        if (users.fetch("KeyUserName"))
+            chosen = users.record().number("AUTOINC");
+        else
+            err << "nr4: no operator is named " << name << "\n";
+    }
+    users.pause();
+    files.close(store::FileId::Users);
+    return chosen;
 }
 
 void applyLanguage(GlobalValues& v)

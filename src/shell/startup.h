@@ -3,8 +3,10 @@
 #include "platform/records/value_or.h"
 #include "platform/ui/message.h"
 #include "shell/globals.h"
+#include "store/file_set.h"
 
 #include <filesystem>
+#include <iosfwd>
 #include <optional>
 #include <vector>
 
@@ -47,5 +49,9 @@ struct OperatorsOnFile {
 };
 // Counts the operators on file, or tells why the operator file cannot be read.
 records::ValueOr<OperatorsOnFile> operatorsOnFile(const store::FileNames& names);
+// The operator a command runs as: the one named, else the only one on file.
+// Nothing, with the reason on err, when there is no such operator or the
+// operator file cannot be read.
+std::optional<std::int64_t> chooseOperator(store::FileSet& files, const std::string& name, std::ostream& err);
 
 }  // namespace nr4::shell
