@@ -64,8 +64,25 @@ protected:
         request.payerId = payer;
         request.updateExisting = update;
         store::FileSet set([this] { return names; });
-        return store ? storeRecipientFile(set, request) : checkRecipientFile(set, request);
+        if (!store)
+            return checkRecipientFile(set, request);
+        if (!checkedFirst)
+            return storeRecipientFile(set, request);
+        // As the menu runs it: the rows checked and kept, then the kept rows stored.
+        auto checked = checkRecipientFile(set, request, nullptr, true);
+        if (checked.end != ImportEnd::Checked)
+            return checked;
+        EXPECT_TRUE(checked.checkedRows);
+        if (!checked.checkedRows)
+            return checked;
+        store::FileSet other([this] { return names; });
+        auto stored = storeCheckedRows(other, request, *checked.checkedRows);
+        EXPECT_TRUE(stored.problems.empty() || stored.end != ImportEnd::Stored);
+        if (stored.end == ImportEnd::Stored)
+            stored.problems = checked.problems;  // the warnings were the check's
+        return stored;
     }
+    bool checkedFirst = false;
 };
 
 constexpr const char* header = "Identifier,Type,Surname,Given name,Initial,Name line 1,City,Province,Postal code,Country,"
@@ -94,6 +111,11 @@ TEST_F(RecipientImport, RepairsValuesAsSpreadsheetsBreakThem)
     std::string csv = header;
     for (const auto& c : cases)
         csv += std::string(c.row) + "\r\n";
+    for (bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "checked first, kept rows stored" : "one pass");
+    checkedFirst = kept;
+    if (kept)
+        payer = addPayer("Kept Rows Payer", "NRX654321");
     const auto outcome = import(csv);
     ASSERT_EQ(outcome.end, ImportEnd::Stored) << problemsAsText(outcome.problems, Language::English);
     EXPECT_EQ(outcome.inserted, 4);
@@ -107,6 +129,7 @@ TEST_F(RecipientImport, RepairsValuesAsSpreadsheetsBreakThem)
     const auto text = problemsAsText(outcome.problems, Language::French);
     EXPECT_NE(text.find("Titre « Mr. » retiré du nom."), std::string::npos) << text;
     EXPECT_NE(text.find("Zéros de tête rétablis : 02108."), std::string::npos) << text;
+    }
 }
 
 TEST_F(RecipientImport, OneBadRowAmongAThousandStoresNothing)
@@ -216,6 +239,53 @@ TEST_F(RecipientImport, AnIdentifierOnFileIsADuplicateUnlessAskedToChangeIt)
     EXPECT_EQ(stored[0].at("USER_ID"), "r1");
     EXPECT_EQ(stored[0].at("PRINT_NR"), "0");
     EXPECT_EQ(countsOf(payer), std::make_pair(std::int64_t{3}, std::int64_t{2}));
+}
+
+TEST_F(RecipientImport, KeptRowsChangeTheirRecipientsAndAreRefusedWhenTheFileMovedSinceTheCheck)
+{
+    checkedFirst = true;
+    const std::string heads = "Identifier,Surname,Country,Tax country,Tax identification number,16 Gross income\n";
+    ASSERT_EQ(import(heads + "R1,Old,GBR,GBR,1,10\nR2,Other,GBR,GBR,2,20\n").end, ImportEnd::Stored);
+    auto outcome = import(heads + "r1,New,GBR,GBR,1,0\nR3,Third,GBR,GBR,3,30\n", true, true);
+    ASSERT_EQ(outcome.end, ImportEnd::Stored) << problemsAsText(outcome.problems, Language::English);
+    EXPECT_EQ(outcome.updated, 1);
+    auto stored = recipientsOf(payer);
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0].at("SURNAME_1"), "New");
+    EXPECT_EQ(stored[0].at("PAYERAUTOINC"), std::to_string(payer));
+    EXPECT_EQ(countsOf(payer), std::make_pair(std::int64_t{3}, std::int64_t{2}));
+
+    // R4 is checked as new, then another import stores an R4 before the kept rows are stored.
+    nr4::testing::writeFile(startup / "late.csv", heads + "R4,Fourth,GBR,GBR,4,40\nR5,Fifth,GBR,GBR,5,50\n");
+    RecipientImportRequest request;
+    request.file = startup / "late.csv";
+    request.programDir = startup.path();
+    request.payerId = payer;
+    store::FileSet set([this] { return names; });
+    const auto checked = checkRecipientFile(set, request, nullptr, true);
+    ASSERT_EQ(checked.end, ImportEnd::Checked);
+    ASSERT_TRUE(checked.checkedRows);
+    EXPECT_EQ(checked.checkedRows->size(), 2u);
+    ASSERT_EQ(import(heads + "R4,Meanwhile,GBR,GBR,9,5\n").end, ImportEnd::Stored);
+    store::FileSet other([this] { return names; });
+    outcome = storeCheckedRows(other, request, *checked.checkedRows);
+    EXPECT_EQ(outcome.end, ImportEnd::Refused);
+    const auto why = problemsAsText(outcome.problems, Language::French);
+    EXPECT_NE(why.find("Les bénéficiaires du payeur ont changé depuis la vérification du fichier"), std::string::npos) << why;
+    stored = recipientsOf(payer);
+    ASSERT_EQ(stored.size(), 4u);
+    EXPECT_EQ(stored[3].at("SURNAME_1"), "Meanwhile");
+    EXPECT_EQ(countsOf(payer), std::make_pair(std::int64_t{4}, std::int64_t{3}));
+
+    // A check that finds an error keeps nothing.
+    const auto refused = checkRecipientFile(set, [&] {
+        nr4::testing::writeFile(startup / "bad.csv", heads + "R6,Sixth,GBR,GBR,6,-1\n");
+        auto r = request;
+        r.file = startup / "bad.csv";
+        return r;
+    }(), nullptr, true);
+    EXPECT_EQ(refused.end, ImportEnd::Refused);
+    EXPECT_FALSE(refused.checkedRows);
 }
 
 }  // namespace

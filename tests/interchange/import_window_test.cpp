@@ -3,11 +3,15 @@
 #include "maintenance/desktop_fixture.h"
 #include "platform/records/record_file.h"
 #include "platform/settings/ini_file.h"
+#include "shell/help_viewer.h"
+#include "shell/help_viewer_window.h"
 #include "store/file_set.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -95,6 +99,35 @@ TEST_F(ImportWindows, TheProblemsListShowsEachProblemAndCopiesAsText)
     EXPECT_EQ(dialog.findChild<QWidget*>("goOn"), nullptr);
     ProblemsDialog warnings(ProblemList{}, false, false, Language::French);
     EXPECT_NE(warnings.findChild<QWidget*>("goOn"), nullptr);
+}
+
+TEST_F(ImportWindows, HelpAndF1OpenThePageOfEachWindowInBothLanguages)
+{
+    for (bool french : {false, true}) {
+        setFrench(french);
+        helpTopics.clear();
+        ImportRecipientsWindow recipients(ctx, payer);
+        ImportXmlWindow xml(ctx);
+        ProblemsDialog problems(ProblemList{}, false, false, french ? Language::French : Language::English, nullptr, ctx.showHelp);
+        for (QWidget* w : std::initializer_list<QWidget*>{&recipients, &xml, &problems}) {
+            auto* button = w->findChild<QPushButton*>("help");
+            ASSERT_NE(button, nullptr) << w->objectName().toStdString();
+            EXPECT_EQ(button->text().toStdString(), french ? "&Aide" : "&Help");
+            button->click();
+            QShortcut* f1 = nullptr;
+            for (auto* s : w->findChildren<QShortcut*>())
+                if (s->key() == QKeySequence(Qt::Key_F1))
+                    f1 = s;
+            ASSERT_NE(f1, nullptr) << w->objectName().toStdString();
+            emit f1->activated();
+        }
+        const std::vector<std::string> expected{"ImportRecipients.htm", "ImportRecipients.htm", "ImportXml.htm", "ImportXml.htm",
+                                                "ImportProblems.htm", "ImportProblems.htm"};
+        EXPECT_EQ(helpTopics, expected);
+        const auto& set = shell::builtInHelpSet(french ? Language::French : Language::English);
+        for (const auto& topic : expected)
+            EXPECT_NE(set.find(topic), nullptr) << topic;
+    }
 }
 
 }  // namespace
