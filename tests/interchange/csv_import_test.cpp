@@ -34,6 +34,29 @@ TEST(CsvReader, ReadsQuotedFieldsSeparatorsAndEncodings)
     ASSERT_TRUE(reader.next(row));
     EXPECT_EQ(row.fields[1], "Café €");
 
+    // Unicode text as spreadsheets save it: UTF-16 with a byte order mark, either byte order.
+    const std::u16string unicode = u"Id\tName\r\n1\t\"Caf\u00e9 \U0001F600\"\r\n2\tbad \xD800 x\r\n";
+    for (bool little : {true, false}) {
+        std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+        for (char16_t u : unicode) {
+            const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+            bytes += little ? std::string{lo, hi} : std::string{hi, lo};
+        }
+        testing::writeFile(dir / "u16.csv", bytes);
+        CsvReader u16;
+        ASSERT_EQ(u16.open(dir / "u16.csv"), CsvReader::Opened::Ok) << little;
+        EXPECT_EQ(u16.encoding(), little ? CsvEncoding::Utf16LE : CsvEncoding::Utf16BE);
+        EXPECT_EQ(u16.separator(), '\t');
+        ASSERT_TRUE(u16.next(row));
+        EXPECT_EQ(row.fields, (std::vector<std::string>{"Id", "Name"}));
+        ASSERT_TRUE(u16.next(row));
+        EXPECT_EQ(row.fields[1], "Café \xF0\x9F\x98\x80");
+        EXPECT_FALSE(row.badText);
+        ASSERT_TRUE(u16.next(row));
+        EXPECT_TRUE(row.badText);  // a lone surrogate
+        EXPECT_FALSE(u16.next(row));
+    }
+
     testing::writeFile(dir / "c.bin", std::string("PK\x03\x04\0\0binary", 12));
     CsvReader binary;
     EXPECT_EQ(binary.open(dir / "c.bin"), CsvReader::Opened::NotText);
