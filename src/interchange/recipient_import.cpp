@@ -610,15 +610,15 @@ RecipientImportOutcome Pass::storeKept(const CheckedRows& rows)
 {
     if (!openPayer())
         return m_outcome;
-    std::multimap<std::string, std::int64_t> onFile;
-    if (!identifiersOnFile(onFile))
-        return m_outcome;
     auto& recipients = m_files.file(FileId::Recipient);
     records::Transaction transaction(m_files.owner(), {&recipients});
     if (!transaction.begun()) {
         fail(transaction.begun());
         return m_outcome;
     }
+    std::multimap<std::string, std::int64_t> onFile;  // under the write lock, as above
+    if (!identifiersOnFile(onFile))
+        return m_outcome;
     Record& rec = recipients.record();
     Record spare(recipients.def());
     const int userId = rec.def().requiredFieldIndex("USER_ID");
@@ -704,10 +704,6 @@ RecipientImportOutcome Pass::run(bool storeRows, bool keepRows)
         fail(r);
         return m_outcome;
     }
-    std::multimap<std::string, std::int64_t> onFile;
-    if (!identifiersOnFile(onFile))
-        return m_outcome;
-
     auto& recipients = m_files.file(FileId::Recipient);
     std::optional<records::Transaction> transaction;
     if (storeRows) {
@@ -717,6 +713,11 @@ RecipientImportOutcome Pass::run(bool storeRows, bool keepRows)
             return m_outcome;
         }
     }
+    // Read under the write lock, so that an import running beside this one
+    // cannot store the same identifiers in between.
+    std::multimap<std::string, std::int64_t> onFile;
+    if (!identifiersOnFile(onFile))
+        return m_outcome;
     RowConverter converter(m_request, lookup, headings, std::move(mapping), std::move(onFile));
     Record converted(recipients.def());
     Record& rec = storeRows ? recipients.record() : converted;

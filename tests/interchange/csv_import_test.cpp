@@ -69,6 +69,12 @@ TEST(CsvReader, ReadsQuotedFieldsSeparatorsAndEncodings)
 
 #include "interchange/recipient_import.h"
 #include "interchange_fixture.h"
+#include "platform/ui/ui.h"
+
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <utility>
 
 namespace nr4::interchange {
 namespace {
@@ -262,6 +268,50 @@ TEST_F(RecipientImport, AnIdentifierOnFileIsADuplicateUnlessAskedToChangeIt)
     EXPECT_EQ(stored[0].at("USER_ID"), "r1");
     EXPECT_EQ(stored[0].at("PRINT_NR"), "0");
     EXPECT_EQ(countsOf(payer), std::make_pair(std::int64_t{3}, std::int64_t{2}));
+}
+
+TEST_F(RecipientImport, TwoImportsOfTheSameRowsAtOnceStoreThemOnce)
+{
+    std::string csv = "Identifier,Surname,Country,Tax country,Tax identification number,16 Gross income\n";
+    for (int i = 1; i <= 500; ++i)
+        csv += "T" + std::to_string(i) + ",Name,GBR,GBR,X" + std::to_string(i) + ",1.00\n";
+    nr4::testing::writeFile(startup / "same.csv", csv);
+    RecipientImportRequest request;
+    request.file = startup / "same.csv";
+    request.programDir = startup.path();
+    request.payerId = payer;
+
+    // The second import starts while the first is storing, each with files of its own.
+    struct Starter : ui::Progress {
+        std::function<void()> start;
+        void setText(const std::string&) override {}
+        void setProgress(long long, long long) override
+        {
+            if (auto s = std::exchange(start, nullptr)) {
+                s();
+                // Give the second import time to read the recipients on file before this one commits.
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        bool cancelled() const override { return false; }
+    } starter;
+    RecipientImportOutcome second;
+    std::thread other;
+    starter.start = [&] {
+        other = std::thread([&] {
+            store::FileSet set([this] { return names; });
+            second = storeRecipientFile(set, request);
+        });
+    };
+    store::FileSet set([this] { return names; });
+    const auto first = storeRecipientFile(set, request, &starter);
+    ASSERT_TRUE(other.joinable());
+    other.join();
+    EXPECT_EQ(first.end, ImportEnd::Stored);
+    EXPECT_EQ(second.end, ImportEnd::Refused);
+    EXPECT_EQ(second.problems.errors, 500);
+    EXPECT_EQ(recipientsOf(payer).size(), 500u);
+    EXPECT_EQ(countsOf(payer), std::make_pair(std::int64_t{500}, std::int64_t{500}));
 }
 
 TEST_F(RecipientImport, KeptRowsChangeTheirRecipientsAndAreRefusedWhenTheFileMovedSinceTheCheck)
