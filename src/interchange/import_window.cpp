@@ -370,10 +370,10 @@ namespace {
 void exportAs(shell::DesktopContext& ctx, const Text& title, const std::function<ExportOutcome(store::FileSet&, const std::filesystem::path&, ui::Progress&)>& write)
 {
     const Language language = ctx.globals.get().language();
-    const QString chosen = QFileDialog::getSaveFileName(nullptr, q(title, language), QString(), q(csvFilter, language));
-    if (chosen.isEmpty())
+    const auto chosen = ctx.ui.chooseFileToSave(title.in(language), ctx.globals.get().fileNames().programDir, csvFilter.in(language));
+    if (!chosen)
         return;
-    const std::filesystem::path file = chosen.toStdString();
+    const std::filesystem::path file = *chosen;
     ExportOutcome outcome;
     const auto names = ctx.globals.get().fileNames();
     const auto end = ctx.ui.runJob(title.in(language), [&](ui::Progress& progress) {

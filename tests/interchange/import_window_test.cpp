@@ -4,6 +4,7 @@
 #include "platform/records/record_file.h"
 #include "platform/settings/ini_file.h"
 #include "shell/help_viewer.h"
+#include "shell/qt_desktop.h"
 #include "shell/help_viewer_window.h"
 #include "store/file_set.h"
 
@@ -99,6 +100,39 @@ TEST_F(ImportWindows, TheProblemsListShowsEachProblemAndCopiesAsText)
     EXPECT_EQ(dialog.findChild<QWidget*>("goOn"), nullptr);
     ProblemsDialog warnings(ProblemList{}, false, false, Language::French);
     EXPECT_NE(warnings.findChild<QWidget*>("goOn"), nullptr);
+}
+
+TEST_F(ImportWindows, ExportingThePayerListWritesTheChosenFileOrNothing)
+{
+    shell::WindowRegistry registry;
+    registerInterchangeWindows(registry);
+    const auto* exportPayers = registry.find("?EXPORTPAYERS");
+    ASSERT_NE(exportPayers, nullptr);
+    const auto file = startup / "payers.csv";
+
+    // No file chosen: nothing written, nothing said.
+    EXPECT_EQ((*exportPayers)(ctx), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(ui.shown().empty());
+
+    setFrench(true);
+    ui.chooseFileToSaveNext(file);
+    (*exportPayers)(ctx);
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.shown().back().message.text, "1 rangées écrites dans " + file.string() + ".");
+    const auto text = nr4::testing::readFile(file);
+    EXPECT_EQ(text.rfind("\xEF\xBB\xBF", 0), 0u);
+    EXPECT_NE(text.find(",Window Payer,"), std::string::npos) << text;
+
+    // A file that cannot be written is told, and what was there is kept.
+    ui.clear();
+    std::filesystem::create_directories(startup / "locked");
+    const auto nowhere = startup / "locked" / "no" / "such" / "dir.csv";
+    ui.chooseFileToSaveNext(nowhere);
+    (*exportPayers)(ctx);
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.shown().back().message.text, "Le fichier " + nowhere.string() + " ne peut être écrit.");
+    EXPECT_EQ(nr4::testing::readFile(file), text);
 }
 
 TEST_F(ImportWindows, HelpAndF1OpenThePageOfEachWindowInBothLanguages)
