@@ -170,6 +170,13 @@ void ProblemsDialog::print()
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    QTextDocument doc;
+    doc.setHtml(printedHtml());
+    doc.print(&printer);
+}
+
+QString ProblemsDialog::printedHtml() const
+{
     QString html = "<h3>" + windowTitle().toHtmlEscaped() + "</h3><table border=1 cellspacing=0 cellpadding=2>";
     for (const auto& line : copyText().split('\n', Qt::SkipEmptyParts)) {
         html += "<tr>";
@@ -177,9 +184,7 @@ void ProblemsDialog::print()
             html += "<td>" + cell.toHtmlEscaped() + "</td>";
         html += "</tr>";
     }
-    QTextDocument doc;
-    doc.setHtml(html + "</table>");
-    doc.print(&printer);
+    return html + "</table>";
 }
 
 ImportRecipientsWindow::ImportRecipientsWindow(shell::DesktopContext& ctx, std::int64_t payerId, QWidget* parent)

@@ -33,6 +33,8 @@ public:
                    std::function<void(const std::string& topic)> showHelp = {});
     QTableWidget* table() const { return m_table; }
     QString copyText() const;
+    // What Print... prints: the title and the list as a table.
+    QString printedHtml() const;
 
 private:
     void print();
