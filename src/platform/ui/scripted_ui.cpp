@@ -40,6 +40,16 @@ std::optional<std::filesystem::path> ScriptedUi::chooseFolder(const std::string&
     return f;
 }
 
+std::optional<std::filesystem::path> ScriptedUi::chooseFileToSave(const std::string&, const std::filesystem::path&,
+                                                                  const std::string&)
+{
+    if (m_saveFiles.empty())
+        return std::nullopt;
+    auto f = m_saveFiles.front();
+    m_saveFiles.pop_front();
+    return f;
+}
+
 std::optional<PrinterChoice> ScriptedUi::choosePrinter(const std::string&, const PrinterChoice&)
 {
     if (m_printers.empty())
