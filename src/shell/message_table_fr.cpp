@@ -149,13 +149,22 @@ constexpr MessageEntry kEntries[] = {
      "La valeur de %Field peut avoir au plus %Message décimales."},
     {105, MessageKind::Notice,
      "Erreur de valeur de champ",
-     "La valeur de %Field a trop de chiffres : au plus %Message."},
+     "La valeur de %Field a trop de chiffres : au plus %Message avant la virgule et %Decimals après."},
     {106, MessageKind::Notice,
      "Erreur de valeur de champ",
      "La valeur de %Field n'est pas une date valide : %Message."},
     {107, MessageKind::Notice,
      "Erreur de structure de fichier",
      "Le fichier %File n'a pas la structure d'enregistrement de ce programme.|Erreur: %ErrorText."},
+    {108, MessageKind::Notice,
+     "Erreur de valeur de champ",
+     "La valeur de %Field a trop de chiffres : au plus %Message."},
+    {109, MessageKind::Notice,
+     "Valeur obligatoire",
+     "Le champ %Field ne peut rester vide."},
+    {110, MessageKind::Notice,
+     "Erreur de valeur de champ",
+     "Le montant de %Field ne peut pas être négatif : le sommaire NR4 n'a pas de signe et l'administration fiscale refuse les montants négatifs."},
 };
 
 }  // namespace

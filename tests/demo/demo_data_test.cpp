@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -144,6 +146,38 @@ TEST(DemoData, RefusesADirectoryThatHoldsDataAndBadCounts)
     EXPECT_FALSE(writeDemoData(empty.path(), -1, 0).ok);
     const auto none = writeDemoData(empty.path(), 0, 0);
     EXPECT_TRUE(none.ok) << none.error;
+}
+
+TEST(DemoLookupFiles, ComeFromTheFirstPlaceThatHoldsBothAndAMissingPairIsAClearError)
+{
+    namespace fs = std::filesystem;
+    nr4::testing::TempDir tmp;
+    const auto onlyEnglish = tmp / "only-english";
+    const auto both = tmp / "both";
+    const auto target = tmp / "demo";
+    for (const auto& d : {onlyEnglish, both, target})
+        fs::create_directories(d);
+    auto write = [](const fs::path& file, const std::string& content) { std::ofstream(file) << content; };
+    write(onlyEnglish / "English.TPS", "stale");
+    write(both / "English.TPS", "english rows");
+    write(both / "French.TPS", "french rows");
+    write(target / "French.TPS", "older");
+    auto read = [](const fs::path& file) {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+
+    std::string error;
+    ASSERT_TRUE(copyLookupFiles({tmp / "nowhere", onlyEnglish, both}, target, error)) << error;
+    EXPECT_EQ(read(target / "English.TPS"), "english rows");
+    EXPECT_EQ(read(target / "French.TPS"), "french rows");
+    // Copying a directory's files onto themselves leaves them as they are.
+    EXPECT_TRUE(copyLookupFiles({target}, target, error)) << error;
+    EXPECT_EQ(read(target / "French.TPS"), "french rows");
+
+    EXPECT_FALSE(copyLookupFiles({onlyEnglish, tmp / "nowhere"}, tmp / "other", error));
+    EXPECT_EQ(error, "the lookup files English.TPS and French.TPS were not found (looked in " + onlyEnglish.string() + ", "
+                         + (tmp / "nowhere").string() + ")");
 }
 
 }  // namespace
