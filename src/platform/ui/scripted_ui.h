@@ -25,6 +25,9 @@ public:
     const std::vector<Shown>& shown() const { return m_shown; }
     const std::vector<Beep>& beeps() const { return m_beeps; }
     const std::vector<std::string>& folderTitles() const { return m_folderTitles; }
+    // The titles of the progress windows shown, and every text they showed.
+    const std::vector<std::string>& progressTitles() const { return m_progressTitles; }
+    const std::vector<std::string>& progressTexts() const { return m_progressTexts; }
     const Message& lastMessage() const { return m_shown.back().message; }
     void clear() { m_shown.clear(); m_beeps.clear(); }
 
@@ -44,6 +47,8 @@ private:
     std::vector<Shown> m_shown;
     std::vector<Beep> m_beeps;
     std::vector<std::string> m_folderTitles;
+    std::vector<std::string> m_progressTitles;
+    std::vector<std::string> m_progressTexts;
     long long m_cancelAfter = -1;
 };
 
