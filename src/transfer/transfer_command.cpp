@@ -155,7 +155,8 @@ int runCopy(cli::Invocation& call)
     request.programDir = call.startupDir;
     std::vector<std::int64_t> onFile;
     if (records::Result r = payersOf(from, call.startupDir, onFile); !r) {
-        call.err << (r.status() == records::Status::FileMissing ? noDataLine(from) : failureLine(r)) << "\n";
+        // No payer file is no data; a payer file without its recipient file is named.
+        call.err << (hasPayerData(from) ? failureLine(r) : noDataLine(from)) << "\n";
         return cli::stopped;
     }
     for (auto id : ids) {

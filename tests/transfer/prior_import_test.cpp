@@ -390,19 +390,30 @@ TEST_F(PriorImport, LastYearsFilesThatAreNotOursAreReportedAndLeftAsTheyWere)
              fs::remove(m_root / "prior" / "NR4C150.TPS");
          },
          records::Status::FileMissing},
+        {"payers with an empty recipient file",
+         [&] {
+             { auto old = prior(); old.addRecipient(old.addPayer("Alone"), "lost", 100); }
+             nr4::testing::writeFile(m_root / "prior" / "NR4C150.TPS", "");
+         },
+         records::Status::FileMissing},
     };
     for (const auto& c : cases) {
         fs::remove_all(m_root / "prior");
         fs::create_directories(m_root / "prior");
         c.make();
         const std::string before = nr4::testing::readFile(m_root / "prior" / "NR4P150.TPS");
+        const fs::path recipientFile = m_root / "prior" / "NR4C150.TPS";
+        const bool hadRecipientFile = fs::exists(recipientFile);
+        const std::string recipientsBefore = hadRecipientFile ? nr4::testing::readFile(recipientFile) : "";
         const auto outcome = import({});
         EXPECT_EQ(outcome.failure.status(), c.status) << c.what;
         EXPECT_NE(outcome.failure.message(), 0) << c.what;
         EXPECT_EQ(outcome.payers, 0) << c.what;
         EXPECT_EQ(nr4::testing::readFile(m_root / "prior" / "NR4P150.TPS"), before) << c.what;
-        if (c.status == records::Status::FileMissing) {
-            EXPECT_FALSE(fs::exists(m_root / "prior" / "NR4C150.TPS")) << "last year's files are never created";
+        // Last year's files are never created or written.
+        EXPECT_EQ(fs::exists(recipientFile), hadRecipientFile) << c.what;
+        if (hadRecipientFile) {
+            EXPECT_EQ(nr4::testing::readFile(recipientFile), recipientsBefore) << c.what;
         }
     }
     EXPECT_TRUE(current().payers().empty());

@@ -86,6 +86,20 @@ TEST_F(TransferCommands, CopyAsksForDuplicateHoweverTheSameDirectoryIsWritten)
     EXPECT_EQ(PayerFiles(store::payerFilePath(dir("DATA")), store::recipientFilePath(dir("DATA"))).recipients().size(), 1u);
 }
 
+TEST_F(TransferCommands, CopyNamesTheMissingRecipientFileAndCreatesNothing)
+{
+    {
+        auto here = current();
+        here.addPayer("A");
+    }
+    fs::remove(store::recipientFilePath(dir("data")));
+    EXPECT_EQ(run(copyCommand(), {dir("data"), dir("other"), "--payers", "all"}), cli::stopped);
+    EXPECT_NE(err.str().find(store::recipientFilePath(dir("data"))), std::string::npos) << err.str();
+    EXPECT_EQ(err.str().find("No Data Available"), std::string::npos) << err.str();
+    EXPECT_FALSE(fs::exists(store::recipientFilePath(dir("data"))));
+    EXPECT_FALSE(fs::exists(store::payerFilePath(dir("other"))));
+}
+
 TEST_F(TransferCommands, ImportPriorCarriesLastYearIntoTheDataDirectoryOfTheSettings)
 {
     {
