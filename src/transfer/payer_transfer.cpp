@@ -25,7 +25,10 @@ public:
     OpenFiles(store::FileSet& files, const TransferPlan& plan)
         : m_files(files)
     {
-        for (FileId id : {plan.sourcePayers, plan.sourceRecipients, plan.targetPayers, plan.targetRecipients}) {
+        // The targets first: the first file opened is the connection's main
+        // file, beside which a transaction over several files keeps its
+        // journal, and the files copied from may be on a read-only disk.
+        for (FileId id : {plan.targetPayers, plan.targetRecipients, plan.sourcePayers, plan.sourceRecipients}) {
             m_result = files.open(id);
             if (!m_result)
                 return;

@@ -3,12 +3,18 @@
 #include "platform/records/collation.h"
 #include "platform/settings/ini_file.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/as_user.h"
 #include "transfer_fixture.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace nr4::transfer {
 namespace {
@@ -343,6 +349,49 @@ TEST_F(PriorImport, NumbersAnotherProgramWroteAsTextOrFractionsAreCopiedAsTheRec
         }
     }
 }
+
+#ifndef _WIN32
+TEST_F(PriorImport, LastYearsFilesInAReadOnlyDirectoryAreReadAndLeftUnwritten)
+{
+    {
+        auto old = prior();
+        const auto id = old.addPayer("Acme");
+        old.addRecipient(id, "Paid", 100);
+        old.addRecipient(id, "Also paid", 100);
+    }
+    const fs::path from = m_root / "prior";
+    const std::string payersBefore = nr4::testing::readFile(from / "NR4P150.TPS");
+    for (const char* name : {"NR4P150.TPS", "NR4C150.TPS"})
+        fs::permissions(from / name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, fs::perm_options::replace);
+    fs::permissions(from, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::replace);
+    fs::permissions(m_root / "data", fs::perms::all, fs::perm_options::replace);
+    // Permissions do not bind root: the import runs as an ordinary user.
+    const auto failed = nr4::testing::runWithPermissionsApplied([&]() -> std::string {
+        if (access(from.c_str(), W_OK) == 0)
+            return "\x01";
+        const auto outcome = import({true, true, false});
+        if (!outcome.failure.ok()) {
+            const auto& values = outcome.failure.failure().values;
+            return "the import failed: " + (values.count("ErrorText") ? values.at("ErrorText") : std::string());
+        }
+        if (outcome.payers != 1 || outcome.recipients != 2)
+            return "copied " + std::to_string(outcome.payers) + " payers, " + std::to_string(outcome.recipients) + " recipients";
+        return "";
+    });
+    fs::permissions(from, fs::perms::owner_all, fs::perm_options::add);
+    if (!failed || *failed == "\x01")
+        GTEST_SKIP() << "cannot make last year's directory read-only for this user";
+    EXPECT_EQ(*failed, "");
+    EXPECT_EQ(nr4::testing::readFile(from / "NR4P150.TPS"), payersBefore);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(from))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"NR4C150.TPS", "NR4P150.TPS"}));
+    EXPECT_EQ(current().recipients().size(), 2u);
+}
+#endif
 
 TEST_F(PriorImport, ADirectoryWithoutLastYearsFileIsRefusedAndGetsNone)
 {
