@@ -5,11 +5,14 @@
 #include "platform/qt/qt_ui.h"
 #include "platform/settings/ini_file.h"
 #include "platform/ui/desktop_options.h"
+#include "platform/ui/ending_ui.h"
 #include "shell/main_window.h"
 #include "shell/startup.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 
@@ -38,34 +41,86 @@ int runDesktop(int argc, char** argv, const Screenshot* screenshot)
 
     shell::Globals globals;
     globals.update([&](shell::GlobalValues& v) { v = started.values; });
-    auto ui = makeDesktopUi();
+    auto desktopUi = makeDesktopUi();
     shell::WindowRegistry registry;
     registerWindows(registry);
 
-    shell::MainWindow frame(globals, *ui, registry, options.settingsDir, helpOpener());
-    if (auto* qtUi = dynamic_cast<qt::QtUi*>(ui.get()))
+    // After a fatal message the frame closes as at Exit, once the procedure
+    // that showed it has returned; its windows ask about unsaved changes.
+    shell::MainWindow* framePointer = nullptr;
+    ui::EndingUi ui(*desktopUi, [&framePointer] {
+        QTimer::singleShot(0, [&framePointer] {
+            if (framePointer)
+                framePointer->close();
+        });
+    });
+    shell::MainWindow frame(globals, ui, registry, options.settingsDir, helpOpener());
+    framePointer = &frame;
+    if (auto* qtUi = dynamic_cast<qt::QtUi*>(desktopUi.get()))
         qtUi->setParentWidget(&frame);
     maintenance::installLookupPickLists(frame.context());
     frame.show();
     for (const auto& notice : started.notices)
-        ui->show(notice);
+        ui.show(notice);
 
     if (screenshot) {
-        for (const auto& c : screenshot->commands)
-            frame.runCommand(c);
+        // The commands run from the event loop: a modal message one of them opens
+        // cannot hold back the picture, which is taken with the message in it.
+        bool idle = false;
+        QTimer::singleShot(0, &frame, [&] {
+            for (const auto& c : screenshot->commands)
+                frame.runCommand(c);
+            idle = true;
+        });
         QTimer::singleShot(screenshot->waitMs, &frame, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
             // The frame with the windows inside it; a window of its own (help) is taken alone.
-            QWidget* shot = QApplication::activeWindow() && QApplication::activeWindow() != &frame
-                ? QApplication::activeWindow() : &frame;
-            const bool saved = shot->grab().save(QString::fromStdString(screenshot->file));
-            if (!saved)
+            QWidget* active = QApplication::activeWindow();
+            QWidget* shot = active && active != &frame && active != modal ? active : &frame;
+            QPixmap picture = shot->grab();
+            if (modal && modal != shot) {
+                QPainter painter(&picture);
+                painter.drawPixmap(modal->geometry().topLeft() - shot->mapToGlobal(QPoint(0, 0)), modal->grab());
+            }
+            if (!picture.save(QString::fromStdString(screenshot->file))) {
                 std::cerr << "nr4: cannot write " << screenshot->file << "\n";
-            app.exit(saved ? 0 : 2);
+                app.exit(2);
+                return;
+            }
+            if (idle) {
+                app.exit(0);
+                return;
+            }
+            // Close what waits for an answer; the commands then get their chance to end.
+            while (QWidget* open = QApplication::activeModalWidget()) {
+                open->close();
+                if (QApplication::activeModalWidget() == open)
+                    break;
+            }
+            auto* giveUp = new QTimer(&frame);
+            giveUp->setSingleShot(true);
+            const int waitMs = screenshot->waitMs;
+            QObject::connect(giveUp, &QTimer::timeout, &frame, [&app, &idle, waitMs] {
+                if (!idle)
+                    std::cerr << "nr4: the program did not become idle within " << 2 * waitMs
+                              << " ms after the commands; the picture was taken after " << waitMs << " ms\n";
+                app.exit(idle ? 0 : 2);
+            });
+            auto* ended = new QTimer(&frame);
+            QObject::connect(ended, &QTimer::timeout, &frame, [&app, &idle] {
+                if (idle)
+                    app.exit(0);
+            });
+            giveUp->start(waitMs);
+            ended->start(20);
         });
     } else {
         QTimer::singleShot(0, &frame, [&] { frame.showSplash(started.operatorsOnFile == 0); });
     }
-    const int status = app.exec();
+    int status = app.exec();
+    framePointer = nullptr;
+    if (ui.ending() && status == 0)
+        status = 2;
     // Closing the frame closed every window and file it opened.
     if (dragging)
         ui::setShowContentsWhileDragging(true);

@@ -26,7 +26,7 @@ namespace {
 using shell::Text;
 
 constexpr Text title{"Magnetic Media File Name", "Nom du fichier de supports magnétiques"};
-constexpr Text constantGroup{"Constant"};
+constexpr Text constantGroup = shell::ourFrench("Constant", "Constantes");
 constexpr Text typeOfReturn{"Type of return", "Genre de déclaration"};
 constexpr Text taxYearPrompt{"Tax year", "Année d'imposition"};
 constexpr Text dataTypePrompt{"Data type", "Données"};
@@ -162,6 +162,12 @@ RevCanOptionsWindow::RevCanOptionsWindow(shell::DesktopContext& ctx, std::unique
     connect(draw, &QPushButton::clicked, this, &RevCanOptionsWindow::drawRandomNumber);
     connect(m_random, &QLineEdit::editingFinished, this, &RevCanOptionsWindow::randomEdited);
     connect(m_submission, &QLineEdit::editingFinished, this, &RevCanOptionsWindow::submissionEdited);
+    // Marked as it is typed: "256" is not a number the validator refuses, and
+    // OK must not go on with the last number that was in range.
+    connect(m_submission, &QLineEdit::textEdited, this, [this](const QString& typed) {
+        m_form->setSubmissionNumber(typed.toInt());
+        showHighlights();
+    });
     connect(cancelButton, &QPushButton::clicked, this, &RevCanOptionsWindow::cancel);
     connect(continueButton, &QPushButton::clicked, this, &RevCanOptionsWindow::continueReturn);
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
@@ -237,13 +243,15 @@ void RevCanOptionsWindow::submissionEdited()
 
 void RevCanOptionsWindow::continueReturn()
 {
-    records::Result failure;
-    auto choice = m_form->complete(&failure);
+    auto done = m_form->complete();
     showHighlights();
+    std::optional<filing::ReturnChoice> choice;
+    if (done)
+        choice = std::move(done).value();
+    else
+        shell::windowServices(m_ctx, m_form->language()).show(done.result().failure());
     if (!choice) {
-        if (!failure.ok())
-            shell::windowServices(m_ctx, m_form->language()).show(failure.failure());
-        // Stays open on the fields to correct.
+        // The fields at fault stay highlighted as the window closes; the run stops.
         m_submission->setFocus();
         finish(cancelled);
         qt::closeDocument(this);

@@ -1,4 +1,5 @@
 #include "maintenance/recipient_form.h"
+#include "maintenance/recipient_texts.h"
 
 #include "store/recipient_rules.h"
 #include "maintenance/lookup.h"
@@ -27,16 +28,16 @@ using store::FileId;
 
 constexpr Text sinPrompt{"SIN", "NAS"};
 constexpr Text businessNumberPrompt{"Business number", "Numéro d'entreprise"};
-constexpr Text line1Title{"Line 1"};
-constexpr Text line2Title{"Line 2"};
-constexpr Text exemptionError{"Error"};
+constexpr Text line1Title = shell::ourFrench("Line 1", "Ligne 1");
+constexpr Text line2Title = shell::ourFrench("Line 2", "Ligne 2");
+constexpr Text exemptionError = shell::ourFrench("Error", "Erreur");
 constexpr Text valueErrorTitle{"Field Value Error", "Erreur de valeur de champ"};
 constexpr Text negativeAmount{
     "The amount of %Field cannot be negative: the NR4 slip has no sign, and the tax authority refuses negative amounts.",
     "Le montant de %Field ne peut pas être négatif : le feuillet NR4 n'a pas de signe et l'administration fiscale "
     "refuse les montants négatifs."};
 constexpr Text mismatchTitle{"ERROR requiring correction", "ERREUR - Correction requise"};
-constexpr Text mismatchText{"Mismatched province and country", "Le province n'existe pas dans ce pays."};
+constexpr Text mismatchText{"Mismatched province and country", "La province n'existe pas dans ce pays."};
 
 // The captions of the form, as messages name its fields.
 struct FieldCaption {
@@ -61,13 +62,13 @@ constexpr FieldCaption captions[] = {
     {"PROV", {"Province"}},
     {"PCODE", {"Postal code", "Code postal"}},
     {"COUNTRY_CODE", {"Country", "Pays"}},
-    {"TAXCOUNTRYCODE", {"Tax country"}},
-    {"BOX16_GROSS", {"16 Gross income"}},
-    {"BOX17_WITHHELD", {"17 Tax withheld"}},
-    {"BOX18_EXEMPTCODE", {"18 Exemption code"}},
-    {"BOX26_GROSS", {"26 Gross income"}},
-    {"BOX27_WITHHELD", {"27 Tax withheld"}},
-    {"BOX28_EXEMPTCODE", {"28 Exemption code"}},
+    {"TAXCOUNTRYCODE", shell::ourFrench("Tax country", "Pays de résidence")},
+    {"BOX16_GROSS", recipientBoxCaptions[0]},
+    {"BOX17_WITHHELD", recipientBoxCaptions[1]},
+    {"BOX18_EXEMPTCODE", recipientBoxCaptions[2]},
+    {"BOX26_GROSS", recipientBoxCaptions[3]},
+    {"BOX27_WITHHELD", recipientBoxCaptions[4]},
+    {"BOX28_EXEMPTCODE", recipientBoxCaptions[5]},
 };
 
 constexpr std::string_view amountFields[] = {"BOX16_GROSS", "BOX17_WITHHELD", "BOX26_GROSS", "BOX27_WITHHELD"};
@@ -142,10 +143,9 @@ ui::Message mismatchedProvinceMessage(Language language)
     return ui::notice(mismatchTitle.in(language), mismatchText.in(language));
 }
 
-Result storeRecipient(store::FileSet& files, RecipientStore how, std::int64_t payerId, Result* counted)
+Result storeRecipient(store::FileSet& files, RecipientStore how, std::int64_t payerId, Result& counted)
 {
-    if (counted)
-        *counted = Result::success();
+    counted = Result::success();
     auto& recipients = files.file(FileId::Recipient);
     // The count reads and writes through the second handles; opened here (the
     // opens are counted) so that the transaction can lock them up front.
@@ -167,9 +167,7 @@ Result storeRecipient(store::FileSet& files, RecipientStore how, std::int64_t pa
         if (result) {
             // The record is kept whatever the count does: the buffer already
             // took the new revision.
-            Result count = refreshPayerCounts(files, payerId);
-            if (counted)
-                *counted = count;
+            counted = refreshPayerCounts(files, payerId);
             result = tx.commit();
         }
     }
@@ -385,7 +383,11 @@ void RecipientForm::showRefusal(const Result& refusal) const
                                       text::replacePlaceholders(negativeAmount.in(language()), refusal.failure().values)));
         return;
     }
-    services().show(refusal.failure());
+    // The form's captions, also for the file's own checks.
+    auto failure = refusal.failure();
+    if (const int field = store::recipientDef().fieldIndex(refusal.value("Field")); field >= 0)
+        failure.values["Field"] = caption(field);
+    services().show(failure);
 }
 
 bool RecipientForm::accept(int field, std::string_view input)
@@ -442,14 +444,9 @@ bool RecipientForm::boxLocked(int field) const
 
 Exemption RecipientForm::exemptionOf(std::string_view code) const
 {
-    const auto c = clipped(code);
-    if (c.empty())
-        return {};
-    auto& lookupFile = m_files.file(FileId::Lookup);
-    if (!m_lookupOpen || !lookupFile.isOpen())
-        return {};  // nothing to judge the code by
-    if (const auto row = findByCode(lookupFile, topic::exemptionCode, c))
-        return {clipped(row->description), false};
+    // The table is the program's own: a code is judged with or without the lookup file.
+    if (const auto description = store::exemptionDescription(clipped(code)))
+        return {std::string(*description), false};
     return {exemptionError.in(language()), true};
 }
 
@@ -533,7 +530,7 @@ Result RecipientForm::store(windows::FormMode mode)
                              : mode == windows::FormMode::Change ? RecipientStore::Change
                                                               : RecipientStore::Remove;
     Result counted;
-    const Result stored = storeRecipient(m_files, how, m_payerId, &counted);
+    const Result stored = storeRecipient(m_files, how, m_payerId, counted);
     // The record is kept even when its payer's counts could not be stored.
     if (stored && !counted)
         services().show(counted.failure());

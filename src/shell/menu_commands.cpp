@@ -1,5 +1,7 @@
 #include "shell/menu_commands.h"
 
+#include "shell/texts.h"
+
 namespace nr4::shell {
 
 using K = CommandKind;
@@ -19,7 +21,7 @@ const std::vector<MenuItem>& menuItems()
         {"?EDITMENU", "", "&Edit", "", "&Modifier", "", K::Menu},
         {"?CUT", "?EDITMENU", "Cu&t", "", "Co&uper", "Remove item to Windows Clipboard", K::Cut},
         {"?COPY", "?EDITMENU", "&Copy", "", "&Copier", "Copy item to Windows Clipboard", K::Copy},
-        {"?PASTE", "?EDITMENU", "&Paste", "", "&Co&ller", "Paste contents of Windows Clipboard", K::Paste},
+        {"?PASTE", "?EDITMENU", "&Paste", "", "Co&ller", "Paste contents of Windows Clipboard", K::Paste},
         {"?BROWSEMENU", "", "&Browse", "", "&Parcourir", "", K::Menu},
         {"?BROWSEPAYERS", "?BROWSEMENU", "&Payers", "", "&Payeurs", "", K::Window},
         {"?BROWSERECIPIENTS", "?BROWSEMENU", "&Recipients", "", "&Bénéficiaires", "", K::Window},
@@ -48,7 +50,7 @@ const std::vector<MenuItem>& menuItems()
         {"?RPTRCPTLISTIDENTIFIER", "?RPTRCPTLIST", "Ordered by &Identifier", "", "En ordre - &Code de tri", "", K::Window, 2},
         {"?DISKFILE", "", "&Internet", "&Internet file", "&Internet", "", K::Menu},
         {"?DISKFILETRANSMITTER", "?DISKFILE", "&Transmitter", "", "&Transmetteur", "", K::Window},
-        {"?DISKFILEREVCAN", "?DISKFILE", "Make Rev&Can NR4 file", "", "Faire la fichier &NR4", "", K::Window},
+        {"?DISKFILEREVCAN", "?DISKFILE", "Make Rev&Can NR4 file", "", "Faire le fichier &NR4", "", K::Window},
         {"?INTERNETGATEWAY", "?DISKFILE", "&Internet Gateway", "", "", "", K::Window},
         {"?WINDOWMENU", "", "&Window", "", "&Fenêtre", "Create and Arrange windows", K::Menu},
         {"?TILE", "?WINDOWMENU", "T&ile", "", "&Mosaique", "Make all open windows visible", K::Tile},
@@ -87,6 +89,31 @@ std::string menuText(const MenuItem& item, const MenuTextContext& c)
     if (at != std::string::npos)
         text.replace(at, 5, std::to_string(c.previousTaxYear));
     return text;
+}
+
+std::string menuHint(const MenuItem& item, Language language)
+{
+    // The status bar's hints, with their French our own.
+    static constexpr Text hints[] = {
+        ourFrench("Select the data directory", "Choisir le répertoire de données"),
+        ourFrench("Setup printer", "Configurer l'imprimante"),
+        ourFrench("Exit this application", "Quitter le logiciel"),
+        ourFrench("Remove item to Windows Clipboard", "Couper vers le presse-papiers"),
+        ourFrench("Copy item to Windows Clipboard", "Copier dans le presse-papiers"),
+        ourFrench("Paste contents of Windows Clipboard", "Coller le contenu du presse-papiers"),
+        ourFrench("Make all open windows visible", "Rendre visibles toutes les fenêtres ouvertes"),
+        ourFrench("Stack all open windows", "Empiler toutes les fenêtres ouvertes"),
+        ourFrench("Align all window icons", "Aligner les icônes des fenêtres"),
+        ourFrench("Create and Arrange windows", "Créer et disposer les fenêtres"),
+        ourFrench("View the contents of the help file", "Afficher le contenu de l'aide"),
+        ourFrench("Search for help on a subject", "Chercher de l'aide sur un sujet"),
+        ourFrench("How to use Windows Help", "Comment utiliser l'aide"),
+        ourFrench("Windows Help", "Aide"),
+    };
+    for (const auto& h : hints)
+        if (h.en == item.hint)
+            return h.in(language);
+    return std::string(item.hint);
 }
 
 }  // namespace nr4::shell

@@ -149,13 +149,26 @@ constexpr MessageEntry kEntries[] = {
      "The value of %Field can have at most %Message decimals."},
     {105, MessageKind::Notice,
      "Field Value Error",
-     "The value of %Field has too many digits: at most %Message."},
+     "The value of %Field has too many digits: at most %Message before the decimal point and %Decimals after it."},
     {106, MessageKind::Notice,
      "Field Value Error",
      "The value of %Field is not a valid date: %Message."},
     {107, MessageKind::Notice,
      "File Layout Error",
      "File %File does not have the record layout of this program.|Error: %ErrorText."},
+    {108, MessageKind::Notice,
+     "Field Value Error",
+     "The value of %Field has too many digits: at most %Message."},
+    {109, MessageKind::Notice,
+     "Value Required",
+     "%Field cannot be left blank."},
+    {110, MessageKind::Notice,
+     "Field Value Error",
+     "The amount of %Field cannot be negative: the NR4 summary has no sign, and the tax authority refuses negative amounts."},
+    // A value another program wrote into a record file that its field cannot hold.
+    {111, MessageKind::Notice,
+     "Stored Value Error",
+     "Record %Record of file %File holds in %Field a value that does not fit it: %Message.|It is not used."},
 };
 
 }  // namespace

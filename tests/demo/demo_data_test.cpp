@@ -6,9 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace nr4::demo {
 namespace {
@@ -144,6 +150,76 @@ TEST(DemoData, RefusesADirectoryThatHoldsDataAndBadCounts)
     EXPECT_FALSE(writeDemoData(empty.path(), -1, 0).ok);
     const auto none = writeDemoData(empty.path(), 0, 0);
     EXPECT_TRUE(none.ok) << none.error;
+}
+
+// Two processes writing a demonstration into one directory at once: one
+// writes it, the other is told the directory holds records.
+TEST(DemoData, TwoAtOnceWriteOneDataSet)
+{
+    testing::TempDir dir;
+    int results[2];
+    ASSERT_EQ(::pipe(results), 0);
+    pid_t children[2];
+    for (auto& child : children) {
+        child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const auto outcome = writeDemoData(dir.path(), 6, 300);
+            const char verdict = outcome.ok ? 'w' : outcome.error.find("already holds") != std::string::npos ? 'h' : 'e';
+            (void)!::write(results[1], &verdict, 1);
+            ::_exit(0);
+        }
+    }
+    ::close(results[1]);
+    std::string verdicts;
+    char c = 0;
+    while (::read(results[0], &c, 1) == 1)
+        verdicts += c;
+    ::close(results[0]);
+    for (auto child : children)
+        ::waitpid(child, nullptr, 0);
+    std::sort(verdicts.begin(), verdicts.end());
+    EXPECT_EQ(verdicts, "hw") << "w: written, h: already holds records, e: another failure";
+
+    store::FileNames names;
+    names.programDir = dir.path();
+    names.fileParent = store::payerFilePath(dir.path().string() + "/");
+    names.fileChild = store::recipientFilePath(dir.path().string() + "/");
+    store::FileSet files([names] { return names; });
+    ASSERT_TRUE(files.open(FileId::Payer));
+    EXPECT_EQ(files.file(FileId::Payer).count(), 6);
+}
+
+TEST(DemoLookupFiles, ComeFromTheFirstPlaceThatHoldsBothAndAMissingPairIsAClearError)
+{
+    namespace fs = std::filesystem;
+    nr4::testing::TempDir tmp;
+    const auto onlyEnglish = tmp / "only-english";
+    const auto both = tmp / "both";
+    const auto target = tmp / "demo";
+    for (const auto& d : {onlyEnglish, both, target})
+        fs::create_directories(d);
+    auto write = [](const fs::path& file, const std::string& content) { std::ofstream(file) << content; };
+    write(onlyEnglish / "English.TPS", "stale");
+    write(both / "English.TPS", "english rows");
+    write(both / "French.TPS", "french rows");
+    write(target / "French.TPS", "older");
+    auto read = [](const fs::path& file) {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+
+    std::string error;
+    ASSERT_TRUE(copyLookupFiles({tmp / "nowhere", onlyEnglish, both}, target, error)) << error;
+    EXPECT_EQ(read(target / "English.TPS"), "english rows");
+    EXPECT_EQ(read(target / "French.TPS"), "french rows");
+    // Copying a directory's files onto themselves leaves them as they are.
+    EXPECT_TRUE(copyLookupFiles({target}, target, error)) << error;
+    EXPECT_EQ(read(target / "French.TPS"), "french rows");
+
+    EXPECT_FALSE(copyLookupFiles({onlyEnglish, tmp / "nowhere"}, tmp / "other", error));
+    EXPECT_EQ(error, "the lookup files English.TPS and French.TPS were not found (looked in " + onlyEnglish.string() + ", "
+                         + (tmp / "nowhere").string() + ")");
 }
 
 }  // namespace
