@@ -39,7 +39,6 @@ constexpr const char* taggedMark = "\u2611";
 constexpr int markColumnChars = 3;
 // Walks over longer lists show their progress and can be cancelled.
 constexpr long long progressFrom = 1000;
-constexpr qint64 turnIntervalMs = 30;
 
 }  // namespace
 
@@ -164,16 +163,6 @@ std::int64_t TagListWindow::highlightedId() const
     return row ? TagSelection::idOf(*row) : 0;
 }
 
-void TagListWindow::giveTurn()
-{
-    // Asked for every tenth record; serving events more often than the eye
-    // can tell would only slow the walk down.
-    if (m_sinceTurn.isValid() && m_sinceTurn.elapsed() < turnIntervalMs)
-        return;
-    QCoreApplication::processEvents();
-    m_sinceTurn.start();
-}
-
 template <typename F>
 void TagListWindow::held(F&& f)
 {
@@ -188,7 +177,19 @@ void TagListWindow::held(F&& f)
 
 void TagListWindow::begin()
 {
-    held([&] { m_selection->start([this] { giveTurn(); }, m_ctx.setStatusZone3, m_ctx.setStatusZone2); });
+    // The status zones are told on this thread once the job is over. Clearing
+    // the job's tags is not stopped half-way: a Cancel leaves it whole.
+    std::optional<std::string> payerZone;
+    std::optional<std::string> typeZone;
+    held([&] {
+        inJob([&](TagSelection& selection, ui::Progress&) {
+            selection.start({}, [&](const std::string& t) { payerZone = t; }, [&](const std::string& t) { typeZone = t; });
+        });
+    });
+    if (payerZone && m_ctx.setStatusZone3)
+        m_ctx.setStatusZone3(*payerZone);
+    if (typeZone && m_ctx.setStatusZone2)
+        m_ctx.setStatusZone2(*typeZone);
     load(openingHighlight());
 }
 
@@ -216,11 +217,11 @@ void TagListWindow::flipOne()
     }
 }
 
-void TagListWindow::inJob(const std::function<void(TagSelection&, ui::Progress&)>& walk)
+ui::JobEnd TagListWindow::inJob(const std::function<void(TagSelection&, ui::Progress&)>& walk)
 {
     const auto twin = m_selection->twin();
     auto& globals = m_ctx.globals;
-    m_ctx.ui.runJob(m_selection->title(), [&](ui::Progress& progress) {
+    const auto end = m_ctx.ui.runJob(m_selection->title(), [&](ui::Progress& progress) {
         records::Result opened;
         auto own = TagSelection::reopen(globals, twin, opened);
         if (!own) {
@@ -231,6 +232,7 @@ void TagListWindow::inJob(const std::function<void(TagSelection&, ui::Progress&)
         walk(*own, progress);
     });
     m_selection->tagsChanged();
+    return end;
 }
 
 void TagListWindow::tagAll()
@@ -239,7 +241,7 @@ void TagListWindow::tagAll()
         const int key = pager().key();
         // A count that fails is met again, and reported, by the job.
         if (const auto total = m_selection->candidates(); total && *total < progressFrom)
-            m_selection->tagAll(key, nullptr, [this] { giveTurn(); });
+            m_selection->tagAll(key, nullptr);
         else
             inJob([key](TagSelection& selection, ui::Progress& progress) { selection.tagAll(key, &progress); });
     });
@@ -253,7 +255,7 @@ void TagListWindow::flipAll()
         const int key = pager().key();
         // A count that fails is met again, and reported, by the job.
         if (const auto total = m_selection->candidates(); total && *total < progressFrom)
-            m_selection->flipAll(key, nullptr, [this] { giveTurn(); });
+            m_selection->flipAll(key, nullptr);
         else
             inJob([key](TagSelection& selection, ui::Progress& progress) { selection.flipAll(key, &progress); });
     });
@@ -263,35 +265,32 @@ void TagListWindow::flipAll()
 
 void TagListWindow::untagAll()
 {
-    held([&] { m_selection->untagAll([this] { giveTurn(); }); });
+    // Clearing is not stopped half-way: a Cancel leaves it whole.
+    held([&] { inJob([](TagSelection& selection, ui::Progress&) { selection.untagAll(); }); });
     refresh();
     view()->setFocus();
 }
 
-void TagListWindow::previousTag()
-{
-    const auto id = highlightedId();
-    if (id == 0)
-        return;
-    std::optional<std::int64_t> found;
-    held([&] { found = m_selection->nearestTagged(pager().key(), id, false, [this] { giveTurn(); }); });
-    if (found)
-        refresh(*found);
-    else
-        m_ctx.ui.show(noMoreTaggedMessage(m_selection->kind(), m_selection->language()));
-    view()->setFocus();
-}
+void TagListWindow::previousTag() { nearestTag(false); }
 
-void TagListWindow::nextTag()
+void TagListWindow::nextTag() { nearestTag(true); }
+
+void TagListWindow::nearestTag(bool forward)
 {
     const auto id = highlightedId();
     if (id == 0)
         return;
+    const int key = pager().key();
     std::optional<std::int64_t> found;
-    held([&] { found = m_selection->nearestTagged(pager().key(), id, true, [this] { giveTurn(); }); });
+    ui::JobEnd end = ui::JobEnd::Finished;
+    held([&] {
+        end = inJob([&](TagSelection& selection, ui::Progress& progress) {
+            found = selection.nearestTagged(key, id, forward, &progress);
+        });
+    });
     if (found)
         refresh(*found);
-    else
+    else if (end != ui::JobEnd::Cancelled)
         m_ctx.ui.show(noMoreTaggedMessage(m_selection->kind(), m_selection->language()));
     view()->setFocus();
 }
@@ -299,7 +298,25 @@ void TagListWindow::nextTag()
 void TagListWindow::toggleShowTagged()
 {
     const auto id = highlightedId();
-    held([&] { m_selection->toggleTaggedOnly([this] { giveTurn(); }); });
+    bool switched = true;
+    held([&] {
+        if (m_selection->taggedOnly()) {
+            m_selection->toggleTaggedOnly();
+            return;
+        }
+        // The tagged ids are read in the job; a Cancel keeps the mode as it was.
+        std::vector<std::int64_t> ids;
+        if (inJob([&](TagSelection& selection, ui::Progress&) { ids = selection.taggedIds(); }) == ui::JobEnd::Cancelled) {
+            switched = false;
+            return;
+        }
+        m_selection->toggleTaggedOnly();
+        m_selection->setTagged(ids);
+    });
+    if (!switched) {
+        view()->setFocus();
+        return;
+    }
     const Language l = m_selection->language();
     m_showTagged->setText(QString::fromStdString((m_selection->taggedOnly() ? showAllCaption : showTaggedCaption).in(l)));
     setWindowTitle(QString::fromStdString(m_selection->title()));
@@ -312,7 +329,7 @@ void TagListWindow::continueSelection()
     ConfirmOutcome outcome;
     held([&] {
         if (!queuesRecipients(m_selection->job()))
-            outcome = m_selection->confirm(nullptr, [this] { giveTurn(); });
+            outcome = m_selection->confirm(nullptr);
         else
             inJob([&outcome](TagSelection& selection, ui::Progress& progress) { outcome = selection.confirm(&progress); });
     });

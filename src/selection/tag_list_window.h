@@ -3,8 +3,7 @@
 #include "selection/tag_selection.h"
 #include "platform/qt/list_window.h"
 #include "shell/qt_desktop.h"
-
-#include <QElapsedTimer>
+#include "platform/ui/ui.h"
 
 #include <functional>
 #include <memory>
@@ -64,14 +63,14 @@ protected:
 private:
     void buildCommands();
     std::int64_t highlightedId() const;
-    // Runs a long command with the window held still: wait cursor, controls
-    // off, other windows served in between.
+    // Runs a long command with the window held still: wait cursor, controls off.
     template <typename F>
     void held(F&& f);
-    void giveTurn();
     // A walk over many rows as a job: on a worker thread, on a twin of the
     // selection with files of its own, under a progress window with Cancel.
-    void inJob(const std::function<void(TagSelection&, ui::Progress&)>& walk);
+    ui::JobEnd inJob(const std::function<void(TagSelection&, ui::Progress&)>& walk);
+    // Prev Tag and Next Tag.
+    void nearestTag(bool forward);
     void finish(long count);
 
     shell::DesktopContext& m_ctx;
@@ -79,7 +78,6 @@ private:
     QPushButton* m_showTagged = nullptr;
     QPushButton* m_continue = nullptr;
     std::vector<QAction*> m_actions;
-    QElapsedTimer m_sinceTurn;
     bool m_busy = false;
     bool m_finished = false;
 };

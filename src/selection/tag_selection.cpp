@@ -429,7 +429,7 @@ WalkOutcome TagSelection::walk(int key, Act act, ui::Progress* progress, const G
     return outcome;
 }
 
-std::optional<std::int64_t> TagSelection::nearestTagged(int key, std::int64_t fromId, bool forward, const GiveTurn& giveTurn)
+std::optional<std::int64_t> TagSelection::nearestTagged(int key, std::int64_t fromId, bool forward, ui::Progress* progress)
 {
     auto& rows = walker();
     const Result read = readById(rows, fromId);
@@ -455,9 +455,11 @@ std::optional<std::int64_t> TagSelection::nearestTagged(int key, std::int64_t fr
             found = id;
             break;
         }
-        if (++seen % turnEvery == 0 && giveTurn) {
-            rows.pause();
-            giveTurn();
+        // How far the search has to go is not known: the progress tells rows passed.
+        if (++seen % progressEvery == 0 && progress) {
+            progress->setProgress(seen, 0);
+            if (progress->cancelled())
+                break;
         }
     }
     rows.pause();

@@ -158,6 +158,10 @@ public:
     std::string lookupDescription(std::int64_t lookupId);
 
     bool isTagged(std::int64_t id);
+    // The job's tagged ids as the show-tagged mode reads them, and the same
+    // handed in from a twin that read them on its own files.
+    std::vector<std::int64_t> taggedIds() { return m_store.taggedIds(job()); }
+    void setTagged(const std::vector<std::int64_t>& ids) { m_tagged.emplace(ids.begin(), ids.end()); }
     bool taggedOnly() const { return m_taggedOnly; }
     std::string title() const { return m_title; }
     // Switches the mode and its title; the list shows it at its next read.
@@ -175,8 +179,9 @@ public:
     WalkOutcome flipAll(int key, ui::Progress* progress, const GiveTurn& giveTurn = {});
 
     // The id of the nearest tagged row after (or before) the row with this id
-    // in the order of key, or nothing.
-    std::optional<std::int64_t> nearestTagged(int key, std::int64_t fromId, bool forward, const GiveTurn& giveTurn = {});
+    // in the order of key, or nothing; a cancelled progress stops the search
+    // with nothing found.
+    std::optional<std::int64_t> nearestTagged(int key, std::int64_t fromId, bool forward, ui::Progress* progress = nullptr);
 
     // Continue: completes the payer tags and, above 500, rebuilds the print
     // queue; all of it in one transaction.

@@ -295,6 +295,141 @@ TEST_F(TagJobs, TagAllRunsOnAWorkerThreadUnderTheDesktopsUi)
     EXPECT_TRUE(w->isEnabled());
 }
 
+TEST_F(TagJobs, UntagAllTheNearestTagAndShowTaggedRunAsJobsAndCancelLeavesTheTags)
+{
+    // Tags of the job left from before are cleared by the opening step, itself a job.
+    const std::string title = "Select for NR4 Slips - All Recipients";
+    auto* w = shown(TagRecipientsWindow::create(ctx, job::slips));
+    ASSERT_NE(w, nullptr);
+    w->tagAll();
+    delete w;
+    documents.clear();
+    const auto jobsBefore = ui.progressTitles().size();
+    ui.cancelProgressAfter(0);
+    w = shown(TagRecipientsWindow::create(ctx, job::slips));
+    ASSERT_NE(w, nullptr);
+    ASSERT_GT(ui.progressTitles().size(), jobsBefore);
+    EXPECT_EQ(str(w->windowTitle()), title);
+    // Clearing is not stopped half-way: a Cancel leaves it whole.
+    EXPECT_TRUE(tagsOnFile().empty());
+    ui.cancelProgressAfter(-1);
+
+    const std::string untagged = cell(w, 0, 0);
+    const int page = w->view()->model()->rowCount();
+    // The first rows by id; the list keeps the highlight where it is on screen
+    // and brings the row found to it.
+    std::vector<std::int64_t> ids;
+    for (int row = 0; row < 4; ++row) {
+        emit w->view()->pressed(w->view()->model()->index(row, 0));
+        ids.push_back(TagSelection::idOf(*w->highlighted()));
+    }
+    auto at = [w](std::int64_t id) { w->load(id); };
+    auto current = [w] { return TagSelection::idOf(*w->highlighted()); };
+    at(ids[1]);
+    w->tagOne();
+    at(ids[3]);
+    w->tagOne();
+
+    // Next Tag and Prev Tag, each a job under the window's title.
+    struct Step {
+        int from;
+        bool forward;
+        long long cancelAfter;
+        int landsOn;        // the row highlighted afterwards
+        bool toldNoMore;    // "There are no more tagged records!"
+    } steps[] = {
+        {0, true, -1, 1, false},
+        {1, true, -1, 3, false},
+        {3, false, -1, 1, false},
+        {1, false, -1, 1, true},
+        {2, false, -1, 1, false},
+        // The search from the last tag passes every other row: cancelled on the way, nothing is told.
+        {3, true, 200, 3, false},
+        {3, true, -1, 3, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(::testing::Message() << "from " << step.from << (step.forward ? " forward" : " back"));
+        at(ids[static_cast<std::size_t>(step.from)]);
+        ui.clear();
+        ui.cancelProgressAfter(step.cancelAfter);
+        const auto jobs = ui.progressTitles().size();
+        step.forward ? w->nextTag() : w->previousTag();
+        ASSERT_EQ(ui.progressTitles().size(), jobs + 1);
+        EXPECT_EQ(ui.progressTitles().back(), title);
+        EXPECT_EQ(current(), ids[static_cast<std::size_t>(step.landsOn)]);
+        EXPECT_EQ(ui.shown().size(), step.toldNoMore ? 1u : 0u);
+        EXPECT_TRUE(w->isEnabled());
+    }
+    ui.cancelProgressAfter(-1);
+
+    // Show Tagged reads the tags in a job; cancelled, the mode stays as it was.
+    ui.cancelProgressAfter(0);
+    w->toggleShowTagged();
+    EXPECT_EQ(str(w->windowTitle()), title);
+    EXPECT_EQ(w->view()->model()->rowCount(), page);
+    ui.cancelProgressAfter(-1);
+    w->toggleShowTagged();
+    EXPECT_EQ(w->view()->model()->rowCount(), 2);
+    EXPECT_EQ(str(w->windowTitle()), "NR4 Slips Tagged Recipients Only");
+    w->toggleShowTagged();
+    EXPECT_EQ(w->view()->model()->rowCount(), page);
+    EXPECT_EQ(tagsOnFile().size(), 2u);
+
+    // Untag All as a job: a Cancel leaves the clearing whole.
+    ui.cancelProgressAfter(0);
+    const auto jobs = ui.progressTitles().size();
+    w->untagAll();
+    EXPECT_EQ(ui.progressTitles().size(), jobs + 1);
+    EXPECT_TRUE(tagsOnFile().empty());
+    EXPECT_EQ(cell(w, 1, 0), untagged);
+    EXPECT_EQ(cell(w, 3, 0), untagged);
+    EXPECT_TRUE(w->isEnabled());
+}
+
+TEST_F(TagJobs, TheOtherWalksRunOnAWorkerThreadUnderTheDesktopsUi)
+{
+    // Tags from before: the opening step, on the worker, clears them.
+    {
+        auto* w = shown(TagRecipientsWindow::create(ctx, job::slips));
+        ASSERT_NE(w, nullptr);
+        w->tagAll();
+        delete w;
+        documents.clear();
+        ASSERT_EQ(tagsOnFile().size(), std::size_t{many});
+    }
+    qt::QtUi desktop;
+    shell::DesktopContext onDesktop{globals, desktop, dir.path(), [this](QWidget* w) { documents.emplace_back(w); w->show(); }};
+    auto* w = shown(TagRecipientsWindow::create(onDesktop, job::slips));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(tagsOnFile().empty());
+    const std::string untagged = cell(w, 0, 0);
+
+    const int page = w->view()->model()->rowCount();
+    auto at = [w](int row) {
+        emit w->view()->pressed(w->view()->model()->index(row, 0));
+        return TagSelection::idOf(*w->highlighted());
+    };
+    const auto tagged = at(2);
+    w->tagOne();
+    at(0);
+    w->nextTag();
+    EXPECT_EQ(TagSelection::idOf(*w->highlighted()), tagged);
+    at(5);
+    w->previousTag();
+    EXPECT_EQ(TagSelection::idOf(*w->highlighted()), tagged);
+
+    w->toggleShowTagged();
+    EXPECT_EQ(w->view()->model()->rowCount(), 1);
+    w->toggleShowTagged();
+    EXPECT_EQ(w->view()->model()->rowCount(), page);
+
+    w->untagAll();
+    EXPECT_TRUE(tagsOnFile().empty());
+    EXPECT_EQ(cell(w, 2, 0), untagged);
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_FALSE(w->busy());
+}
+
 TEST_F(TagWindows, TheDriverWaitsForTheSelectionAndGetsThePayers)
 {
     setTransmitterDataType("1");
