@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 
@@ -62,16 +64,55 @@ int runDesktop(int argc, char** argv, const Screenshot* screenshot)
         ui.show(notice);
 
     if (screenshot) {
-        for (const auto& c : screenshot->commands)
-            frame.runCommand(c);
+        // The commands run from the event loop: a modal message one of them opens
+        // cannot hold back the picture, which is taken with the message in it.
+        bool idle = false;
+        QTimer::singleShot(0, &frame, [&] {
+            for (const auto& c : screenshot->commands)
+                frame.runCommand(c);
+            idle = true;
+        });
         QTimer::singleShot(screenshot->waitMs, &frame, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
             // The frame with the windows inside it; a window of its own (help) is taken alone.
-            QWidget* shot = QApplication::activeWindow() && QApplication::activeWindow() != &frame
-                ? QApplication::activeWindow() : &frame;
-            const bool saved = shot->grab().save(QString::fromStdString(screenshot->file));
-            if (!saved)
+            QWidget* active = QApplication::activeWindow();
+            QWidget* shot = active && active != &frame && active != modal ? active : &frame;
+            QPixmap picture = shot->grab();
+            if (modal && modal != shot) {
+                QPainter painter(&picture);
+                painter.drawPixmap(modal->geometry().topLeft() - shot->mapToGlobal(QPoint(0, 0)), modal->grab());
+            }
+            if (!picture.save(QString::fromStdString(screenshot->file))) {
                 std::cerr << "nr4: cannot write " << screenshot->file << "\n";
-            app.exit(saved ? 0 : 2);
+                app.exit(2);
+                return;
+            }
+            if (idle) {
+                app.exit(0);
+                return;
+            }
+            // Close what waits for an answer; the commands then get their chance to end.
+            while (QWidget* open = QApplication::activeModalWidget()) {
+                open->close();
+                if (QApplication::activeModalWidget() == open)
+                    break;
+            }
+            auto* giveUp = new QTimer(&frame);
+            giveUp->setSingleShot(true);
+            const int waitMs = screenshot->waitMs;
+            QObject::connect(giveUp, &QTimer::timeout, &frame, [&app, &idle, waitMs] {
+                if (!idle)
+                    std::cerr << "nr4: the program did not become idle within " << 2 * waitMs
+                              << " ms after the commands; the picture was taken after " << waitMs << " ms\n";
+                app.exit(idle ? 0 : 2);
+            });
+            auto* ended = new QTimer(&frame);
+            QObject::connect(ended, &QTimer::timeout, &frame, [&app, &idle] {
+                if (idle)
+                    app.exit(0);
+            });
+            giveUp->start(waitMs);
+            ended->start(20);
         });
     } else {
         QTimer::singleShot(0, &frame, [&] { frame.showSplash(started.operatorsOnFile == 0); });

@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <system_error>
+#include <vector>
 
 namespace nr4::demo {
 namespace {
@@ -22,6 +23,22 @@ std::optional<int> count(const QString& text)
     if (ec != std::errc() || end != s.data() + s.size() || n <= 0)
         return std::nullopt;
     return n;
+}
+
+// Where the program's lookup files are: beside the program, or where the build made them.
+std::vector<std::filesystem::path> lookupSources(const cli::Invocation& call)
+{
+    std::error_code ec;
+    auto program = std::filesystem::canonical("/proc/self/exe", ec);
+    if (ec && call.argv && call.argc > 0)
+        program = std::filesystem::absolute(call.argv[0], ec);
+    std::vector<std::filesystem::path> sources;
+    if (!program.empty())
+        sources = {program.parent_path(), program.parent_path() / "lookup"};
+#ifdef NR4_LOOKUP_DIR
+    sources.emplace_back(NR4_LOOKUP_DIR);
+#endif
+    return sources;
 }
 
 int run(cli::Invocation& call)
@@ -57,6 +74,11 @@ int run(cli::Invocation& call)
     }
     call.out << "Demonstration data in " << demo.startupDir.string() << ": " << written.payers << " payers, "
              << written.recipients << " recipients (" << written.recipientsWithSlips << " with NR4 slips)\n";
+    // The lookup files come along, so that "nr4 --dir DIR" shows every description.
+    if (std::string copyError; !copyLookupFiles(lookupSources(call), demo.startupDir, copyError)) {
+        call.err << "nr4: " << copyError << "\n";
+        return cli::stopped;
+    }
     return cli::success;
 }
 

@@ -570,4 +570,32 @@ DemoDataOutcome writeDemoData(const std::filesystem::path& dir, int payers, int 
     return writeDemoData(options);
 }
 
+bool copyLookupFiles(const std::vector<std::filesystem::path>& sources, const std::filesystem::path& dir, std::string& error)
+{
+    namespace fs = std::filesystem;
+    constexpr const char* names[] = {"English.TPS", "French.TPS"};
+    for (const auto& source : sources) {
+        std::error_code ec;
+        if (source.empty() || !fs::is_regular_file(source / names[0], ec) || !fs::is_regular_file(source / names[1], ec))
+            continue;
+        for (const char* name : names) {
+            if (fs::equivalent(source / name, dir / name, ec))
+                continue;
+            ec.clear();
+            fs::copy_file(source / name, dir / name, fs::copy_options::overwrite_existing, ec);
+            if (ec) {
+                error = "cannot copy " + (source / name).string() + " to " + dir.string() + ": " + ec.message();
+                return false;
+            }
+        }
+        return true;
+    }
+    std::string looked;
+    for (const auto& source : sources)
+        if (!source.empty())
+            looked += (looked.empty() ? "" : ", ") + source.string();
+    error = "the lookup files English.TPS and French.TPS were not found (looked in " + looked + ")";
+    return false;
+}
+
 }  // namespace nr4::demo

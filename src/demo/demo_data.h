@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // A demonstration data set: an operator, the transmitter, payers and their
 // recipients, written through the record files as the program would leave
@@ -31,5 +32,11 @@ struct DemoDataOutcome {
 // is written in one transaction.
 DemoDataOutcome writeDemoData(const DemoDataOptions& options);
 DemoDataOutcome writeDemoData(const std::filesystem::path& dir, int payers, int recipients);
+
+// Copies the lookup files ("English.TPS", "French.TPS") from the first of
+// sources that holds both into dir, so that the data set opens with every
+// description. False with one line, English, in error when none holds them
+// or a copy fails.
+bool copyLookupFiles(const std::vector<std::filesystem::path>& sources, const std::filesystem::path& dir, std::string& error);
 
 }  // namespace nr4::demo

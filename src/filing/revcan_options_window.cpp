@@ -26,7 +26,7 @@ namespace {
 using shell::Text;
 
 constexpr Text title{"Magnetic Media File Name", "Nom du fichier de supports magnétiques"};
-constexpr Text constantGroup{"Constant"};
+constexpr Text constantGroup = shell::ourFrench("Constant", "Constantes");
 constexpr Text typeOfReturn{"Type of return", "Genre de déclaration"};
 constexpr Text taxYearPrompt{"Tax year", "Année d'imposition"};
 constexpr Text dataTypePrompt{"Data type", "Données"};
@@ -162,6 +162,12 @@ RevCanOptionsWindow::RevCanOptionsWindow(shell::DesktopContext& ctx, std::unique
     connect(draw, &QPushButton::clicked, this, &RevCanOptionsWindow::drawRandomNumber);
     connect(m_random, &QLineEdit::editingFinished, this, &RevCanOptionsWindow::randomEdited);
     connect(m_submission, &QLineEdit::editingFinished, this, &RevCanOptionsWindow::submissionEdited);
+    // Marked as it is typed: "256" is not a number the validator refuses, and
+    // OK must not go on with the last number that was in range.
+    connect(m_submission, &QLineEdit::textEdited, this, [this](const QString& typed) {
+        m_form->setSubmissionNumber(typed.toInt());
+        showHighlights();
+    });
     connect(cancelButton, &QPushButton::clicked, this, &RevCanOptionsWindow::cancel);
     connect(continueButton, &QPushButton::clicked, this, &RevCanOptionsWindow::continueReturn);
     auto* help = new QShortcut(QKeySequence::HelpContents, this);

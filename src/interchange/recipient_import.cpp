@@ -476,8 +476,11 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
             problems.add(std::move(p));
         }
     }
-    if (auto r = rec.validate(); !r)
-        problem(problems, Severity::Error, -1, {}, Text{"The record's own check refused it.", "La vérification du dossier l'a refusé."});
+    // Only on a row not refused yet: a value refused above leaves fields blank
+    // that the record's own checks would then report a second time.
+    if (!m_failed)
+        if (auto r = rec.validate(); !r)
+            problem(problems, Severity::Error, -1, {}, Text{"The record's own check refused it.", "La vérification du dossier l'a refusé."});
 
     // Identifiers: one already on file is changed only when asked for.
     const int idColumn = columnOfField(m_f.userId);

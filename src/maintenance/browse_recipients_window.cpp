@@ -134,6 +134,9 @@ BrowseRecipientsWindow::BrowseRecipientsWindow(shell::DesktopContext& ctx, Langu
     totalsLayout->addStretch(1);
     row->addWidget(totalsBox);
     setPanel(panel);
+    // Never smaller than what the facts need: Tile or a smaller frame moves the
+    // window's edge, not its lines over each other.
+    layout()->setSizeConstraint(QLayout::SetMinimumSize);
 }
 
 void BrowseRecipientsWindow::openForm(windows::FormMode mode)

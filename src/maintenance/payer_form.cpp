@@ -2,13 +2,19 @@
 
 #include "maintenance/lookup.h"
 #include "platform/text/date.h"
+#include "platform/text/placeholders.h"
+#include "platform/text/decimal.h"
 #include "platform/text/windows1252.h"
 #include "shell/texts.h"
+#include "store/field_checks.h"
 #include "store/file_set.h"
 #include "store/payer_file.h"
+#include "store/recipient_rules.h"
 #include "store/tax_year.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <exception>
 
@@ -27,10 +33,17 @@ constexpr Text mismatchText{"Mismatched province and country", "La province n'ex
 constexpr Text accountTitle{"NR account number", "Numéro de compte NR"};
 constexpr Text accountText{"Format: 3 letters, 6 numbers", "Format : 3 lettres, 6 chiffres"};
 // The window's own items, kept when the lookup file gives none.
-constexpr Text ownSummaryTypes{"Original|Additional|Amended"};
-constexpr Text ownFilingMethods{"Paper|Magnetic|Done"};
+constexpr Text ownSummaryTypes = shell::ourFrench("Original|Additional|Amended", "Original|Supplémentaire|Modifié");
+constexpr Text ownFilingMethods = shell::ourFrench("Paper|Magnetic|Done", "Papier|Magnétique|Terminé");
 constexpr Text ownLanguages{"English|French", "Anglais|Français"};
-constexpr Text remitterItems{"Payer|Disbursing agent"};
+constexpr Text checkTitle = shell::ourFrench("Check before saving", "Vérification avant l'enregistrement");
+constexpr Text postalCodeWarning = shell::ourFrench(
+    "A Canadian postal code has the form A9A 9A9 (now \"%Value\").|Save all the same?",
+    "Un code postal canadien a la forme A9A 9A9 (actuellement « %Value »).|Enregistrer quand même?");
+constexpr Text identifierWarning = shell::ourFrench(
+    "The internal identifier \"%Value\" is already used by the payer %Payer.|Save all the same?",
+    "L'identifiant interne « %Value » est déjà utilisé par le payeur %Payer.|Enregistrer quand même?");
+constexpr Text remitterItems = shell::ourFrench("Payer|Disbursing agent", "Payeur|Agent payeur");
 
 // A stored row id that names no lookup row is replaced by these on save.
 struct Fallback {
@@ -152,6 +165,18 @@ windows::FormSteps PayerForm::steps()
     windows::FormSteps s;
     // The lookup entries commit into the record; the inputs hold the rest.
     s.recordHoldsEdits = true;
+    s.take = [this](records::Record& into, const windows::FieldInput& input) {
+        const auto& f = into.def().field(input.field);
+        const bool comma = language() == Language::French;
+        if (std::find(std::begin(store::payerSummaryAmounts), std::end(store::payerSummaryAmounts), f.name)
+            != std::end(store::payerSummaryAmounts)) {
+            const auto parsed = text::parseDecimal(input.text, f.size, f.scale, comma);
+            if (parsed.ok() && parsed.units < 0)
+                return records::Result::failure(records::Status::Invalid, store::negativeAmountMessage,
+                                                records::fieldPlaceholders(into.def(), input.field, {}));
+        }
+        return into.setFromInput(input.field, input.text, comma);
+    };
     s.beforeSave = [this](records::Record&) { return complete(); };
     s.storeFocus = [this](const records::Result& r) { return record().def().fieldIndex(r.value("Field")); };
     // Made current once it is on file: a refused save leaves the current payer alone.
@@ -336,7 +361,45 @@ std::optional<windows::OkOutcome> PayerForm::complete()
         services().ui.show(accountNumberMessage());
         return windows::OkOutcome{false, rec.field("NR_ACCTNUMBER")};
     }
+    // What the check before filing would refuse later: said now, saved if the user wants.
+    const Language l = language();
+    auto goOn = [&](const Text& text, const text::Placeholders& values) {
+        return services().ui.ask(ui::question(checkTitle.in(l), text::replacePlaceholders(text.in(l), values), ui::Button::Yes,
+                                              ui::Beep::Exclamation));
+    };
+    // A code not yet known is left to the check before filing; one mistyped is said now.
+    const bool postalCodeTyped = rec.text("SLIPPCODE").find_first_not_of(' ') != std::string_view::npos;
+    if (sameCode(country, "CAN") && postalCodeTyped && !store::validCanadianPostalCode(rec.text("SLIPPCODE"))
+        && !goOn(postalCodeWarning, {{"Value", std::string(text::trimRight(rec.text("SLIPPCODE")))}}))
+        return windows::OkOutcome{false, rec.field("SLIPPCODE")};
+    if (const auto other = payerWithIdentifier(rec.text("USER_ID"), rec.number("AUTOINC"));
+        !other.empty() && !goOn(identifierWarning, {{"Value", std::string(text::trimRight(rec.text("USER_ID")))}, {"Payer", other}}))
+        return windows::OkOutcome{false, rec.field("USER_ID")};
     return std::nullopt;
+}
+
+std::string PayerForm::payerWithIdentifier(std::string_view identifier, std::int64_t self)
+{
+    identifier = text::trimRight(identifier);
+    if (identifier.find_first_not_of(' ') == std::string_view::npos)
+        return {};
+    // A handle of its own: the form's buffer holds the record being saved.
+    store::FileSet files(m_globals.fileNamesSource());
+    if (!files.open(store::FileId::Payer))
+        return {};
+    auto& payers = files.file(store::FileId::Payer);
+    payers.set(payers.def().keyIndex("KeyAutoInc"));
+    while (payers.next()) {
+        const auto& r = payers.record();
+        const auto theirs = text::trimRight(r.text("USER_ID"));
+        const bool same = theirs.size() == identifier.size()
+            && std::equal(theirs.begin(), theirs.end(), identifier.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               });
+        if (r.number("AUTOINC") != self && same)
+            return std::string(text::trimRight(r.text("SLIPNAME_01")));
+    }
+    return {};
 }
 
 bool PayerForm::changed(const std::vector<windows::FieldInput>& inputs) const

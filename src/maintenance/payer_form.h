@@ -129,6 +129,8 @@ private:
     // Steps of OK before the save; nothing when the form may save.
     std::optional<windows::OkOutcome> complete();
     windows::FormSteps steps();
+    // The name of another payer with this internal identifier; empty when none.
+    std::string payerWithIdentifier(std::string_view identifier, std::int64_t self);
 
     store::FileSet& m_files;
     shell::Globals& m_globals;

@@ -15,8 +15,8 @@ constexpr Text amended{"Amended", "Modifié"};
 constexpr Text cancelled{"Cancelled", "Annulé"};
 constexpr Text nameHeading{"Payer name", "Nom - Sommaire"};
 constexpr Text identifierHeading{"Identifier", "Code de tri"};
-constexpr Text dataTypeHeading{"Data Type"};
-constexpr Text yearHeading{"Year"};
+constexpr Text dataTypeHeading = shell::ourFrench("Data Type", "Type de données");
+constexpr Text yearHeading = shell::ourFrench("Year", "Année");
 
 constexpr std::size_t lineChars = 35;
 

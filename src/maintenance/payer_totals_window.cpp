@@ -23,15 +23,15 @@ namespace {
 using shell::Text;
 
 constexpr Text title{"Processing Records", "Traitement des enregistrements"};
-constexpr Text completed{"% Completed"};
+constexpr Text completed = shell::ourFrench("% Completed", "% terminé");
 constexpr Text complete{"100% Complete", "Fini"};
 constexpr Text onFilePrompt{"On file", "Sur le fichier"};
 constexpr Text slipsPrompt{"NR4 slips", "Feuillets NR4"};
 constexpr Text line1Group{"Line 1", "Ligne 1"};
 constexpr Text line2Group{"Line 2", "Ligne 2"};
 constexpr Text totalsGroup{"Totals", "Totaux"};
-constexpr Text grossPrompt{"Gross"};
-constexpr Text withheldPrompt{"Withheld"};
+constexpr Text grossPrompt = shell::ourFrench("Gross", "Revenu brut");
+constexpr Text withheldPrompt = shell::ourFrench("Withheld", "Impôt retenu");
 constexpr Text cancelCaption{"Cancel", "&Annuler"};
 constexpr Text closeCaption{"Close", "&Fermer"};
 

@@ -28,9 +28,11 @@ constexpr Text closeByCode{"&Close", "&Fermer"};
 constexpr Text closeByDescription{"Close", "&Fermer"};
 
 constexpr const char* helpTopic = "BrowseLookupCode.htm";
-// 52 and 80 dialog units, at four units to the average character.
+// 52 dialog units, at four units to the average character.
 constexpr int codeColumnChars = 13;
-constexpr int descriptionColumnChars = 20;
+// The whole description shows: the field holds 35 characters, more than the
+// designed 80 dialog units do, and an income code's description is that long.
+constexpr int descriptionColumnChars = 35;
 // Of the record and file message table.
 constexpr int fileAccessError = 26;
 

@@ -1,4 +1,5 @@
 #include "maintenance/recipient_form.h"
+#include "maintenance/recipient_texts.h"
 
 #include "store/recipient_rules.h"
 #include "maintenance/lookup.h"
@@ -27,9 +28,9 @@ using store::FileId;
 
 constexpr Text sinPrompt{"SIN", "NAS"};
 constexpr Text businessNumberPrompt{"Business number", "Numéro d'entreprise"};
-constexpr Text line1Title{"Line 1"};
-constexpr Text line2Title{"Line 2"};
-constexpr Text exemptionError{"Error"};
+constexpr Text line1Title = shell::ourFrench("Line 1", "Ligne 1");
+constexpr Text line2Title = shell::ourFrench("Line 2", "Ligne 2");
+constexpr Text exemptionError = shell::ourFrench("Error", "Erreur");
 constexpr Text valueErrorTitle{"Field Value Error", "Erreur de valeur de champ"};
 constexpr Text negativeAmount{
     "The amount of %Field cannot be negative: the NR4 slip has no sign, and the tax authority refuses negative amounts.",
@@ -61,13 +62,13 @@ constexpr FieldCaption captions[] = {
     {"PROV", {"Province"}},
     {"PCODE", {"Postal code", "Code postal"}},
     {"COUNTRY_CODE", {"Country", "Pays"}},
-    {"TAXCOUNTRYCODE", {"Tax country"}},
-    {"BOX16_GROSS", {"16 Gross income"}},
-    {"BOX17_WITHHELD", {"17 Tax withheld"}},
-    {"BOX18_EXEMPTCODE", {"18 Exemption code"}},
-    {"BOX26_GROSS", {"26 Gross income"}},
-    {"BOX27_WITHHELD", {"27 Tax withheld"}},
-    {"BOX28_EXEMPTCODE", {"28 Exemption code"}},
+    {"TAXCOUNTRYCODE", shell::ourFrench("Tax country", "Pays de résidence")},
+    {"BOX16_GROSS", recipientBoxCaptions[0]},
+    {"BOX17_WITHHELD", recipientBoxCaptions[1]},
+    {"BOX18_EXEMPTCODE", recipientBoxCaptions[2]},
+    {"BOX26_GROSS", recipientBoxCaptions[3]},
+    {"BOX27_WITHHELD", recipientBoxCaptions[4]},
+    {"BOX28_EXEMPTCODE", recipientBoxCaptions[5]},
 };
 
 constexpr std::string_view amountFields[] = {"BOX16_GROSS", "BOX17_WITHHELD", "BOX26_GROSS", "BOX27_WITHHELD"};
@@ -385,7 +386,11 @@ void RecipientForm::showRefusal(const Result& refusal) const
                                       text::replacePlaceholders(negativeAmount.in(language()), refusal.failure().values)));
         return;
     }
-    services().show(refusal.failure());
+    // The form's captions, also for the file's own checks.
+    auto failure = refusal.failure();
+    if (const int field = store::recipientDef().fieldIndex(refusal.value("Field")); field >= 0)
+        failure.values["Field"] = caption(field);
+    services().show(failure);
 }
 
 bool RecipientForm::accept(int field, std::string_view input)

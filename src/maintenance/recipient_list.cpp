@@ -1,4 +1,5 @@
 #include "maintenance/recipient_list.h"
+#include "maintenance/recipient_texts.h"
 
 #include "maintenance/lookup.h"
 #include "maintenance/recipient_form.h"
@@ -15,11 +16,7 @@ using shell::Text;
 
 constexpr std::size_t blockWidth = 35;
 
-constexpr Text captions[] = {
-    {"16 Gross income", "16 Revenu brut"},       {"17 Tax withheld", "17 Impôt retenu"},
-    {"18 Exemption code", "18 Code d'exemption"}, {"26 Gross income", "26 Revenu brut"},
-    {"27 Tax withheld", "27 Impôt retenu"},       {"28 Exemption code", "28 Code d'exemption"},
-};
+constexpr const auto& captions = recipientBoxCaptions;
 
 std::string clipped(std::string_view s) { return std::string(text::trimRight(s)); }
 

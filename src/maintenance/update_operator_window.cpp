@@ -21,14 +21,15 @@ using shell::Text;
 
 constexpr Text insertCaption{"Adding An Operator", "Ajouter un opérateur"};
 constexpr Text changeCaption{"Changing Operator Data", "Modification des données d'opérateur"};
-constexpr Text viewCaption{"View Record"};
+constexpr Text viewCaption = shell::ourFrench("View Record", "Consultation d'un enregistrement");
 constexpr Text operatorPrompt{"&Operator", "&Opérateur"};
 constexpr Text certifyTitlePrompt{"Certification title", "Titre d'attestation"};
 constexpr Text contactGroup{"&Contact", "&Liaison"};
 constexpr Text givenNamePrompt{"Given name", "Prénom"};
 constexpr Text surnamePrompt{"Surname", "Nom de famille"};
 constexpr Text telephonePrompt{"Telephone", "Téléphone"};
-constexpr Text okCaption{"&OK"};
+// No access letter: "&Operator" has the O, and Enter on the last field reaches OK.
+constexpr Text okCaption{"OK"};
 constexpr Text cancelCaption{"Cancel", "&Annuler"};
 
 constexpr const char* helpTopic = "Operators.htm";

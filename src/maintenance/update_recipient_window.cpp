@@ -1,4 +1,5 @@
 #include "maintenance/update_recipient_window.h"
+#include "maintenance/recipient_texts.h"
 
 #include "maintenance/lookup.h"
 #include "shell/qt_window_services.h"
@@ -37,11 +38,11 @@ using store::FileId;
 
 constexpr Text insertCaption{"Adding a Recipient", "Ajouter un bénéficiaire"};
 constexpr Text changeCaption{"Changing a Recipient", "Modification des données de bénéficiaire"};
-constexpr Text viewCaption{"View Record"};
-constexpr Text recipientGroup{"&Recipient"};
+constexpr Text viewCaption = shell::ourFrench("View Record", "Consultation d'un enregistrement");
+constexpr Text recipientGroup = shell::ourFrench("&Recipient", "&Bénéficiaire");
 constexpr Text frenchPrompt{"Correspondence in French?", "Correspondence en français?"};
 constexpr Text typeGroup{"Type", "Bénéficiaire"};
-constexpr Text typeTip{"Box 23"};
+constexpr Text typeTip = shell::ourFrench("Box 23", "Case 23");
 constexpr Text typeChoices[] = {{"Individual", "Particulier"},
                                 {"Joint account", "Compte en commun"},
                                 {"Corporation", "Société"},
@@ -49,23 +50,26 @@ constexpr Text typeChoices[] = {{"Individual", "Particulier"},
                                 {"Government", "Gouvernement"}};
 constexpr const char* typeCodes[] = {"1", "2", "3", "4", "5"};
 constexpr Text identifierPrompt{"Identifier", "Code de tri"};
-constexpr Text sinTip{"Box 22 - SIN for individuals, business number for others"};
+constexpr Text sinTip = shell::ourFrench("Box 22 - SIN for individuals, business number for others",
+                                        "Case 22 - NAS des particuliers, numéro d'entreprise des autres");
 constexpr Text givenPrompt{"Given name && initial", "Prénom && initiale"};
 constexpr Text surnamePrompt{"Surname", "Nom de famille"};
-constexpr Text addressGroup{"&Name && address", "Nom et adresse"};
+// The French keeps the access letter the English has.
+constexpr Text addressGroup = shell::ourFrench("&Name && address", "&Nom et adresse");
 constexpr Text namePrompt{"Name", "Nom"};
 constexpr Text addressPrompt{"Address", "Adresse"};
 constexpr Text cityPrompt{"City", "Ville"};
 constexpr Text provincePrompt{"Province"};
 constexpr Text postalCodePrompt{"Postal code", "Code postal"};
 constexpr Text countryPrompt{"Country", "Pays"};
-constexpr Text taxCountryGroup{"Tax country"};
-constexpr Text box16Prompt{"16 Gross income"};
-constexpr Text box17Prompt{"17 Tax withheld"};
-constexpr Text box18Prompt{"18 Exemption code"};
-constexpr Text box26Prompt{"26 Gross income"};
-constexpr Text box27Prompt{"27 Tax withheld"};
-constexpr Text box28Prompt{"28 Exemption code"};
+constexpr Text taxCountryGroup = shell::ourFrench("Tax country", "Pays de résidence");
+// As the recipient list names them.
+constexpr const Text& box16Prompt = recipientBoxCaptions[0];
+constexpr const Text& box17Prompt = recipientBoxCaptions[1];
+constexpr const Text& box18Prompt = recipientBoxCaptions[2];
+constexpr const Text& box26Prompt = recipientBoxCaptions[3];
+constexpr const Text& box27Prompt = recipientBoxCaptions[4];
+constexpr const Text& box28Prompt = recipientBoxCaptions[5];
 constexpr Text okCaption{"OK"};
 constexpr Text cancelCaption{"Cancel", "&Annuler"};
 
@@ -462,10 +466,18 @@ void UpdateRecipientWindow::applyLayout()
 {
     const auto layout = m_form.layout();
     m_sinPrompt->setText(QString::fromStdString(layout.sinPrompt));
+    // A type that hides a person keeps its room: the form keeps its size and
+    // every other control its place when the type changes.
+    auto show = [](QWidget* w, bool visible) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+        w->setVisible(visible);
+    };
     for (auto* w : m_person1)
-        w->setVisible(layout.firstPerson);
+        show(w, layout.firstPerson);
     for (auto* w : m_person2)
-        w->setVisible(layout.secondPerson);
+        show(w, layout.secondPerson);
     for (const auto& b : m_lines) {
         if (b.field != m_form.record().field("NAME_01") && b.field != m_form.record().field("NAME_02"))
             continue;

@@ -30,11 +30,11 @@ using shell::Text;
 
 constexpr Text insertCaption{"Adding the Transmitter", "Ajouter un transmetteur"};
 constexpr Text changeCaption{"Changing the Transmitter", "Modification - données de transmetteur"};
-constexpr Text viewCaption{"View Record"};
+constexpr Text viewCaption = shell::ourFrench("View Record", "Consultation d'un enregistrement");
 constexpr Text okCaption{"OK"};
 constexpr Text cancelCaption{"Cancel", "&Annuler"};
 
-constexpr Text generalTab{"  &General"};
+constexpr Text generalTab = shell::ourFrench("  &General", "  &Général");
 constexpr Text organizationGroup{"Organization", "Société"};
 constexpr Text namePrompt{"Name", "Nom"};
 constexpr Text addressPrompt{"Address", "Adresse"};
@@ -46,9 +46,9 @@ constexpr Text contactsGroup{"Contacts", "Liaisons"};
 constexpr Text languagePrompt{"Language", "Langues"};
 constexpr Text faxPrompt{"Fax", "Télécopieur"};
 constexpr Text emailPrompt{"E-Mail", "Courriel"};
-constexpr Text salutationGroup{"Salutation"};
-constexpr Text maleCaption{"Male"};
-constexpr Text femaleCaption{"Female"};
+constexpr Text salutationGroup = shell::ourFrench("Salutation", "Civilité");
+constexpr Text maleCaption = shell::ourFrench("Male", "Homme");
+constexpr Text femaleCaption = shell::ourFrench("Female", "Femme");
 constexpr Text technicalPrompt{"Technical", "Technique"};
 constexpr Text telephonePrompt{"Telephone", "Téléphone"};
 constexpr Text extensionPrompt{"Extn", "Poste"};

@@ -19,14 +19,15 @@ using shell::Text;
 
 constexpr Text nameTab{"&Name", "&Nom"};
 constexpr Text identifierTab{"Identifie&r", "Code de t&ri"};
-constexpr Text tagCaption{"&Tag", "Choisi&r"};
+// Access letters moved where the designed ones clash with the sort tabs ("&Name", "&Nom", "Code de t&ri").
+constexpr Text tagCaption{"&Tag", "Ch&oisir"};
 constexpr Text untagCaption{"&Untag", "&Enlever"};
 constexpr Text flipCaption{"&Flip", "&Basculer"};
 constexpr Text tagAllCaption{"Tag &All", "Tout C&hoisir"};
-constexpr Text untagAllCaption{"Unta&g All", "Tout E&nlever"};
+constexpr Text untagAllCaption{"Unta&g All", "Tout En&lever"};
 constexpr Text flipAllCaption{"F&lip All", "Tout Basc&uler"};
 constexpr Text prevTagCaption{"&Prev Tag", "Choix &Préc"};
-constexpr Text nextTagCaption{"&Next Tag", "Choix &Suiv"};
+constexpr Text nextTagCaption{"Ne&xt Tag", "Choix &Suiv"};
 constexpr Text showTaggedCaption{"Sho&w Tagged", "&Montrer Choix"};
 constexpr Text showAllCaption{"Sho&w All", "&Montrer Tous"};
 constexpr Text continueCaption{"&Continue", "&Continuer"};

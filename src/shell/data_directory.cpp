@@ -143,13 +143,17 @@ ui::Message dataPathConfusionMessage(Language language)
     return ui::question(title.in(language), text.in(language), defaultButton, ui::Beep::Exclamation);
 }
 
-ui::Message incorrectFormatMessage(Language language)
+ui::Message incorrectFormatMessage(Language language, PathForm form)
 {
     static constexpr Text title{"Incorrect format", "Format erroné"};
-    static constexpr Text text{
+    static constexpr Text windowsText{
         R"(The correct format is:||Drive letter  +  Colon  +  Back slash + Sub-directories||Example:  C:\ZENTH\data)",
         R"(Voici le format juste :||Lettre du lecteur + Deux-points + Barre oblique + Sous-répertoires||Exemple :  C:\ZENTH\données)"};
-    return ui::notice(title.in(language), text.in(language), ui::Beep::Exclamation);
+    // The same rule in the form of POSIX paths: from the root, without wildcards.
+    static constexpr Text posixText = ourFrench(
+        "The correct format is:||Slash  +  Sub-directories, without ? or *||Example:  /home/zenth/data",
+        "Voici le format juste :||Barre oblique + Sous-répertoires, sans ? ni *||Exemple :  /home/zenth/données");
+    return ui::notice(title.in(language), (form == PathForm::Windows ? windowsText : posixText).in(language), ui::Beep::Exclamation);
 }
 
 ui::Message cannotCreateDirectoryMessage(Language language)

@@ -60,7 +60,7 @@ std::vector<std::string> directoryLevels(std::string_view checked, PathForm form
 // The messages of the data directory windows, in the language of the window.
 ui::Message emptyDataPathMessage(Language language);
 ui::Message dataPathConfusionMessage(Language language);
-ui::Message incorrectFormatMessage(Language language);
+ui::Message incorrectFormatMessage(Language language, PathForm form = nativePathForm);
 ui::Message cannotCreateDirectoryMessage(Language language);
 ui::Message invalidDirectoryMessage(Language language, DirectoryProblem problem, PathForm form = nativePathForm);
 ui::Message dataPathNotSavedMessage(Language language, const std::filesystem::path& iniFile);

@@ -21,11 +21,11 @@ constexpr Text kLocatedIn{"are located in this directory", "se trouvent dans ce 
 constexpr Text kOk{"OK"};
 constexpr Text kSelect{"&Select", "&Sélectionner"};
 constexpr Text kCreate{"Create a &Directory", "&Créer un répertoire"};
-constexpr Text kCreateTip{"Create a NEW directory"};
+constexpr Text kCreateTip = ourFrench("Create a NEW directory", "Créer un NOUVEAU répertoire");
 constexpr Text kCancel{"Cancel", "&Annuler"};
-constexpr Text kDirectoryToCreate{"Directory to Create"};
-constexpr Text kDoIt{"&Do it"};
-constexpr Text kCreateCancel{"Cancel"};
+constexpr Text kDirectoryToCreate = ourFrench("Directory to Create", "Répertoire à créer");
+constexpr Text kDoIt = ourFrench("&Do it", "&Exécuter");
+constexpr Text kCreateCancel = ourFrench("Cancel", "&Annuler");
 constexpr const char* kHelpTopic = "Datapath.htm";
 
 QString q(const Text& text, Language language) { return QString::fromStdString(text.in(language)); }

@@ -55,27 +55,30 @@ QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons)
 }
 
 // The tax authority's pages.
-constexpr std::string_view kGuideUrl = "https://www.canada.ca/en/revenue-agency/services/forms-publications/publications/t4061.html";
-constexpr std::string_view kFilingUrl =
-    "https://www.canada.ca/en/revenue-agency/services/e-services/filing-information-returns-electronically-t4-t5-other-types-returns-overview.html";
+const Text kGuideUrl{"https://www.canada.ca/en/revenue-agency/services/forms-publications/publications/t4061.html",
+                     "https://www.canada.ca/fr/agence-revenu/services/formulaires-publications/publications/t4061.html"};
+const Text kFilingUrl{
+    "https://www.canada.ca/en/revenue-agency/services/e-services/filing-information-returns-electronically-t4-t5-other-types-returns-overview.html",
+    "https://www.canada.ca/fr/agence-revenu/services/services-electroniques/"
+    "produire-declarations-renseignements-voie-electronique-t4-t5-autres-genres-declarations-apercu.html"};
 const Text kGatewayUrl{
     "https://www.canada.ca/en/revenue-agency/services/e-services/filing-information-returns-electronically-t4-t5-other-types-returns-overview/"
     "filing-information-returns-electronically-t4-t5-other-types-returns-file.html",
     "https://www.canada.ca/fr/agence-revenu/services/services-electroniques/produire-declarations-renseignements-voie-electronique-t4-t5-autres-genres-declarations-apercu/"
     "produire-declarations-renseignements-voie-electronique-t4-t5-autres-genres-declarations-comment-produire.html"};
 
-const Text kGuidesTitle{"Internet Guides"};
-const Text kGuideLink{"Non-Resident Withholding Tax Guide"};
-const Text kFilingLink{"Filing via internet"};
-const Text kGuidesClose{"Close"};
+const Text kGuidesTitle = ourFrench("Internet Guides", "Guides sur Internet");
+const Text kGuideLink = ourFrench("Non-Resident Withholding Tax Guide", "Guide de la retenue d'impôt des non-résidents");
+const Text kFilingLink = ourFrench("Filing via internet", "Support Internet - Fédéral");
+const Text kGuidesClose = ourFrench("&Close", "&Fermer");
 
 const Text kGatewayTitle{"InternetGateway", "Passerelle Internet"};
 const Text kGatewayText{"To file via the internet, go here", "Pour déposer via l'internet, allez ici"};
 const Text kGatewayLink{"Canada Revenue Agency", "Fédéral"};
-const Text kGatewayClose{"Close", "&Fermer"};
+const Text kGatewayClose{"&Close", "&Fermer"};
 
 const Text kAboutClose{"Close", "Annuler"};
-const Text kAboutLegal{"&Legal", "Légal"};
+const Text kAboutLegal{"&Legal", "&Légal"};
 const Text kLegalTitle{"Legal Stuff", "Légal"};
 const Text kTelephone{"Telephone", "Téléphone"};
 const Text kFax{"Fax", "Télécopieur"};
@@ -146,15 +149,14 @@ std::string legalNotice(const Contact& contact, Language language)
 
 }  // namespace
 
-GovtGuidesWindow::GovtGuidesWindow(UrlOpener opener, QWidget* parent)
+GovtGuidesWindow::GovtGuidesWindow(Language en, UrlOpener opener, QWidget* parent)
     : QWidget(parent)
 {
-    constexpr auto en = Language::English;  // the window speaks English only
     setObjectName("GovtGuides");
     setWindowTitle(q(kGuidesTitle, en));
-    auto* guide = new LinkLabel(q(kGuideLink, en), std::string(kGuideUrl), opener, this);
+    auto* guide = new LinkLabel(q(kGuideLink, en), kGuideUrl.in(en), opener, this);
     guide->setObjectName("Guide");
-    auto* filing = new LinkLabel(q(kFilingLink, en), std::string(kFilingUrl), opener, this);
+    auto* filing = new LinkLabel(q(kFilingLink, en), kFilingUrl.in(en), opener, this);
     filing->setObjectName("Filing");
 
     auto* layout = new QVBoxLayout(this);
@@ -268,7 +270,9 @@ AboutWindow::AboutWindow(DesktopContext& ctx, UrlOpener opener, QWidget* parent)
 
 void registerInfoWindows(WindowRegistry& registry, UrlOpener opener)
 {
-    registry.add("?HELPGUIDES", [opener](DesktopContext&) -> QWidget* { return new GovtGuidesWindow(opener); });
+    registry.add("?HELPGUIDES", [opener](DesktopContext& ctx) -> QWidget* {
+        return new GovtGuidesWindow(ctx.globals.get().language(), opener);
+    });
     registry.add("?INTERNETGATEWAY", [opener](DesktopContext& ctx) -> QWidget* {
         return new InternetGatewaysWindow(ctx.globals.get().language(), opener);
     });

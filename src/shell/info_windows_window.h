@@ -14,7 +14,7 @@ class WindowRegistry;
 // tax and its page on filing over the Internet. The same texts in both languages.
 class GovtGuidesWindow : public QWidget {
 public:
-    explicit GovtGuidesWindow(UrlOpener opener = {}, QWidget* parent = nullptr);
+    explicit GovtGuidesWindow(Language language = Language::English, UrlOpener opener = {}, QWidget* parent = nullptr);
 };
 
 // "InternetGateway": the tax authority's Internet file transfer for filers,

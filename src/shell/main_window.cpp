@@ -1,6 +1,8 @@
 #include "shell/main_window.h"
 
 #include "platform/forms/toolbar_action.h"
+#include "platform/qt/access_keys.h"
+#include "platform/qt/qt_translations.h"
 #include "shell/frame_rules.h"
 #include "shell/splash_window.h"
 #include "shell/startup.h"
@@ -28,24 +30,24 @@ namespace {
 struct ToolbarButton {
     windows::ToolbarAction action;
     const char* name;
-    const char* tooltip;
+    Text tooltip;
     QStyle::StandardPixmap icon;
 };
 
 constexpr ToolbarButton toolbarButtons[] = {
-    {windows::ToolbarAction::FirstPage, "Top", "Go to the First Page", QStyle::SP_MediaSkipBackward},
-    {windows::ToolbarAction::PriorPage, "PageUp", "Go to the Prior Page", QStyle::SP_MediaSeekBackward},
-    {windows::ToolbarAction::PriorRecord, "Up", "Go to the Prior Record", QStyle::SP_ArrowUp},
-    {windows::ToolbarAction::Locate, "Locate", "Locate record", QStyle::SP_FileDialogContentsView},
-    {windows::ToolbarAction::NextRecord, "Down", "Go to the Next Record", QStyle::SP_ArrowDown},
-    {windows::ToolbarAction::NextPage, "PageDown", "Go to the Next Page", QStyle::SP_MediaSeekForward},
-    {windows::ToolbarAction::LastPage, "Bottom", "Go to the Last Page", QStyle::SP_MediaSkipForward},
-    {windows::ToolbarAction::Select, "Select", "Select This Record", QStyle::SP_DialogApplyButton},
-    {windows::ToolbarAction::Insert, "Insert", "Insert a New Record", QStyle::SP_FileIcon},
-    {windows::ToolbarAction::Change, "Change", "Edit This Record", QStyle::SP_FileDialogDetailedView},
-    {windows::ToolbarAction::Delete, "Delete", "Delete This Record", QStyle::SP_TrashIcon},
-    {windows::ToolbarAction::History, "History", "Previous value", QStyle::SP_BrowserReload},
-    {windows::ToolbarAction::Help, "Help", "Get Help", QStyle::SP_DialogHelpButton},
+    {windows::ToolbarAction::FirstPage, "Top", ourFrench("Go to the First Page", "Aller à la première page"), QStyle::SP_MediaSkipBackward},
+    {windows::ToolbarAction::PriorPage, "PageUp", ourFrench("Go to the Prior Page", "Aller à la page précédente"), QStyle::SP_MediaSeekBackward},
+    {windows::ToolbarAction::PriorRecord, "Up", ourFrench("Go to the Prior Record", "Aller à l'enregistrement précédent"), QStyle::SP_ArrowUp},
+    {windows::ToolbarAction::Locate, "Locate", ourFrench("Locate record", "Trouver un enregistrement"), QStyle::SP_FileDialogContentsView},
+    {windows::ToolbarAction::NextRecord, "Down", ourFrench("Go to the Next Record", "Aller à l'enregistrement suivant"), QStyle::SP_ArrowDown},
+    {windows::ToolbarAction::NextPage, "PageDown", ourFrench("Go to the Next Page", "Aller à la page suivante"), QStyle::SP_MediaSeekForward},
+    {windows::ToolbarAction::LastPage, "Bottom", ourFrench("Go to the Last Page", "Aller à la dernière page"), QStyle::SP_MediaSkipForward},
+    {windows::ToolbarAction::Select, "Select", ourFrench("Select This Record", "Sélectionner cet enregistrement"), QStyle::SP_DialogApplyButton},
+    {windows::ToolbarAction::Insert, "Insert", ourFrench("Insert a New Record", "Insérer un nouvel enregistrement"), QStyle::SP_FileIcon},
+    {windows::ToolbarAction::Change, "Change", ourFrench("Edit This Record", "Modifier cet enregistrement"), QStyle::SP_FileDialogDetailedView},
+    {windows::ToolbarAction::Delete, "Delete", ourFrench("Delete This Record", "Supprimer cet enregistrement"), QStyle::SP_TrashIcon},
+    {windows::ToolbarAction::History, "History", ourFrench("Previous value", "Valeur précédente"), QStyle::SP_BrowserReload},
+    {windows::ToolbarAction::Help, "Help", ourFrench("Get Help", "Obtenir de l'aide"), QStyle::SP_DialogHelpButton},
 };
 
 void editFocused(const char* operation)
@@ -70,11 +72,16 @@ MainWindow::MainWindow(Globals& globals, ui::Ui& ui, const WindowRegistry& regis
     m_context.openDocument = [this](QWidget* w) {
         if (!w)
             return;
+        qt::preferOwnAccessKeys(w);
         auto* sub = m_documents->addSubWindow(w);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->setWindowTitle(w->windowTitle());
         sub->show();
-        w->setFocus();
+        // The window chose its first field: the focus goes there, not to the window itself.
+        if (QWidget* first = w->focusWidget(); first && first != w)
+            first->setFocus();
+        else
+            w->setFocus();
     };
     m_context.runCommand = [this](const std::string& name) { runCommand(name); };
     m_context.showHelp = [this](const std::string& topic) {
@@ -85,7 +92,6 @@ MainWindow::MainWindow(Globals& globals, ui::Ui& ui, const WindowRegistry& regis
     m_context.setStatusZone2 = [this](const std::string& text) { m_zones[1]->setText(QString::fromStdString(text)); };
 
     const auto values = globals.get();
-    m_startupHelpFile = values.helpFile;
     setWindowTitle(QString::fromStdString(frameTitle(values)));
     m_documents = new QMdiArea(this);
     m_documents->setObjectName("Documents");
@@ -132,9 +138,8 @@ void MainWindow::buildToolbar()
     bar->setObjectName("Toolbar");
     for (int i = 0; i < static_cast<int>(std::size(toolbarButtons)); ++i) {
         const auto& b = toolbarButtons[i];
-        auto* a = bar->addAction(style()->standardIcon(b.icon), b.tooltip);
+        auto* a = bar->addAction(style()->standardIcon(b.icon), QString());
         a->setObjectName(b.name);
-        a->setToolTip(b.tooltip);
         connect(a, &QAction::triggered, this, [this, i] { forwardToolbar(i); });
         m_toolbar.push_back(a);
     }
@@ -151,8 +156,14 @@ void MainWindow::applyMenuTexts()
     for (const auto& item : menuItems()) {
         auto* a = m_actions.at(std::string(item.name));
         a->setText(QString::fromStdString(menuText(item, c)));
-        a->setStatusTip(QString::fromUtf8(item.hint.data(), static_cast<int>(item.hint.size())));
+        a->setStatusTip(QString::fromStdString(menuHint(item, c.language)));
     }
+    for (std::size_t i = 0; i < m_toolbar.size(); ++i) {
+        const auto tip = QString::fromStdString(toolbarButtons[i].tooltip.in(c.language));
+        m_toolbar[i]->setText(tip);
+        m_toolbar[i]->setToolTip(tip);
+    }
+    qt::useQtTranslations(c.language);
 }
 
 QAction* MainWindow::action(const std::string& itemName) const
@@ -219,9 +230,9 @@ void MainWindow::runCommand(const std::string& itemName)
     case CommandKind::HelpContents:
     case CommandKind::HelpSearch:
     case CommandKind::HelpOnHelp:
-        // The frame's help menu keeps the help file it was bound to at start-up.
+        // Help follows the language switch, as every window opened after it does.
         if (m_helpOpener)
-            m_helpOpener(m_context, m_startupHelpFile, item->kind, "Overview.htm");
+            m_helpOpener(m_context, m_globals.get().helpFile, item->kind, "Overview.htm");
         return;
     }
 }

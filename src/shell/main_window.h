@@ -60,7 +60,6 @@ private:
     const WindowRegistry& m_registry;
     HelpOpener m_helpOpener;
     DesktopContext m_context;
-    std::string m_startupHelpFile;
     bool m_switchedBack = false;
     QMdiArea* m_documents = nullptr;
     std::map<std::string, QAction*> m_actions;

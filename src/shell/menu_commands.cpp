@@ -1,5 +1,7 @@
 #include "shell/menu_commands.h"
 
+#include "shell/texts.h"
+
 namespace nr4::shell {
 
 using K = CommandKind;
@@ -87,6 +89,31 @@ std::string menuText(const MenuItem& item, const MenuTextContext& c)
     if (at != std::string::npos)
         text.replace(at, 5, std::to_string(c.previousTaxYear));
     return text;
+}
+
+std::string menuHint(const MenuItem& item, Language language)
+{
+    // The status bar's hints, with their French our own.
+    static constexpr Text hints[] = {
+        ourFrench("Select the data directory", "Choisir le répertoire de données"),
+        ourFrench("Setup printer", "Configurer l'imprimante"),
+        ourFrench("Exit this application", "Quitter le logiciel"),
+        ourFrench("Remove item to Windows Clipboard", "Couper vers le presse-papiers"),
+        ourFrench("Copy item to Windows Clipboard", "Copier dans le presse-papiers"),
+        ourFrench("Paste contents of Windows Clipboard", "Coller le contenu du presse-papiers"),
+        ourFrench("Make all open windows visible", "Rendre visibles toutes les fenêtres ouvertes"),
+        ourFrench("Stack all open windows", "Empiler toutes les fenêtres ouvertes"),
+        ourFrench("Align all window icons", "Aligner les icônes des fenêtres"),
+        ourFrench("Create and Arrange windows", "Créer et disposer les fenêtres"),
+        ourFrench("View the contents of the help file", "Afficher le contenu de l'aide"),
+        ourFrench("Search for help on a subject", "Chercher de l'aide sur un sujet"),
+        ourFrench("How to use Windows Help", "Comment utiliser l'aide"),
+        ourFrench("Windows Help", "Aide"),
+    };
+    for (const auto& h : hints)
+        if (h.en == item.hint)
+            return h.in(language);
+    return std::string(item.hint);
 }
 
 }  // namespace nr4::shell

@@ -53,5 +53,7 @@ struct MenuTextContext {
 
 // The text an item shows now.
 std::string menuText(const MenuItem& item, const MenuTextContext& context);
+// Its status hint in the language given.
+std::string menuHint(const MenuItem& item, Language language);
 
 }  // namespace nr4::shell

@@ -34,4 +34,14 @@ records::RecordCheck inRange(std::string_view field, long low, long high, std::s
     };
 }
 
+records::RecordCheck required(std::string_view field)
+{
+    return [field = std::string(field)](const records::Record& r, records::Failure& failure) {
+        if (r.text(field).find_first_not_of(' ') != std::string_view::npos)
+            return true;
+        failure = {109, {{"Field", r.def().qualifiedName(r.def().requiredFieldIndex(field))}}};
+        return false;
+    };
+}
+
 }  // namespace nr4::store

@@ -16,4 +16,8 @@ records::RecordCheck oneOf(std::string_view field, std::string_view choices, std
 records::RecordCheck inRange(std::string_view field, long low, long high, std::string_view fieldText,
                              std::string_view rangeText);
 
+// A text that must not be blank (a name the record is known by); message 109
+// naming the field on failure.
+records::RecordCheck required(std::string_view field);
+
 }  // namespace nr4::store

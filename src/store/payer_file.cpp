@@ -99,7 +99,7 @@ FileSpec payerSpec(std::string_view label, std::string_view prefix, bool withRul
             {"PDL_INCCODE01", {}, lookupRow::incomeCode00},
             {"PDL_INCCODE02", {}, lookupRow::incomeCode00},
         };
-        declaration.checks = {oneOf("REMITTERTYPE", "]1[]2[", "1=Payer, 2=Disbursing agent", "'Payer','Disbursing agent'")};
+        declaration.checks = {required("SLIPNAME_01"), oneOf("REMITTERTYPE", "]1[]2[", "1=Payer, 2=Disbursing agent", "'Payer','Disbursing agent'")};
     }
     return declaration;
 }

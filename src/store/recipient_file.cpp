@@ -1,5 +1,6 @@
 #include "store/recipient_file.h"
 
+#include "store/field_checks.h"
 #include "store/tax_year.h"
 
 namespace nr4::store {
@@ -73,6 +74,7 @@ FileSpec recipientSpec(std::string_view label, std::string_view prefix, bool wit
             {"PDL_COUNTRY", {}, lookupRow::countryCAN},
             {"PDL_TAXCOUNTRY", {}, lookupRow::countryUSA},
         };
+        declaration.checks = {required("NAME_01")};
     }
     return declaration;
 }

@@ -82,7 +82,7 @@ const FileDef& transmitterDef()
             {"PDL_PROV", {}, lookupRow::provinceBC},
             {"PDL_COUNTRY", {}, lookupRow::countryUSA},
         };
-        declaration.checks = {oneOf("TECHSEX", "]M[]F[", "TRA:TechSex", "'Male','Female'")};
+        declaration.checks = {required("NAME01"), oneOf("TECHSEX", "]M[]F[", "TRA:TechSex", "'Male','Female'")};
         return declaration;
     }());
     return def;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -186,6 +188,38 @@ TEST(DemoData, TwoAtOnceWriteOneDataSet)
     store::FileSet files([names] { return names; });
     ASSERT_TRUE(files.open(FileId::Payer));
     EXPECT_EQ(files.file(FileId::Payer).count(), 6);
+}
+
+TEST(DemoLookupFiles, ComeFromTheFirstPlaceThatHoldsBothAndAMissingPairIsAClearError)
+{
+    namespace fs = std::filesystem;
+    nr4::testing::TempDir tmp;
+    const auto onlyEnglish = tmp / "only-english";
+    const auto both = tmp / "both";
+    const auto target = tmp / "demo";
+    for (const auto& d : {onlyEnglish, both, target})
+        fs::create_directories(d);
+    auto write = [](const fs::path& file, const std::string& content) { std::ofstream(file) << content; };
+    write(onlyEnglish / "English.TPS", "stale");
+    write(both / "English.TPS", "english rows");
+    write(both / "French.TPS", "french rows");
+    write(target / "French.TPS", "older");
+    auto read = [](const fs::path& file) {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+
+    std::string error;
+    ASSERT_TRUE(copyLookupFiles({tmp / "nowhere", onlyEnglish, both}, target, error)) << error;
+    EXPECT_EQ(read(target / "English.TPS"), "english rows");
+    EXPECT_EQ(read(target / "French.TPS"), "french rows");
+    // Copying a directory's files onto themselves leaves them as they are.
+    EXPECT_TRUE(copyLookupFiles({target}, target, error)) << error;
+    EXPECT_EQ(read(target / "French.TPS"), "french rows");
+
+    EXPECT_FALSE(copyLookupFiles({onlyEnglish, tmp / "nowhere"}, tmp / "other", error));
+    EXPECT_EQ(error, "the lookup files English.TPS and French.TPS were not found (looked in " + onlyEnglish.string() + ", "
+                         + (tmp / "nowhere").string() + ")");
 }
 
 }  // namespace

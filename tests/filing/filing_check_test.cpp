@@ -178,7 +178,7 @@ TEST_F(FilingCheck, StoredValuesThatDoNotFitTheirFieldsAreRefusedOrReported)
     struct Case {
         const char* what;
         const char* sql;                  // on the recipient of the payer checked
-        const char* refusedField;         // read refused (message 108) in this field
+        const char* refusedField;         // read refused (message 111) in this field
         Severity severity;                // else: this problem
         const char* field;
         const char* text;
@@ -211,7 +211,7 @@ TEST_F(FilingCheck, StoredValuesThatDoNotFitTheirFieldsAreRefusedOrReported)
         records::Result failure;
         const auto problems = checkBeforeFiling(checkRun, transmitter, *files, &failure);
         if (c.refusedField) {
-            EXPECT_EQ(failure.message(), 108);
+            EXPECT_EQ(failure.message(), 111);
             EXPECT_EQ(failure.value("Field"), c.refusedField);
             EXPECT_EQ(failure.value("Record"), "1");
             // Nor does the filing pass take it.

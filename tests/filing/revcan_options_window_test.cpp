@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -95,6 +96,44 @@ TEST_F(RevCanOptions, FrenchTextsAndContinueWithoutARandomNumberClosesWithResult
     EXPECT_EQ(result, 1);
     ASSERT_TRUE(w);
     EXPECT_EQ(w->choice()->xmlFileNameShort, "NR4-2017-MOD-001-48213907.xml");
+}
+
+TEST_F(RevCanOptions, ASubmissionNumberOutsideOneTo255IsMarkedAsItIsTypedAndStopsContinue)
+{
+    setTransmitterDataType("1");
+    QPointer<RevCanOptionsWindow> w = RevCanOptionsWindow::create(ctx, [] { return std::int64_t{48213907}; });
+    ASSERT_TRUE(w);
+    documents.emplace_back(w.data());
+    w->show();
+    child<QPushButton>(w, "drawButton")->click();
+    auto* submission = child<QLineEdit>(w, "submissionNumber");
+    int result = 0;
+    QObject::connect(w, &RevCanOptionsWindow::finished, [&](int r) { result = r; });
+    struct Case {
+        const char* typed;
+        bool marked;
+    };
+    auto type = [&](const char* typed) {
+        submission->setFocus();
+        submission->selectAll();
+        QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        QApplication::sendEvent(submission, &erase);
+        for (const char* k = typed; *k; ++k) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + (*k - '0'), Qt::NoModifier, QString(QChar(*k)));
+            QApplication::sendEvent(submission, &key);
+        }
+    };
+    for (const auto& c : {Case{"256", true}, Case{"0", true}, Case{"", true}, Case{"255", false}, Case{"7", false}}) {
+        SCOPED_TRACE(c.typed);
+        type(c.typed);
+        ASSERT_EQ(str(submission->text()), c.typed);
+        // Before leaving the field.
+        EXPECT_EQ(yellow(submission), c.marked);
+    }
+    // Continue right after typing: the return does not go on with the last number in range.
+    type("256");
+    child<QPushButton>(w, "continueButton")->click();
+    EXPECT_NE(result, 1) << "went on with a number out of range";
 }
 
 // The two steps chain: the kind chosen in the options decides which payers

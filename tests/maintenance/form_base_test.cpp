@@ -36,7 +36,7 @@ const FormKind kinds[] = {
      [](shell::DesktopContext& ctx, std::int64_t) { return UpdateTransmitterWindow::create(ctx); }},
     {"Payer", FileId::Payer, "SLIPNAME_01", "name1",
      [](shell::DesktopContext& ctx, std::int64_t) { return UpdatePayerWindow::create(ctx, windows::FormMode::Insert); }},
-    {"Recipient", FileId::Recipient, "CITY", "city",
+    {"Recipient", FileId::Recipient, "SURNAME_1", "surname1",
      [](shell::DesktopContext& ctx, std::int64_t payer) {
          return UpdateRecipientWindow::create(ctx, windows::FormMode::Insert, 0, payer);
      }},

@@ -259,7 +259,7 @@ TEST_F(OperatorWindows, TheFrenchFormKeepsEveryInputWhenTheNameIsTakenAndRecalls
     child<QPushButton>(form, "okButton")->click();
     ASSERT_EQ(ui.shown().size(), 1u);
     EXPECT_EQ(ui.lastMessage().title, "Erreur clé en double");
-    EXPECT_EQ(ui.lastMessage().text, "L'ajout de cet enregistrement crée une entrée en double pour la clé: USR:KeyUserName");
+    EXPECT_EQ(ui.lastMessage().text, "L'ajout de cet enregistrement crée une entrée en double pour la clé: Opérateur");
     ASSERT_FALSE(form.isNull());
     EXPECT_EQ(str(name->text()), "ANN");
     EXPECT_EQ(str(title->text()), "Manager");

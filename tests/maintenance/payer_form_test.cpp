@@ -177,7 +177,7 @@ TEST_F(PayerFormTest, ANewPayerTakesThePreferencesTheImpliedCountryAndTheTaxYear
     EXPECT_EQ(r.text("YEAR"), "2016");
     EXPECT_EQ(r.text("DATAORGAMCXL"), "1");
 
-    ASSERT_TRUE(f->form.ok({}).done);
+    ASSERT_TRUE(f->form.ok(inputs({{"SLIPNAME_01", "Acme"}})).done);
     EXPECT_TRUE(ui.shown().empty());
     const auto saved = stored(f->form.savedId());
     ASSERT_TRUE(saved);
@@ -242,6 +242,45 @@ TEST_F(PayerFormTest, TheProvinceDecidesTheCountryExceptOutsideCanadaAndTheUnite
         EXPECT_EQ(f->form.record().number("PDL_SLIPCOUNTRY"), c.countryId) << c.province;
         EXPECT_EQ(f->form.countryLocked(), c.locked) << c.province;
         f->form.abandon();
+    }
+}
+
+TEST_F(PayerFormTest, AMistypedPostalCodeOrAnIdentifierOfAnotherPayerIsAWarningThatNoKeepsOnTheField)
+{
+    addPayer([](records::Record& r) {
+        r.setText("SLIPNAME_01", "Best");
+        r.setText("USER_ID", "ACME");
+    });
+    struct Case {
+        bool french;
+        std::vector<std::pair<std::string, std::string>> typed;
+        const char* focus;
+        const char* text;
+    };
+    const Case cases[] = {
+        {false, {{"SLIPPCODE", "K1A 0B"}}, "SLIPPCODE", "A Canadian postal code has the form A9A 9A9 (now \"K1A 0B\").|Save all the same?"},
+        {true, {{"SLIPPCODE", "K1A0B1"}, {"USER_ID", "acme"}}, "USER_ID",
+         "L'identifiant interne « acme » est déjà utilisé par le payeur Best.|Enregistrer quand même?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.focus);
+        setFrench(c.french);
+        ui.clear();
+        auto f = form(FormMode::Insert);
+        ASSERT_EQ(f->form.record().text("SLIPCOUNTRY_CODE"), "CAN");
+        std::vector<FieldInput> in{{field("SLIPNAME_01"), "Acme"}};
+        for (const auto& [name, value] : c.typed)
+            in.push_back({field(name.c_str()), value});
+        ui.answer(ui::Button::No);
+        const auto refused = f->form.ok(in);
+        EXPECT_FALSE(refused.done);
+        EXPECT_EQ(refused.focus, field(c.focus));
+        ASSERT_EQ(ui.shown().size(), 1u);
+        EXPECT_EQ(ui.lastMessage().title, c.french ? "Vérification avant l'enregistrement" : "Check before saving");
+        EXPECT_EQ(ui.lastMessage().text, c.text);
+        // Yes saves it as it is; the check before filing still finds it.
+        ui.answer(ui::Button::Yes);
+        EXPECT_TRUE(f->form.ok(in).done);
     }
 }
 

@@ -274,27 +274,27 @@ TEST_F(PayerWindows, TheFormShowsItsCaptionsInBothLanguages)
         {"province", "Prov/State", "Prov/État"},         {"postalCode", "Postal Code", "Code postal"},
         {"country", "Country", "Pays"},                   {"incomeCode1", "Code", "Code"},
         {"incomeDescription1", "Description", "Description"},
-        {"currency1", "Currency", "Devise étrangere"},    {"currency2", "Currency", "Currency"},
+        {"currency1", "Currency", "Devise étrangere"},    {"currency2", "Currency", "Devise étrangere"},
         {"onFile", "Recipients on file", "Bénéficiaires totaux"},
         {"slips", "Number of NR4 slips", "Nombre des feuillets"},
-        {"periodEnd", "Period ending  (yyyymmdd)", "Period ending  (yyyymmdd)"},
+        {"periodEnd", "Period ending  (yyyymmdd)", "Fin de la période  (aaaammjj)"},
         {"accountNumber", "NR account number", "Numéro de compte NR"},
         {"language", "Language", "Langue"},              {"remitterType", "Remitter type", "Type de remise"},
-        {"filingMethod", "Filing method", "Filing method"}, {"summaryType", "Summary type", "Type de sommaire"},
-        {"taxRemittances", "82 - Tax remittances for year", "82 - Tax remittances for year"},
-        {"grossNR601", "26 - Gross - NR601 && NR602", "26 - Gross - NR601 && NR602"},
-        {"taxNR601", "28 - Tax - NR601 &&602", "28 - Tax - NR601 &&602"},
+        {"filingMethod", "Filing method", "Mode de production"}, {"summaryType", "Summary type", "Type de sommaire"},
+        {"taxRemittances", "82 - Tax remittances for year", "82 - Versements d'impôt de l'année"},
+        {"grossNR601", "26 - Gross - NR601 && NR602", "26 - Revenu brut - NR601 && NR602"},
+        {"taxNR601", "28 - Tax - NR601 &&602", "28 - Impôt - NR601 && NR602"},
         {"memo", "Memo", "Notes"},                        {"certifyTitle", "Title", "Titre"},
         {"contactName", "Name", "Nom"},                   {"contactPhone", "Telephone", "Téléphone"},
     };
-    const Control checks[] = {{"estateOrTrust", "Is this an estate or trust?", "Is this an estate or trust?"},
+    const Control checks[] = {{"estateOrTrust", "Is this an estate or trust?", "S'agit-il d'une succession ou d'une fiducie?"},
                               {"printDate", "Print date?", "Imprime la date?"},
                               {"defaultTitle", "Use default title?", "Utilisez le titre implicite?"},
                               {"defaultName", "Use default name?", "Utilisez le nom implicite?"}};
     const Control groups[] = {{"identificationGroup", "&Identification", "&Feuillets"},
-                              {"incomeLine1", "Income line 1", "Income line 1"},
-                              {"generalGroup", "&General", "&General"},
-                              {"financialGroup", "&Financial boxes", "&Financial boxes"},
+                              {"incomeLine1", "Income line 1", "Revenu, ligne 1"},
+                              {"generalGroup", "&General", "&Général"},
+                              {"financialGroup", "&Financial boxes", "Cases &financières"},
                               {"certificationGroup", "Certification", "Attestation"},
                               {"contactGroup", "Contact", "Personne-ressource"}};
     for (bool french : {false, true}) {
@@ -313,15 +313,57 @@ TEST_F(PayerWindows, TheFormShowsItsCaptionsInBothLanguages)
             EXPECT_EQ(str(child<QCheckBox>(form, c.name)->text()), pick(c)) << c.name;
         for (const auto& c : groups)
             EXPECT_EQ(str(child<QGroupBox>(form, c.name)->title()), pick(c)) << c.name;
-        EXPECT_EQ(str(child<QRadioButton>(form, "dataType2")->text()), "Amended");
+        EXPECT_EQ(str(child<QRadioButton>(form, "dataType2")->text()), french ? "Modifié" : "Amended");
         EXPECT_EQ(str(child<QPushButton>(form, "cancelButton")->text()), french ? "Annuler" : "Cancel");
-        EXPECT_EQ(str(child<QLineEdit>(form, "accountNumber")->toolTip()), "Format: 3 letters, 6 numbers");
+        EXPECT_EQ(str(child<QLineEdit>(form, "accountNumber")->toolTip()), french ? "Format : 3 lettres, 6 chiffres" : "Format: 3 letters, 6 numbers");
         // The lookups show the stored rows in the form's language.
         EXPECT_EQ(str(child<qt::LookupEntryWidget>(form, "country")->edit()->text()), "Canada");
         EXPECT_EQ(str(child<QLineEdit>(form, "incomeDescription1")->text()), french ? "Aucun code de revenu" : "No income code");
         EXPECT_EQ(str(child<qt::LookupEntryWidget>(form, "currency2")->edit()->text()), french ? "Dollar canadien" : "Canadian Dollar");
         form->closeWindow();
     }
+}
+
+TEST_F(PayerWindows, ANegativeSummaryAmountIsRefusedNamingItsBoxAndNothingIsSaved)
+{
+    const auto acme = addPayer("Acme Ltd");
+    struct Case {
+        bool french;
+        const char* control;
+        const char* typed;
+        const char* text;
+    };
+    const Case cases[] = {
+        {false, "taxRemittances", "-5.00",
+         "The amount of 82 - Tax remittances for year cannot be negative: the NR4 summary has no sign, and the tax "
+         "authority refuses negative amounts."},
+        {true, "grossNR601", "-0,01",
+         "Le montant de 26 - Revenu brut - NR601 & NR602 ne peut pas être négatif : le sommaire NR4 n'a pas de signe et "
+         "l'administration fiscale refuse les montants négatifs."},
+        {false, "taxNR601", "-1", "The amount of 28 - Tax - NR601 &602 cannot be negative: the NR4 summary has no sign, and the tax "
+                                  "authority refuses negative amounts."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        setFrench(c.french);
+        ui.clear();
+        QPointer<UpdatePayerWindow> form = UpdatePayerWindow::create(ctx, windows::FormMode::Change, acme);
+        ASSERT_FALSE(form.isNull());
+        documents.emplace_back(form.data());
+        child<QLineEdit>(form, c.control)->setText(c.typed);
+        child<QPushButton>(form, "okButton")->click();
+        ASSERT_FALSE(form.isNull()) << "the form closed";
+        ASSERT_EQ(ui.shown().size(), 1u);
+        EXPECT_EQ(ui.lastMessage().text, c.text);
+        form->closeWindow();
+    }
+    store::FileSet files(globals.fileNamesSource());
+    ASSERT_TRUE(files.open(FileId::Payer));
+    auto& p = files.file(FileId::Payer);
+    p.record().setNumber("AUTOINC", acme);
+    ASSERT_TRUE(p.fetch("KeyAutoInc"));
+    for (const char* field : {"TAXREMITTANCES", "GROSSNR601_602", "TAXNR601_602"})
+        EXPECT_EQ(p.record().number(field), 0) << field;
 }
 
 TEST_F(PayerWindows, TheFormBindsItsControlsAndRefusesZZWithCanadaShowingBothFieldsRed)
@@ -423,7 +465,7 @@ TEST_F(TotalsWindow, TheFiguresStayShownAndTheCountsAreStoredInBothLanguages)
         documents.emplace_back(w.data());
         w->show();
         EXPECT_EQ(str(w->windowTitle()), french ? "Traitement des enregistrements" : "Processing Records");
-        EXPECT_EQ(str(child<QLabel>(w, "percent")->text()), "0% Completed");
+        EXPECT_EQ(str(child<QLabel>(w, "percent")->text()), french ? "0% terminé" : "0% Completed");
         runUntilDone(w);
         ASSERT_FALSE(w.isNull());
         EXPECT_EQ(str(child<QLabel>(w, "percent")->text()), french ? "Fini" : "100% Complete");

@@ -345,11 +345,13 @@ TEST_F(RecipientFormTest, WhatDoesNotFitIsRefusedWithAClearMessageAndNothingIsSa
          "The amount of 16 Gross income cannot be negative: the NR4 slip has no sign, and the tax authority refuses "
          "negative amounts."},
         {true, "BOX17_WITHHELD", "-0,01", "Erreur de valeur de champ",
-         "Le montant de 17 Tax withheld ne peut pas être négatif : le feuillet NR4 n'a pas de signe et l'administration "
+         "Le montant de 17 Impôt retenu ne peut pas être négatif : le feuillet NR4 n'a pas de signe et l'administration "
          "fiscale refuse les montants négatifs."},
         {false, "BOX16_GROSS", "12.345", "Field Value Error", "The value of 16 Gross income can have at most 2 decimals."},
         {false, "BOX16_GROSS", "1234567890", "Field Value Error",
-         "The value of 16 Gross income has too many digits: at most 9.2."},
+         "The value of 16 Gross income has too many digits: at most 9 before the decimal point and 2 after it."},
+        {true, "BOX16_GROSS", "1234567890", "Erreur de valeur de champ",
+         "La valeur de 16 Revenu brut a trop de chiffres : au plus 9 avant la virgule et 2 après."},
         {false, "SURNAME_1", "Abcdefghijklmnopqrstu", "Field Value Error",
          "The value of Surname is too long: it can hold at most 20 characters."},
         {true, "CITY", "Łódź", "Erreur de valeur de champ",
@@ -414,13 +416,14 @@ TEST_F(RecipientFormTest, ExemptionCodesShowTheirDescriptionAndAnUnknownCodeIsAn
     setFrench(true);
     auto fr = form(FormMode::Insert, payer);
     EXPECT_EQ(fr->form.exemptionOf("O").description, "R&D cost-sharing");
-    EXPECT_EQ(fr->form.exemptionOf("K").description, "Error");
+    EXPECT_EQ(fr->form.exemptionOf("K").description, "Erreur");
     fr->form.abandon();
 
     ASSERT_TRUE(english.ok(inputs({{"SURNAME_1", "Kay"}, {"BOX18_EXEMPTCODE", "K"}, {"BOX28_EXEMPTCODE", "K"}})).done);
     EXPECT_EQ(stored(english.savedId()).text("BOX18_EXEMPTCODE"), "K");
 
     // The table is the program's own: without a readable lookup file the codes are judged alike.
+    setFrench(false);
     testing::writeFile(dir / "English.TPS", "not a record file");
     auto unread = form(FormMode::Insert, payer);
     EXPECT_EQ(unread->form.exemptionOf("K").description, "Error");

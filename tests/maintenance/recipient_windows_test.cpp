@@ -224,6 +224,47 @@ TEST_F(RecipientWindows, TheListShowsTheCurrentPayersRecipientsWithItsTextsInBot
     }
 }
 
+TEST_F(RecipientWindows, TheFactsNeverOverlapInASmallWindow)
+{
+    for (bool french : {false, true}) {
+        setFrench(french);
+        auto* list = openList();
+        list->resize(120, 90);
+        QApplication::processEvents();
+        std::vector<QRect> places;
+        for (auto* label : child<QGroupBox>(list, "theFacts")->findChildren<QLabel*>()) {
+            EXPECT_GE(label->width(), label->minimumSizeHint().width()) << str(label->text());
+            places.push_back(QRect(label->mapTo(list, QPoint(0, 0)), label->size()));
+        }
+        for (std::size_t i = 0; i < places.size(); ++i)
+            for (std::size_t j = i + 1; j < places.size(); ++j)
+                EXPECT_FALSE(places[i].intersects(places[j])) << i << " " << j;
+        list->closeWindow();
+    }
+}
+
+TEST_F(RecipientWindows, ChangingTheTypeKeepsTheFormsSizeAndEveryPlace)
+{
+    auto* list = openList();
+    child<QPushButton>(list, "insertButton")->click();
+    QPointer<UpdateRecipientWindow> form = lastForm();
+    ASSERT_FALSE(form.isNull());
+    QApplication::processEvents();
+    auto places = [&] {
+        std::vector<QRect> at;
+        for (const char* name : {"city", "okButton", "foreignSin", "type5"})
+            at.push_back(QRect(child<QWidget>(form, name)->mapTo(form, QPoint(0, 0)), child<QWidget>(form, name)->size()));
+        return std::make_pair(form->sizeHint(), at);
+    };
+    const auto individual = places();
+    for (const char* type : {"type3", "type2", "type1"}) {
+        SCOPED_TRACE(type);
+        child<QRadioButton>(form, type)->click();
+        QApplication::processEvents();
+        EXPECT_EQ(places(), individual);
+    }
+}
+
 TEST_F(RecipientWindows, TheFormShowsItsTextsAndSwitchesItsLayoutByType)
 {
     struct Case {
@@ -235,12 +276,19 @@ TEST_F(RecipientWindows, TheFormShowsItsTextsAndSwitchesItsLayoutByType)
         const char* given;
         const char* address;
         const char* cancel;
+        const char* recipient;
+        const char* taxCountry;
+        const char* sinTip;
+        const char* typeTip;
+        const char* box16;
     };
     const Case cases[] = {
         {false, "Adding a Recipient", {"Individual", "Joint account", "Corporation", "Trust / other", "Government"}, "SIN",
-         "Business number", "Given name && initial", "&Name && address", "Cancel"},
+         "Business number", "Given name && initial", "&Name && address", "Cancel", "&Recipient", "Tax country",
+         "Box 22 - SIN for individuals, business number for others", "Box 23", "16 Gross income"},
         {true, "Ajouter un bénéficiaire", {"Particulier", "Compte en commun", "Société", "Fiducie/autre", "Gouvernement"}, "NAS",
-         "Numéro d'entreprise", "Prénom && initiale", "Nom et adresse", "&Annuler"},
+         "Numéro d'entreprise", "Prénom && initiale", "&Nom et adresse", "&Annuler", "&Bénéficiaire", "Pays de résidence",
+         "Case 22 - NAS des particuliers, numéro d'entreprise des autres", "Case 23", "16 Revenu brut"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -255,17 +303,17 @@ TEST_F(RecipientWindows, TheFormShowsItsTextsAndSwitchesItsLayoutByType)
                       c.types[static_cast<std::size_t>(i)]);
         EXPECT_TRUE(child<QRadioButton>(form, "type1")->isChecked());
         EXPECT_EQ(str(child<QGroupBox>(form, "addressGroup")->title()), c.address);
-        EXPECT_EQ(str(child<QGroupBox>(form, "recipientGroup")->title()), "&Recipient");
-        EXPECT_EQ(str(child<QGroupBox>(form, "taxCountryGroup")->title()), "Tax country");
+        EXPECT_EQ(str(child<QGroupBox>(form, "recipientGroup")->title()), c.recipient);
+        EXPECT_EQ(str(child<QGroupBox>(form, "taxCountryGroup")->title()), c.taxCountry);
         EXPECT_EQ(str(child<QPushButton>(form, "okButton")->text()), "OK");
         EXPECT_EQ(str(child<QPushButton>(form, "cancelButton")->text()), c.cancel);
-        EXPECT_EQ(str(child<QLineEdit>(form, "foreignSin")->toolTip()), "Box 22 - SIN for individuals, business number for others");
-        EXPECT_EQ(str(child<QGroupBox>(form, "recipientType")->toolTip()), "Box 23");
+        EXPECT_EQ(str(child<QLineEdit>(form, "foreignSin")->toolTip()), c.sinTip);
+        EXPECT_EQ(str(child<QGroupBox>(form, "recipientType")->toolTip()), c.typeTip);
         std::vector<std::string> prompts;
         for (auto* label : form->findChildren<QLabel*>())
             prompts.push_back(str(label->text()));
         EXPECT_NE(std::find(prompts.begin(), prompts.end(), c.given), prompts.end());
-        EXPECT_NE(std::find(prompts.begin(), prompts.end(), "16 Gross income"), prompts.end());
+        EXPECT_NE(std::find(prompts.begin(), prompts.end(), c.box16), prompts.end());
         EXPECT_EQ(str(child<QComboBox>(form, "reportCode")->itemText(1)), c.french ? "Modifié" : "Amended");
 
         // The payer's lines: line 2 has no income code and takes no entry.

@@ -282,8 +282,8 @@ TEST_F(Transmitter, CaptionsInBothLanguages)
           "Disk filing", "Number", "NP", "Enterprise number", "Data type", "Identifier", "Transmitter type",
           "Relevé source"},
          "Cancel", "English"},
-        {true, "Modification - données de transmetteur", {"  &General", "   &Données de remise"},
-         {"Société", "Liaisons", "Salutation", "Fédéral", "Numéro de Série RL3", "Québec"},
+        {true, "Modification - données de transmetteur", {"  &Général", "   &Données de remise"},
+         {"Société", "Liaisons", "Civilité", "Fédéral", "Numéro de Série RL3", "Québec"},
          {"Nom", "Adresse", "Ville", "Province", "Code postal", "Pays", "Langues", "Télécopieur", "Courriel", "Technique",
           "Téléphone", "Poste", "Comptabilité", "Téléphone", "Poste", "Numéro", "MM", "Type de données", "Transmetteur",
           "Laser", "Disquette", "Numéro", "NP", "Numéro d'entreprise du Québec", "Type de données",
@@ -311,8 +311,8 @@ TEST_F(Transmitter, CaptionsInBothLanguages)
         }
         EXPECT_EQ(groups, c.groups);
         EXPECT_EQ(prompts, c.prompts);
-        EXPECT_EQ(str(child<QRadioButton>(w, "male")->text()), "Male");
-        EXPECT_EQ(str(child<QRadioButton>(w, "female")->text()), "Female");
+        EXPECT_EQ(str(child<QRadioButton>(w, "male")->text()), c.french ? "Homme" : "Male");
+        EXPECT_EQ(str(child<QRadioButton>(w, "female")->text()), c.french ? "Femme" : "Female");
         EXPECT_EQ(str(child<QPushButton>(w, "okButton")->text()), "OK");
         EXPECT_EQ(str(child<QPushButton>(w, "cancelButton")->text()), c.cancel);
         EXPECT_EQ(str(child<QComboBox>(w, "language")->itemText(0)), c.firstLanguage);

@@ -25,14 +25,16 @@ struct Captions {
     const char* select;
     const char* create;
     const char* cancel;
+    const char* createTip;
 };
 
 TEST(DataPathWindow, OpensWithTheTextsOfTheLanguageOfTheMomentAndTheDataDirectory)
 {
     const Captions cases[] = {
-        {Language::English, "Data files", "are located in this directory", "&Select", "Create a &Directory", "Cancel"},
+        {Language::English, "Data files", "are located in this directory", "&Select", "Create a &Directory", "Cancel",
+         "Create a NEW directory"},
         {Language::French, "Les données", "se trouvent dans ce répertoire", "&Sélectionner", "&Créer un répertoire",
-         "&Annuler"},
+         "&Annuler", "Créer un NOUVEAU répertoire"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -52,7 +54,7 @@ TEST(DataPathWindow, OpensWithTheTextsOfTheLanguageOfTheMomentAndTheDataDirector
         EXPECT_EQ(window.okButton()->text().toStdString(), "OK");
         EXPECT_EQ(window.selectButton()->text().toStdString(), c.select);
         EXPECT_EQ(window.createButton()->text().toStdString(), c.create);
-        EXPECT_EQ(window.createButton()->toolTip().toStdString(), "Create a NEW directory");
+        EXPECT_EQ(window.createButton()->toolTip().toStdString(), c.createTip);
         EXPECT_EQ(window.cancelButton()->text().toStdString(), c.cancel);
         EXPECT_EQ(window.entry()->text().toStdString(), "/srv/nr4/");
         EXPECT_EQ(window.entry()->maxLength(), 250);
@@ -98,9 +100,9 @@ TEST(NewDirectoryWindow, DoItCreatesAndCancelGivesBackTheDirectoryPassedIn)
     ui::ScriptedUi ui;
     {
         NewDirectoryWindow dialog(ui, Language::French, "/passed/");
-        EXPECT_EQ(dialog.windowTitle().toStdString(), "Directory to Create");
-        EXPECT_EQ(dialog.doItButton()->text().toStdString(), "&Do it");
-        EXPECT_EQ(dialog.cancelButton()->text().toStdString(), "Cancel");
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "Répertoire à créer");
+        EXPECT_EQ(dialog.doItButton()->text().toStdString(), "&Exécuter");
+        EXPECT_EQ(dialog.cancelButton()->text().toStdString(), "&Annuler");
         EXPECT_EQ(dialog.entry()->maxLength(), 250);
         EXPECT_EQ(dialog.entry()->text().toStdString(), "/passed/");
         dialog.entry()->setText(QString::fromStdString((tmp / "a" / "b").string()));

@@ -45,17 +45,23 @@ protected:
     static LinkLabel& link(QWidget& w, const char* name) { return *w.findChild<LinkLabel*>(name); }
 };
 
-TEST_F(InfoWindows, GovtGuidesLinkToTheGuideAndToInternetFiling)
+TEST_F(InfoWindows, GovtGuidesLinkToTheGuideAndToInternetFilingInTheirLanguage)
 {
-    GovtGuidesWindow w(recorder());
+    GovtGuidesWindow w(Language::English, recorder());
     EXPECT_EQ(str(w.windowTitle()), "Internet Guides");
-    EXPECT_EQ(caption(w, "Close"), "Close");
+    EXPECT_EQ(caption(w, "Close"), "&Close");
     EXPECT_EQ(str(link(w, "Guide").text()), "Non-Resident Withholding Tax Guide");
     EXPECT_EQ(link(w, "Guide").url(), "https://www.canada.ca/en/revenue-agency/services/forms-publications/publications/t4061.html");
     EXPECT_EQ(str(link(w, "Filing").text()), "Filing via internet");
     EXPECT_EQ(link(w, "Filing").url(),
               "https://www.canada.ca/en/revenue-agency/services/e-services/"
               "filing-information-returns-electronically-t4-t5-other-types-returns-overview.html");
+
+    GovtGuidesWindow fr(Language::French, recorder());
+    EXPECT_EQ(str(fr.windowTitle()), "Guides sur Internet");
+    EXPECT_EQ(caption(fr, "Close"), "&Fermer");
+    EXPECT_EQ(str(link(fr, "Filing").text()), "Support Internet - Fédéral");
+    EXPECT_EQ(link(fr, "Guide").url(), "https://www.canada.ca/fr/agence-revenu/services/formulaires-publications/publications/t4061.html");
 }
 
 TEST_F(InfoWindows, InternetGatewaySpeaksAndLinksInItsLanguage)
@@ -65,7 +71,7 @@ TEST_F(InfoWindows, InternetGatewaySpeaksAndLinksInItsLanguage)
         std::string title, text, link, close, urlStart;
     };
     for (const auto& c : std::vector<Case>{
-             {Language::English, "InternetGateway", "To file via the internet, go here", "Canada Revenue Agency", "Close",
+             {Language::English, "InternetGateway", "To file via the internet, go here", "Canada Revenue Agency", "&Close",
               "https://www.canada.ca/en/revenue-agency/services/e-services/"},
              {Language::French, "Passerelle Internet", "Pour déposer via l'internet, allez ici", "Fédéral", "&Fermer",
               "https://www.canada.ca/fr/agence-revenu/services/services-electroniques/"},
@@ -88,9 +94,9 @@ TEST_F(InfoWindows, AboutShowsTheMakerOrTheBrandInBothLanguages)
     };
     for (const auto& c : std::vector<Case>{
              {false, false, "About Kestrin", "Kestrin Software", "Close", "&Legal", "Telephone", "Fax", "E-mail", "Web site"},
-             {true, false, "À propos Kestrin", "Kestrin Software", "Annuler", "Légal", "Téléphone", "Télécopieur", "Courriel", "Site Web"},
+             {true, false, "À propos Kestrin", "Kestrin Software", "Annuler", "&Légal", "Téléphone", "Télécopieur", "Courriel", "Site Web"},
              {false, true, "About Ravik", "Ravik", "Close", "&Legal", "Telephone", "Fax", "E-mail", "Web site"},
-             {true, true, "À propos de Ravik", "Ravik", "Annuler", "Légal", "Téléphone", "Télécopieur", "Courriel", "Site Web"},
+             {true, true, "À propos de Ravik", "Ravik", "Annuler", "&Légal", "Téléphone", "Télécopieur", "Courriel", "Site Web"},
          }) {
         setFrench(c.french, c.brand);
         AboutWindow w(ctx, recorder());
@@ -162,7 +168,7 @@ TEST_F(InfoWindows, CloseClosesTheFramesWindowToo)
 {
     QMdiArea documents;
     for (int which = 0; which < 3; ++which) {
-        QWidget* w = which == 0   ? static_cast<QWidget*>(new GovtGuidesWindow(recorder()))
+        QWidget* w = which == 0   ? static_cast<QWidget*>(new GovtGuidesWindow(Language::English, recorder()))
                      : which == 1 ? static_cast<QWidget*>(new InternetGatewaysWindow(Language::French, recorder()))
                                   : static_cast<QWidget*>(new AboutWindow(ctx, recorder()));
         const std::string title = str(w->windowTitle());
@@ -184,7 +190,7 @@ TEST_F(InfoWindows, RegisteredUnderTheirCommands)
         const char* command;
         std::string title;
     };
-    for (const auto& c : std::vector<Case>{{"?HELPGUIDES", "Internet Guides"},
+    for (const auto& c : std::vector<Case>{{"?HELPGUIDES", "Guides sur Internet"},
                                            {"?INTERNETGATEWAY", "Passerelle Internet"},
                                            {"?HELPABOUT", "À propos Kestrin"}}) {
         const auto* factory = registry.find(c.command);

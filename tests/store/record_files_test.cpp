@@ -214,10 +214,20 @@ TEST(FieldChecks, RefuseWhatIsNotInTheListOrRange)
         {usersDef(), "TAXOFFICE", nullptr, 0, 0, "", ""},
         {usersDef(), "TAXOFFICE", nullptr, 99, 0, "", ""},
         {usersDef(), "TAXOFFICE", nullptr, 100, 18, "USR:TaxOffice", "0 .. 99"},
+        // The name a record is known by.
+        {usersDef(), "USERNAME", "  ", 0, 109, "USR:USERNAME", ""},
+        {payerDef(), "SLIPNAME_01", "", 0, 109, "PYR:SLIPNAME_01", ""},
+        {transmitterDef(), "NAME01", " ", 0, 109, "TRA:NAME01", ""},
+        {transmitterDef(), "NAME01", " x", 0, 0, "", ""},
     };
     for (const auto& c : cases) {
         records::Record r(c.def);
         r.applyDefaults();
+        for (const char* name : {"USERNAME", "SLIPNAME_01", "NAME01"}) {
+            if (c.def.fieldIndex(name) >= 0) {
+                ASSERT_TRUE(r.setText(name, "Named"));
+            }
+        }
         if (c.text)
             ASSERT_TRUE(r.setText(c.field, c.text));
         else

@@ -74,6 +74,14 @@ public:
     bool editable() const { return m_mode == FormMode::Insert || m_mode == FormMode::Change; }
     bool decimalComma() const { return m_services.language == Language::French; }
     const WindowServices& services() const { return m_services; }
+    // The values of every message this session shows pass through naming
+    // first (a window names the fields by the captions of its controls).
+    void nameFields(std::function<text::Placeholders(int message, text::Placeholders values)> naming)
+    {
+        m_services.messages = [source = m_services.messages, naming = std::move(naming)](int id, const text::Placeholders& values) {
+            return source(id, naming(id, values));
+        };
+    }
     records::RecordFile& file() { return m_file; }
     // The record the controls show and OK stores.
     records::Record& record() { return m_file.record(); }

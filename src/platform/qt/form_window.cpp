@@ -1,4 +1,5 @@
 #include "platform/qt/form_window.h"
+#include "platform/qt/access_keys.h"
 #include "platform/qt/document_window.h"
 
 #include "platform/text/telephone.h"
@@ -10,14 +11,18 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QGroupBox>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -29,6 +34,18 @@ using records::FieldType;
 namespace {
 
 constexpr int titleBarButtonsWidth = 110;
+// Of the record and file message table.
+constexpr int duplicateKeyMessage = 15;
+
+QString withoutAccessKey(QString caption)
+{
+    caption.replace(QRegularExpression(QStringLiteral("&(?!&)")), QString());
+    caption.replace(QStringLiteral("&&"), QStringLiteral("&"));
+    caption = caption.trimmed();
+    while (caption.endsWith(':'))
+        caption.chop(1);
+    return caption.trimmed();
+}
 
 }  // namespace
 
@@ -41,6 +58,7 @@ FormWindow::FormWindow(FormSpec declaration, std::shared_ptr<records::RecordFile
     , m_ownSession(std::make_unique<windows::FormSession>(*m_file, mode, std::move(services)))
     , m_session(m_ownSession.get())
 {
+    nameFieldsByCaptions(*m_ownSession);
     build();
 }
 
@@ -55,6 +73,7 @@ FormWindow::FormWindow(FormSpec declaration, windows::FormMode mode, QWidget* pa
 void FormWindow::build()
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    preferOwnAccessKeys(this);
     const std::string* caption = &m_spec.viewCaption;
     if (m_mode == windows::FormMode::Insert)
         caption = &m_spec.insertCaption;
@@ -121,7 +140,8 @@ void FormWindow::add(Binding binding)
     for (QWidget* control : controls) {
         if (auto* edit = qobject_cast<QLineEdit*>(control)) {
             edit->setReadOnly(readOnly);
-            connect(edit, &QLineEdit::returnPressed, this, &FormWindow::ok);
+            // Enter moves on, as Tab does; OK is pressed on purpose, not by the end of a line.
+            connect(edit, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
         } else {
             control->setEnabled(!readOnly);
         }
@@ -262,10 +282,84 @@ bool FormWindow::open(std::int64_t id)
     return true;
 }
 
+void FormWindow::nameFieldsByCaptions(windows::FormSession& session)
+{
+    // Messages name fields and keys as the user sees them on this form.
+    session.nameFields([window = QPointer<FormWindow>(this)](int id, text::Placeholders values) {
+        return window ? window->withCaptions(id, std::move(values)) : values;
+    });
+}
+
 void FormWindow::focusFirst()
 {
-    if (!m_bindings.empty())
-        m_bindings.front().control->setFocus();
+    // The first control that takes input, in the order the user tabs through them.
+    QWidget* first = nullptr;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (!isAncestorOf(w) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) || w == m_ok || w == m_cancel)
+            continue;
+        if (auto* edit = qobject_cast<QLineEdit*>(w); edit && edit->isReadOnly() && editable())
+            continue;
+        // A widget with a proxy (a tab widget, a lookup entry) is reached through it.
+        if (!w->isVisibleTo(this) || w->focusProxy() || qobject_cast<QTabBar*>(w) || qobject_cast<QTabBar*>(w->parentWidget()))
+            continue;
+        first = w;
+        break;
+    }
+    if (!first && !m_bindings.empty())
+        first = m_bindings.front().control;
+    if (first) {
+        first->setFocus();
+        // The frame gives the focus to the window it opens: it passes it on here.
+        setFocusProxy(first);
+    }
+}
+
+std::string FormWindow::fieldCaption(int field) const
+{
+    for (const auto& b : m_bindings) {
+        if (b.field != field)
+            continue;
+        for (const QLabel* label : findChildren<QLabel*>()) {
+            const QWidget* buddy = label->buddy();
+            if (buddy && (buddy == b.control || b.control->isAncestorOf(buddy) || buddy->focusProxy() == b.control))
+                return withoutAccessKey(label->text()).toStdString();
+        }
+        if (auto* button = qobject_cast<QAbstractButton*>(b.control); button && !button->text().isEmpty())
+            return withoutAccessKey(button->text()).toStdString();
+        for (const QWidget* w = b.control->parentWidget(); w && w != this; w = w->parentWidget())
+            if (auto* group = qobject_cast<const QGroupBox*>(w); group && !group->title().isEmpty())
+                return withoutAccessKey(group->title()).toStdString();
+    }
+    return {};
+}
+
+text::Placeholders FormWindow::withCaptions(int message, text::Placeholders values) const
+{
+    if (!m_session || !m_body)
+        return values;
+    const auto& def = m_session->file().def();
+    if (auto it = values.find("Field"); it != values.end()) {
+        const int field = def.fieldIndex(it->second);
+        if (const auto caption = field >= 0 ? fieldCaption(field) : std::string(); !caption.empty())
+            it->second = caption;
+    }
+    if (message == duplicateKeyMessage) {
+        // The key by the captions of its fields that the user typed, not by its declared name.
+        for (const auto& key : def.keys()) {
+            if (key.description != values["Key"] && key.description != values["Message"])
+                continue;
+            std::string named;
+            for (const int component : key.components) {
+                const auto caption = fieldCaption(component);
+                if (!caption.empty())
+                    named += (named.empty() ? "" : ", ") + caption;
+            }
+            if (!named.empty())
+                values["Message"] = named;
+            break;
+        }
+    }
+    return values;
 }
 
 void FormWindow::focusField(int field)

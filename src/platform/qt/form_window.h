@@ -89,6 +89,9 @@ public:
     Language language() const { return m_session->services().language; }
     // What the bound controls hold now, as OK takes it.
     std::vector<windows::FieldInput> inputs() const;
+    // What messages call a field: the caption of the prompt of its control
+    // (its access key removed), else of the group around it; empty when none.
+    std::string fieldCaption(int field) const;
 
     void ok();
     void cancel();
@@ -109,7 +112,11 @@ protected:
     // over with useSession() before binding anything, and its destructor calls
     // releaseControls() while that logic is still there.
     FormWindow(FormSpec declaration, windows::FormMode mode, QWidget* parent = nullptr);
-    void useSession(windows::FormSession& session) { m_session = &session; }
+    void useSession(windows::FormSession& session)
+    {
+        m_session = &session;
+        nameFieldsByCaptions(session);
+    }
 
     // Opens the form's record. Plain: the session's open.
     virtual bool start(std::int64_t id);
@@ -157,6 +164,9 @@ private:
     std::optional<std::string> inputOf(const Binding& binding) const;
     bool holdsFocus(const Binding& binding, const QWidget* focus) const;
     void loadAll();
+    // The values of a message with fields and keys named by their captions.
+    text::Placeholders withCaptions(int message, text::Placeholders values) const;
+    void nameFieldsByCaptions(windows::FormSession& session);
 
     FormSpec m_spec;
     windows::FormMode m_mode;

@@ -1,4 +1,5 @@
 #include "platform/qt/list_window.h"
+#include "platform/qt/access_keys.h"
 #include "platform/qt/document_window.h"
 
 #include <QAbstractTableModel>
@@ -93,6 +94,7 @@ ListWindow::ListWindow(ListSpec declaration, std::shared_ptr<records::RecordFile
     , m_services(std::move(services))
     , m_pager(*m_file, m_spec.tabs.empty() ? m_spec.key : m_spec.tabs.front().key)
 {
+    preferOwnAccessKeys(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromStdString(m_spec.title));
     // Wide enough for the whole caption beside the frame's title-bar buttons.
@@ -139,7 +141,10 @@ ListWindow::ListWindow(ListSpec declaration, std::shared_ptr<records::RecordFile
     const int charWidth = fontMetrics().averageCharWidth();
     int width = 0;
     for (int c = 0; c < static_cast<int>(m_spec.columns.size()); ++c) {
-        const int w = m_spec.columns[static_cast<std::size_t>(c)].widthChars * charWidth + 12;
+        const auto& column = m_spec.columns[static_cast<std::size_t>(c)];
+        // Never narrower than its heading: a French heading is often longer than the English.
+        const int heading = m_view->horizontalHeader()->fontMetrics().horizontalAdvance(QString::fromStdString(column.heading)) + 16;
+        const int w = std::max(column.widthChars * charWidth + 12, heading);
         m_view->setColumnWidth(c, w);
         width += w;
     }

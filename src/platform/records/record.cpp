@@ -32,6 +32,17 @@ Result refused(const FileDef& def, int field, int message, std::string detail)
     return Result::failure(Status::Invalid, message, fieldPlaceholders(def, field, std::move(detail)));
 }
 
+// Digits before the decimal point in %Message, after it in %Decimals.
+Result tooManyDigits(const FileDef& def, int field)
+{
+    const FieldDef& f = def.field(field);
+    auto values = fieldPlaceholders(def, field, std::to_string(f.size - f.scale));
+    if (f.scale == 0)
+        return Result::failure(Status::Invalid, 108, std::move(values));
+    values["Decimals"] = std::to_string(f.scale);
+    return Result::failure(Status::Invalid, 105, std::move(values));
+}
+
 }  // namespace
 
 text::Placeholders fieldPlaceholders(const FileDef& def, int field, std::string message)
@@ -70,7 +81,7 @@ Result Record::checkNumber(int field, std::int64_t value) const
         throw std::logic_error(m_def->qualifiedName(field) + " is a text field");
     case FieldType::Decimal:
         if (!text::fitsDecimal(value, f.size))
-            return refused(*m_def, field, 105, std::to_string(f.size - f.scale) + (f.scale ? "." + std::to_string(f.scale) : ""));
+            return tooManyDigits(*m_def, field);
         return Result::success();
     case FieldType::Date:
         if (!text::isValidDate(static_cast<long>(value)))
@@ -115,8 +126,7 @@ Result Record::setFromInput(int field, std::string_view input, bool decimalComma
         switch (parsed.error) {
         case text::DecimalError::None: return setNumber(field, parsed.units);
         case text::DecimalError::TooManyDecimals: return refused(*m_def, field, 104, std::to_string(f.scale));
-        case text::DecimalError::TooManyDigits:
-            return refused(*m_def, field, 105, std::to_string(f.size - f.scale) + (f.scale ? "." + std::to_string(f.scale) : ""));
+        case text::DecimalError::TooManyDigits: return tooManyDigits(*m_def, field);
         default: return refused(*m_def, field, 103, std::string(input));
         }
     }

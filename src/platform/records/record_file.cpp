@@ -282,7 +282,7 @@ Result RecordFile::storedValueFailure(sqlite3_stmt* st, int field, int column) c
         break;
     default: what = "a value of unknown kind"; break;
     }
-    return Result::failure(Status::Invalid, 108,
+    return Result::failure(Status::Invalid, 111,
                            {{"File", displayName()},
                             {"Record", std::to_string(sqlite3_column_int64(st, 0))},
                             {"Field", m_def->qualifiedName(field)},
