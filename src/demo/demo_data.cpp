@@ -532,10 +532,9 @@ DemoDataOutcome writeDemoData(const DemoDataOptions& options)
     // Looked at under the transaction's lock: a second demonstration written
     // into the same directory at the same moment waits and then finds these records.
     for (FileId id : written) {
-        Result failure;
-        const auto n = files.file(id).count(&failure);
+        const auto n = files.file(id).count();
         if (!n) {
-            outcome.error = errorText(failure);
+            outcome.error = errorText(n.result());
             return outcome;
         }
         if (*n > 0) {

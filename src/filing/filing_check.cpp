@@ -452,14 +452,14 @@ std::uintmax_t estimatedXmlBytes(std::uintmax_t workFileBytes)
     return workFileBytes * 4;
 }
 
-std::vector<Problem> checkBeforeFiling(const CheckRun& run, const records::Record& transmitter, store::FileSet& files,
-                                       records::Result* failure)
+records::ValueOr<std::vector<Problem>> checkBeforeFiling(const CheckRun& run, const records::Record& transmitter,
+                                                         store::FileSet& files)
 {
     Result r;
     Checker checker(run, transmitter, files);
     auto problems = checker.run(r);
-    if (failure)
-        *failure = r;
+    if (!r)
+        return r;
     return problems;
 }
 

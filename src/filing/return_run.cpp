@@ -64,11 +64,13 @@ ReturnRunResult runReturn(const ReturnRunRequest& request, store::FileSet& files
     }
 
     CheckRun check{request.choice.filingTaxYear, request.payerIds, request.user, {}};
-    result.problems = checkBeforeFiling(check, *transmitter, files, &failure);
-    if (!failure) {
-        ui.show(shell::recordMessage(shell::messageTable(request.language), failure.message(), failure.failure().values));
+    auto checked = checkBeforeFiling(check, *transmitter, files);
+    if (!checked) {
+        const auto& failed = checked.result();
+        ui.show(shell::recordMessage(shell::messageTable(request.language), failed.message(), failed.failure().values));
         return result;
     }
+    result.problems = std::move(checked).value();
     if (!result.problems.empty()) {
         const bool goOn = goOnDespiteErrors ? goOnDespiteErrors(result.problems) : !hasErrors(result.problems);
         if (!goOn) {

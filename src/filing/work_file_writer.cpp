@@ -656,16 +656,11 @@ std::filesystem::path summaryWorkFilePath(const std::filesystem::path& workDirec
     return workDirectory / std::string(store::summaryWorkFileName);
 }
 
-std::vector<std::int64_t> taggedPayers(store::FileSet& files, std::int64_t user, Result* failure, int tagNumber)
+records::ValueOr<std::vector<std::int64_t>> taggedPayers(store::FileSet& files, std::int64_t user, int tagNumber)
 {
     std::vector<std::int64_t> ids;
-    auto report = [&](const Result& r) {
-        if (failure)
-            *failure = r;
-        return std::vector<std::int64_t>{};
-    };
     if (auto r = files.open(FileId::TagFile); !r)
-        return report(r);
+        return r;
     auto& tags = files.file(FileId::TagFile);
     tags.record().clear();
     tags.record().setNumber("USR", user);
@@ -679,9 +674,7 @@ std::vector<std::int64_t> taggedPayers(store::FileSet& files, std::int64_t user,
     tags.pause();
     files.close(FileId::TagFile);
     if (r.status() != Status::EndOfFile)
-        return report(r);
-    if (failure)
-        *failure = Result::success();
+        return r;
     return ids;
 }
 

@@ -143,10 +143,9 @@ ui::Message mismatchedProvinceMessage(Language language)
     return ui::notice(mismatchTitle.in(language), mismatchText.in(language));
 }
 
-Result storeRecipient(store::FileSet& files, RecipientStore how, std::int64_t payerId, Result* counted)
+Result storeRecipient(store::FileSet& files, RecipientStore how, std::int64_t payerId, Result& counted)
 {
-    if (counted)
-        *counted = Result::success();
+    counted = Result::success();
     auto& recipients = files.file(FileId::Recipient);
     // The count reads and writes through the second handles; opened here (the
     // opens are counted) so that the transaction can lock them up front.
@@ -168,9 +167,7 @@ Result storeRecipient(store::FileSet& files, RecipientStore how, std::int64_t pa
         if (result) {
             // The record is kept whatever the count does: the buffer already
             // took the new revision.
-            Result count = refreshPayerCounts(files, payerId);
-            if (counted)
-                *counted = count;
+            counted = refreshPayerCounts(files, payerId);
             result = tx.commit();
         }
     }
@@ -533,7 +530,7 @@ Result RecipientForm::store(windows::FormMode mode)
                              : mode == windows::FormMode::Change ? RecipientStore::Change
                                                               : RecipientStore::Remove;
     Result counted;
-    const Result stored = storeRecipient(m_files, how, m_payerId, &counted);
+    const Result stored = storeRecipient(m_files, how, m_payerId, counted);
     // The record is kept even when its payer's counts could not be stored.
     if (stored && !counted)
         services().show(counted.failure());

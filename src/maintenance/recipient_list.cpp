@@ -67,7 +67,7 @@ std::array<std::string, 6> factCaptions(Language language)
     return out;
 }
 
-records::Result removeRecipient(store::FileSet& files, const Record& listed, std::int64_t payerId, records::Result* counted)
+records::Result removeRecipient(store::FileSet& files, const Record& listed, std::int64_t payerId, records::Result& counted)
 {
     files.record(store::FileId::Recipient) = listed;
     return storeRecipient(files, RecipientStore::Remove, payerId, counted);

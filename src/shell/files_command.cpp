@@ -75,9 +75,14 @@ int report(const std::filesystem::path& programDir, const std::filesystem::path&
             continue;
         }
         const auto n = handle.count();
-        out << (existed[id] ? "found" : "created") << ", " << (n ? *n : 0) << " records\n";
-        if (!n)
+        out << (existed[id] ? "found" : "created");
+        if (n) {
+            out << ", " << *n << " records\n";
+        } else {
             ++failures;
+            const auto m = shell::recordMessage(n.result().message(), n.result().failure().values);
+            out << ", records not counted\n    " << m.title << ": " << m.text << "\n";
+        }
         if (opened.hasNotice()) {
             const auto m = shell::recordMessage(opened.message(), opened.failure().values);
             out << "    " << m.title << ": " << m.text << "\n";

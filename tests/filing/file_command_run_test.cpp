@@ -154,7 +154,7 @@ protected:
             for (const auto& p : payers("1"))
                 if (p.exclusion == store::ReturnExclusion::None)
                     request.payerIds.push_back(p.id);
-            request.user = shell::onlyOperator(n).value_or(0);
+            request.user = shell::operatorsOnFile(n).value().only.value_or(0);
             request.workDirectory = startup.path();
             const auto result = runReturn(request, files, hooked, [](const std::vector<Problem>&) { return true; });
             status = result.outcome == RunOutcome::Completed ? 0 : 1;

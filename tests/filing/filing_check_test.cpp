@@ -33,10 +33,9 @@ protected:
 
     std::vector<Problem> check()
     {
-        records::Result failure;
-        auto problems = checkBeforeFiling(checkRun, transmitter, *files, &failure);
-        EXPECT_TRUE(failure.ok()) << failure.message();
-        return problems;
+        auto problems = checkBeforeFiling(checkRun, transmitter, *files);
+        EXPECT_TRUE(problems.ok()) << problems.result().message();
+        return problems ? std::move(problems).value() : std::vector<Problem>{};
     }
 };
 
@@ -208,8 +207,8 @@ TEST_F(FilingCheck, StoredValuesThatDoNotFitTheirFieldsAreRefusedOrReported)
         ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
         sqlite3_close(db);
 
-        records::Result failure;
-        const auto problems = checkBeforeFiling(checkRun, transmitter, *files, &failure);
+        const auto checked = checkBeforeFiling(checkRun, transmitter, *files);
+        const auto& failure = checked.result();
         if (c.refusedField) {
             EXPECT_EQ(failure.message(), 111);
             EXPECT_EQ(failure.value("Field"), c.refusedField);
@@ -219,7 +218,8 @@ TEST_F(FilingCheck, StoredValuesThatDoNotFitTheirFieldsAreRefusedOrReported)
             EXPECT_FALSE(make().completed());
             continue;
         }
-        ASSERT_TRUE(failure.ok()) << failure.message();
+        ASSERT_TRUE(checked.ok()) << failure.message();
+        const auto& problems = checked.value();
         const auto found = std::find_if(problems.begin(), problems.end(), [&](const Problem& p) {
             return p.fieldText(Language::English) == c.field && p.text(Language::English).rfind(c.text, 0) == 0;
         });

@@ -100,7 +100,7 @@ protected:
     {
         store::FileSet files(globals.fileNamesSource());
         EXPECT_TRUE(files.open(FileId::Recipient));
-        return files.file(FileId::Recipient).count().value_or(-1);
+        return files.file(FileId::Recipient).count().value();
     }
 
     BrowsePayersWindow* openList()

@@ -314,7 +314,7 @@ TEST_F(RecipientFormTest, TheSlipFlagAndThePayersCountsFollowInsertChangeAndDele
         store::FileSet files(globals.fileNamesSource());
         ASSERT_TRUE(files.open(FileId::Recipient));
         records::Result counted;
-        ASSERT_TRUE(removeRecipient(files, stored(withheld), payer, &counted));
+        ASSERT_TRUE(removeRecipient(files, stored(withheld), payer, counted));
         EXPECT_TRUE(counted);
     }
     EXPECT_EQ(counts(payer), std::make_pair(std::int64_t{2}, std::int64_t{0}));

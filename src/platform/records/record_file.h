@@ -3,6 +3,7 @@
 #include "platform/records/file_def.h"
 #include "platform/records/record.h"
 #include "platform/records/result.h"
+#include "platform/records/value_or.h"
 
 #include <chrono>
 #include <cstdint>
@@ -108,9 +109,9 @@ public:
     };
     Result appendCopies(RecordFile& source, int key, int rangeComponents, const CopyWith& with, Copied& copied);
 
-    std::optional<std::int64_t> count(Result* failure = nullptr);
+    ValueOr<std::int64_t> count();
     // Records within a range of the key (see set()), with the buffer's values.
-    std::optional<std::int64_t> countRange(int key, int rangeComponents, Result* failure = nullptr);
+    ValueOr<std::int64_t> countRange(int key, int rangeComponents);
     Result empty();
 
     // Whole-file lock against other owners and stations; held until unlock().
@@ -139,7 +140,8 @@ private:
 
     Result requireOpen() const;
     void ownerGone();
-    sqlite3_stmt* statement(const std::string& sql, Result& failure);
+    // A statement kept for reuse; nothing, and prepared tells why, when it cannot be prepared.
+    sqlite3_stmt* statement(const std::string& sql, Result& prepared);
     void finalizeStatements();
     Result storageFailure(Status status, int message) const;
     Result duplicateFailure() const;

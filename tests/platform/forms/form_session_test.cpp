@@ -85,7 +85,7 @@ TEST_F(Session, ARefusedValueIsShownAndNothingIsStoredUntilEveryValueIsAccepted)
     };
     for (const auto& c : cases) {
         ui.clear();
-        const auto before = b.users.count().value_or(-1);
+        const auto before = b.users.count().value();
         FormSession session(a.users, FormMode::Insert, services());
         ASSERT_TRUE(session.open()) << c.what;
         const auto reserved = session.record().number("AUTOINC");
@@ -98,7 +98,7 @@ TEST_F(Session, ARefusedValueIsShownAndNothingIsStoredUntilEveryValueIsAccepted)
         ASSERT_EQ(ui.shown().size(), 1u) << c.what;
         EXPECT_EQ(ui.lastMessage().id, c.message) << c.what;
         EXPECT_NE(ui.lastMessage().text.find(c.fieldText), std::string::npos) << c.what << ": " << ui.lastMessage().text;
-        EXPECT_EQ(b.users.count().value_or(-1), before) << c.what;
+        EXPECT_EQ(b.users.count().value(), before) << c.what;
 
         // Corrected, the same session stores the record under the id it reserved.
         const auto saved = session.ok({{field("USERNAME"), std::string("Op ") + c.what}, {field("TAXOFFICE"), "99"}});
@@ -141,7 +141,7 @@ TEST_F(Session, ADuplicateNameShowsMessage15AndTheFormStaysOpen)
     EXPECT_NE(ui.lastMessage().text.find("Message=USR:KeyUserName;"), std::string::npos) << ui.lastMessage().text;
 
     EXPECT_TRUE(session.ok({{field("USERNAME"), "Smythe"}}).done);
-    EXPECT_EQ(b.users.count().value_or(-1), 2);
+    EXPECT_EQ(b.users.count().value(), 2);
 }
 
 TEST_F(Session, AChangeSavedFirstByAnotherStationIsShownAndHistoryRecallsTheUsersValues)
@@ -199,7 +199,7 @@ TEST_F(Session, CancelWithChangesAsksAndOnlyYesGivesTheReservedIdBack)
     ui.clear();
     EXPECT_TRUE(other.cancel({{field("USERNAME"), ""}}));
     EXPECT_TRUE(ui.shown().empty());
-    EXPECT_EQ(b.users.count().value_or(-1), 1);
+    EXPECT_EQ(b.users.count().value(), 1);
 }
 
 TEST_F(Session, ViewStoresNothingAndDeleteRemovesTheRecord)
@@ -215,7 +215,7 @@ TEST_F(Session, ViewStoresNothingAndDeleteRemovesTheRecord)
     ASSERT_TRUE(remove.open(id));
     EXPECT_TRUE(remove.ok({}).done);
     EXPECT_EQ(remove.savedId(), id);
-    EXPECT_EQ(b.users.count().value_or(-1), 0);
+    EXPECT_EQ(b.users.count().value(), 0);
 
     // A record that is gone cannot be opened: the message says so.
     FormSession gone(a.users, FormMode::Change, services());

@@ -204,7 +204,7 @@ TEST_F(ListWindowTest, EnterChangesWithoutSelectAndAFailedDeleteIsShown)
     EXPECT_TRUE(list->toolbarAction(windows::ToolbarAction::Delete));
     EXPECT_EQ(ui.shown().size(), 3u);
     EXPECT_EQ(highlighted(), "Halifax");
-    EXPECT_EQ(cities->count().value_or(-1), 11);
+    EXPECT_EQ(cities->count().value(), 11);
 }
 
 TEST_F(ListWindowTest, InsideTheFramesSubWindowAnyCloseRunsTheClosingStepOnce)
