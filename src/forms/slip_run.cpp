@@ -37,10 +37,19 @@ ui::Message printFailedMessage(const std::string& target, const std::string& rea
     return ui::notice(printFailedTitle.in(language), replaced(printFailedText.in(language), target, reason), ui::Beep::Exclamation);
 }
 
-ui::Message nothingToPrintMessage(bool preview, Language)
+ui::Message nothingToPrintMessage(bool preview, const shell::ReportTexts& texts)
 {
-    return ui::notice(shell::displayStringDefault(preview ? "NothingToPrvwTitle" : "NothingToPrntTitle"),
-                      shell::displayStringDefault(preview ? "NothingToPrvwText" : "NothingToPrntText"));
+    return ui::notice(texts(preview ? "NothingToPrvwTitle" : "NothingToPrntTitle"), texts(preview ? "NothingToPrvwText" : "NothingToPrntText"));
+}
+
+void ReportProgress::setProgress(long long done, long long total)
+{
+    m_inner.setProgress(done, total);
+    const int percent = total > 0 ? static_cast<int>(std::min(done * 100 / total, 100LL)) : 0;
+    if (percent != m_percent) {
+        m_percent = percent;
+        m_inner.setText(std::to_string(percent) + m_text);
+    }
 }
 
 LookupDescriptions::LookupDescriptions(store::FileSet& files) : m_files(files) {}
@@ -197,8 +206,9 @@ ReportRunResult runSlipReport(const SlipReportRequest& request, const FileNamesS
     Result failure;
     int pages = 0;
     bool sinkFailed = false;
-    const auto title = shell::displayStringDefault(request.preview ? "ProgWinTitlePrvw" : "ProgWinTitlePrnt");
-    const auto end = ui.runJob(title, [&](ui::Progress& progress) {
+    const auto title = request.texts(request.preview ? "ProgWinTitlePrvw" : "ProgWinTitlePrnt");
+    const auto end = ui.runJob(title, [&](ui::Progress& shown) {
+        ReportProgress progress(shown, request.texts);
         // The job's own files: it may run on a thread of its own.
         store::FileSet files(names);
         LookupDescriptions lookup(files);
@@ -229,7 +239,7 @@ ReportRunResult runSlipReport(const SlipReportRequest& request, const FileNamesS
         return run;
     }
     if (pages == 0) {
-        ui.show(nothingToPrintMessage(request.preview, request.language));
+        ui.show(nothingToPrintMessage(request.preview, request.texts));
         return run;
     }
     if (request.preview)
@@ -256,6 +266,7 @@ SlipDriverOutcome printNR4Slips(const SlipDriverOptions& options, const SlipDriv
     request.printer = {chosen.printer, chosen.paperTray, slipsTitle.in(options.language)};
     request.queued = count;
     request.language = options.language;
+    request.texts = shell::ReportTexts::besideSettings(options.settingsFile);
     auto run = [&](SlipLayout layout, Copy copy) {
         request.layout = layout;
         request.preview = preview;

@@ -282,8 +282,9 @@ ReportRunResult runSummaryReport(const SummaryReportRequest& request, const File
     Result failure;
     int pages = 0;
     bool sinkFailed = false;
-    const auto title = shell::displayStringDefault(request.preview ? "ProgWinTitlePrvw" : "ProgWinTitlePrnt");
-    const auto end = ui.runJob(title, [&](ui::Progress& progress) {
+    const auto title = request.texts(request.preview ? "ProgWinTitlePrvw" : "ProgWinTitlePrnt");
+    const auto end = ui.runJob(title, [&](ui::Progress& shown) {
+        ReportProgress progress(shown, request.texts);
         store::FileSet files(names);
         failure = writeSummaries(request, files, sink, &progress, &cancelled, &pages, &sinkFailed);
     });
@@ -303,7 +304,7 @@ ReportRunResult runSummaryReport(const SummaryReportRequest& request, const File
         return run;
     }
     if (pages == 0) {
-        ui.show(nothingToPrintMessage(request.preview, request.language));
+        ui.show(nothingToPrintMessage(request.preview, request.texts));
         return run;
     }
     if (request.preview)
@@ -337,6 +338,7 @@ ReportRunResult printNR4Summary(const SummaryDriverOptions& options, const Summa
     request.preview = ini.readInt("Global", "PreviewFormsNR4", 1) != 0;
     request.reportDate = options.reportDate;
     request.language = options.language;
+    request.texts = shell::ReportTexts::besideSettings(options.settingsFile);
     return runSummaryReport(request, names, ui, output);
 }
 

@@ -26,6 +26,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -57,6 +58,10 @@ constexpr Text copyLabel{"&Copy", "&Copier"};
 constexpr Text printText{"&Print...", "&Imprimer..."};
 constexpr Text goOnText{"&Import", "&Importer"};
 constexpr Text stopText{"Cancel", "Annuler"};
+constexpr Text helpText{"&Help", "&Aide"};
+constexpr const char* recipientsHelp = "ImportRecipients.htm";
+constexpr const char* xmlHelp = "ImportXml.htm";
+constexpr const char* problemsHelp = "ImportProblems.htm";
 constexpr Text doneTitle{"Import", "Importation"};
 constexpr Text cancelledText{"The import was cancelled: nothing was stored.", "L'importation a été annulée : rien n'a été enregistré."};
 constexpr Text failedText{"The import stopped: nothing was stored.|%Value", "L'importation s'est arrêtée : rien n'a été enregistré.|%Value"};
@@ -73,9 +78,27 @@ constexpr Text replaceText{"%Value payers of this return are already on file. Re
 QString q(const Text& t, Language language) { return QString::fromStdString(t.in(language)); }
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-bool showProblems(QWidget* parent, const ProblemList& problems, bool errors, bool byElement, Language language)
+// A Help button at the start of the row of buttons, and F1 anywhere in the window.
+void addHelp(QWidget* window, QHBoxLayout* buttons, Language language, const std::function<void(const std::string&)>& showHelp,
+             const char* topic)
 {
-    ProblemsDialog dialog(problems, errors, byElement, language, parent);
+    auto* button = new QPushButton(q(helpText, language), window);
+    button->setObjectName("help");
+    buttons->insertWidget(0, button);
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), window);
+    f1->setContext(Qt::WindowShortcut);
+    const auto open = [showHelp, topic] {
+        if (showHelp)
+            showHelp(topic);
+    };
+    QObject::connect(button, &QPushButton::clicked, window, open);
+    QObject::connect(f1, &QShortcut::activated, window, open);
+}
+
+bool showProblems(QWidget* parent, const ProblemList& problems, bool errors, bool byElement, Language language,
+                  const std::function<void(const std::string&)>& showHelp)
+{
+    ProblemsDialog dialog(problems, errors, byElement, language, parent, showHelp);
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -91,7 +114,8 @@ std::string failureText(const records::Result& failure, Language language)
 
 }  // namespace
 
-ProblemsDialog::ProblemsDialog(const ProblemList& problems, bool errors, bool byElement, Language language, QWidget* parent)
+ProblemsDialog::ProblemsDialog(const ProblemList& problems, bool errors, bool byElement, Language language, QWidget* parent,
+                               std::function<void(const std::string& topic)> showHelp)
     : QDialog(parent), m_problems(problems), m_byElement(byElement), m_language(language)
 {
     setWindowTitle(q(problemsTitle, language));
@@ -130,6 +154,7 @@ ProblemsDialog::ProblemsDialog(const ProblemList& problems, bool errors, bool by
     stop->setObjectName("stop");
     stop->setDefault(true);
     buttons->addWidget(stop);
+    addHelp(this, buttons, language, showHelp, problemsHelp);
     layout->addLayout(buttons);
     connect(copy, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(copyText()); });
     connect(printButton, &QPushButton::clicked, this, &ProblemsDialog::print);
@@ -145,6 +170,13 @@ void ProblemsDialog::print()
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    QTextDocument doc;
+    doc.setHtml(printedHtml());
+    doc.print(&printer);
+}
+
+QString ProblemsDialog::printedHtml() const
+{
     QString html = "<h3>" + windowTitle().toHtmlEscaped() + "</h3><table border=1 cellspacing=0 cellpadding=2>";
     for (const auto& line : copyText().split('\n', Qt::SkipEmptyParts)) {
         html += "<tr>";
@@ -152,9 +184,7 @@ void ProblemsDialog::print()
             html += "<td>" + cell.toHtmlEscaped() + "</td>";
         html += "</tr>";
     }
-    QTextDocument doc;
-    doc.setHtml(html + "</table>");
-    doc.print(&printer);
+    return html + "</table>";
 }
 
 ImportRecipientsWindow::ImportRecipientsWindow(shell::DesktopContext& ctx, std::int64_t payerId, QWidget* parent)
@@ -187,6 +217,7 @@ ImportRecipientsWindow::ImportRecipientsWindow(shell::DesktopContext& ctx, std::
     auto* close = new QPushButton(q(closeText, m_language), this);
     buttons->addWidget(m_import);
     buttons->addWidget(close);
+    addHelp(this, buttons, m_language, ctx.showHelp, recipientsHelp);
     layout->addLayout(buttons);
     connect(browse, &QPushButton::clicked, this, [this] {
         const QString chosen = QFileDialog::getOpenFileName(this, windowTitle(), m_file->text(), q(csvFilter, m_language));
@@ -272,7 +303,7 @@ void ImportRecipientsWindow::runImport()
     rememberMapping(m_ctx.settingsDir, m_headings, request.mapping);
     const auto outcome = importRecipients(m_ctx.ui, m_ctx.globals.get().fileNames(), request,
                                           [this](const ProblemList& problems, bool errors) {
-                                              return showProblems(this, problems, errors, false, m_language);
+                                              return showProblems(this, problems, errors, false, m_language, m_ctx.showHelp);
                                           });
     switch (outcome.end) {
     case ImportEnd::Stored: tell(m_ctx, m_language, importedText(outcome, m_language)); qt::closeDocument(this); break;
@@ -304,6 +335,7 @@ ImportXmlWindow::ImportXmlWindow(shell::DesktopContext& ctx, QWidget* parent)
     auto* close = new QPushButton(q(closeText, m_language), this);
     buttons->addWidget(m_import);
     buttons->addWidget(close);
+    addHelp(this, buttons, m_language, ctx.showHelp, xmlHelp);
     layout->addLayout(buttons);
     connect(browse, &QPushButton::clicked, this, [this] {
         const QString chosen = QFileDialog::getOpenFileName(this, windowTitle(), m_file->text(), q(xmlFilter, m_language));
@@ -323,7 +355,7 @@ void ImportXmlWindow::runImport()
     request.language = m_language;
     const auto outcome = importXmlReturn(
         m_ctx.ui, m_ctx.globals.get().fileNames(), request,
-        [this](const ProblemList& problems, bool errors) { return showProblems(this, problems, errors, true, m_language); },
+        [this](const ProblemList& problems, bool errors) { return showProblems(this, problems, errors, true, m_language, m_ctx.showHelp); },
         [this](const std::vector<XmlReturnFound>& onFile) {
             return m_ctx.ui.ask(ui::question(replaceTitle.in(m_language),
                                              text::replacePlaceholders(replaceText.in(m_language), {{"Value", std::to_string(onFile.size())}}),
@@ -343,10 +375,10 @@ namespace {
 void exportAs(shell::DesktopContext& ctx, const Text& title, const std::function<ExportOutcome(store::FileSet&, const std::filesystem::path&, ui::Progress&)>& write)
 {
     const Language language = ctx.globals.get().language();
-    const QString chosen = QFileDialog::getSaveFileName(nullptr, q(title, language), QString(), q(csvFilter, language));
-    if (chosen.isEmpty())
+    const auto chosen = ctx.ui.chooseFileToSave(title.in(language), ctx.globals.get().fileNames().programDir, csvFilter.in(language));
+    if (!chosen)
         return;
-    const std::filesystem::path file = chosen.toStdString();
+    const std::filesystem::path file = *chosen;
     ExportOutcome outcome;
     const auto names = ctx.globals.get().fileNames();
     const auto end = ctx.ui.runJob(title.in(language), [&](ui::Progress& progress) {

@@ -212,6 +212,22 @@ std::optional<std::filesystem::path> QtUi::chooseFolder(const std::string& title
     });
 }
 
+std::optional<std::filesystem::path> QtUi::chooseFileToSave(const std::string& title, const std::filesystem::path& start,
+                                                            const std::string& filter)
+{
+    return onGui([&]() -> std::optional<std::filesystem::path> {
+        std::error_code ec;
+        const auto before = std::filesystem::current_path(ec);
+        const QString chosen = QFileDialog::getSaveFileName(parentWidget(), QString::fromStdString(title),
+                                                            QString::fromStdString(start.string()), QString::fromStdString(filter));
+        if (!before.empty())
+            std::filesystem::current_path(before, ec);
+        if (chosen.isEmpty())
+            return std::nullopt;
+        return std::filesystem::path(chosen.toStdString());
+    });
+}
+
 std::optional<ui::PrinterChoice> QtUi::choosePrinter(const std::string& title, const ui::PrinterChoice& current)
 {
     return onGui([&]() -> std::optional<ui::PrinterChoice> {

@@ -16,6 +16,11 @@ public:
     {
         return m_ui.chooseFolder(title, start);
     }
+    std::optional<std::filesystem::path> chooseFileToSave(const std::string& title, const std::filesystem::path& start,
+                                                          const std::string& filter) override
+    {
+        return m_ui.chooseFileToSave(title, start, filter);
+    }
     std::optional<PrinterChoice> choosePrinter(const std::string& title, const PrinterChoice& current) override
     {
         return m_ui.choosePrinter(title, current);
