@@ -93,6 +93,23 @@ struct ReportRunResult {
 // The record file names of the moment: a job opens its own files with them.
 using FileNamesSource = std::function<store::FileNames()>;
 
+class ReportProgress;
+
+// What a printed report's pass reports back from its job.
+struct ReportPass {
+    records::Result failure;
+    bool cancelled = false;
+    bool sinkFailed = false;
+    int pages = 0;
+};
+
+// One run of a printed report: the pass makes its pages as a worker job into
+// the printer, or keeps them for the preview; then the end is told to the
+// user (a failure, nothing to print) and the preview shown on this thread.
+ReportRunResult runReport(bool preview, const report::PrintTarget& printer, const shell::ReportTexts& texts,
+                          Language language, const std::string& previewTitle, ui::Ui& ui, report::Output& output,
+                          const std::function<void(report::PageSink& sink, ReportProgress& progress, ReportPass& pass)>& work);
+
 // FormNR4Slip3upPlain and FormNR4Slip2upPlain: one copy as a worker job.
 ReportRunResult runSlipReport(const SlipReportRequest& request, const FileNamesSource& names, ui::Ui& ui, report::Output& output);
 
