@@ -6,6 +6,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QObject>
+#include <QVariant>
 #include <QWidget>
 
 namespace nr4::qt {
@@ -68,8 +69,12 @@ private:
 
 void preferOwnAccessKeys(QWidget* window)
 {
-    if (!window || window->findChild<OwnAccessKeys*>(QString(), Qt::FindDirectChildrenOnly))
+    // A marker, not findChild: the filter class has no meta-object of its own,
+    // so a cast to it would take any child for one.
+    static constexpr const char* marker = "nr4OwnAccessKeys";
+    if (!window || window->property(marker).toBool())
         return;
+    window->setProperty(marker, true);
     window->installEventFilter(new OwnAccessKeys(window));
 }
 
