@@ -197,6 +197,18 @@ ui::Button QtUi::show(const ui::Message& message)
     });
 }
 
+std::optional<std::filesystem::path> QtUi::chooseSaveFile(const std::string& title, const std::filesystem::path& suggested,
+                                                         const std::string& filter)
+{
+    return onGui([&]() -> std::optional<std::filesystem::path> {
+        const QString chosen = QFileDialog::getSaveFileName(parentWidget(), QString::fromStdString(title),
+                                                            QString::fromStdString(suggested.string()), QString::fromStdString(filter));
+        if (chosen.isEmpty())
+            return std::nullopt;
+        return std::filesystem::path(chosen.toStdString());
+    });
+}
+
 std::optional<std::filesystem::path> QtUi::chooseFolder(const std::string& title, const std::filesystem::path& start)
 {
     return onGui([&]() -> std::optional<std::filesystem::path> {

@@ -40,6 +40,16 @@ std::optional<std::filesystem::path> ScriptedUi::chooseFolder(const std::string&
     return f;
 }
 
+std::optional<std::filesystem::path> ScriptedUi::chooseSaveFile(const std::string& title, const std::filesystem::path&, const std::string&)
+{
+    m_saveFileTitles.push_back(title);
+    if (m_saveFiles.empty())
+        return std::nullopt;
+    auto f = m_saveFiles.front();
+    m_saveFiles.pop_front();
+    return f;
+}
+
 std::optional<PrinterChoice> ScriptedUi::choosePrinter(const std::string&, const PrinterChoice&)
 {
     if (m_printers.empty())
