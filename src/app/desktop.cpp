@@ -5,6 +5,7 @@
 #include "platform/qt/qt_ui.h"
 #include "platform/settings/ini_file.h"
 #include "platform/ui/desktop_options.h"
+#include "platform/ui/ending_ui.h"
 #include "shell/main_window.h"
 #include "shell/startup.h"
 
@@ -40,17 +41,27 @@ int runDesktop(int argc, char** argv, const Screenshot* screenshot)
 
     shell::Globals globals;
     globals.update([&](shell::GlobalValues& v) { v = started.values; });
-    auto ui = makeDesktopUi();
+    auto desktopUi = makeDesktopUi();
     shell::WindowRegistry registry;
     registerWindows(registry);
 
-    shell::MainWindow frame(globals, *ui, registry, options.settingsDir, helpOpener());
-    if (auto* qtUi = dynamic_cast<qt::QtUi*>(ui.get()))
+    // After a fatal message the frame closes as at Exit, once the procedure
+    // that showed it has returned; its windows ask about unsaved changes.
+    shell::MainWindow* framePointer = nullptr;
+    ui::EndingUi ui(*desktopUi, [&framePointer] {
+        QTimer::singleShot(0, [&framePointer] {
+            if (framePointer)
+                framePointer->close();
+        });
+    });
+    shell::MainWindow frame(globals, ui, registry, options.settingsDir, helpOpener());
+    framePointer = &frame;
+    if (auto* qtUi = dynamic_cast<qt::QtUi*>(desktopUi.get()))
         qtUi->setParentWidget(&frame);
     maintenance::installLookupPickLists(frame.context());
     frame.show();
     for (const auto& notice : started.notices)
-        ui->show(notice);
+        ui.show(notice);
 
     if (screenshot) {
         // The commands run from the event loop: a modal message one of them opens
@@ -106,7 +117,10 @@ int runDesktop(int argc, char** argv, const Screenshot* screenshot)
     } else {
         QTimer::singleShot(0, &frame, [&] { frame.showSplash(started.operatorsOnFile == 0); });
     }
-    const int status = app.exec();
+    int status = app.exec();
+    framePointer = nullptr;
+    if (ui.ending() && status == 0)
+        status = 2;
     // Closing the frame closed every window and file it opened.
     if (dragging)
         ui::setShowContentsWhileDragging(true);

@@ -1,5 +1,6 @@
 #include "demo/demo_data.h"
 
+#include "platform/text/windows1252.h"
 #include "platform/records/owner.h"
 #include "shell/messages.h"
 #include "store/file_names.h"
@@ -133,18 +134,6 @@ constexpr std::string_view memos[] = {
     "Payer also files T5 slips.",
 };
 
-// The first count characters of a UTF-8 text.
-std::string cut(std::string_view utf8, int count)
-{
-    std::size_t i = 0;
-    while (i < utf8.size() && count > 0) {
-        ++i;
-        while (i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80)
-            ++i;
-        --count;
-    }
-    return std::string(utf8.substr(0, i));
-}
 
 std::string digits(std::uint32_t value, int width)
 {
@@ -163,7 +152,7 @@ public:
     Fill& text(std::string_view field, std::string_view value)
     {
         const int f = m_record.field(field);
-        note(m_record.setText(f, cut(value, m_record.def().field(f).size)));
+        note(m_record.setText(f, std::string(text::firstCharacters(value, static_cast<std::size_t>(m_record.def().field(f).size)))));
         return *this;
     }
     Fill& number(std::string_view field, std::int64_t value)
@@ -530,16 +519,6 @@ DemoDataOutcome writeDemoData(const DemoDataOptions& options)
             outcome.error = errorText(r);
             return outcome;
         }
-        Result failure;
-        const auto n = files.file(id).count(&failure);
-        if (!n) {
-            outcome.error = errorText(failure);
-            return outcome;
-        }
-        if (*n > 0) {
-            outcome.error = "the directory already holds " + files.file(id).def().label() + " records";
-            return outcome;
-        }
     }
 
     std::vector<RecordFile*> writes;
@@ -549,6 +528,19 @@ DemoDataOutcome writeDemoData(const DemoDataOptions& options)
     if (!tx.begun()) {
         outcome.error = errorText(tx.begun());
         return outcome;
+    }
+    // Looked at under the transaction's lock: a second demonstration written
+    // into the same directory at the same moment waits and then finds these records.
+    for (FileId id : written) {
+        const auto n = files.file(id).count();
+        if (!n) {
+            outcome.error = errorText(n.result());
+            return outcome;
+        }
+        if (*n > 0) {
+            outcome.error = "the directory already holds " + files.file(id).def().label() + " records";
+            return outcome;
+        }
     }
     DemoWriter writer(files, options);
     for (auto step : {&DemoWriter::writeOperator, &DemoWriter::writeTransmitter, &DemoWriter::writePayers}) {

@@ -121,31 +121,6 @@ std::vector<std::int64_t> choosePayers(store::FileSet& files, const FileCommandO
     return ids;
 }
 
-std::optional<std::int64_t> chooseOperator(store::FileSet& files, const std::string& name, std::ostream& err)
-{
-    if (auto opened = files.open(store::FileId::Users); !opened) {
-        err << "nr4: " << ui::messageLine(shell::recordMessage(opened.message(), opened.failure().values)) << "\n";
-        return std::nullopt;
-    }
-    auto& users = files.file(store::FileId::Users);
-    std::optional<std::int64_t> chosen;
-    if (name.empty()) {
-        const auto count = users.count().value_or(0);
-        if (count == 1 && users.set(0) && users.next())
-            chosen = users.record().number("AUTOINC");
-        else
-            err << "nr4: name the operator with --operator (" << count << " operators on file)\n";
-    } else {
-        users.record().setText("USERNAME", name);
-        if (users.fetch("KeyUserName"))
-            chosen = users.record().number("AUTOINC");
-        else
-            err << "nr4: no operator is named " << name << "\n";
-    }
-    users.pause();
-    files.close(store::FileId::Users);
-    return chosen;
-}
 
 }  // namespace
 
@@ -295,13 +270,15 @@ int runFileCommand(const FileCommandOptions& o, const std::filesystem::path& sta
         form.setRandomNumber(*o.randomNumber);
     else
         form.drawRandomNumber();
-    records::Result failure;
-    const auto choice = form.complete(&failure);
+    const auto completed = form.complete();
+    if (!completed) {
+        const auto& failed = completed.result();
+        err << "nr4: " << ui::messageLine(shell::recordMessage(failed.message(), failed.failure().values)) << "\n";
+        return 2;
+    }
+    const auto& choice = completed.value();
     if (!choice) {
-        if (!failure.ok())
-            err << "nr4: " << ui::messageLine(shell::recordMessage(failure.message(), failure.failure().values)) << "\n";
-        else
-            err << "nr4: the options of the return were refused\n";
+        err << "nr4: the options of the return were refused\n";
         return 2;
     }
 
@@ -309,7 +286,7 @@ int runFileCommand(const FileCommandOptions& o, const std::filesystem::path& sta
     const auto payerIds = choosePayers(files, o, choice->dataType, err, payersOk);
     if (!payersOk)
         return 2;
-    const auto user = chooseOperator(files, o.operatorName, err);
+    const auto user = shell::chooseOperator(files, o.operatorName, err);
     if (!user)
         return 2;
 

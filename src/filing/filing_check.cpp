@@ -83,14 +83,17 @@ constexpr Text xmlSizeText{
     "The XML file may reach about %Value MB, more than the 150 MB the Internet filing service accepts: file the payers in several returns.",
     "Le fichier XML pourrait atteindre environ %Value Mo, plus que les 150 Mo qu'accepte le service de transmission par Internet : produisez les payeurs en plusieurs déclarations."};
 
+constexpr Text controlText{"Holds a control character (code %Value), which cannot be filed.",
+                           "Contient un caractère de contrôle (code %Value), qui ne peut être produit."};
+constexpr Text tooLongText{"Longer than the %Value characters the field holds.",
+                           "Plus long que les %Value caractères que contient le champ."};
+constexpr Text orphanText{"Its payer (id %Value) is not on file: the recipient is left out of every return.",
+                          "Son payeur (numéro %Value) n'est pas au fichier : le bénéficiaire est exclu de toute déclaration."};
+constexpr Text recipientField{"Recipient", "Bénéficiaire"};
+
 constexpr Text errorWord{"Error", "Erreur"};
 constexpr Text warningWord{"Warning", "Avertissement"};
 
-std::string_view trimmed(std::string_view s)
-{
-    const auto first = s.find_first_not_of(' ');
-    return first == std::string_view::npos ? std::string_view() : text::trimRight(s.substr(first));
-}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
@@ -100,7 +103,7 @@ bool tenDigits(std::int64_t phone) { return phone >= 1'000'000'000 && phone <= 9
 
 std::string_view code3(std::string_view code)
 {
-    return trimmed(code.substr(0, std::min<std::size_t>(3, code.size())));
+    return text::trimBlanks(code.substr(0, std::min<std::size_t>(3, code.size())));
 }
 
 
@@ -136,10 +139,12 @@ private:
     }
     void required(const Text& field, std::string_view value)
     {
-        if (trimmed(value).empty())
+        if (text::trimBlanks(value).empty())
             error(field, blankText);
     }
     void address(std::string_view country, std::string_view province, std::string_view postalCode);
+    void storedTexts(const Record& record);
+    void orphans(Result& failure);
     void transmitter(const std::string& country);
     bool payer(const Record& payer, Result& failure);
     void recipient(const Record& recipient, const store::RecipientRules& rules, bool line[2]);
@@ -173,6 +178,76 @@ void Checker::report(const std::vector<store::Finding>& found)
         add(f.warning ? Severity::Warning : Severity::Error, Text{f.label.en, f.label.fr}, Text{f.what.en, f.what.fr}, f.value);
 }
 
+// Texts another program wrote: a control character or more characters than
+// the field holds would be changed on the way to the work files.
+void Checker::storedTexts(const Record& record)
+{
+    const auto& def = record.def();
+    for (int i = 0; i < def.fieldCount(); ++i) {
+        const auto& field = def.field(i);
+        if (field.type != records::FieldType::Text)
+            continue;
+        const std::string_view value = record.text(i);
+        const Text label{field.name};
+        std::size_t characters = 0;
+        for (const unsigned char c : value) {
+            if ((c & 0xC0) != 0x80)
+                ++characters;
+            if (c < 0x20 || c == 0x7F) {
+                error(label, controlText, std::to_string(c));
+                break;
+            }
+        }
+        if (characters > static_cast<std::size_t>(field.size))
+            error(label, tooLongText, std::to_string(field.size));
+    }
+}
+
+// Recipients whose payer is gone are in no payer's return; they are named
+// once, whatever the selection.
+void Checker::orphans(Result& failure)
+{
+    auto& recipients = m_files.file(FileId::Recipient);
+    auto& payers = m_files.file(FileId::Payer);
+    const auto& d = recipients.def();
+    const int payerField = d.requiredFieldIndex("PAYERAUTOINC");
+    const int idField = d.requiredFieldIndex("AUTOINC");
+    const int nameField = d.requiredFieldIndex("NAME_01");
+    const int userField = d.requiredFieldIndex("USER_ID");
+    recipients.setReadFields({payerField, idField, nameField, userField});
+    std::int64_t lastPayer = -1;
+    bool payerFound = true;
+    Result r = recipients.set(d.keyIndex("KeyPayer"));
+    while (r) {
+        r = recipients.next();
+        if (!r)
+            break;
+        const auto payer = recipients.record().number(payerField);
+        if (payer != lastPayer) {
+            lastPayer = payer;
+            payers.record().clear();
+            payers.record().setNumber("AUTOINC", payer);
+            const Result fetched = payers.fetch("KeyAutoInc");
+            if (!fetched && fetched.status() != Status::NotFound) {
+                r = fetched;
+                break;
+            }
+            payerFound = fetched.ok();
+        }
+        if (payerFound)
+            continue;
+        m_recipientId = recipients.record().number(idField);
+        m_recipientName = recipientLabel(recipients.record());
+        add(Severity::Warning, recipientField, orphanText, std::to_string(payer));
+        m_recipientName.clear();
+    }
+    recipients.pause();
+    recipients.setReadFields({});
+    m_recipientId = 0;
+    if (r.status() != Status::EndOfFile)
+        failure = r;
+}
+
 void Checker::transmitter(const std::string& country)
 {
     const auto& t = m_transmitter;
@@ -183,17 +258,17 @@ void Checker::transmitter(const std::string& country)
             digits.insert(0, 6 - digits.size(), '0');
         error(transmitterNumberField, transmitterNumberText, digits);
     }
-    const std::string type(trimmed(t.text("FEDTRANSMITTERTYPE")));
+    const std::string type(text::trimBlanks(t.text("FEDTRANSMITTERTYPE")));
     if (type.size() != 1 || type[0] < '1' || type[0] > '4')
         error(transmitterTypeField, transmitterTypeText, type);
-    const std::string kind(trimmed(t.text("FEDDATATYPE")));
+    const std::string kind(text::trimBlanks(t.text("FEDDATATYPE")));
     if (kind != "1" && kind != "2" && kind != "3")
         error(dataTypeField, dataTypeText, kind);
     required(nameLine1Field, t.text("NAME01"));
     required(technicalContactField, t.text("TECHNAME"));
     if (!tenDigits(t.number("TECHPHONE")))
         error(technicalPhoneField, phoneText, std::to_string(t.number("TECHPHONE")));
-    const std::string email(trimmed(t.text("TECHEMAIL")));
+    const std::string email(text::trimBlanks(t.text("TECHEMAIL")));
     if (email.empty())
         error(emailField, blankText);
     else if (email.find('@') == std::string::npos || email.front() == '@' || email.back() == '@')
@@ -213,6 +288,7 @@ void Checker::recipient(const Record& e, const store::RecipientRules& rules, boo
 
 bool Checker::payer(const Record& p, Result& failure)
 {
+    storedTexts(p);
     if (!store::accountNumberWellFormed(p.text("NR_ACCTNUMBER")))
         error(accountField, accountText, std::string(text::trimRight(p.text("NR_ACCTNUMBER"))));
     required(nameLine1Field, p.text("SLIPNAME_01"));
@@ -233,7 +309,13 @@ bool Checker::payer(const Record& p, Result& failure)
     for (int i = 0; i < 4; ++i)
         m_amountFields[i] = recipients.def().requiredFieldIndex(boxes[i].field);
     // Only the fields checked are read; the others stay blank until the reads are whole again.
-    recipients.setReadFields(rules.fieldsRead());
+    auto readFields = rules.fieldsRead();
+    // And every text, whose stored form is checked.
+    for (int i = 0; i < recipients.def().fieldCount(); ++i)
+        if (recipients.def().field(i).type == records::FieldType::Text
+            && std::find(readFields.begin(), readFields.end(), i) == readFields.end())
+            readFields.push_back(i);
+    recipients.setReadFields(readFields);
     recipients.record().clear();
     recipients.record().setNumber("PAYERAUTOINC", m_payerId);
     Result r = recipients.set(recipients.def().keyIndex("KeyPayer"), records::Position::AtBuffer, 1);
@@ -249,6 +331,7 @@ bool Checker::payer(const Record& p, Result& failure)
         m_recipientName.clear();
         m_recipient = &recipients.record();
         recipient(recipients.record(), rules, line);
+        storedTexts(recipients.record());
     }
     recipients.pause();
     recipients.setReadFields({});
@@ -266,7 +349,7 @@ bool Checker::payer(const Record& p, Result& failure)
     for (int i = 0; i < 2; ++i) {
         if (!line[i])
             continue;
-        const std::string code(trimmed(p.text(i == 0 ? "INCCODE01" : "INCCODE02")));
+        const std::string code(text::trimBlanks(p.text(i == 0 ? "INCCODE01" : "INCCODE02")));
         if (code.size() != 2 || !isDigit(code[0]) || !isDigit(code[1]) || code == "00")
             error(incomeCodeFields[i], incomeCodeText, code);
         const std::string currency(code3(p.text(i == 0 ? "CURRENCYCODE01" : "CURRENCYCODE02")));
@@ -303,7 +386,7 @@ std::vector<Problem> Checker::run(Result& failure)
         return m_problems;
     }
     auto& payers = m_files.file(FileId::Payer);
-    const std::string kind(trimmed(m_transmitter.text("FEDDATATYPE")));
+    const std::string kind(text::trimBlanks(m_transmitter.text("FEDDATATYPE")));
     for (const auto id : m_run.payerIds) {
         payers.record().clear();
         payers.record().setNumber("AUTOINC", id);
@@ -320,7 +403,7 @@ std::vector<Problem> Checker::run(Result& failure)
         case store::ReturnExclusion::OtherYear: add(Severity::Warning, selectionField, otherYearText); break;
         case store::ReturnExclusion::OtherKind: add(Severity::Warning, selectionField, otherKindText); break;
         case store::ReturnExclusion::OnPaper:
-            add(Severity::Warning, selectionField, onPaperText, std::string(trimmed(p.text("FILINGMETHOD"))));
+            add(Severity::Warning, selectionField, onPaperText, std::string(text::trimBlanks(p.text("FILINGMETHOD"))));
             break;
         case store::ReturnExclusion::NoSlip: add(Severity::Warning, selectionField, noSlipText); break;
         case store::ReturnExclusion::None: payer(p, failure); break;
@@ -328,9 +411,11 @@ std::vector<Problem> Checker::run(Result& failure)
         if (!failure.ok())
             break;
     }
-    m_files.close(FileId::Payer);
     m_payerId = 0;
     m_payerName.clear();
+    if (failure.ok())
+        orphans(failure);
+    m_files.close(FileId::Payer);
     if (!failure.ok())
         return m_problems;
 
@@ -367,14 +452,14 @@ std::uintmax_t estimatedXmlBytes(std::uintmax_t workFileBytes)
     return workFileBytes * 4;
 }
 
-std::vector<Problem> checkBeforeFiling(const CheckRun& run, const records::Record& transmitter, store::FileSet& files,
-                                       records::Result* failure)
+records::ValueOr<std::vector<Problem>> checkBeforeFiling(const CheckRun& run, const records::Record& transmitter,
+                                                         store::FileSet& files)
 {
     Result r;
     Checker checker(run, transmitter, files);
     auto problems = checker.run(r);
-    if (failure)
-        *failure = r;
+    if (!r)
+        return r;
     return problems;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/records/record.h"
 #include "platform/records/result.h"
+#include "platform/records/value_or.h"
 #include "platform/text/placeholders.h"
 #include "platform/ui/language.h"
 #include "shell/texts.h"
@@ -51,8 +52,8 @@ std::uintmax_t estimatedXmlBytes(std::uintmax_t workFileBytes);
 
 // The problems found, transmitter first, then payer by payer in the order
 // given. Payers and recipients are chosen as the filing pass chooses them.
-// When a file cannot be read the failure is given and the list stops there.
-std::vector<Problem> checkBeforeFiling(const CheckRun& run, const records::Record& transmitter, store::FileSet& files,
-                                       records::Result* failure = nullptr);
+// When a file cannot be read the failure is given instead.
+records::ValueOr<std::vector<Problem>> checkBeforeFiling(const CheckRun& run, const records::Record& transmitter,
+                                                         store::FileSet& files);
 
 }  // namespace nr4::filing

@@ -171,7 +171,7 @@ void ReturnOptionsForm::rebuild()
     m_fileName = xmlFileName(m_filingYear, m_dataType, m_submissionNumber, m_randomNumber, m_language);
 }
 
-std::optional<ReturnChoice> ReturnOptionsForm::complete(Result* failure)
+records::ValueOr<std::optional<ReturnChoice>> ReturnOptionsForm::complete()
 {
     m_randomHighlighted = m_randomNumber == undrawnRandomNumber || m_randomNumber < lowestRandomNumber
                           || m_randomNumber > highestRandomNumber;
@@ -189,14 +189,11 @@ std::optional<ReturnChoice> ReturnOptionsForm::complete(Result* failure)
             if (r)
                 r = tra.change();
         }
-        if (!r) {
-            if (failure)
-                *failure = r;
-            return std::nullopt;
-        }
+        if (!r)
+            return r;
     }
     if (m_randomHighlighted || m_submissionHighlighted)
-        return std::nullopt;
+        return std::optional<ReturnChoice>{};
     ReturnChoice choice;
     choice.filingTaxYear = m_filingYear;
     choice.xmlFileNameShort = m_fileName;
@@ -204,7 +201,7 @@ std::optional<ReturnChoice> ReturnOptionsForm::complete(Result* failure)
     choice.dataType = m_dataType;
     choice.submissionNumber = m_submissionNumber;
     choice.randomNumber = m_randomNumber;
-    return choice;
+    return std::optional<ReturnChoice>{std::move(choice)};
 }
 
 }  // namespace nr4::filing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/records/result.h"
+#include "platform/records/value_or.h"
 #include "platform/ui/language.h"
 #include "shell/globals.h"
 
@@ -104,8 +105,8 @@ public:
 
     // Continue: the checks, and the data type written back to the
     // transmitter whatever they found. Nothing when a check failed (its field
-    // is highlighted) or the record could not be written (failure says why).
-    std::optional<ReturnChoice> complete(records::Result* failure = nullptr);
+    // is highlighted); the failure when the record could not be written.
+    records::ValueOr<std::optional<ReturnChoice>> complete();
 
 private:
     void rebuild();

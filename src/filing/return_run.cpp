@@ -1,7 +1,10 @@
 #include "filing/return_run.h"
 
+#include "platform/text/placeholders.h"
+#include "platform/text/safe_file.h"
 #include "shell/messages.h"
 #include "shell/texts.h"
+#include "store/file_names.h"
 #include "store/transmitter_file.h"
 
 namespace nr4::filing {
@@ -14,6 +17,12 @@ constexpr shell::Text noTransmitterTitle{"Transmitter Required", "Transmetteur r
 constexpr shell::Text noTransmitterText{
     "The electronic return needs its transmitter.|Enter it with the menu item  Internet -- Transmitter.",
     "La déclaration électronique exige son transmetteur.|Inscrivez-le par le point du menu Internet -- Transmetteur."};
+constexpr shell::Text busyTitle{"Electronic Return in Progress", "Déclaration électronique en cours"};
+constexpr shell::Text busyText{
+    "Another run is writing the electronic return in this directory.|Try again when it has finished.",
+    "Une autre exécution écrit la déclaration électronique dans ce répertoire.|Réessayez lorsqu'elle sera terminée."};
+constexpr shell::Text lockFailedText{"The lock file %File could not be made: %ErrorText",
+                                     "Le fichier de verrou %File n'a pu être créé : %ErrorText"};
 constexpr shell::Text writtenTitle{"Electronic Return Written", "Déclaration électronique écrite"};
 constexpr shell::Text writtenText{"The return of %Returns payer(s) with %Slips slip(s) was written to|%File",
                                   "La déclaration de %Returns payeur(s) avec %Slips feuillet(s) a été écrite dans|%File"};
@@ -55,17 +64,36 @@ ReturnRunResult runReturn(const ReturnRunRequest& request, store::FileSet& files
     }
 
     CheckRun check{request.choice.filingTaxYear, request.payerIds, request.user, {}};
-    result.problems = checkBeforeFiling(check, *transmitter, files, &failure);
-    if (!failure) {
-        ui.show(shell::recordMessage(shell::messageTable(request.language), failure.message(), failure.failure().values));
+    auto checked = checkBeforeFiling(check, *transmitter, files);
+    if (!checked) {
+        const auto& failed = checked.result();
+        ui.show(shell::recordMessage(shell::messageTable(request.language), failed.message(), failed.failure().values));
         return result;
     }
+    result.problems = std::move(checked).value();
     if (!result.problems.empty()) {
         const bool goOn = goOnDespiteErrors ? goOnDespiteErrors(result.problems) : !hasErrors(result.problems);
         if (!goOn) {
             result.refusedForProblems = true;
             return result;
         }
+    }
+
+    // One run at a time writes the work files and the XML of a directory;
+    // the lock goes with this run, or with its process.
+    const auto lockPath = request.workDirectory / std::string(store::returnLockFileName);
+    std::string lockError;
+    const auto lock = text::FileLock::tryLock(lockPath, &lockError);
+    if (!lock) {
+        if (lockError.empty()) {
+            ui.show(ui::notice(busyTitle.in(request.language), busyText.in(request.language)));
+        } else {
+            ui.show(ui::notice(busyTitle.in(request.language),
+                               text::replacePlaceholders(lockFailedText.in(request.language),
+                                                         {{"File", lockPath.filename().string()}, {"ErrorText", lockError}})));
+        }
+        result.busy = lockError.empty();
+        return result;
     }
 
     FilingRun run{request.choice.filingTaxYear, request.payerIds, request.user, request.workDirectory, request.language};

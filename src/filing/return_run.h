@@ -24,6 +24,7 @@ struct ReturnRunResult {
     RunOutcome outcome = RunOutcome::Stopped;
     std::vector<Problem> problems;          // found before filing
     bool refusedForProblems = false;        // errors found and the user did not go on
+    bool busy = false;                      // another run was writing the return in the directory
     int returns = 0;
     std::int64_t slips = 0;
     std::filesystem::path xmlFile;          // set when the XML was written

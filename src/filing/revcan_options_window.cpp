@@ -243,13 +243,15 @@ void RevCanOptionsWindow::submissionEdited()
 
 void RevCanOptionsWindow::continueReturn()
 {
-    records::Result failure;
-    auto choice = m_form->complete(&failure);
+    auto done = m_form->complete();
     showHighlights();
+    std::optional<filing::ReturnChoice> choice;
+    if (done)
+        choice = std::move(done).value();
+    else
+        shell::windowServices(m_ctx, m_form->language()).show(done.result().failure());
     if (!choice) {
-        if (!failure.ok())
-            shell::windowServices(m_ctx, m_form->language()).show(failure.failure());
-        // Stays open on the fields to correct.
+        // The fields at fault stay highlighted as the window closes; the run stops.
         m_submission->setFocus();
         finish(cancelled);
         qt::closeDocument(this);

@@ -2,6 +2,7 @@
 
 #include "filing/filing_texts.h"
 #include "filing/work_record_layouts.h"
+#include "platform/text/safe_file.h"
 #include "platform/text/windows1252.h"
 #include "shell/messages.h"
 #include "store/file_names.h"
@@ -172,14 +173,7 @@ void postalCode(Filler& fill, const WorkField& f, std::string_view utf8, bool cl
 }
 
 // The first three characters of a code field ("CAN " gives "CAN").
-std::string_view code3(std::string_view code)
-{
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < code.size(); ++i)
-        if ((static_cast<unsigned char>(code[i]) & 0xC0) != 0x80 && chars++ == 3)
-            return code.substr(0, i);
-    return code;
-}
+std::string_view code3(std::string_view code) { return text::firstCharacters(code, 3); }
 std::string_view code3(const Record& r, std::string_view field) { return code3(r.text(field)); }
 std::string_view code3(const Record& r, int field) { return code3(r.text(field)); }
 
@@ -234,9 +228,16 @@ void accountNumber(Filler& fill, WorkRecord& record, std::string_view bytes, con
                    const WorkField& digits, const WorkField& rest)
 {
     fill.bytes(alpha, bytes.substr(0, 3));
-    fill.digits(digits, bytes.substr(3, 6));
+    // A blank digit part stays blank, as stored (zeros would pass for a
+    // number), and reads as zero: the letters go with it.
+    const auto stored = bytes.substr(3, 6);
+    const bool blankDigits = stored.find_first_not_of(' ') == std::string_view::npos;
+    if (blankDigits)
+        fill.bytes(digits, stored);
+    else
+        fill.digits(digits, stored);
     fill.bytes(rest, bytes.substr(9, 6));
-    if (record.number(digits).value_or(1) == 0)
+    if (blankDigits || record.number(digits).value_or(1) == 0)
         fill.bytes(alpha, "");
 }
 
@@ -300,84 +301,26 @@ namespace {
 // A work file written under a temporary name; removed unless it is committed.
 class PendingFile {
 public:
-    explicit PendingFile(fs::path target)
-        : m_target(std::move(target))
-        , m_temp(m_target.string() + ".tmp")
-    {
-    }
-    ~PendingFile() { discard(); }
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
+    explicit PendingFile(fs::path target) : m_file(std::move(target)) {}
 
-    const fs::path& target() const { return m_target; }
-    bool open()
-    {
-        // Records of a few hundred bytes go out in large writes.
-        m_buffer.resize(1u << 18);
-        m_out.rdbuf()->pubsetbuf(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
-        m_out.open(m_temp, std::ios::binary | std::ios::trunc);
-        return remember(m_out.is_open());
-    }
-    bool write(std::string_view bytes)
-    {
-        m_out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return remember(m_out.good());
-    }
+    const fs::path& target() const { return m_file.target(); }
+    bool open() { return m_file.open(); }
+    bool write(std::string_view bytes) { return m_file.write(bytes); }
     // Overwrites bytes already written; the last write before closing.
-    bool rewrite(std::streamoff at, std::string_view bytes)
-    {
-        m_out.seekp(at);
-        return write(bytes);
-    }
-    bool close()
-    {
-        m_out.close();
-        return remember(!m_out.fail());
-    }
-    bool commit()
-    {
-        std::error_code ec;
-        fs::rename(m_temp, m_target, ec);
-        if (ec) {
-            m_error = ec.message();
-            return false;
-        }
-        m_committed = true;
-        return true;
-    }
+    bool rewrite(std::streamoff at, std::string_view bytes) { return m_file.writeAt(static_cast<std::uint64_t>(at), bytes); }
+    bool close() { return m_file.good(); }
+    bool commit() { return m_file.commit(); }
     // Takes back a committed file when a later one cannot follow it.
     void withdraw()
     {
         std::error_code ec;
-        if (m_committed)
-            fs::remove(m_target, ec);
-        m_committed = false;
+        if (m_file.committed())
+            fs::remove(m_file.target(), ec);
     }
-    void discard()
-    {
-        if (m_committed)
-            return;
-        if (m_out.is_open())
-            m_out.close();
-        std::error_code ec;
-        fs::remove(m_temp, ec);
-    }
-    const std::string& error() const { return m_error; }
+    const std::string& error() const { return m_file.error(); }
 
 private:
-    bool remember(bool ok)
-    {
-        if (!ok && m_error.empty())
-            m_error = errno ? std::generic_category().message(errno) : std::string("write failed");
-        return ok;
-    }
-
-    fs::path m_target;
-    fs::path m_temp;
-    std::vector<char> m_buffer;  // declared before the stream, so it outlives it
-    std::ofstream m_out;
-    std::string m_error;
-    bool m_committed = false;
+    text::SafeFile m_file;
 };
 
 // One run of the pass.
@@ -567,7 +510,7 @@ MakeFileResult Pass::run()
         const fs::path path = dir / std::string(name);
         std::error_code ec;
         fs::remove(path, ec);
-        fs::remove(path.string() + ".tmp", ec);
+        text::removeStaleTemporaries(path);
         if (fs::exists(path)) {
             return stopped({&fileErrorText, {{"File", std::string(name)}, {"ErrorText", ec ? ec.message() : "in use"}}});
         }
@@ -713,16 +656,11 @@ std::filesystem::path summaryWorkFilePath(const std::filesystem::path& workDirec
     return workDirectory / std::string(store::summaryWorkFileName);
 }
 
-std::vector<std::int64_t> taggedPayers(store::FileSet& files, std::int64_t user, Result* failure, int tagNumber)
+records::ValueOr<std::vector<std::int64_t>> taggedPayers(store::FileSet& files, std::int64_t user, int tagNumber)
 {
     std::vector<std::int64_t> ids;
-    auto report = [&](const Result& r) {
-        if (failure)
-            *failure = r;
-        return std::vector<std::int64_t>{};
-    };
     if (auto r = files.open(FileId::TagFile); !r)
-        return report(r);
+        return r;
     auto& tags = files.file(FileId::TagFile);
     tags.record().clear();
     tags.record().setNumber("USR", user);
@@ -736,9 +674,7 @@ std::vector<std::int64_t> taggedPayers(store::FileSet& files, std::int64_t user,
     tags.pause();
     files.close(FileId::TagFile);
     if (r.status() != Status::EndOfFile)
-        return report(r);
-    if (failure)
-        *failure = Result::success();
+        return r;
     return ids;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/records/record.h"
 #include "platform/records/result.h"
+#include "platform/records/value_or.h"
 #include "platform/ui/language.h"
 #include "platform/ui/ui.h"
 #include "store/file_set.h"
@@ -49,8 +50,8 @@ std::filesystem::path summaryWorkFilePath(const std::filesystem::path& workDirec
 // The payers the operator tagged for a job, by payer name and then id
 // (TF_:PayerKey). The TagFile of files is opened and closed here; a file
 // that cannot be read gives the failure and no payer.
-std::vector<std::int64_t> taggedPayers(store::FileSet& files, std::int64_t user, records::Result* failure = nullptr,
-                                       int tagNumber = electronicReturnJob);
+records::ValueOr<std::vector<std::int64_t>> taggedPayers(store::FileSet& files, std::int64_t user,
+                                                         int tagNumber = electronicReturnJob);
 
 // The transmitter's country code: that of its lookup row (TRA:PDL_COUNTRY),
 // "CAN" when there is no such row or no lookup file. Nothing, with the

@@ -1,5 +1,7 @@
 #include "filing/xml_writer.h"
 
+#include "platform/text/windows1252.h"
+#include "platform/text/safe_file.h"
 #include "filing/filing_texts.h"
 #include "filing/work_record_layouts.h"
 
@@ -37,46 +39,31 @@ constexpr std::string_view headerLines[] = {
     R"(xsi:noNamespaceSchemaLocation="layout-topologie.xsd">)",
 };
 
-std::string_view trimRight(std::string_view s)
-{
-    const auto last = s.find_last_not_of(' ');
-    return last == std::string_view::npos ? std::string_view() : s.substr(0, last + 1);
-}
 
 bool allZeros(std::string_view s) { return !s.empty() && s.find_first_not_of('0') == std::string_view::npos; }
 
 std::string errnoText() { return errno ? std::generic_category().message(errno) : std::string("input/output error"); }
 
 // The Submission's lines, written to a temporary file that replaces the
-// XML file only when it is finished.
+// XML file (an earlier run's included) only when it is finished.
 class XmlFile {
 public:
-    explicit XmlFile(fs::path target) : m_target(std::move(target)), m_temp(m_target.string() + ".tmp") {}
-    ~XmlFile()
-    {
-        if (m_out.is_open())
-            m_out.close();
-        if (!m_committed) {
-            std::error_code ec;
-            fs::remove(m_temp, ec);
-        }
-    }
+    explicit XmlFile(fs::path target) : m_file(std::move(target)) {}
     XmlFile(const XmlFile&) = delete;
     XmlFile& operator=(const XmlFile&) = delete;
 
     bool open()
     {
-        m_out.open(m_temp, std::ios::binary | std::ios::trunc);
         m_buffer.reserve((1u << 20) + 4096);
-        return check(m_out.is_open());
+        return m_file.open();
     }
-    bool good() const { return m_error.empty(); }
-    const std::string& error() const { return m_error; }
+    bool good() const { return m_file.good(); }
+    const std::string& error() const { return m_file.error(); }
 
     // A line without indentation or escaping, left out when blank.
     void raw(std::string_view text)
     {
-        if (!trimRight(text).empty())
+        if (!text::trimRight(text).empty())
             line(0, text);
     }
     void line(int level, std::string_view text);
@@ -87,7 +74,7 @@ public:
     // required one is written even empty.
     void element(int level, std::string_view name, std::string_view value, bool required)
     {
-        value = trimRight(value);
+        value = text::trimRight(value);
         if (!required && (value.empty() || allZeros(value)))
             return;
         m_buffer.append(static_cast<std::size_t>(level), ' ');
@@ -111,17 +98,7 @@ public:
     bool commit()
     {
         flush();
-        m_out.close();
-        if (!check(!m_out.fail()))
-            return false;
-        std::error_code ec;
-        fs::rename(m_temp, m_target, ec);
-        if (ec) {
-            m_error = ec.message();
-            return false;
-        }
-        m_committed = true;
-        return true;
+        return m_file.commit();
     }
 
 private:
@@ -162,24 +139,12 @@ private:
     }
     void flush()
     {
-        m_out.write(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
+        m_file.write(m_buffer);
         m_buffer.clear();
-        check(m_out.good());
     }
 
-    bool check(bool ok)
-    {
-        if (!ok && m_error.empty())
-            m_error = errnoText();
-        return ok;
-    }
-
-    fs::path m_target;
-    fs::path m_temp;
-    std::ofstream m_out;
+    text::SafeFile m_file;
     std::string m_buffer;
-    std::string m_error;
-    bool m_committed = false;
 };
 
 // Indented by level blanks; nothing is cut, since a cut line or value would
@@ -187,7 +152,7 @@ private:
 void XmlFile::line(int level, std::string_view text)
 {
     m_buffer.append(static_cast<std::size_t>(level), ' ');
-    m_buffer += trimRight(text);
+    m_buffer += text::trimRight(text);
     m_buffer += "\r\n";
     flushIfFull();
 }
@@ -245,7 +210,7 @@ bool Writer::record(std::string_view bytes)
 void Writer::transmitter(const WorkRecord& r)
 {
     m_seenTransmitter = true;
-    m_reportType = std::string(trimRight(r.raw(rct("FEDDATATYPE"))));
+    m_reportType = std::string(text::trimRight(r.raw(rct("FEDDATATYPE"))));
     for (auto line : headerLines)
         m_out.raw(line);
     auto& o = m_out;
@@ -458,12 +423,7 @@ XmlResult writeXmlReturn(const XmlRun& run, ui::Ui& ui)
         return result;
     };
 
-    // The file of an earlier run under this name goes first, whatever this run makes.
     std::error_code ec;
-    fs::remove(run.xmlFile, ec);
-    if (fs::exists(run.xmlFile))
-        return stop(unwritableText, {{"File", run.xmlFile.filename().string()}, {"ErrorText", ec ? ec.message() : "in use"}});
-
     // The work file is read in large reads, not a record at a time.
     std::vector<char> inBuffer(1u << 18);
     std::ifstream in;
@@ -504,8 +464,12 @@ XmlResult writeXmlReturn(const XmlRun& run, ui::Ui& ui)
     }
     if (!writer.finished())
         return damaged(total);
-    if (writer.slips() == 0)
+    if (writer.slips() == 0) {
+        // A whole run with nothing to file leaves no return under this name;
+        // a run that stops half-way leaves the earlier one as it was.
+        fs::remove(run.xmlFile, ec);
         return stop(nothingToFileText, {}, RunOutcome::NothingToFile);
+    }
     if (progress.cancelled()) {
         result.outcome = RunOutcome::Cancelled;
         return result;

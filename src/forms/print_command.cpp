@@ -52,31 +52,6 @@ std::optional<Copy> copyNamed(const std::string& name)
     return std::nullopt;
 }
 
-std::optional<std::int64_t> chooseOperator(store::FileSet& files, const std::string& name, std::ostream& err)
-{
-    if (auto opened = files.open(store::FileId::Users); !opened) {
-        err << "nr4: " << ui::messageLine(shell::recordMessage(opened.message(), opened.failure().values)) << "\n";
-        return std::nullopt;
-    }
-    auto& users = files.file(store::FileId::Users);
-    std::optional<std::int64_t> chosen;
-    if (name.empty()) {
-        const auto count = users.count().value_or(0);
-        if (count == 1 && users.set(0) && users.next())
-            chosen = users.record().number("AUTOINC");
-        else
-            err << "nr4: name the operator with --operator (" << count << " operators on file)\n";
-    } else {
-        users.record().setText("USERNAME", name);
-        if (users.fetch("KeyUserName"))
-            chosen = users.record().number("AUTOINC");
-        else
-            err << "nr4: no operator is named " << name << "\n";
-    }
-    users.pause();
-    files.close(store::FileId::Users);
-    return chosen;
-}
 
 // The payer of a recipient, or 0 when there is no such recipient.
 std::int64_t payerOf(store::FileSet& files, std::int64_t recipient)
@@ -261,7 +236,7 @@ int runPrintCommand(const PrintCommandOptions& o, const std::filesystem::path& s
     globals.update([&](shell::GlobalValues& v) { v = started.values; });
     const Language language = started.values.language();
     store::FileSet files(globals.fileNamesSource());
-    const auto user = chooseOperator(files, o.operatorName, err);
+    const auto user = shell::chooseOperator(files, o.operatorName, err);
     if (!user)
         return 2;
     globals.update([&](shell::GlobalValues& v) { v.user = *user; });

@@ -707,7 +707,12 @@ XmlImportOutcome Reader::run(bool storeIt)
         m_outcome.failure = r;
         return m_outcome;
     }
-    m_transmitterOnFile = m_files.file(FileId::Transmitter).count().value_or(0) > 0;
+    const auto transmitters = m_files.file(FileId::Transmitter).count();
+    if (!transmitters) {
+        m_outcome.failure = transmitters.result();
+        return m_outcome;
+    }
+    m_transmitterOnFile = *transmitters > 0;
     if (!stream(false) || m_outcome.problems.hasErrors()) {
         if (m_outcome.end != XmlImportEnd::Cancelled)
             m_outcome.end = XmlImportEnd::Refused;

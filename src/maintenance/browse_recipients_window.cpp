@@ -148,7 +148,7 @@ void BrowseRecipientsWindow::openForm(windows::FormMode mode)
             return;
         const records::Record listed = *row;
         records::Result counted;
-        if (records::Result r = removeRecipient(*m_files, listed, m_payerId, &counted); !r)
+        if (records::Result r = removeRecipient(*m_files, listed, m_payerId, counted); !r)
             services().show(r.failure());
         else if (!counted)
             services().show(counted.failure());

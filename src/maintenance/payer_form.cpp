@@ -28,7 +28,7 @@ constexpr Text typeOriginal{"Type = Original"};
 constexpr Text typeAmended{"Type = AMENDED", "Type = MODIFIÉ"};
 constexpr Text typeCancelled{"Type = CANCELLED", "Type = ANNULÉ"};
 constexpr Text mismatchTitle{"ERROR requiring correction", "ERREUR - Correction requise"};
-constexpr Text mismatchText{"Mismatched province and country", "Le province n'existe pas dans ce pays."};
+constexpr Text mismatchText{"Mismatched province and country", "La province n'existe pas dans ce pays."};
 // The prompt and the tip of the account number entry.
 constexpr Text accountTitle{"NR account number", "Numéro de compte NR"};
 constexpr Text accountText{"Format: 3 letters, 6 numbers", "Format : 3 lettres, 6 chiffres"};

@@ -22,16 +22,6 @@ constexpr std::size_t lineChars = 35;
 
 bool blank(std::string_view s) { return text::trimRight(s).empty(); }
 
-// The first n characters of UTF-8 text, never a character cut in two.
-std::string clipped(std::string_view utf8, std::size_t n)
-{
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80 && chars++ == n)
-            return std::string(utf8.substr(0, i));
-    }
-    return std::string(utf8);
-}
 
 }  // namespace
 
@@ -94,7 +84,7 @@ std::array<std::string, 5> payerAddressBlock(const records::Record& payer, recor
     for (const auto& line : lines) {
         const auto trimmed = text::trimRight(line);
         if (!trimmed.empty())
-            block[out++] = clipped(trimmed, lineChars);
+            block[out++] = std::string(text::firstCharacters(trimmed, lineChars));
     }
     return block;
 }

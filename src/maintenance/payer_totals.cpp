@@ -45,8 +45,14 @@ Result PayerTotals::start()
     r.setNumber("PAYERAUTOINC", m_payerId);
     m_figures = {};
     m_countsStored = false;
-    Result counted;
-    m_expected = recipients.countRange(key, 1, &counted).value_or(0);
+    // The count is the progress bar's whole: a file that cannot be counted cannot be read either.
+    const auto expected = recipients.countRange(key, 1);
+    if (!expected) {
+        m_state = State::Failed;
+        m_failure = expected.result();
+        return m_failure;
+    }
+    m_expected = *expected;
     // Six values of each recipient are all the totals need.
     recipients.setReadFields({m_print, m_box16, m_box17, m_box26, m_box27});
     if (Result positioned = recipients.set(key, records::Position::AtBuffer, 1); !positioned) {

@@ -10,13 +10,6 @@ namespace {
 
 constexpr std::string_view section = "Global";
 
-std::string trimmed(std::string_view s)
-{
-    s = text::trimRight(s);
-    while (!s.empty() && s.front() == ' ')
-        s.remove_prefix(1);
-    return std::string(s);
-}
 
 }  // namespace
 
@@ -41,7 +34,7 @@ void Preferences::setPreviewReports(bool on) { setFlag(&shell::GlobalValues::pre
 
 PreferencesClose Preferences::close(std::string_view entered)
 {
-    const std::string typed = trimmed(entered);
+    const std::string typed = std::string(text::trimBlanks(entered));
     // An address outside Canada and the United States is no default for new records.
     if (typed.empty() || text::compareFolded(typed, outsideCode) == 0)
         return PreferencesClose::ProvinceRefused;

@@ -37,7 +37,7 @@ constexpr Text negativeAmount{
     "Le montant de %Field ne peut pas être négatif : le feuillet NR4 n'a pas de signe et l'administration fiscale "
     "refuse les montants négatifs."};
 constexpr Text mismatchTitle{"ERROR requiring correction", "ERREUR - Correction requise"};
-constexpr Text mismatchText{"Mismatched province and country", "Le province n'existe pas dans ce pays."};
+constexpr Text mismatchText{"Mismatched province and country", "La province n'existe pas dans ce pays."};
 
 // The captions of the form, as messages name its fields.
 struct FieldCaption {
@@ -143,10 +143,9 @@ ui::Message mismatchedProvinceMessage(Language language)
     return ui::notice(mismatchTitle.in(language), mismatchText.in(language));
 }
 
-Result storeRecipient(store::FileSet& files, RecipientStore how, std::int64_t payerId, Result* counted)
+Result storeRecipient(store::FileSet& files, RecipientStore how, std::int64_t payerId, Result& counted)
 {
-    if (counted)
-        *counted = Result::success();
+    counted = Result::success();
     auto& recipients = files.file(FileId::Recipient);
     // The count reads and writes through the second handles; opened here (the
     // opens are counted) so that the transaction can lock them up front.
@@ -168,9 +167,7 @@ Result storeRecipient(store::FileSet& files, RecipientStore how, std::int64_t pa
         if (result) {
             // The record is kept whatever the count does: the buffer already
             // took the new revision.
-            Result count = refreshPayerCounts(files, payerId);
-            if (counted)
-                *counted = count;
+            counted = refreshPayerCounts(files, payerId);
             result = tx.commit();
         }
     }
@@ -447,14 +444,9 @@ bool RecipientForm::boxLocked(int field) const
 
 Exemption RecipientForm::exemptionOf(std::string_view code) const
 {
-    const auto c = clipped(code);
-    if (c.empty())
-        return {};
-    auto& lookupFile = m_files.file(FileId::Lookup);
-    if (!m_lookupOpen || !lookupFile.isOpen())
-        return {};  // nothing to judge the code by
-    if (const auto row = findByCode(lookupFile, topic::exemptionCode, c))
-        return {clipped(row->description), false};
+    // The table is the program's own: a code is judged with or without the lookup file.
+    if (const auto description = store::exemptionDescription(clipped(code)))
+        return {std::string(*description), false};
     return {exemptionError.in(language()), true};
 }
 
@@ -538,7 +530,7 @@ Result RecipientForm::store(windows::FormMode mode)
                              : mode == windows::FormMode::Change ? RecipientStore::Change
                                                               : RecipientStore::Remove;
     Result counted;
-    const Result stored = storeRecipient(m_files, how, m_payerId, &counted);
+    const Result stored = storeRecipient(m_files, how, m_payerId, counted);
     // The record is kept even when its payer's counts could not be stored.
     if (stored && !counted)
         services().show(counted.failure());

@@ -59,8 +59,8 @@ struct Exemption {
 // is written. A save that went through is kept even when the count could not
 // be stored; counted then tells (the "NR4" totals store them again).
 enum class RecipientStore { Insert, Change, Remove };
-records::Result storeRecipient(store::FileSet& files, RecipientStore how, std::int64_t payerId,
-                               records::Result* counted = nullptr);
+[[nodiscard]] records::Result storeRecipient(store::FileSet& files, RecipientStore how, std::int64_t payerId,
+                                             records::Result& counted);
 
 class RecipientForm {
 public:

@@ -22,19 +22,6 @@ std::string clipped(std::string_view s) { return std::string(text::trimRight(s))
 
 bool blank(std::string_view s) { return text::trimRight(s).find_first_not_of(' ') == std::string_view::npos; }
 
-// At most width characters of UTF-8 text.
-std::string cut(const std::string& utf8, std::size_t width)
-{
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
-            if (chars == width)
-                return utf8.substr(0, i);
-            ++chars;
-        }
-    }
-    return utf8;
-}
 
 }  // namespace
 
@@ -52,7 +39,7 @@ AddressBlock recipientAddressBlock(const Record& r)
     if (clipped(r.text("PROV")) != outsideCode)
         lines[n] = clipped(lines[n]) + "  " + std::string(r.text("PROV")) + "  " + std::string(r.text("PCODE"));
     for (auto& line : lines)
-        line = clipped(cut(line, blockWidth));
+        line = clipped(std::string(text::firstCharacters(line, blockWidth)));
     return lines;
 }
 
@@ -80,7 +67,7 @@ std::array<std::string, 6> factCaptions(Language language)
     return out;
 }
 
-records::Result removeRecipient(store::FileSet& files, const Record& listed, std::int64_t payerId, records::Result* counted)
+records::Result removeRecipient(store::FileSet& files, const Record& listed, std::int64_t payerId, records::Result& counted)
 {
     files.record(store::FileId::Recipient) = listed;
     return storeRecipient(files, RecipientStore::Remove, payerId, counted);

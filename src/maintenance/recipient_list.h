@@ -35,7 +35,7 @@ std::array<std::string, 6> factCaptions(Language language);
 // Deletes the recipient as the list read it (a change made elsewhere since
 // is refused) and counts the payer's recipients afresh. The recipient file of
 // files must be open. counted tells whether the counts were stored.
-records::Result removeRecipient(store::FileSet& files, const records::Record& listed, std::int64_t payerId,
-                                records::Result* counted = nullptr);
+[[nodiscard]] records::Result removeRecipient(store::FileSet& files, const records::Record& listed, std::int64_t payerId,
+                                              records::Result& counted);
 
 }  // namespace nr4::maintenance

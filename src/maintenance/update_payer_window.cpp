@@ -84,7 +84,7 @@ constexpr Text memoPrompt{"Memo", "Notes"};
 constexpr Text memoTip{"Notes to yourself", "Notes à vous-même"};
 constexpr Text certificationGroup{"Certification", "Attestation"};
 constexpr Text printDatePrompt{"Print date?", "Imprime la date?"};
-constexpr Text defaultTitlePrompt{"Use default title?", "Utiilisez le titre implicite?"};
+constexpr Text defaultTitlePrompt{"Use default title?", "Utilisez le titre implicite?"};
 constexpr Text titlePrompt{"Title", "Titre"};
 constexpr Text contactGroup{"Contact", "Personne-ressource"};
 constexpr Text defaultNamePrompt{"Use default name?", "Utilisez le nom implicite?"};

@@ -17,8 +17,13 @@ std::optional<TagOutcome> runWindow(shell::DesktopContext& ctx, TagListWindow* w
     QEventLoop loop;
     QObject::connect(window, &TagListWindow::finished, &loop, [&](long n) {
         count = n;
-        if (n > 0 && window->selection().kind() == SelectionKind::Payers)
-            payers = window->selection().selectedPayers();
+        if (n > 0 && window->selection().kind() == SelectionKind::Payers) {
+            // A selection that cannot be read back (reported already) ends the job.
+            if (auto selected = window->selection().selectedPayers())
+                payers = std::move(selected).value();
+            else
+                count = 0;
+        }
         loop.quit();
     });
     if (ctx.openDocument)

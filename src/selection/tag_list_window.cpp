@@ -237,7 +237,8 @@ void TagListWindow::tagAll()
 {
     held([&] {
         const int key = pager().key();
-        if (m_selection->candidates() < progressFrom)
+        // A count that fails is met again, and reported, by the job.
+        if (const auto total = m_selection->candidates(); total && *total < progressFrom)
             m_selection->tagAll(key, nullptr, [this] { giveTurn(); });
         else
             inJob([key](TagSelection& selection, ui::Progress& progress) { selection.tagAll(key, &progress); });
@@ -250,7 +251,8 @@ void TagListWindow::flipAll()
 {
     held([&] {
         const int key = pager().key();
-        if (m_selection->candidates() < progressFrom)
+        // A count that fails is met again, and reported, by the job.
+        if (const auto total = m_selection->candidates(); total && *total < progressFrom)
             m_selection->flipAll(key, nullptr, [this] { giveTurn(); });
         else
             inJob([key](TagSelection& selection, ui::Progress& progress) { selection.flipAll(key, &progress); });

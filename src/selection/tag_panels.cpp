@@ -1,5 +1,6 @@
 #include "selection/tag_panels.h"
 
+#include "platform/text/windows1252.h"
 #include "shell/texts.h"
 
 #include <string_view>

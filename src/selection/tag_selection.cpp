@@ -51,16 +51,12 @@ constexpr Text cancelled{"Cancelled", "Annulé"};
 constexpr long long progressEvery = 200;
 constexpr std::int64_t transmitterId = 1;
 
-// A one-character code read as a number; 0 when it is none.
-bool readById(RecordFile& file, std::int64_t id, Result* failure = nullptr, std::string_view field = "AUTOINC",
-              std::string_view key = "KeyAutoInc")
+// Reads the record whose field holds id into the file's buffer.
+Result readById(RecordFile& file, std::int64_t id, std::string_view field = "AUTOINC", std::string_view key = "KeyAutoInc")
 {
     file.record().clear();
     file.record().setNumber(field, id);
-    const Result r = file.fetch(key);
-    if (failure)
-        *failure = r;
-    return r.ok();
+    return file.fetch(key);
 }
 
 }  // namespace
@@ -158,8 +154,8 @@ Result TagSelection::open()
     m_returnDataType = m_request.returnDataType;
     if (forReturn && m_returnDataType.empty()) {
         auto& transmitter = m_files->file(FileId::Transmitter);
-        Result read;
-        if (readById(transmitter, transmitterId, &read))
+        const Result read = readById(transmitter, transmitterId);
+        if (read)
             m_returnDataType = std::string(transmitter.record().text("FEDDATATYPE"));
         else if (read.status() != Status::NotFound)
             return read;
@@ -196,8 +192,8 @@ void TagSelection::start(const GiveTurn& giveTurn, const std::function<void(cons
         const auto current = m_globals.get().currentPayer;
         if (current != 0) {
             auto& payers = m_files->file(FileId::Payer2);
-            Result read;
-            if (readById(payers, current, &read)) {
+            const Result read = readById(payers, current);
+            if (read) {
                 // A payer the list would not offer is not slipped into the selection.
                 if (offeredByJob(payers.record()))
                     m_store.tagRecord(job(), current, std::to_string(current));
@@ -266,14 +262,14 @@ RecordFile& TagSelection::walker()
     return m_files->file(kind() == SelectionKind::Payers ? FileId::Payer2 : FileId::Recipient2);
 }
 
-long long TagSelection::candidates()
+records::ValueOr<std::int64_t> TagSelection::candidates()
 {
     auto& rows = walker();
     if (kind() == SelectionKind::Payers)
-        return rows.count().value_or(0);
+        return rows.count();
     rows.record().clear();
     setRange(rows.record());
-    return rows.countRange(identifierKey(), rangeComponents()).value_or(0);
+    return rows.countRange(identifierKey(), rangeComponents());
 }
 
 bool TagSelection::offeredByJob(const Record& row) const
@@ -286,8 +282,8 @@ bool TagSelection::offeredByJob(const Record& row) const
 std::optional<Record> TagSelection::source(std::int64_t id)
 {
     auto& file = m_files->file(kind() == SelectionKind::Payers ? FileId::Payer : FileId::Recipient);
-    Result read;
-    if (readById(file, id, &read))
+    const Result read = readById(file, id);
+    if (read)
         return file.record();
     if (read.status() != Status::NotFound)
         report(read);
@@ -303,8 +299,14 @@ std::string TagSelection::lookupDescription(std::int64_t lookupId)
     if (!m_haveLookup || lookupId == 0)
         return {};
     auto& lookup = m_files->file(FileId::Lookup);
-    if (!readById(lookup, lookupId))
+    if (Result read = readById(lookup, lookupId); !read) {
+        // A lookup file that cannot be read is told once; the list goes on without descriptions.
+        if (read.status() != Status::NotFound) {
+            m_haveLookup = false;
+            report(read);
+        }
         return {};
+    }
     return std::string(lookup.record().text("DESC"));
 }
 
@@ -371,7 +373,12 @@ WalkOutcome TagSelection::walk(int key, Act act, ui::Progress* progress, const G
     auto& tags = m_files->file(FileId::TagFile);
     long long total = 0;
     if (progress) {
-        total = candidates();
+        const auto counted = candidates();
+        if (!counted) {
+            report(counted.result());
+            return outcome;
+        }
+        total = *counted;
         progress->setProgress(0, total);
     }
     records::Transaction tx(m_files->owner(), {&tags});
@@ -425,8 +432,8 @@ WalkOutcome TagSelection::walk(int key, Act act, ui::Progress* progress, const G
 std::optional<std::int64_t> TagSelection::nearestTagged(int key, std::int64_t fromId, bool forward, const GiveTurn& giveTurn)
 {
     auto& rows = walker();
-    Result read;
-    if (!readById(rows, fromId, &read)) {
+    const Result read = readById(rows, fromId);
+    if (!read) {
         report(read);
         return std::nullopt;
     }
@@ -475,8 +482,8 @@ ConfirmOutcome TagSelection::confirm(ui::Progress* progress, const GiveTurn& giv
     if (kind() == SelectionKind::Payers) {
         auto& payers = m_files->file(FileId::Payer2);
         for (const auto id : tags) {
-            Result read;
-            if (readById(payers, id, &read)) {
+            const Result read = readById(payers, id);
+            if (read) {
                 m_store.setPayer(job(), id, payers.record().text("SLIPNAME_01"), id);
                 ++count;
             } else {
@@ -601,8 +608,8 @@ Result TagSelection::rebuildQueue(const std::vector<std::int64_t>& tags, long& c
                 }
             }
         } else {
-            Result read;
-            if (readById(recipients, id, &read)) {
+            const Result read = readById(recipients, id);
+            if (read) {
                 if (Result q = enqueue(recipients.record()); !q)
                     return q;
             } else if (read.status() != Status::NotFound) {
@@ -617,27 +624,34 @@ Result TagSelection::rebuildQueue(const std::vector<std::int64_t>& tags, long& c
     return Result::success();
 }
 
-std::vector<std::int64_t> TagSelection::selectedPayers()
+records::ValueOr<std::vector<std::int64_t>> TagSelection::selectedPayers()
 {
     std::vector<std::int64_t> ids;
     if (Result r = m_files->open(FileId::TagFile); !r) {
         report(r);
-        return ids;
+        return r;
     }
     auto& tags = m_files->file(FileId::TagFile);
     tags.record().clear();
     tags.record().setNumber("USR", m_store.user());
     tags.record().setNumber("TBL", job());
-    if (tags.set(tags.def().keyIndex("PayerKey"), Position::AtBuffer, 2)) {
-        while (tags.next()) {
-            const auto payer = tags.record().number("PAYERAUTOINC");
-            if (payer != 0)
-                ids.push_back(payer);
-        }
+    Result r = tags.set(tags.def().keyIndex("PayerKey"), Position::AtBuffer, 2);
+    while (r) {
+        r = tags.next();
+        if (!r)
+            break;
+        const auto payer = tags.record().number("PAYERAUTOINC");
+        if (payer != 0)
+            ids.push_back(payer);
     }
     tags.pause();
     tags.record().clear();
     m_files->close(FileId::TagFile);
+    // Part of the selection is no selection: the job must not go on with it.
+    if (r.status() != Status::EndOfFile) {
+        report(r);
+        return r;
+    }
     return ids;
 }
 

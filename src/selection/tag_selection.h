@@ -3,6 +3,7 @@
 #include "selection/tag_store.h"
 #include "platform/records/record.h"
 #include "platform/records/result.h"
+#include "platform/records/value_or.h"
 #include "platform/ui/language.h"
 #include "platform/ui/message.h"
 #include "shell/globals.h"
@@ -147,7 +148,7 @@ public:
     // change.
     bool shows(const records::Record& row);
     // The rows a walk may go through at most (for its progress).
-    long long candidates();
+    records::ValueOr<std::int64_t> candidates();
 
     // The job's filter on a payer or recipient record.
     bool offeredByJob(const records::Record& row) const;
@@ -181,8 +182,9 @@ public:
     // queue; all of it in one transaction.
     ConfirmOutcome confirm(ui::Progress* progress = nullptr, const GiveTurn& giveTurn = {});
 
-    // The payers of the confirmed selection in TF_:PayerKey order.
-    std::vector<std::int64_t> selectedPayers();
+    // The payers of the confirmed selection in TF_:PayerKey order; a tag file
+    // that cannot be read is reported and given instead.
+    records::ValueOr<std::vector<std::int64_t>> selectedPayers();
 
 private:
     enum class Act { Tag, Flip };

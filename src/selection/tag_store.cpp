@@ -38,36 +38,15 @@ bool isNumeric(std::string_view s)
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string_view trimmed(std::string_view s)
-{
-    while (!s.empty() && s.front() == ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    return s;
-}
-
-// The first count characters of a UTF-8 text.
-std::string leadingCharacters(std::string_view utf8, std::size_t count)
-{
-    std::size_t i = 0;
-    while (i < utf8.size() && count > 0) {
-        ++i;
-        while (i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80)
-            ++i;
-        --count;
-    }
-    return std::string(utf8.substr(0, i));
-}
 
 }  // namespace
 
 std::string tagValueText(std::string_view value)
 {
-    const auto digits = trimmed(value);
+    const auto digits = text::trimBlanks(value);
     if (isNumeric(digits) && digits.size() <= valueLength)
         return std::string(valueLength - digits.size(), ' ') + std::string(digits);
-    return leadingCharacters(value, valueLength);
+    return std::string(text::firstCharacters(value, valueLength));
 }
 
 TagStore::TagStore(store::FileSet& files, std::int64_t user, FailureReporter report)

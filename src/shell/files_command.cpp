@@ -1,5 +1,6 @@
 #include "shell/files_command.h"
 
+#include "platform/ui/console_ui.h"
 #include "shell/messages.h"
 #include "shell/startup.h"
 #include "store/file_names.h"
@@ -61,7 +62,8 @@ int report(const std::filesystem::path& programDir, const std::filesystem::path&
     existed[store::FileId::Users] = usersExisted;
     for (auto id : order) {
         auto& handle = files.file(id);
-        auto opened = files.open(id);
+        // Each file on its own, so that a failure is reported with its own file.
+        auto opened = files.openAlone(id);
         out << "  " << handle.displayName() << " (" << fileWord(id) << "): ";
         if (!opened) {
             // The lookup files are reference data shipped with the program, never created.
@@ -69,11 +71,18 @@ int report(const std::filesystem::path& programDir, const std::filesystem::path&
                 ++failures;
             const auto m = shell::recordMessage(opened.message(), opened.failure().values);
             out << (opened.status() == records::Status::FileMissing ? "missing, not created" : "cannot be opened")
-                      << "\n    " << m.title << ": " << m.text << "\n";
+                << "\n    " << ui::messageLine(m) << "\n";
             continue;
         }
         const auto n = handle.count();
-        out << (existed[id] ? "found" : "created") << ", " << (n ? *n : 0) << " records\n";
+        out << (existed[id] ? "found" : "created");
+        if (n) {
+            out << ", " << *n << " records\n";
+        } else {
+            ++failures;
+            const auto m = shell::recordMessage(n.result().message(), n.result().failure().values);
+            out << ", records not counted\n    " << m.title << ": " << m.text << "\n";
+        }
         if (opened.hasNotice()) {
             const auto m = shell::recordMessage(opened.message(), opened.failure().values);
             out << "    " << m.title << ": " << m.text << "\n";

@@ -4,6 +4,7 @@
 #include "platform/qt/access_keys.h"
 #include "platform/qt/qt_translations.h"
 #include "shell/frame_rules.h"
+#include "shell/messages.h"
 #include "shell/splash_window.h"
 #include "shell/startup.h"
 #include "shell/texts.h"
@@ -188,11 +189,14 @@ void MainWindow::showSplash(bool noOperators)
     m_splash = new SplashWindow([this] {
         m_splash = nullptr;
         // The operator list opens by itself only while the file still holds none.
-        std::int64_t count = 0;
         if (m_splashOpensOperators) {
-            onlyOperator(m_globals.get().fileNames(), &count);
-            if (count == 0)
+            const auto values = m_globals.get();
+            if (auto operators = operatorsOnFile(values.fileNames()); !operators) {
+                const auto& failed = operators.result();
+                m_context.ui.show(recordMessage(messageTable(values.language()), failed.message(), failed.failure().values));
+            } else if (operators->count == 0) {
                 runCommand("?BROWSEOPERATORS");
+            }
         }
     });
     m_splash->move(geometry().center() - m_splash->rect().center());

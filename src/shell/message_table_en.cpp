@@ -165,6 +165,10 @@ constexpr MessageEntry kEntries[] = {
     {110, MessageKind::Notice,
      "Field Value Error",
      "The amount of %Field cannot be negative: the NR4 summary has no sign, and the tax authority refuses negative amounts."},
+    // A value another program wrote into a record file that its field cannot hold.
+    {111, MessageKind::Notice,
+     "Stored Value Error",
+     "Record %Record of file %File holds in %Field a value that does not fit it: %Message.|It is not used."},
 };
 
 }  // namespace

@@ -165,6 +165,9 @@ constexpr MessageEntry kEntries[] = {
     {110, MessageKind::Notice,
      "Erreur de valeur de champ",
      "Le montant de %Field ne peut pas être négatif : le sommaire NR4 n'a pas de signe et l'administration fiscale refuse les montants négatifs."},
+    {111, MessageKind::Notice,
+     "Erreur de valeur enregistrée",
+     "L'enregistrement %Record du fichier %File contient dans %Field une valeur qui ne lui convient pas : %Message.|Il n'est pas utilisé."},
 };
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "shell/startup.h"
 
 #include "platform/settings/ini_file.h"
+#include "platform/ui/console_ui.h"
 #include "shell/messages.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
 
+#include <ostream>
 #include <system_error>
 
 namespace nr4::shell {
@@ -22,21 +24,64 @@ bool flag(const settings::IniFile& ini, const char* key, long fallback)
 
 }  // namespace
 
-std::optional<std::int64_t> onlyOperator(const store::FileNames& names, std::int64_t* count)
+records::ValueOr<OperatorsOnFile> operatorsOnFile(const store::FileNames& names)
 {
     store::FileSet files([names] { return names; });
-    if (!files.open(store::FileId::Users))
-        return std::nullopt;
+    if (records::Result opened = files.open(store::FileId::Users); !opened)
+        return opened;
     auto& users = files.file(store::FileId::Users);
-    const auto n = users.count().value_or(0);
-    if (count)
-        *count = n;
-    if (n != 1)
+    const auto n = users.count();
+    if (!n)
+        return n.result();
+    OperatorsOnFile found;
+    found.count = *n;
+    if (found.count != 1)
+        return found;
+    if (records::Result positioned = users.set(0); !positioned)
+        return positioned;
+    if (records::Result read = users.next(); !read)
+        return read;
+    found.only = users.record().number("AUTOINC");
+    users.pause();
+    return found;
+}
+
+std::optional<std::int64_t> chooseOperator(store::FileSet& files, const std::string& name, std::ostream& err)
+{
+    if (auto opened = files.open(store::FileId::Users); !opened) {
+        err << "nr4: " << ui::messageLine(recordMessage(opened.message(), opened.failure().values)) << "\n";
         return std::nullopt;
-    users.set(0);
-    if (!users.next())
-        return std::nullopt;
-    return users.record().number("AUTOINC");
+    }
+    auto& users = files.file(store::FileId::Users);
+    std::optional<std::int64_t> chosen;
+    if (name.empty()) {
+        auto report = [&err](const records::Result& failed) {
+            err << "nr4: " << ui::messageLine(recordMessage(failed.message(), failed.failure().values)) << "\n";
+        };
+        const auto count = users.count();
+        if (!count) {
+            report(count.result());
+        } else if (*count == 1) {
+            records::Result read = users.set(0);
+            if (read)
+                read = users.next();
+            if (read)
+                chosen = users.record().number("AUTOINC");
+            else
+                report(read);
+        } else {
+            err << "nr4: name the operator with --operator (" << *count << " operators on file)\n";
+        }
+    } else {
+        users.record().setText("USERNAME", name);
+        if (users.fetch("KeyUserName"))
+            chosen = users.record().number("AUTOINC");
+        else
+            err << "nr4: no operator is named " << name << "\n";
+    }
+    users.pause();
+    files.close(store::FileId::Users);
+    return chosen;
 }
 
 void applyLanguage(GlobalValues& v)
@@ -93,8 +138,14 @@ StartupOutcome startUp(const StartupOptions& options)
         out.notices.push_back(m);
     }
 
-    if (auto only = onlyOperator(v.fileNames(), &out.operatorsOnFile))
-        v.user = *only;
+    if (auto operators = operatorsOnFile(v.fileNames())) {
+        out.operatorsOnFile = operators->count;
+        if (operators->only)
+            v.user = *operators->only;
+    } else {
+        const auto& failed = operators.result();
+        out.notices.push_back(recordMessage(messageTable(v.language()), failed.message(), failed.failure().values));
+    }
     return out;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/records/value_or.h"
 #include "platform/ui/message.h"
 #include "shell/globals.h"
+#include "store/file_set.h"
 
 #include <filesystem>
+#include <iosfwd>
 #include <optional>
 #include <vector>
 
@@ -20,7 +23,9 @@ struct StartupOptions {
 
 struct StartupOutcome {
     GlobalValues values;
-    std::int64_t operatorsOnFile = 0;   // the operator list opens by itself when 0
+    // The operator list opens by itself when 0; none when they could not be
+    // counted (a notice says why).
+    std::optional<std::int64_t> operatorsOnFile;
     std::vector<ui::Message> notices;   // to show once the frame is up
     bool settingsUnreadable = false;    // "Kestrin.ini" could not be read: defaults were taken
 };
@@ -38,7 +43,15 @@ void applyLanguage(GlobalValues& values);
 // "Data Dir = /data" / "Répertoire = /data": the status bar's third zone.
 std::string dataDirectoryStatus(const GlobalValues& values);
 
-// The id of the only operator, or nothing when there are none or several.
-std::optional<std::int64_t> onlyOperator(const store::FileNames& names, std::int64_t* count = nullptr);
+struct OperatorsOnFile {
+    std::int64_t count = 0;
+    std::optional<std::int64_t> only;  // the id of the only operator; none when there are none or several
+};
+// Counts the operators on file, or tells why the operator file cannot be read.
+records::ValueOr<OperatorsOnFile> operatorsOnFile(const store::FileNames& names);
+// The operator a command runs as: the one named, else the only one on file.
+// Nothing, with the reason on err, when there is no such operator or the
+// operator file cannot be read.
+std::optional<std::int64_t> chooseOperator(store::FileSet& files, const std::string& name, std::ostream& err);
 
 }  // namespace nr4::shell

@@ -53,6 +53,9 @@ inline constexpr std::string_view frenchLookupFileName = "French.TPS";
 inline constexpr std::string_view slipWorkFileName = "RCSlipNR4";
 inline constexpr std::string_view summaryWorkFileName = "RCSumsNR4";
 inline constexpr std::string_view returnWorkFileName = "NR4RCTTAX.001";
+// Held by the run that writes the work files and the XML, so that two runs
+// in one start-up directory never write the same files at once.
+inline constexpr std::string_view returnLockFileName = "NR4RCTTAX.LCK";
 
 // The names of the moment, read each time a file is opened: changing them
 // affects only later opens.

@@ -20,6 +20,48 @@ bool acts(const records::RelationDef& r)
     return r.onDelete == records::RelationAction::Cascade || r.onUpdate == records::RelationAction::Cascade;
 }
 
+bool emptyOnDisk(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0 && !ec;
+}
+
+// Whether a record of the other file of the pair points into this one: the
+// payers' counts of recipients, or recipients at all. A file that cannot be
+// read tells nothing.
+std::optional<std::string> referredTo(FileId id, const FileNames& names)
+{
+    const bool payers = id == FileId::Payer || id == FileId::Payer2;
+    const FileId other = payers ? (id == FileId::Payer ? FileId::Recipient : FileId::Recipient2)
+                                : (id == FileId::Recipient ? FileId::Payer : FileId::Payer2);
+    const auto path = pathOf(other, names);
+    if (emptyOnDisk(records::pathOnDisk(path)))
+        return std::nullopt;
+    records::Owner owner;
+    records::RecordFile file(owner, defOf(other));
+    file.setPath(path);
+    if (!file.open(records::OpenMode::MustExist, records::KeyRepair::Report))
+        return std::nullopt;
+    std::optional<std::string> why;
+    if (payers) {
+        const auto n = file.count();
+        if (n && *n > 0)
+            why = std::to_string(*n) + " recipients on file refer to its payers";
+    } else {
+        const int counted = file.def().requiredFieldIndex("NUMBERONFILE");
+        file.setReadFields({counted});
+        std::int64_t total = 0;
+        file.set(file.def().keyIndex("KeyAutoInc"));
+        while (file.next())
+            total += file.record().number(counted);
+        file.pause();
+        if (total > 0)
+            why = "the payers count " + std::to_string(total) + " recipients in it";
+    }
+    file.close();
+    return why;
+}
+
 }  // namespace
 
 FileSet::FileSet(std::function<FileNames()> names, records::OwnerOptions options)
@@ -60,8 +102,7 @@ records::Result FileSet::open(FileId id, records::OpenMode mode, records::KeyRep
                     file(*many).open();
         return records::Result::success();
     }
-    handle.setPath(pathOf(id, m_names()));
-    auto result = handle.open(mode, repair);
+    auto result = openAlone(id, mode, repair);
     if (!result)
         return result;
     for (const auto* r : allRelations()) {
@@ -78,6 +119,34 @@ records::Result FileSet::open(FileId id, records::OpenMode mode, records::KeyRep
         handle.relate(file(*many), *r);
     }
     return result;
+}
+
+records::Result FileSet::openAlone(FileId id, records::OpenMode mode, records::KeyRepair repair)
+{
+    auto& handle = file(id);
+    if (handle.isOpen())
+        return handle.open();
+    const auto names = m_names();
+    handle.setPath(pathOf(id, names));
+    // An empty payer or recipient file may be set up only while nothing
+    // refers to it; otherwise its records were lost, and laying it out anew
+    // would hide that.
+    if ((id == FileId::Payer || id == FileId::Recipient || id == FileId::Payer2 || id == FileId::Recipient2)
+        && emptyOnDisk(records::pathOnDisk(handle.path()))) {
+        if (const auto why = referredTo(id, names))
+            return records::Result::failure(records::Status::NotADatabase, 26,
+                                            {{"File", handle.displayName()},
+                                             {"ErrorText", "the file is empty, but " + *why},
+                                             {"ErrorCode", "47"}});
+    }
+    return handle.open(mode, repair);
+}
+
+records::Result FileSet::openAlone(FileId id)
+{
+    const auto& info = keyedFile(id);
+    return openAlone(id, info.createdWhenMissing ? records::OpenMode::CreateIfMissing : records::OpenMode::MustExist,
+                     records::KeyRepair::Rebuild);
 }
 
 void FileSet::close(FileId id)

@@ -29,6 +29,10 @@ public:
     records::Result open(FileId id);
     // The same with the creation rule and key repair given by the caller.
     records::Result open(FileId id, records::OpenMode mode, records::KeyRepair repair);
+    // The file alone, without the files of its relations: to look at one
+    // file (its own failure); not for changing records. Closed with handle's close().
+    records::Result openAlone(FileId id);
+    records::Result openAlone(FileId id, records::OpenMode mode, records::KeyRepair repair);
     void close(FileId id);
 
 private:

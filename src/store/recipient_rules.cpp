@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <utility>
 
 namespace nr4::store {
 
@@ -67,13 +68,7 @@ bool among(const std::array<std::string_view, N>& list, std::string_view code)
     return std::find(list.begin(), list.end(), code) != list.end();
 }
 
-std::string_view trimmed(std::string_view s)
-{
-    const auto first = s.find_first_not_of(' ');
-    return first == std::string_view::npos ? std::string_view() : text::trimRight(s.substr(first));
-}
-
-std::string_view code3(std::string_view code) { return trimmed(code.substr(0, std::min<std::size_t>(3, code.size()))); }
+std::string_view code3(std::string_view code) { return text::trimBlanks(code.substr(0, std::min<std::size_t>(3, code.size()))); }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
@@ -85,20 +80,6 @@ void add(std::vector<Finding>& findings, bool warning, int field, Bilingual labe
 
 std::string clipped(std::string_view s) { return std::string(text::trimRight(s)); }
 
-// The first n characters of UTF-8 text.
-std::string firstCharacters(const std::string& utf8, std::size_t n)
-{
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
-            if (chars == n)
-                return utf8.substr(0, i);
-            ++chars;
-        }
-    }
-    return utf8;
-}
-
 std::string personLine(const records::Record& r, std::string_view given, std::string_view initial,
                        std::string_view surname, std::size_t width)
 {
@@ -106,7 +87,7 @@ std::string personLine(const records::Record& r, std::string_view given, std::st
     line = clipped(line);
     if (text::characterCount(line) < 2)
         return {};
-    return clipped(firstCharacters(line, width));
+    return clipped(text::firstCharacters(line, width));
 }
 
 }  // namespace
@@ -126,7 +107,7 @@ std::optional<std::pair<std::string, std::string>> recipientNameLines(const reco
 
 bool validCanadianPostalCode(std::string_view code)
 {
-    std::string compact(trimmed(code));
+    std::string compact(text::trimBlanks(code));
     if (compact.size() == 7 && compact[3] == ' ')
         compact.erase(3, 1);
     if (compact.size() != 6)
@@ -137,18 +118,18 @@ bool validCanadianPostalCode(std::string_view code)
     return true;
 }
 
-bool isCanadianProvince(std::string_view code) { return among(canadianProvinces, trimmed(code)); }
-bool isUnitedStatesState(std::string_view code) { return among(unitedStatesStates, trimmed(code)); }
+bool isCanadianProvince(std::string_view code) { return among(canadianProvinces, text::trimBlanks(code)); }
+bool isUnitedStatesState(std::string_view code) { return among(unitedStatesStates, text::trimBlanks(code)); }
 
 void checkAddress(std::string_view country, std::string_view province, std::string_view postalCode, int provinceField,
                   int postalCodeField, std::vector<Finding>& findings)
 {
-    const std::string prov(trimmed(province));
+    const std::string prov(text::trimBlanks(province));
     if (country == "CAN") {
         if (!isCanadianProvince(prov))
             add(findings, false, provinceField, provinceLabel, provinceText, prov);
         if (!validCanadianPostalCode(postalCode))
-            add(findings, false, postalCodeField, postalCodeLabel, postalCodeText, std::string(trimmed(postalCode)));
+            add(findings, false, postalCodeField, postalCodeLabel, postalCodeText, std::string(text::trimBlanks(postalCode)));
     } else if (country == "USA" && !isUnitedStatesState(prov)) {
         add(findings, false, provinceField, provinceLabel, stateText, prov);
     }
@@ -175,10 +156,10 @@ std::vector<int> RecipientRules::fieldsRead() const
 void RecipientRules::check(const records::Record& e, std::vector<Finding>& findings) const
 {
     const auto required = [&](int field, Bilingual label) {
-        if (trimmed(e.text(field)).empty())
+        if (text::trimBlanks(e.text(field)).empty())
             add(findings, false, field, label, blankText);
     };
-    const std::string type(trimmed(e.text(m_rcptType)));
+    const std::string type(text::trimBlanks(e.text(m_rcptType)));
     const int kind = type.size() == 1 && type[0] >= '1' && type[0] <= '5' ? type[0] - '0' : 0;
     if (kind == 0)
         add(findings, false, m_rcptType, recipientTypeField, recipientTypeText, type);
@@ -211,6 +192,32 @@ void RecipientRules::check(const records::Record& e, std::vector<Finding>& findi
         add(findings, true, -1, amountsField, line2OnlyText);
     if (!hasAmount[0] && !hasAmount[1])
         add(findings, true, -1, amountsField, noAmountText);
+}
+
+std::optional<std::string_view> exemptionDescription(std::string_view code)
+{
+    code = text::trimRight(code);
+    if (code.empty())
+        return std::string_view();
+    static constexpr std::pair<std::string_view, std::string_view> table[] = {
+        {"G", "Artistic royalty"},
+        {"H", "Approved agent"},
+        {"I", "USA tax treaty"},
+        {"J", "Reduced rate"},
+        {"M", "Capital gains dividends"},
+        {"N", "Transportation leasing"},
+        {"O", "R&D cost-sharing"},
+        {"P", "Tax treaty - administration fees"},
+        {"Q", "Tax treaty - investment income"},
+        {"R", "Tax treaty - 212(1)(b) ...."},
+        {"S", "Income Tax Act - other"},
+        {"T", "Tax treaty - other"},
+        {"U", "Non-resident actor"},
+    };
+    for (const auto& [c, description] : table)
+        if (c == code)
+            return description;
+    return std::nullopt;
 }
 
 }  // namespace nr4::store

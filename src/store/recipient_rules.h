@@ -18,6 +18,10 @@ bool hasSlipData(const records::Record& recipient);
 // EMP:PRINT_NR set from the amounts, as saving a recipient does.
 void setSlipFlag(records::Record& recipient);
 
+// The description of an exemption code (boxes 18 and 28), in English in both
+// languages: empty for a blank code, nothing for a code outside the table.
+std::optional<std::string_view> exemptionDescription(std::string_view code);
+
 // A text in both languages; an empty French text means the English one.
 struct Bilingual {
     std::string_view en;

@@ -45,7 +45,7 @@ protected:
     {
         store::FileSet files(d.globals.fileNamesSource());
         EXPECT_TRUE(files.open(store::FileId::Users));
-        return files.file(store::FileId::Users).count().value_or(-1);
+        return files.file(store::FileId::Users).count().value();
     }
 
     std::string demoOperatorName()

@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
 #include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace nr4::demo {
 namespace {
@@ -146,6 +150,44 @@ TEST(DemoData, RefusesADirectoryThatHoldsDataAndBadCounts)
     EXPECT_FALSE(writeDemoData(empty.path(), -1, 0).ok);
     const auto none = writeDemoData(empty.path(), 0, 0);
     EXPECT_TRUE(none.ok) << none.error;
+}
+
+// Two processes writing a demonstration into one directory at once: one
+// writes it, the other is told the directory holds records.
+TEST(DemoData, TwoAtOnceWriteOneDataSet)
+{
+    testing::TempDir dir;
+    int results[2];
+    ASSERT_EQ(::pipe(results), 0);
+    pid_t children[2];
+    for (auto& child : children) {
+        child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const auto outcome = writeDemoData(dir.path(), 6, 300);
+            const char verdict = outcome.ok ? 'w' : outcome.error.find("already holds") != std::string::npos ? 'h' : 'e';
+            (void)!::write(results[1], &verdict, 1);
+            ::_exit(0);
+        }
+    }
+    ::close(results[1]);
+    std::string verdicts;
+    char c = 0;
+    while (::read(results[0], &c, 1) == 1)
+        verdicts += c;
+    ::close(results[0]);
+    for (auto child : children)
+        ::waitpid(child, nullptr, 0);
+    std::sort(verdicts.begin(), verdicts.end());
+    EXPECT_EQ(verdicts, "hw") << "w: written, h: already holds records, e: another failure";
+
+    store::FileNames names;
+    names.programDir = dir.path();
+    names.fileParent = store::payerFilePath(dir.path().string() + "/");
+    names.fileChild = store::recipientFilePath(dir.path().string() + "/");
+    store::FileSet files([names] { return names; });
+    ASSERT_TRUE(files.open(FileId::Payer));
+    EXPECT_EQ(files.file(FileId::Payer).count(), 6);
 }
 
 TEST(DemoLookupFiles, ComeFromTheFirstPlaceThatHoldsBothAndAMissingPairIsAClearError)

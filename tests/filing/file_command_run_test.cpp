@@ -1,17 +1,61 @@
 #include "filing/file_command.h"
+#include "filing/return_run.h"
 #include "demo/demo_data.h"
+#include "selection/jobs.h"
+#include "selection/tag_selection.h"
+#include "shell/startup.h"
 #include "store/file_set.h"
+#include "store/payer_rules.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <sstream>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace nr4::filing {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A user who answers every message with its default and lets a test step in
+// whenever a step of the run reports progress.
+class HookedUi : public ui::Ui {
+public:
+    std::function<void(int step, long long done, long long total)> onProgress;
+    std::vector<std::string> shown;
+
+    ui::Button show(const ui::Message& m) override
+    {
+        shown.push_back(m.title + ": " + m.text);
+        return m.defaultButton;
+    }
+    std::optional<fs::path> chooseFolder(const std::string&, const fs::path&) override { return std::nullopt; }
+    std::optional<ui::PrinterChoice> choosePrinter(const std::string&, const ui::PrinterChoice&) override { return std::nullopt; }
+    void beep(ui::Beep) override {}
+    std::unique_ptr<ui::Progress> progress(const std::string&) override { return std::make_unique<Step>(*this, ++m_steps); }
+
+private:
+    struct Step : ui::Progress {
+        Step(HookedUi& owner, int number) : ui(owner), step(number) {}
+        void setText(const std::string&) override {}
+        void setProgress(long long done, long long total) override
+        {
+            if (ui.onProgress)
+                ui.onProgress(step, done, total);
+        }
+        bool cancelled() const override { return false; }
+        HookedUi& ui;
+        int step;
+    };
+    int m_steps = 0;
+};
 
 class FileCommandRun : public ::testing::Test {
 protected:
@@ -31,7 +75,271 @@ protected:
         err = e.str();
         return status;
     }
+
+    store::FileNames names() const
+    {
+        store::FileNames n;
+        n.programDir = startup.path();
+        n.fileParent = store::payerFilePath(startup.path().string());
+        n.fileChild = store::recipientFilePath(startup.path().string());
+        return n;
+    }
+
+    // Every payer, with what the electronic return makes of it.
+    struct PayerSeen {
+        std::int64_t id;
+        std::string account;
+        store::ReturnExclusion exclusion;
+    };
+    std::vector<PayerSeen> payers(const std::string& kind)
+    {
+        store::FileSet files([n = names()] { return n; });
+        EXPECT_TRUE(files.open(store::FileId::Payer));
+        auto& p = files.file(store::FileId::Payer);
+        std::vector<PayerSeen> all;
+        p.set(p.def().keyIndex("KeyAutoInc"));
+        while (p.next())
+            all.push_back({p.record().number("AUTOINC"), std::string(p.record().text("NR_ACCTNUMBER")),
+                           store::returnExclusion(p.record(), store::TaxYear::current(), kind)});
+        return all;
+    }
+
+    // What the selection window of the return tags with Tag All.
+    std::set<std::int64_t> windowTagAll(const std::string& kind)
+    {
+        const auto started = shell::startUp({startup.path(), settings.path()});
+        shell::Globals globals;
+        globals.update([&](shell::GlobalValues& g) { g = started.values; });
+        EXPECT_NE(globals.get().user, 0);
+        selection::TagSelection s(globals,
+                                  {selection::SelectionKind::Payers, selection::job::electronicReturn, false,
+                                   store::TaxYear::current(), kind},
+                       Language::English, {});
+        EXPECT_TRUE(s.open());
+        s.start();
+        s.tagAll(s.nameKey(), nullptr);
+        const auto ids = s.store().taggedIds(selection::job::electronicReturn);
+        return {ids.begin(), ids.end()};
+    }
+
+    // The account numbers of the summaries of an XML return.
+    static std::set<std::string> summaryAccounts(const fs::path& xml)
+    {
+        const auto text = testing::readFile(xml);
+        std::set<std::string> accounts;
+        for (auto at = text.find("<NR4Summary>"); at != std::string::npos; at = text.find("<NR4Summary>", at + 1)) {
+            const auto open = text.find("<nr_acct_nbr>", at) + 13;
+            accounts.insert(text.substr(open, text.find("</nr_acct_nbr>", open) - open));
+        }
+        return accounts;
+    }
+
+    // The return of every payer the selection offers, as the window runs it,
+    // in a process of its own; its exit status tells whether the XML was written.
+    pid_t fileInChild(const std::string& shortName, const std::function<void(int, long long, long long)>& onProgress)
+    {
+        const pid_t pid = ::fork();
+        if (pid != 0)
+            return pid;
+        int status = 3;
+        {
+            const auto n = names();
+            store::FileSet files([n] { return n; });
+            HookedUi hooked;
+            hooked.onProgress = onProgress;
+            ReturnRunRequest request;
+            request.choice.xmlFileNameShort = shortName;
+            request.choice.xmlFileName = (startup / shortName).string();
+            request.choice.dataType = "1";
+            for (const auto& p : payers("1"))
+                if (p.exclusion == store::ReturnExclusion::None)
+                    request.payerIds.push_back(p.id);
+            request.user = shell::operatorsOnFile(n).value().only.value_or(0);
+            request.workDirectory = startup.path();
+            const auto result = runReturn(request, files, hooked, [](const std::vector<Problem>&) { return true; });
+            status = result.outcome == RunOutcome::Completed ? 0 : 1;
+        }
+        ::_exit(status);
+    }
+
+    void setTransmitterKind(const std::string& kind)
+    {
+        store::FileSet files([n = names()] { return n; });
+        ASSERT_TRUE(files.open(store::FileId::Transmitter));
+        auto& t = files.file(store::FileId::Transmitter);
+        t.record().clear();
+        t.record().setNumber("AUTOINC", 1);
+        ASSERT_TRUE(t.fetch("KeyAutoInc"));
+        t.record().setText("FEDDATATYPE", kind);
+        ASSERT_TRUE(t.change());
+    }
+    std::string transmitterKind()
+    {
+        store::FileSet files([n = names()] { return n; });
+        EXPECT_TRUE(files.open(store::FileId::Transmitter));
+        auto& t = files.file(store::FileId::Transmitter);
+        t.record().clear();
+        t.record().setNumber("AUTOINC", 1);
+        EXPECT_TRUE(t.fetch("KeyAutoInc"));
+        return std::string(t.record().text("FEDDATATYPE"));
+    }
 };
+
+TEST_F(FileCommandRun, AllIsWhatTagAllTakesAndAPayerNamedThatItWouldNotTakeIsRefused)
+{
+    const auto seen = payers("1");
+    const auto paper = std::find_if(seen.begin(), seen.end(), [](const PayerSeen& p) { return p.exclusion == store::ReturnExclusion::OnPaper; });
+    ASSERT_NE(paper, seen.end()) << "the demonstration data hold a paper filer of the kind";
+    const auto taken = std::find_if(seen.begin(), seen.end(), [](const PayerSeen& p) { return p.exclusion == store::ReturnExclusion::None; });
+    ASSERT_NE(taken, seen.end());
+
+    std::string out, err;
+    ASSERT_EQ(run({"--submission", "1", "--payers", "all", "--random", "48213907", "--type", "original", "--ignore-errors"}, out, err), 0) << err;
+    std::set<std::string> tagged;
+    const auto ids = windowTagAll("1");
+    for (const auto& p : seen)
+        if (ids.count(p.id))
+            tagged.insert(p.account);
+    EXPECT_FALSE(tagged.empty());
+    EXPECT_EQ(summaryAccounts(startup / "NR4-2016-ORG-001-48213907.xml"), tagged);
+
+    const auto paperId = std::to_string(paper->id);
+    EXPECT_EQ(run({"--submission", "2", "--payers", paperId, "--random", "48213907"}, out, err), 2);
+    EXPECT_NE(err.find("payer " + paperId + " ("), std::string::npos) << err;
+    EXPECT_NE(err.find("files on paper"), std::string::npos) << err;
+    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(fs::exists(startup / "NR4-2016-ORG-002-48213907.xml"));
+
+    // Ignored, it is left out with a warning and the others are filed.
+    ASSERT_EQ(run({"--submission", "2", "--payers", paperId + "," + std::to_string(taken->id), "--random", "48213907",
+                   "--ignore-errors"},
+                  out, err),
+              0)
+        << err;
+    EXPECT_NE(err.find("warning: payer " + paperId), std::string::npos) << err;
+    EXPECT_EQ(summaryAccounts(startup / "NR4-2016-ORG-002-48213907.xml"), std::set<std::string>{taken->account});
+}
+
+// Stations sharing a directory: a second run while the first writes the
+// return is refused, and the first one's files come out whole.
+TEST_F(FileCommandRun, ASecondRunWhileTheFirstWritesIsRefusedAndTheFirstFinishesWhole)
+{
+    int toParent[2], toChild[2];
+    ASSERT_EQ(::pipe(toParent), 0);
+    ASSERT_EQ(::pipe(toChild), 0);
+    const std::string name = "NR4-2016-ORG-001-22223333.xml";
+    const pid_t first = fileInChild(name, [&](int, long long, long long) {
+        static bool told = false;
+        if (told)
+            return;
+        told = true;
+        char c = 'w';
+        (void)!::write(toParent[1], &c, 1);
+        (void)!::read(toChild[0], &c, 1);
+    });
+    ASSERT_GT(first, 0);
+    ::close(toParent[1]);
+    ::close(toChild[0]);
+    char c = 0;
+    ASSERT_EQ(::read(toParent[0], &c, 1), 1) << "the first run reached its work files";
+
+    std::string out, err;
+    EXPECT_EQ(run({"--submission", "1", "--payers", "all", "--random", "22223333", "--type", "original", "--ignore-errors"},
+                  out, err),
+              2);
+    EXPECT_NE(err.find("Another run is writing the electronic return in this directory."), std::string::npos) << err;
+    EXPECT_TRUE(out.empty());
+
+    ASSERT_EQ(::write(toChild[1], &c, 1), 1);
+    ::close(toChild[1]);
+    ::close(toParent[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(first, &status, 0), first);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const fs::path xml = startup / name;
+    EXPECT_EQ(std::system(("xmllint --noout '" + xml.string() + "'").c_str()), 0);
+    EXPECT_FALSE(summaryAccounts(xml).empty());
+
+    // Once it is done, the next run goes ahead.
+    EXPECT_EQ(run({"--submission", "1", "--payers", "all", "--random", "22223333", "--type", "original", "--ignore-errors"},
+                  out, err),
+              0)
+        << err;
+}
+
+TEST_F(FileCommandRun, ARunKilledInTheXmlStepLeavesTheEarlierXmlAndTheNextRunClearsUp)
+{
+    const std::string name = "NR4-2016-ORG-001-44445555.xml";
+    const fs::path xml = startup / name;
+    testing::writeFile(xml, "the return sent last week");
+    const pid_t killed = fileInChild(name, [](int step, long long done, long long total) {
+        if (step == 2 && done * 2 >= total)
+            ::raise(SIGKILL);
+    });
+    ASSERT_GT(killed, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run was killed in its XML step";
+    EXPECT_EQ(testing::readFile(xml), "the return sent last week");
+    auto temporaries = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(startup.path()))
+            n += e.path().filename().string().rfind(name + ".", 0) == 0 ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(temporaries(), 1) << "the dead run's temporary";
+
+    std::string out, err;
+    ASSERT_EQ(run({"--submission", "1", "--payers", "all", "--random", "44445555", "--type", "original", "--ignore-errors"},
+                  out, err),
+              0)
+        << err;
+    EXPECT_EQ(temporaries(), 0);
+    EXPECT_EQ(std::system(("xmllint --noout '" + xml.string() + "'").c_str()), 0);
+}
+
+TEST_F(FileCommandRun, TheKindKeptWithTheTransmitterIsFiledAndAKindGivenIsKept)
+{
+    setTransmitterKind("3");
+    std::string out, err;
+    run({"--submission", "1", "--payers", "all", "--random", "48213907", "--ignore-errors"}, out, err);
+    EXPECT_EQ(out, (startup / "NR4-2016-CXL-001-48213907.xml").string() + "\n") << err;
+    EXPECT_EQ(transmitterKind(), "3");
+
+    run({"--submission", "1", "--payers", "all", "--random", "48213907", "--type", "original", "--ignore-errors"}, out, err);
+    EXPECT_EQ(out, (startup / "NR4-2016-ORG-001-48213907.xml").string() + "\n") << err;
+    EXPECT_EQ(transmitterKind(), "1") << "the kind given is kept for the next run";
+    run({"--submission", "2", "--payers", "all", "--random", "48213907", "--ignore-errors"}, out, err);
+    EXPECT_EQ(out, (startup / "NR4-2016-ORG-002-48213907.xml").string() + "\n") << err;
+}
+
+TEST_F(FileCommandRun, SettingsThatCannotBeReadStopTheRunUnlessTheDataDirectoryIsGiven)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"UTF-16", std::string("\xff\xfe[\0G\0l\0o\0b\0a\0l\0]\0", 18)},
+        {"binary", std::string("\x7f" "ELF\0\0\x01\x02\0\xff", 10)},
+    };
+    for (const auto& c : cases) {
+        testing::writeFile(settings / "Kestrin.ini", c.bytes);
+        std::string out, err;
+        EXPECT_EQ(run({"--submission", "1", "--payers", "all", "--random", "48213907"}, out, err), 2) << c.what;
+        EXPECT_TRUE(out.empty()) << c.what;
+        EXPECT_NE(err.find("Settings Not Read"), std::string::npos) << c.what << ": " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line: " << err;
+
+        EXPECT_EQ(run({"--submission", "1", "--payers", "all", "--random", "48213907", "--ignore-errors", "--data-dir",
+                       startup.path().string()},
+                      out, err),
+                  0)
+            << c.what << ": " << err;
+        EXPECT_EQ(testing::readFile(settings / "Kestrin.ini"), c.bytes) << "a file that could not be read is left as it was";
+    }
+}
 
 TEST_F(FileCommandRun, WritesTheReturnOfTheDemonstrationDataTwiceAlike)
 {

@@ -1,7 +1,10 @@
 #include "filing/filing_check.h"
 #include "filing/filing_fixture.h"
+#include "platform/records/collation.h"
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 namespace nr4::filing {
 namespace {
@@ -30,10 +33,9 @@ protected:
 
     std::vector<Problem> check()
     {
-        records::Result failure;
-        auto problems = checkBeforeFiling(checkRun, transmitter, *files, &failure);
-        EXPECT_TRUE(failure.ok()) << failure.message();
-        return problems;
+        auto problems = checkBeforeFiling(checkRun, transmitter, *files);
+        EXPECT_TRUE(problems.ok()) << problems.result().message();
+        return problems ? std::move(problems).value() : std::vector<Problem>{};
     }
 };
 
@@ -142,6 +144,89 @@ TEST_F(FilingCheck, AProblemNamesItsPayerAndRecipientInBothLanguages)
     EXPECT_EQ(problems[1].text(Language::French), "Doit compter trois lettres et six chiffres (actuellement « NRX12345 »).");
     EXPECT_EQ(severityText(problems[1].severity, Language::French), "Erreur");
     EXPECT_TRUE(hasErrors(problems));
+
+    // A blank value shows blank.
+    checkRun.payerIds = {cleanPayer({{"NR_ACCTNUMBER", ""}}, {})};
+    const auto blank = check();
+    ASSERT_EQ(blank.size(), 1u) << describe(blank);
+    EXPECT_EQ(blank[0].text(Language::English), "Must be three letters and six digits (now \"\").");
+}
+
+TEST_F(FilingCheck, PayersTheReturnDoesNotTakeAreListedWithWhy)
+{
+    const auto paper = cleanPayer({{"SLIPNAME_01", "Paper Ltd"}, {"FILINGMETHOD", "1"}}, {});
+    const auto nextYear = cleanPayer({{"YEAR", "2017"}}, {});
+    const auto amended = cleanPayer({{"DATAORGAMCXL", "2"}}, {});
+    const auto filed = cleanPayer({}, {});
+    checkRun.payerIds = {paper, nextYear, amended, filed};
+    const auto problems = check();
+    ASSERT_EQ(problems.size(), 3u) << describe(problems);
+    EXPECT_EQ(problems[0].payerId, paper);
+    EXPECT_EQ(problems[0].text(Language::English), "Left out: it files on paper (filing method 1).");
+    EXPECT_EQ(problems[0].text(Language::French), "Exclu : il produit sur papier (mode de production 1).");
+    EXPECT_EQ(problems[1].text(Language::English), "Left out: its tax year is not this return's.");
+    EXPECT_EQ(problems[2].text(Language::English), "Left out: its kind of return is not this return's.");
+    for (const auto& p : problems)
+        EXPECT_EQ(p.severity, Severity::Warning);
+}
+
+// Values another program wrote straight into the recipient file: each is
+// refused or reported with its field named, never read as something else.
+TEST_F(FilingCheck, StoredValuesThatDoNotFitTheirFieldsAreRefusedOrReported)
+{
+    struct Case {
+        const char* what;
+        const char* sql;                  // on the recipient of the payer checked
+        const char* refusedField;         // read refused (message 111) in this field
+        Severity severity;                // else: this problem
+        const char* field;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"text in an amount", "UPDATE data SET BOX16_GROSS = 'abc'", "EMP:BOX16_GROSS", {}, "", ""},
+        {"decimals in an amount", "UPDATE data SET BOX16_GROSS = 1234.567", "EMP:BOX16_GROSS", {}, "", ""},
+        {"too large for its field", "UPDATE data SET PRINT_NR = 300", "EMP:PRINT_NR", {}, "", ""},
+        {"a control character", "UPDATE data SET SURNAME_1 = 'Do' || char(9) || 'e'", nullptr, Severity::Error,
+         "SURNAME_1", "Holds a control character (code 9), which cannot be filed."},
+        {"longer than its field", "UPDATE data SET CITY = printf('%.80c', 'x')", nullptr, Severity::Error, "CITY",
+         "Longer than the"},
+        {"a payer that is not on file", "UPDATE data SET PAYERAUTOINC = 99", nullptr, Severity::Warning, "Recipient",
+         "Its payer (id 99) is not on file: the recipient is left out of every return."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        files = std::make_unique<store::FileSet>([this] { return names; });
+        std::error_code ec;
+        fs::remove(names.fileParent, ec);
+        fs::remove(names.fileChild, ec);
+        checkRun.payerIds = {cleanPayer({}, {})};
+        files->close(store::FileId::Payer);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(names.fileChild.c_str(), &db), SQLITE_OK);
+        records::registerKeyCollation(db);
+        ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+
+        const auto checked = checkBeforeFiling(checkRun, transmitter, *files);
+        const auto& failure = checked.result();
+        if (c.refusedField) {
+            EXPECT_EQ(failure.message(), 111);
+            EXPECT_EQ(failure.value("Field"), c.refusedField);
+            EXPECT_EQ(failure.value("Record"), "1");
+            // Nor does the filing pass take it.
+            run.payerIds = checkRun.payerIds;
+            EXPECT_FALSE(make().completed());
+            continue;
+        }
+        ASSERT_TRUE(checked.ok()) << failure.message();
+        const auto& problems = checked.value();
+        const auto found = std::find_if(problems.begin(), problems.end(), [&](const Problem& p) {
+            return p.fieldText(Language::English) == c.field && p.text(Language::English).rfind(c.text, 0) == 0;
+        });
+        ASSERT_NE(found, problems.end()) << describe(problems);
+        EXPECT_EQ(found->severity, c.severity);
+        EXPECT_NE(found->recipientId, 0);
+    }
 }
 
 TEST_F(FilingCheck, AnXmlFileOverTheLimitIsAWarning)

@@ -113,7 +113,7 @@ TEST_F(ReturnOptionsTest, ContinueStraightAfterOpeningMakesNoReturn)
     EXPECT_EQ(f.fileName(), "NR4-2016-ORG-001-12345678.xml");
     EXPECT_EQ(f.taxYearCaption(0), "2016");
     EXPECT_EQ(f.taxYearCaption(1), "2017");
-    EXPECT_FALSE(f.complete());
+    EXPECT_FALSE(f.complete().value());
     EXPECT_TRUE(f.randomHighlighted());
     EXPECT_FALSE(f.submissionHighlighted());
 
@@ -122,7 +122,7 @@ TEST_F(ReturnOptionsTest, ContinueStraightAfterOpeningMakesNoReturn)
     EXPECT_FALSE(f.setSubmissionNumber(0));
     EXPECT_TRUE(f.submissionHighlighted());
     EXPECT_EQ(f.fileName(), "NR4-2016-ORG-001-48213907.xml");
-    EXPECT_FALSE(f.complete());
+    EXPECT_FALSE(f.complete().value());
     EXPECT_TRUE(f.submissionHighlighted());
     EXPECT_FALSE(f.setRandomNumber(1234567));
     EXPECT_TRUE(f.randomHighlighted());
@@ -137,7 +137,9 @@ TEST_F(ReturnOptionsTest, TheChoiceNamesTheFileAndTheKindIsKeptForNextTime)
         f.setDataType("3");
         f.drawRandomNumber();
         EXPECT_TRUE(f.setSubmissionNumber(5));
-        const auto choice = f.complete();
+        const auto completed = f.complete();
+        ASSERT_TRUE(completed.ok());
+        const auto& choice = completed.value();
         ASSERT_TRUE(choice);
         EXPECT_EQ(choice->filingTaxYear.text(), "2017");
         EXPECT_EQ(choice->xmlFileNameShort, "NR4-2017-CXL-005-48213907.xml");
@@ -158,7 +160,7 @@ TEST_F(ReturnOptionsTest, WithoutATransmitterTheKindStartsOriginalAndNothingIsWr
     EXPECT_FALSE(f.haveTransmitter());
     EXPECT_EQ(f.dataType(), "1");
     f.drawRandomNumber();
-    ASSERT_TRUE(f.complete());
+    ASSERT_TRUE(f.complete().value());
     store::FileSet files(globals.fileNamesSource());
     ASSERT_TRUE(files.open(store::FileId::Transmitter));
     EXPECT_EQ(files.file(store::FileId::Transmitter).count(), 0);

@@ -95,7 +95,8 @@ TEST_F(WorkFileWriter, EachRuleOfTheRecords)
     const Case cases[] = {
         {"account number split", {{"NR_ACCTNUMBER", "NRX123456"}}, {amount}, 'S', 256, 15, "NRX123456      "},
         {"account number on the summary", {{"NR_ACCTNUMBER", "NRX123456"}}, {amount}, 'M', 4, 15, "NRX123456      "},
-        {"blank digits blank the letters", {{"NR_ACCTNUMBER", "NRX"}}, {amount}, 'S', 256, 15, "   000000      "},
+        {"blank digits blank the letters", {{"NR_ACCTNUMBER", "NRX"}}, {amount}, 'S', 256, 15, "               "},
+        {"a blank account number stays blank", {{"NR_ACCTNUMBER", ""}}, {amount}, 'M', 4, 15, "               "},
         {"zero digits blank the letters", {{"NR_ACCTNUMBER", "NRX000000"}}, {amount}, 'M', 4, 15, "   000000      "},
         {"United States state", {}, {{{"COUNTRY_CODE", "USA"}, {"PROV", "NY"}, {"BOX16_GROSS", "1"}}}, 'S', 218, 2, "NY"},
         {"address abroad", {}, {{{"COUNTRY_CODE", "FRA"}, {"PROV", "BC"}, {"BOX16_GROSS", "1"}}}, 'S', 218, 2, "ZZ"},
@@ -358,9 +359,36 @@ TEST_F(WorkFileWriter, TaggedPayersComeByNameThenId)
         ASSERT_TRUE(tags.insert());
     }
     files->close(store::FileId::TagFile);
-    records::Result failure;
-    EXPECT_EQ(taggedPayers(*files, 7, &failure), (std::vector<std::int64_t>{12, 5, 30}));
-    EXPECT_TRUE(failure.ok());
+    EXPECT_EQ(taggedPayers(*files, 7), (std::vector<std::int64_t>{12, 5, 30}));
+}
+
+TEST_F(WorkFileWriter, TaggedPayersThatCannotBeReadAreAFailureNotAShorterList)
+{
+    ASSERT_TRUE(files->open(store::FileId::TagFile));
+    auto& tags = files->file(store::FileId::TagFile);
+    {
+        records::Transaction tx(files->owner(), {&tags});
+        ASSERT_TRUE(tx.begun());
+        for (std::int64_t payer = 1; payer <= 3000; ++payer) {
+            tags.record().clear();
+            tags.record().setNumber("USR", 7);
+            tags.record().setNumber("TBL", 107);
+            tags.record().setNumber("PTR", payer);
+            tags.record().setNumber("PAYERAUTOINC", payer);
+            tags.record().setText("SUMNAME", "Payer " + std::to_string(payer));
+            ASSERT_TRUE(tags.insert());
+        }
+        ASSERT_TRUE(tx.commit());
+    }
+    const auto path = records::pathOnDisk(tags.path());
+    files->close(store::FileId::TagFile);
+    ASSERT_EQ(taggedPayers(*files, 7).value().size(), 3000u);
+
+    nr4::testing::damageSecondHalf(path);
+    const auto damaged = taggedPayers(*files, 7);
+    ASSERT_FALSE(damaged.ok());
+    EXPECT_EQ(damaged.result().message(), 1);
+    EXPECT_THROW((void)damaged.value(), std::logic_error);
 }
 
 }  // namespace

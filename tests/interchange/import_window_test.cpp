@@ -66,7 +66,7 @@ TEST_F(ImportWindows, TheUserMatchesAnUnknownHeadingAndTheChoiceIsRemembered)
     EXPECT_EQ(ui.shown().back().message.text, "1 bénéficiaires importés, dont 0 changés.");
     store::FileSet files(globals.fileNamesSource());
     ASSERT_TRUE(files.open(store::FileId::Recipient));
-    EXPECT_EQ(files.file(store::FileId::Recipient).count().value_or(0), 1);
+    EXPECT_EQ(files.file(store::FileId::Recipient).count(), 1);
     EXPECT_EQ(settings::IniFile(settings / "Kestrin.ini").read("NR4 Import Columns", "nachname"), "surname");
 
     // The next file with the same heading is read the same way.

@@ -177,7 +177,7 @@ TEST_F(XmlImport, RefusesWhatIsNotAWellFormedNr4SubmissionWithTheLineAndReason)
         }
         EXPECT_TRUE(recipientsOf(1).empty());
     }
-    EXPECT_FALSE(files->open(store::FileId::Payer) && files->file(store::FileId::Payer).count().value_or(0) > 0);
+    EXPECT_FALSE(files->open(store::FileId::Payer) && files->file(store::FileId::Payer).count().value() > 0);
 }
 
 class CancelNow : public ui::Progress {
@@ -208,8 +208,8 @@ TEST_F(XmlImport, CancelWhileStoringStoresNothing)
     }
     ASSERT_TRUE(files->open(store::FileId::Payer));
     ASSERT_TRUE(files->open(store::FileId::Transmitter));
-    EXPECT_EQ(files->file(store::FileId::Payer).count().value_or(-1), 0);
-    EXPECT_EQ(files->file(store::FileId::Transmitter).count().value_or(-1), 0);
+    EXPECT_EQ(files->file(store::FileId::Payer).count().value(), 0);
+    EXPECT_EQ(files->file(store::FileId::Transmitter).count().value(), 0);
 }
 
 }  // namespace

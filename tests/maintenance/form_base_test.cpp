@@ -70,7 +70,7 @@ protected:
     {
         store::FileSet files(globals.fileNamesSource());
         EXPECT_TRUE(files.open(GetParam().file));
-        return files.file(GetParam().file).count().value_or(-1);
+        return files.file(GetParam().file).count().value();
     }
 
     std::string storedText(std::int64_t id)

@@ -288,7 +288,7 @@ TEST_F(PayerFormTest, ZZWithCanadaIsRefusedInTheFormsLanguageAndNothingIsSavedUn
 {
     const std::pair<bool, std::pair<const char*, const char*>> languages[] = {
         {false, {"ERROR requiring correction", "Mismatched province and country"}},
-        {true, {"ERREUR - Correction requise", "Le province n'existe pas dans ce pays."}}};
+        {true, {"ERREUR - Correction requise", "La province n'existe pas dans ce pays."}}};
     for (const auto& [french, message] : languages) {
         setFrench(french);
         ui.clear();

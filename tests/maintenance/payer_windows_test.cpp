@@ -100,7 +100,7 @@ protected:
     {
         store::FileSet files(globals.fileNamesSource());
         EXPECT_TRUE(files.open(FileId::Recipient));
-        return files.file(FileId::Recipient).count().value_or(-1);
+        return files.file(FileId::Recipient).count().value();
     }
 
     BrowsePayersWindow* openList()
@@ -289,7 +289,7 @@ TEST_F(PayerWindows, TheFormShowsItsCaptionsInBothLanguages)
     };
     const Control checks[] = {{"estateOrTrust", "Is this an estate or trust?", "S'agit-il d'une succession ou d'une fiducie?"},
                               {"printDate", "Print date?", "Imprime la date?"},
-                              {"defaultTitle", "Use default title?", "Utiilisez le titre implicite?"},
+                              {"defaultTitle", "Use default title?", "Utilisez le titre implicite?"},
                               {"defaultName", "Use default name?", "Utilisez le nom implicite?"}};
     const Control groups[] = {{"identificationGroup", "&Identification", "&Feuillets"},
                               {"incomeLine1", "Income line 1", "Revenu, ligne 1"},

@@ -314,7 +314,7 @@ TEST_F(RecipientFormTest, TheSlipFlagAndThePayersCountsFollowInsertChangeAndDele
         store::FileSet files(globals.fileNamesSource());
         ASSERT_TRUE(files.open(FileId::Recipient));
         records::Result counted;
-        ASSERT_TRUE(removeRecipient(files, stored(withheld), payer, &counted));
+        ASSERT_TRUE(removeRecipient(files, stored(withheld), payer, counted));
         EXPECT_TRUE(counted);
     }
     EXPECT_EQ(counts(payer), std::make_pair(std::int64_t{2}, std::int64_t{0}));
@@ -421,6 +421,15 @@ TEST_F(RecipientFormTest, ExemptionCodesShowTheirDescriptionAndAnUnknownCodeIsAn
 
     ASSERT_TRUE(english.ok(inputs({{"SURNAME_1", "Kay"}, {"BOX18_EXEMPTCODE", "K"}, {"BOX28_EXEMPTCODE", "K"}})).done);
     EXPECT_EQ(stored(english.savedId()).text("BOX18_EXEMPTCODE"), "K");
+
+    // The table is the program's own: without a readable lookup file the codes are judged alike.
+    setFrench(false);
+    testing::writeFile(dir / "English.TPS", "not a record file");
+    auto unread = form(FormMode::Insert, payer);
+    EXPECT_EQ(unread->form.exemptionOf("K").description, "Error");
+    EXPECT_TRUE(unread->form.exemptionOf("K").error);
+    EXPECT_EQ(unread->form.exemptionOf("I").description, "USA tax treaty");
+    unread->form.abandon();
 }
 
 TEST_F(RecipientFormTest, AMismatchedProvinceAndCountryStopsTheSave)

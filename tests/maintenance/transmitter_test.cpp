@@ -53,7 +53,7 @@ protected:
     {
         store::FileSet files(globals.fileNamesSource());
         EXPECT_TRUE(files.open(store::FileId::Transmitter));
-        return files.file(store::FileId::Transmitter).count().value_or(-1);
+        return files.file(store::FileId::Transmitter).count().value();
     }
 
     UpdateTransmitterWindow* open()

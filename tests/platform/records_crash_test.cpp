@@ -170,11 +170,11 @@ protected:
         EXPECT_TRUE(re && !re.hasNotice()) << re.message();
         if (!rh || !re)
             return c;
-        c.holders = h.count().value_or(-1);
-        c.entries = e.count().value_or(-1);
+        c.holders = h.count().value();
+        c.entries = e.count().value();
         e.record().clear();
         e.record().setNumber("HOLDER", m_first);
-        c.ofFirst = e.countRange(entryDef().keyIndex("KeyHolder"), 1).value_or(-1);
+        c.ofFirst = e.countRange(entryDef().keyIndex("KeyHolder"), 1).value();
         return c;
     }
     // The first holder has firstEntries entries, the others otherEntries.

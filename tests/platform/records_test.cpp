@@ -1243,7 +1243,7 @@ protected:
     {
         m_recipients.record().clear();
         m_recipients.record().setNumber("PAYER", payer);
-        return m_recipients.countRange(recipientDef().keyIndex("KeyPayerName"), 1).value_or(-1);
+        return m_recipients.countRange(recipientDef().keyIndex("KeyPayerName"), 1).value();
     }
     RelationDef m_relation = payerRecipients(RelationAction::Cascade, RelationAction::Cascade);
     Owner m_owner{fast};

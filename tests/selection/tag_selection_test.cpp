@@ -330,6 +330,38 @@ TEST_F(TagSelectionTest, CancellingTagAllKeepsNothingOfIt)
     EXPECT_EQ(s->store().taggedIds(job::recipientLabels).size(), 450u);
 }
 
+TEST_F(TagSelectionTest, TagAllOnRecordsThatCannotBeCountedReportsItAndTagsNothing)
+{
+    const auto p = addPayer({.name = "P"});
+    {
+        store::FileSet set(globals.fileNamesSource());
+        ASSERT_TRUE(set.open(store::FileId::Recipient));
+        auto& e = set.file(store::FileId::Recipient);
+        records::Transaction tx(set.owner(), {&e});
+        for (int i = 0; i < 3000; ++i) {
+            e.record().clear();
+            e.record().applyDefaults();
+            e.record().setNumber("PAYERAUTOINC", p);
+            e.record().setText("NAME_01", "R" + std::to_string(10000 + i));
+            ASSERT_TRUE(e.insert());
+        }
+        ASSERT_TRUE(tx.commit());
+    }
+    setCurrentPayer(p);
+    auto s = open(SelectionKind::Recipients, job::recipientLabels);
+    ASSERT_TRUE(reported.empty());
+    nr4::testing::damageSecondHalf(globals.get().fileChild);
+
+    EXPECT_FALSE(s->candidates().ok());
+    ui::ScriptedUi ui;
+    auto progress = ui.progress("");
+    const auto outcome = s->tagAll(s->nameKey(), progress.get());
+    EXPECT_EQ(outcome.rows, 0);
+    ASSERT_FALSE(reported.empty()) << "the count's failure reaches the user";
+    EXPECT_EQ(reported.front().message, 1);
+    EXPECT_TRUE(s->store().taggedIds(job::recipientLabels).empty());
+}
+
 TEST_F(TagSelectionTest, NearestTaggedLooksBothWaysInTheListOrder)
 {
     std::vector<std::int64_t> ids;

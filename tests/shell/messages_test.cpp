@@ -1,4 +1,6 @@
 #include "shell/messages.h"
+#include "platform/ui/ending_ui.h"
+#include "platform/ui/scripted_ui.h"
 
 #include "platform/settings/ini_file.h"
 #include "support/temp_dir.h"
@@ -33,7 +35,7 @@ const std::vector<IdKind> kExpectedIds = {
     {19, N},  {20, N},  {21, N},  {23, N},  {24, N},  {25, N},  {26, F},  {27, N},  {28, N},
     {29, F},  {30, N},  {31, N},  {33, N},  {34, N},  {35, Q},  {36, Q},  {37, Q},  {38, Q},
     {39, Q},  {40, Q},  {41, N},  {42, F},  {43, N},
-    {101, N}, {102, N}, {103, N}, {104, N}, {105, N}, {106, N}, {107, N}, {108, N}, {109, N}, {110, N},
+    {101, N}, {102, N}, {103, N}, {104, N}, {105, N}, {106, N}, {107, N}, {108, N}, {109, N}, {110, N}, {111, N},
 };
 
 // Tests that install a table put English back, so that order does not matter.
@@ -61,7 +63,7 @@ TEST(MessageTable, BothLanguagesHoldExactlyTheSameIdsAndKinds)
             EXPECT_NE(std::string(entry->title), "") << "id " << id;
             EXPECT_NE(std::string(entry->text), "") << "id " << id;
         }
-        for (const int absent : {0, 22, 32, 44, 53, 100, 111, -1})
+        for (const int absent : {0, 22, 32, 44, 53, 100, 112, -1})
             EXPECT_EQ(table.find(absent), nullptr) << "id " << absent;
     }
 }
@@ -373,6 +375,26 @@ TEST(DisplayStrings, WinIniOverridesOnlyItsOwnSection)
     EXPECT_EQ(displayString(winIni, "NothingToPrntText"), "Nothing to Print.");
     // The default itself is not changed by the file.
     EXPECT_EQ(displayStringDefault("ProgWinTitlePrvw"), "Generating Report");
+}
+
+// Messages 26 and 12 say the program ends after OK: the desktop's Ui ends it,
+// once, and only for such messages.
+TEST(EndingUi, AFatalMessageEndsTheProgramOnceAndNoOtherDoes)
+{
+    ui::ScriptedUi shown;
+    int ends = 0;
+    ui::EndingUi ui(shown, [&] { ++ends; });
+    ui.show(recordMessage(messageTable(Language::English), 30, {{"File", "NR4P160.TPS"}}));
+    ui.show(ui::question("Q", "Go on?"));
+    EXPECT_EQ(ends, 0);
+    for (const int fatal : {26, 12}) {
+        const auto m = recordMessage(messageTable(Language::French), fatal, {{"File", "NR4P160.TPS"}, {"ErrorText", "x"}});
+        EXPECT_EQ(m.kind, ui::MessageKind::Fatal) << fatal;
+        ui.show(m);
+    }
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(ui.ending());
+    EXPECT_EQ(shown.shown().size(), 4u) << "every message is still shown";
 }
 
 }  // namespace

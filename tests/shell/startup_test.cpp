@@ -1,3 +1,4 @@
+#include "platform/records/owner.h"
 #include "platform/settings/ini_file.h"
 #include "shell/startup.h"
 #include "store/file_set.h"
@@ -110,6 +111,43 @@ TEST_F(Startup, OnlyASingleOperatorBecomesCurrent)
     out = start();
     EXPECT_EQ(out.values.user, 0);
     EXPECT_EQ(out.operatorsOnFile, 2);
+}
+
+TEST_F(Startup, OperatorsThatCannotBeCountedAreReportedInTheUsersLanguageNotTakenForNone)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 3000; ++i)
+        names.push_back("Operator " + std::to_string(i));
+    {
+        store::FileNames n;
+        n.programDir = startupDir.path();
+        store::FileSet files([n] { return n; });
+        ASSERT_TRUE(files.open(store::FileId::Users));
+        auto& users = files.file(store::FileId::Users);
+        records::Transaction tx(files.owner(), {&users});
+        ASSERT_TRUE(tx.begun());
+        for (const auto& name : names) {
+            ASSERT_TRUE(users.prime());
+            ASSERT_TRUE(users.record().setText("USERNAME", name));
+            ASSERT_TRUE(users.insert());
+        }
+        ASSERT_TRUE(tx.commit());
+    }
+    testing::damageSecondHalf(startupDir / "USERS.TPS");
+
+    const struct {
+        const char* language;
+        const char* words;
+    } cases[] = {{"0", "attempting to access a record from the"}, {"1", "en essayant d'accéder à un enregistrement du fichier"}};
+    for (const auto& c : cases) {
+        kestrin().write("Global", "Language", c.language);
+        const auto out = start();
+        EXPECT_FALSE(out.operatorsOnFile) << "a file that cannot be counted holds no known number of operators";
+        EXPECT_EQ(out.values.user, 0);
+        ASSERT_EQ(out.notices.size(), 1u) << c.language;
+        EXPECT_NE(out.notices[0].text.find(c.words), std::string::npos) << out.notices[0].text;
+        EXPECT_NE(out.notices[0].text.find("USERS.TPS"), std::string::npos) << out.notices[0].text;
+    }
 }
 
 TEST_F(Startup, AnUnreadableSettingsFileGivesTheDefaultsAndANotice)

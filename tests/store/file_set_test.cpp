@@ -88,6 +88,62 @@ TEST_F(StoreFiles, EachFileIsCreatedWhereItBelongsAndLookupsNever)
     EXPECT_FALSE(fs::exists(data / "2015" / "NR4P150.TPS"));
 }
 
+// A file that exists but holds no layout is damaged: it is refused, never set
+// up, unless it is an empty file of a kind that is created and that no record
+// refers to.
+TEST_F(StoreFiles, EmptyOrLayoutlessFilesAreRefusedUnlessNothingIsLost)
+{
+    auto empty = [](const fs::path& path) { testing::writeFile(path, ""); };
+    {
+        // The lookup file is shipped, never made.
+        empty(startup / "English.TPS");
+        auto set = files();
+        const auto r = set.open(FileId::Lookup);
+        EXPECT_EQ(r.status(), Status::NotADatabase);
+        EXPECT_EQ(r.message(), 26);
+        EXPECT_EQ(fs::file_size(startup / "English.TPS"), 0u);
+    }
+    {
+        // A database without our tables, of a kind that is created.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((startup / "USERS.TPS").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 7", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        auto set = files();
+        const auto r = set.open(FileId::Users);
+        EXPECT_EQ(r.status(), Status::NotADatabase);
+        EXPECT_EQ(r.message(), 26);
+        EXPECT_NE(r.value("ErrorText").find("no record layout"), std::string::npos) << r.value("ErrorText");
+    }
+    {
+        // Payers that count recipients in an empty recipient file: those were lost.
+        auto set = files();
+        ASSERT_TRUE(set.open(FileId::Payer));
+        auto& payers = set.file(FileId::Payer);
+        ASSERT_TRUE(payers.prime());
+        ASSERT_TRUE(payers.record().setNumber("NUMBERONFILE", 400));
+        ASSERT_TRUE(payers.insert());
+    }
+    empty(data / "NR4C160.TPS");
+    {
+        auto set = files();
+        auto r = set.open(FileId::Recipient);
+        EXPECT_EQ(r.message(), 26);
+        EXPECT_NE(r.value("ErrorText").find("the payers count 400 recipients"), std::string::npos) << r.value("ErrorText");
+        r = set.open(FileId::Payer);  // and so through its relation
+        EXPECT_EQ(r.message(), 26);
+        EXPECT_EQ(fs::file_size(data / "NR4C160.TPS"), 0u);
+    }
+    // Nothing refers to an empty recipient file: it is set up.
+    fs::remove(data / "NR4P160.TPS");
+    {
+        auto set = files();
+        EXPECT_TRUE(set.open(FileId::Recipient));
+        EXPECT_TRUE(set.open(FileId::Payer));
+    }
+    EXPECT_GT(fs::file_size(data / "NR4C160.TPS"), 0u);
+}
+
 TEST_F(StoreFiles, NamesAreReadWhenAFileOpens)
 {
     auto set = files();

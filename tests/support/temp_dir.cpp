@@ -47,4 +47,12 @@ std::string readFile(const std::filesystem::path& path)
     return s.str();
 }
 
+void damageSecondHalf(const std::filesystem::path& path)
+{
+    std::string bytes = readFile(path);
+    for (std::size_t i = bytes.size() / 2; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(0xA5);
+    writeFile(path, bytes);
+}
+
 }  // namespace nr4::testing

@@ -21,5 +21,9 @@ private:
 // Writes bytes to a file exactly as given; reads a file back whole.
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::string readFile(const std::filesystem::path& path);
+// Overwrites the second half of a file with garbage. A record file of many
+// records so damaged still opens (its schema is at the start), but reading or
+// counting all its records fails.
+void damageSecondHalf(const std::filesystem::path& path);
 
 }  // namespace nr4::testing

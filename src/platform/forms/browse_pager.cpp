@@ -15,24 +15,11 @@ using records::Status;
 
 namespace {
 
-// The first count characters of utf8.
-std::string_view leadingCharacters(std::string_view utf8, std::size_t count)
-{
-    std::size_t i = 0;
-    while (i < utf8.size() && count > 0) {
-        ++i;
-        while (i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80)
-            ++i;
-        --count;
-    }
-    return utf8.substr(0, i);
-}
-
 bool beginsWith(const Record& row, int field, std::string_view typed)
 {
     if (row.def().field(field).type == FieldType::Text) {
         const auto value = row.text(field);
-        return text::compareFolded(leadingCharacters(value, text::characterCount(typed)), typed) == 0;
+        return text::compareFolded(text::firstCharacters(value, text::characterCount(typed)), typed) == 0;
     }
     auto t = typed;
     while (!t.empty() && t.front() == ' ')

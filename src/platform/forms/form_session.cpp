@@ -12,6 +12,9 @@ namespace {
 // Message of a form closed with changes, of the record and file message table.
 constexpr int changesWillBeLost = 10;
 
+// "Attempts to automatically number this record have failed ... Try Again?"
+constexpr int autoNumberingMessage = 35;
+
 }  // namespace
 
 FormSession::FormSession(records::RecordFile& file, FormMode mode, WindowServices services, FormSteps steps)
@@ -26,9 +29,14 @@ FormSession::FormSession(records::RecordFile& file, FormMode mode, WindowService
 
 bool FormSession::open(std::int64_t id)
 {
-    const Result r = m_mode == FormMode::Insert ? m_file.prime() : fetchById(m_file, id);
+    Result r = m_mode == FormMode::Insert ? m_file.prime() : fetchById(m_file, id);
+    // Numbering that failed asks "Try Again?" (message 35): Yes numbers afresh.
+    while (!r && m_mode == FormMode::Insert && r.message() == autoNumberingMessage
+           && m_services.show(r.failure()) == ui::Button::Yes)
+        r = m_file.prime();
     if (!r) {
-        m_services.show(r.failure());
+        if (r.message() != autoNumberingMessage || m_mode != FormMode::Insert)
+            m_services.show(r.failure());
         m_finished = true;
         return false;
     }

@@ -215,9 +215,14 @@ ListWindow::ListWindow(ListSpec declaration, std::shared_ptr<records::RecordFile
 
 ListWindow::~ListWindow()
 {
-    // The view and its model go while the pager and the file they read are still here.
-    delete m_view;
+    // The view and its model go while the pager and the file they read are
+    // still here; the filters go first, so that no event of the view's own
+    // destruction reaches this half-destroyed window.
+    QTableView* view = m_view;
     m_view = nullptr;
+    view->viewport()->removeEventFilter(this);
+    view->removeEventFilter(this);
+    delete view;
 }
 
 void ListWindow::setPanel(QWidget* panel) { m_panelLayout->addWidget(panel); }

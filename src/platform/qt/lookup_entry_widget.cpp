@@ -29,29 +29,10 @@ LookupEntryWidget::PickList& installedPickList()
     return pickList;
 }
 
-std::string trimmed(std::string_view s)
-{
-    s = text::trimRight(s);
-    while (!s.empty() && s.front() == ' ')
-        s.remove_prefix(1);
-    return std::string(s);
-}
-
-std::string_view leadingCharacters(std::string_view utf8, std::size_t count)
-{
-    std::size_t i = 0;
-    while (i < utf8.size() && count > 0) {
-        ++i;
-        while (i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80)
-            ++i;
-        --count;
-    }
-    return utf8.substr(0, i);
-}
 
 bool beginsWith(std::string_view value, std::string_view typed)
 {
-    return text::compareFolded(leadingCharacters(value, text::characterCount(typed)), typed) == 0;
+    return text::compareFolded(text::firstCharacters(value, text::characterCount(typed)), typed) == 0;
 }
 
 bool sameFolded(std::string_view a, std::string_view b)
@@ -152,7 +133,7 @@ bool LookupEntryWidget::showRow(const Record& row)
 void LookupEntryWidget::showUnresolved(const std::string& code)
 {
     // A stored code that names no row is shown as it is, so that it can be corrected.
-    setCommitted(0, trimmed(code), {}, trimmed(code));
+    setCommitted(0, std::string(text::trimBlanks(code)), {}, std::string(text::trimBlanks(code)));
 }
 
 void LookupEntryWidget::setRowId(std::int64_t id)
@@ -168,7 +149,7 @@ void LookupEntryWidget::setRowId(std::int64_t id)
 
 bool LookupEntryWidget::setCode(const std::string& code)
 {
-    const std::string wanted = trimmed(code);
+    const std::string wanted = std::string(text::trimBlanks(code));
     if (!wanted.empty() && m_lookup->isOpen()) {
         auto& rec = m_lookup->record();
         rec.clear();
@@ -221,7 +202,7 @@ bool LookupEntryWidget::findTyped(const std::string& typed)
 
 bool LookupEntryWidget::commit()
 {
-    const std::string typed = trimmed(m_edit->text().toStdString());
+    const std::string typed = std::string(text::trimBlanks(m_edit->text().toStdString()));
     if (typed.empty()) {
         if (!m_allowBlank)
             return false;
@@ -261,7 +242,7 @@ bool LookupEntryWidget::pickRow()
     const auto& pickList = installedPickList();
     std::int64_t chosen = 0;
     if (open && pickList)
-        chosen = pickList(*m_lookup, m_layout, m_topic, m_mode, trimmed(m_edit->text().toStdString()), m_services, window());
+        chosen = pickList(*m_lookup, m_layout, m_topic, m_mode, std::string(text::trimBlanks(m_edit->text().toStdString())), m_services, window());
     m_busy = false;
     m_edit->setFocus(Qt::OtherFocusReason);
     if (chosen <= 0)
@@ -306,7 +287,7 @@ void LookupEntryWidget::focusLeft()
     // Whatever the entry shows when the user moves on is what the form keeps:
     // a value that names no row goes back to the committed one.
     m_busy = true;
-    const bool taken = trimmed(m_edit->text().toStdString()).empty() ? commit() : m_lookup->isOpen() && commit();
+    const bool taken = std::string(text::trimBlanks(m_edit->text().toStdString())).empty() ? commit() : m_lookup->isOpen() && commit();
     if (!taken) {
         if (m_keepUnmatched)
             setFlagged(true);

@@ -91,7 +91,7 @@ Result Owner::attach(const std::filesystem::path& path, bool createIfMissing, bo
         if (a.path == full) {
             if (a.users == 0) {
                 // Kept attached while unused; check its layout again for this handle.
-                Result schema = prepareSchema(a.alias, def, name, rebuildKeys);
+                Result schema = prepareSchema(a.alias, def, name, rebuildKeys, false);
                 if (!schema)
                     return schema;
             }
@@ -111,6 +111,12 @@ Result Owner::attach(const std::filesystem::path& path, bool createIfMissing, bo
         return Result::failure(Status::FileMissing, 26, {{"File", name}, {"ErrorText", "File Not Found"}, {"ErrorCode", "2"}});
 
     const int creationMessage = exists ? 26 : 12;
+    // Only a file of no bytes at all may be taken for one just created (by
+    // this program, or by another station at this moment); one that holds
+    // anything but our layout is damaged, and a file that is never created
+    // is never laid out.
+    const auto size = exists ? std::filesystem::file_size(full, ec) : 0;
+    const bool mayLayOut = createIfMissing && (!exists || (!ec && size == 0));
     std::string newAlias;
     if (!m_db) {
         sqlite3* db = nullptr;
@@ -153,7 +159,7 @@ Result Owner::attach(const std::filesystem::path& path, bool createIfMissing, bo
         sqlite3_finalize(st);
     }
 
-    Result schema = prepareSchema(newAlias, def, name, rebuildKeys);
+    Result schema = prepareSchema(newAlias, def, name, rebuildKeys, mayLayOut);
     if (!schema) {
         if (newAlias == "main") {
             sqlite3_close_v2(m_db);
@@ -176,7 +182,8 @@ Result Owner::attach(const std::filesystem::path& path, bool createIfMissing, bo
     return schema;
 }
 
-Result Owner::prepareSchema(const std::string& alias, const FileDef& def, const std::string& fileName, bool rebuildKeys)
+Result Owner::prepareSchema(const std::string& alias, const FileDef& def, const std::string& fileName, bool rebuildKeys,
+                            bool mayLayOut)
 {
     const std::string schema = sql::quoted(alias) + ".";
     auto failWith = [&](Status status, int message, int rc) {
@@ -225,6 +232,12 @@ Result Owner::prepareSchema(const std::string& alias, const FileDef& def, const 
         return rowIdKey && k.primary && k.components.size() == 1 && k.components[0] == def.rowIdField();
     };
 
+    if (objects == 0 && !mayLayOut) {
+        return Result::failure(Status::NotADatabase, 26,
+                               {{"File", fileName},
+                                {"ErrorText", "the file is damaged: it holds no record layout"},
+                                {"ErrorCode", "47"}});
+    }
     if (objects == 0) {
         if (sqlite3_db_readonly(m_db, alias.c_str()) == 1)
             return Result::failure(Status::ReadOnly, 12, {{"File", fileName}, {"ErrorText", "the file is read-only"}, {"ErrorCode", "8"}});

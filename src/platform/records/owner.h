@@ -61,7 +61,11 @@ private:
                   std::string& alias, bool& readOnly);
     void release(const std::string& alias);
     Result lockForWrite(const RecordFile& file);
-    Result prepareSchema(const std::string& alias, const FileDef& def, const std::string& fileName, bool rebuildKeys = true);
+    // mayLayOut: the file may be given its layout when it has none (a new
+    // file, or an empty one of a kind that is created); otherwise such a
+    // file is refused as damaged.
+    Result prepareSchema(const std::string& alias, const FileDef& def, const std::string& fileName, bool rebuildKeys,
+                         bool mayLayOut);
     void closeIfUnused();
 
     OwnerOptions m_options;

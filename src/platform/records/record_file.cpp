@@ -166,7 +166,7 @@ Result RecordFile::requireOpen() const
     return Result::success();
 }
 
-sqlite3_stmt* RecordFile::statement(const std::string& text, Result& failure)
+sqlite3_stmt* RecordFile::statement(const std::string& text, Result& prepared)
 {
     auto it = m_statements.find(text);
     if (it != m_statements.end()) {
@@ -177,7 +177,7 @@ sqlite3_stmt* RecordFile::statement(const std::string& text, Result& failure)
     sqlite3_stmt* st = nullptr;
     const int rc = sqlite3_prepare_v3(m_owner->m_db, text.c_str(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
     if (rc != SQLITE_OK) {
-        failure = storageFailure(statusOf(rc) == Status::Duplicate ? Status::Error : statusOf(rc), 1);
+        prepared = storageFailure(statusOf(rc) == Status::Duplicate ? Status::Error : statusOf(rc), 1);
         sqlite3_finalize(st);
         return nullptr;
     }
@@ -261,21 +261,69 @@ int RecordFile::bindFields(sqlite3_stmt* st, int first) const
     return first + m_def->fieldCount();
 }
 
-void RecordFile::loadRow(sqlite3_stmt* st, Record& into) const
+Result RecordFile::storedValueFailure(sqlite3_stmt* st, int field, int column) const
+{
+    std::string what;
+    switch (sqlite3_column_type(st, column)) {
+    case SQLITE_TEXT: {
+        const auto* t = sqlite3_column_text(st, column);
+        what = "the text \"" + std::string(t ? reinterpret_cast<const char*>(t) : "") + "\" where a number belongs";
+        break;
+    }
+    case SQLITE_FLOAT:
+        what = "the number " + std::to_string(sqlite3_column_double(st, column)) + ", not a whole number of the field's units";
+        break;
+    case SQLITE_BLOB: what = "binary data"; break;
+    case SQLITE_INTEGER:
+        if (m_def->field(field).type == FieldType::Text)
+            what = "the number " + std::to_string(sqlite3_column_int64(st, column)) + " where text belongs";
+        else
+            what = std::to_string(sqlite3_column_int64(st, column)) + ", outside what the field holds";
+        break;
+    default: what = "a value of unknown kind"; break;
+    }
+    return Result::failure(Status::Invalid, 111,
+                           {{"File", displayName()},
+                            {"Record", std::to_string(sqlite3_column_int64(st, 0))},
+                            {"Field", m_def->qualifiedName(field)},
+                            {"Message", what}});
+}
+
+// A value that another program wrote is taken only as the field's type holds
+// it: no text read as 0, no real number cut to whole units.
+Result RecordFile::loadValue(sqlite3_stmt* st, Record& into, int field, int column) const
+{
+    auto& slot = into.m_slots[static_cast<std::size_t>(field)];
+    const int type = sqlite3_column_type(st, column);
+    if (m_def->field(field).type == FieldType::Text) {
+        if (type != SQLITE_TEXT && type != SQLITE_NULL)
+            return storedValueFailure(st, field, column);
+        const auto* t = sqlite3_column_text(st, column);
+        slot.text.assign(t ? reinterpret_cast<const char*>(t) : "", static_cast<std::size_t>(sqlite3_column_bytes(st, column)));
+        return Result::success();
+    }
+    if (type == SQLITE_NULL) {
+        slot.number = 0;
+        return Result::success();
+    }
+    if (type != SQLITE_INTEGER)
+        return storedValueFailure(st, field, column);
+    const auto value = sqlite3_column_int64(st, column);
+    if (value != 0 && !into.checkNumber(field, value))
+        return storedValueFailure(st, field, column);
+    slot.number = value;
+    return Result::success();
+}
+
+Result RecordFile::loadRow(sqlite3_stmt* st, Record& into) const
 {
     into.m_rowId = sqlite3_column_int64(st, 0);
     into.m_revision = sqlite3_column_int64(st, 1);
     into.m_reserved = false;
-    for (int i = 0; i < m_def->fieldCount(); ++i) {
-        auto& slot = into.m_slots[static_cast<std::size_t>(i)];
-        if (m_def->field(i).type == FieldType::Text) {
-            const auto* t = sqlite3_column_text(st, i + 2);
-            const int len = sqlite3_column_bytes(st, i + 2);
-            slot.text.assign(t ? reinterpret_cast<const char*>(t) : "", static_cast<std::size_t>(len));
-        } else {
-            slot.number = sqlite3_column_int64(st, i + 2);
-        }
-    }
+    for (int i = 0; i < m_def->fieldCount(); ++i)
+        if (Result r = loadValue(st, into, i, i + 2); !r)
+            return r;
+    return Result::success();
 }
 
 void RecordFile::setReadFields(std::vector<int> fields)
@@ -287,22 +335,15 @@ void RecordFile::setReadFields(std::vector<int> fields)
     m_readColumns.clear();
 }
 
-void RecordFile::loadReadFields(sqlite3_stmt* st, Record& into) const
+Result RecordFile::loadReadFields(sqlite3_stmt* st, Record& into) const
 {
     into.m_reserved = false;
     into.m_rowId = sqlite3_column_int64(st, 0);
     into.m_revision = sqlite3_column_int64(st, 1);
-    for (std::size_t j = 0; j < m_loadedFields.size(); ++j) {
-        const int i = m_loadedFields[j];
-        const int column = static_cast<int>(j) + 2;
-        auto& slot = into.m_slots[static_cast<std::size_t>(i)];
-        if (m_def->field(i).type == FieldType::Text) {
-            const auto* t = sqlite3_column_text(st, column);
-            slot.text.assign(t ? reinterpret_cast<const char*>(t) : "", static_cast<std::size_t>(sqlite3_column_bytes(st, column)));
-        } else {
-            slot.number = sqlite3_column_int64(st, column);
-        }
-    }
+    for (std::size_t j = 0; j < m_loadedFields.size(); ++j)
+        if (Result r = loadValue(st, into, m_loadedFields[j], static_cast<int>(j) + 2); !r)
+            return r;
+    return Result::success();
 }
 
 Result RecordFile::prime()
@@ -328,10 +369,10 @@ Result RecordFile::prime()
     };
     if (m_readOnly)
         return numberingFailure(Status::ReadOnly);
-    Result failure;
-    sqlite3_stmt* st = statement(m_insertSql, failure);
+    Result prepared;
+    sqlite3_stmt* st = statement(m_insertSql, prepared);
     if (!st)
-        return failure;
+        return prepared;
     bindFields(st, 1);
     sqlite3_bind_null(st, m_def->rowIdField() + 1);
     sqlite3_bind_int(st, m_def->fieldCount() + 1, 1);
@@ -354,10 +395,10 @@ Result RecordFile::abandonInsert()
         return Result::success();
     if (Result r = requireOpen(); !r)
         return r;
-    Result failure;
-    sqlite3_stmt* st = statement("DELETE FROM " + sql::quoted(m_alias) + "." + sql::table + " WHERE rowid = ?1 AND _reserved = 1", failure);
+    Result prepared;
+    sqlite3_stmt* st = statement("DELETE FROM " + sql::quoted(m_alias) + "." + sql::table + " WHERE rowid = ?1 AND _reserved = 1", prepared);
     if (!st)
-        return failure;
+        return prepared;
     sqlite3_bind_int64(st, 1, m_reservedId);
     const int rc = sqlite3_step(st);
     sqlite3_reset(st);
@@ -379,15 +420,15 @@ Result RecordFile::insert()
         return r;
     if (m_readOnly)
         return Result::failure(Status::ReadOnly, 4, {{"File", displayName()}, {"ErrorText", "the file is read-only"}, {"ErrorCode", "5"}});
-    Result failure;
+    Result prepared;
     const int n = m_def->fieldCount();
     if (m_reservedId != 0) {
         // The reserved row becomes the record, under the id it was given
         // whatever the buffer's id field says now.
         m_record.assignNumber(m_def->rowIdField(), m_reservedId);
-        sqlite3_stmt* st = statement(m_updateSql, failure);
+        sqlite3_stmt* st = statement(m_updateSql, prepared);
         if (!st)
-            return failure;
+            return prepared;
         bindFields(st, 1);
         sqlite3_bind_int64(st, n + 1, m_reservedId);
         sqlite3_bind_int64(st, n + 2, 1);
@@ -408,9 +449,9 @@ Result RecordFile::insert()
             return Result::success();
         }
     }
-    sqlite3_stmt* st = statement(m_insertSql, failure);
+    sqlite3_stmt* st = statement(m_insertSql, prepared);
     if (!st)
-        return failure;
+        return prepared;
     bindFields(st, 1);
     const bool numbered = m_def->autoNumberKey() >= 0;
     if (numbered)
@@ -433,17 +474,20 @@ Result RecordFile::insert()
 Result RecordFile::fetchByRowId(std::int64_t rowId, Record& into, bool& found)
 {
     found = false;
-    Result failure;
-    sqlite3_stmt* st = statement("SELECT " + m_columns + " FROM " + sql::quoted(m_alias) + "." + sql::table + " WHERE rowid = ?1 AND _reserved = 0", failure);
+    Result prepared;
+    sqlite3_stmt* st = statement("SELECT " + m_columns + " FROM " + sql::quoted(m_alias) + "." + sql::table + " WHERE rowid = ?1 AND _reserved = 0", prepared);
     if (!st)
-        return failure;
+        return prepared;
     sqlite3_bind_int64(st, 1, rowId);
     const int rc = sqlite3_step(st);
+    Result loaded;
     if (rc == SQLITE_ROW) {
-        loadRow(st, into);
-        found = true;
+        loaded = loadRow(st, into);
+        found = loaded.ok();
     }
     sqlite3_reset(st);
+    if (!loaded)
+        return loaded;
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         return storageFailure(statusOf(rc), 1);
     return Result::success();
@@ -479,10 +523,10 @@ Result RecordFile::change()
             return r;
     }
 
-    Result failure;
-    sqlite3_stmt* st = statement(m_updateSql, failure);
+    Result prepared;
+    sqlite3_stmt* st = statement(m_updateSql, prepared);
     if (!st)
-        return failure;
+        return prepared;
     const int n = m_def->fieldCount();
     bindFields(st, 1);
     sqlite3_bind_int64(st, n + 1, m_record.m_rowId);
@@ -537,10 +581,10 @@ Result RecordFile::updateCascades(const Record& before)
             continue;
         for (const auto& [oneField, manyField] : relation.links)
             where += std::string(where.empty() ? "" : " AND ") + sql::quoted(many->def().field(many->def().fieldIndex(manyField)).name) + " = ?" + std::to_string(p++);
-        Result failure;
-        sqlite3_stmt* st = many->statement("UPDATE " + sql::quoted(many->alias()) + "." + sql::table + " SET " + sets + ", _rev = _rev + 1 WHERE _reserved = 0 AND " + where, failure);
+        Result prepared;
+        sqlite3_stmt* st = many->statement("UPDATE " + sql::quoted(many->alias()) + "." + sql::table + " SET " + sets + ", _rev = _rev + 1 WHERE _reserved = 0 AND " + where, prepared);
         if (!st)
-            return failure;
+            return prepared;
         p = 1;
         for (const Record* source : {static_cast<const Record*>(&m_record), &before}) {
             for (const auto& link : relation.links) {
@@ -590,11 +634,11 @@ Result RecordFile::deleteCascades(const Record& removed, int depth)
         };
         const bool nested = std::any_of(many->m_relations.begin(), many->m_relations.end(),
                                         [](const auto& r) { return r.second.onDelete == RelationAction::Cascade; });
-        Result failure;
+        Result prepared;
         if (nested) {
-            sqlite3_stmt* st = many->statement("SELECT rowid FROM " + sql::quoted(many->alias()) + "." + sql::table + " WHERE " + where, failure);
+            sqlite3_stmt* st = many->statement("SELECT rowid FROM " + sql::quoted(many->alias()) + "." + sql::table + " WHERE " + where, prepared);
             if (!st)
-                return failure;
+                return prepared;
             bindLinks(st);
             std::vector<std::int64_t> rows;
             int rc;
@@ -615,9 +659,9 @@ Result RecordFile::deleteCascades(const Record& removed, int depth)
                 }
             }
         }
-        sqlite3_stmt* st = many->statement("DELETE FROM " + sql::quoted(many->alias()) + "." + sql::table + " WHERE " + where, failure);
+        sqlite3_stmt* st = many->statement("DELETE FROM " + sql::quoted(many->alias()) + "." + sql::table + " WHERE " + where, prepared);
         if (!st)
-            return failure;
+            return prepared;
         bindLinks(st);
         const int rc = sqlite3_step(st);
         sqlite3_reset(st);
@@ -659,10 +703,10 @@ Result RecordFile::remove()
 
     if (Result r = deleteCascades(stored, 0); !r)
         return r;
-    Result failure;
-    sqlite3_stmt* st = statement("DELETE FROM " + sql::quoted(m_alias) + "." + sql::table + " WHERE rowid = ?1 AND _rev = ?2", failure);
+    Result prepared;
+    sqlite3_stmt* st = statement("DELETE FROM " + sql::quoted(m_alias) + "." + sql::table + " WHERE rowid = ?1 AND _rev = ?2", prepared);
     if (!st)
-        return failure;
+        return prepared;
     sqlite3_bind_int64(st, 1, m_record.m_rowId);
     sqlite3_bind_int64(st, 2, m_record.m_revision);
     const int rc = sqlite3_step(st);
@@ -689,12 +733,12 @@ Result RecordFile::fetch(int key)
     std::string order;
     for (std::size_t i = 0; i < k.components.size(); ++i)
         order += sql::quoted(m_def->field(k.components[i]).name) + ", ";
-    Result failure;
+    Result prepared;
     sqlite3_stmt* st = statement("SELECT " + m_columns + " FROM " + sql::quoted(m_alias) + "." + sql::table
                                      + " WHERE _reserved = 0" + where + " ORDER BY " + order + "rowid LIMIT 1",
-                                 failure);
+                                 prepared);
     if (!st)
-        return failure;
+        return prepared;
     for (std::size_t i = 0; i < k.components.size(); ++i) {
         const int f = k.components[i];
         if (m_def->field(f).type == FieldType::Text) {
@@ -706,10 +750,10 @@ Result RecordFile::fetch(int key)
     }
     const int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {
-        loadRow(st, m_record);
+        const Result loaded = loadRow(st, m_record);
         sqlite3_reset(st);
         m_refused.reset();
-        return Result::success();
+        return loaded;
     }
     sqlite3_reset(st);
     if (rc == SQLITE_DONE)
@@ -788,7 +832,7 @@ Result RecordFile::step(bool forward)
             order += (i ? ", " : "") + sql::quoted(m_def->field(k.components[static_cast<std::size_t>(i)]).name) + (forward ? "" : " DESC");
         if (!k.unique)
             order += std::string(", rowid") + (forward ? "" : " DESC");
-        Result failure;
+        Result prepared;
         if (!m_readFields.empty()) {
             // The fields asked for, and the key's components to go on from each record.
             std::vector<bool> wanted(static_cast<std::size_t>(m_def->fieldCount()), false);
@@ -806,9 +850,9 @@ Result RecordFile::step(bool forward)
             }
         }
         const std::string& columns = m_readFields.empty() ? m_columns : m_readColumns;
-        sqlite3_stmt* st = statement("SELECT " + columns + " FROM " + sql::quoted(m_alias) + "." + sql::table + where + " ORDER BY " + order, failure);
+        sqlite3_stmt* st = statement("SELECT " + columns + " FROM " + sql::quoted(m_alias) + "." + sql::table + where + " ORDER BY " + order, prepared);
         if (!st)
-            return failure;
+            return prepared;
         auto bindValue = [&](int param, const Record& source, int field) {
             if (m_def->field(field).type == FieldType::Text) {
                 const auto t = source.text(field);
@@ -837,11 +881,13 @@ Result RecordFile::step(bool forward)
 
     const int rc = sqlite3_step(m_cursorStatement);
     if (rc == SQLITE_ROW) {
-        if (m_readFields.empty())
-            loadRow(m_cursorStatement, m_record);
-        else
-            loadReadFields(m_cursorStatement, m_record);
+        const Result loaded = m_readFields.empty() ? loadRow(m_cursorStatement, m_record)
+                                                   : loadReadFields(m_cursorStatement, m_record);
         m_refused.reset();
+        if (!loaded) {
+            pause();
+            return loaded;
+        }
         if (!m_lastRead)
             m_lastRead = std::make_unique<Record>(*m_def);
         // Only the key's values are needed to go on from here.
@@ -865,9 +911,9 @@ Result RecordFile::step(bool forward)
     return storageFailure(statusOf(rc), 1);
 }
 
-std::optional<std::int64_t> RecordFile::count(Result* failureOut)
+ValueOr<std::int64_t> RecordFile::count()
 {
-    return countRange(-1, 0, failureOut);
+    return countRange(-1, 0);
 }
 
 Result RecordFile::appendCopies(RecordFile& source, int key, int rangeComponents, const CopyWith& with, Copied& copied)
@@ -932,13 +978,13 @@ Result RecordFile::appendCopies(RecordFile& source, int key, int rangeComponents
         }
     };
 
-    Result failure;
+    Result prepared;
     if (with.countNonZero >= 0) {
         // The numbers are bound unused here, so that the parameters keep their places.
         const auto counted = sql::quoted(m_def->field(with.countNonZero).name);
-        sqlite3_stmt* st = statement("SELECT count(*), coalesce(sum(" + counted + " <> 0), 0)" + from, failure);
+        sqlite3_stmt* st = statement("SELECT count(*), coalesce(sum(" + counted + " <> 0), 0)" + from, prepared);
         if (!st)
-            return failure;
+            return prepared;
         bind(st, true);
         const int rc = sqlite3_step(st);
         const std::int64_t nonZero = rc == SQLITE_ROW ? sqlite3_column_int64(st, 1) : 0;
@@ -953,9 +999,9 @@ Result RecordFile::appendCopies(RecordFile& source, int key, int rangeComponents
     }
     sqlite3_stmt* st = statement("INSERT INTO " + sql::quoted(m_alias) + "." + sql::table + " (" + columns + "_rev, _reserved) SELECT "
                                      + values + "1, 0" + from + " ORDER BY " + order,
-                                 failure);
+                                 prepared);
     if (!st)
-        return failure;
+        return prepared;
     bind(st, true);
     const int rc = sqlite3_step(st);
     sqlite3_reset(st);
@@ -967,13 +1013,10 @@ Result RecordFile::appendCopies(RecordFile& source, int key, int rangeComponents
     return Result::success();
 }
 
-std::optional<std::int64_t> RecordFile::countRange(int key, int rangeComponents, Result* failureOut)
+ValueOr<std::int64_t> RecordFile::countRange(int key, int rangeComponents)
 {
-    if (Result r = requireOpen(); !r) {
-        if (failureOut)
-            *failureOut = r;
-        return std::nullopt;
-    }
+    if (Result r = requireOpen(); !r)
+        return r;
     std::string where = " WHERE _reserved = 0";
     std::vector<int> fields;
     if (key >= 0) {
@@ -983,13 +1026,10 @@ std::optional<std::int64_t> RecordFile::countRange(int key, int rangeComponents,
             where += " AND " + sql::quoted(m_def->field(fields.back()).name) + " = ?" + std::to_string(i + 1);
         }
     }
-    Result failure;
-    sqlite3_stmt* st = statement("SELECT count(*) FROM " + sql::quoted(m_alias) + "." + sql::table + where, failure);
-    if (!st) {
-        if (failureOut)
-            *failureOut = failure;
-        return std::nullopt;
-    }
+    Result prepared;
+    sqlite3_stmt* st = statement("SELECT count(*) FROM " + sql::quoted(m_alias) + "." + sql::table + where, prepared);
+    if (!st)
+        return prepared;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (m_def->field(fields[i]).type == FieldType::Text) {
             const auto t = m_record.text(fields[i]);
@@ -999,12 +1039,12 @@ std::optional<std::int64_t> RecordFile::countRange(int key, int rangeComponents,
         }
     }
     const int rc = sqlite3_step(st);
-    std::optional<std::int64_t> n;
-    if (rc == SQLITE_ROW)
-        n = sqlite3_column_int64(st, 0);
-    else if (failureOut)
-        *failureOut = storageFailure(statusOf(rc), 1);
+    const std::int64_t n = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+    // The failure is taken before the reset, which would clear its text.
+    const Result failed = rc == SQLITE_ROW ? Result::success() : storageFailure(statusOf(rc), 1);
     sqlite3_reset(st);
+    if (!failed)
+        return failed;
     return n;
 }
 
@@ -1016,10 +1056,10 @@ Result RecordFile::empty()
     Transaction tx(*m_owner, {this});
     if (!tx.begun())
         return tx.begun();
-    Result failure;
-    sqlite3_stmt* st = statement("DELETE FROM " + sql::quoted(m_alias) + "." + sql::table, failure);
+    Result prepared;
+    sqlite3_stmt* st = statement("DELETE FROM " + sql::quoted(m_alias) + "." + sql::table, prepared);
     if (!st)
-        return failure;
+        return prepared;
     const int rc = sqlite3_step(st);
     sqlite3_reset(st);
     if (rc != SQLITE_DONE)

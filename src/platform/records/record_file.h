@@ -3,6 +3,7 @@
 #include "platform/records/file_def.h"
 #include "platform/records/record.h"
 #include "platform/records/result.h"
+#include "platform/records/value_or.h"
 
 #include <chrono>
 #include <cstdint>
@@ -108,9 +109,9 @@ public:
     };
     Result appendCopies(RecordFile& source, int key, int rangeComponents, const CopyWith& with, Copied& copied);
 
-    std::optional<std::int64_t> count(Result* failure = nullptr);
+    ValueOr<std::int64_t> count();
     // Records within a range of the key (see set()), with the buffer's values.
-    std::optional<std::int64_t> countRange(int key, int rangeComponents, Result* failure = nullptr);
+    ValueOr<std::int64_t> countRange(int key, int rangeComponents);
     Result empty();
 
     // Whole-file lock against other owners and stations; held until unlock().
@@ -139,13 +140,16 @@ private:
 
     Result requireOpen() const;
     void ownerGone();
-    sqlite3_stmt* statement(const std::string& sql, Result& failure);
+    // A statement kept for reuse; nothing, and prepared tells why, when it cannot be prepared.
+    sqlite3_stmt* statement(const std::string& sql, Result& prepared);
     void finalizeStatements();
     Result storageFailure(Status status, int message) const;
     Result duplicateFailure() const;
     int bindFields(sqlite3_stmt* st, int first) const;
-    void loadRow(sqlite3_stmt* st, Record& into) const;
-    void loadReadFields(sqlite3_stmt* st, Record& into) const;
+    Result loadRow(sqlite3_stmt* st, Record& into) const;
+    Result loadReadFields(sqlite3_stmt* st, Record& into) const;
+    Result loadValue(sqlite3_stmt* st, Record& into, int field, int column) const;
+    Result storedValueFailure(sqlite3_stmt* st, int field, int column) const;
     Result step(bool forward);
     Result fetchByRowId(std::int64_t rowId, Record& into, bool& found);
     Result deleteCascades(const Record& removed, int depth);

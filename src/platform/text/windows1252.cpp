@@ -339,6 +339,25 @@ std::string_view trimRight(std::string_view utf8)
     return last == std::string_view::npos ? std::string_view{} : utf8.substr(0, last + 1);
 }
 
+std::string_view trimBlanks(std::string_view utf8)
+{
+    utf8 = trimRight(utf8);
+    const auto first = utf8.find_first_not_of(' ');
+    return first == std::string_view::npos ? std::string_view() : utf8.substr(first);
+}
+
+std::string_view firstCharacters(std::string_view utf8, std::size_t count)
+{
+    std::size_t i = 0;
+    while (i < utf8.size() && count > 0) {
+        ++i;
+        while (i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80)
+            ++i;
+        --count;
+    }
+    return utf8.substr(0, i);
+}
+
 int compareFolded(std::string_view a, std::string_view b)
 {
     const unsigned char* pa = bytesOf(a);

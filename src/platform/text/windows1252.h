@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,10 @@ std::string firstForeignCharacter(std::string_view utf8);
 
 // utf8 without its trailing blanks (spaces only; fixed-width fields pad with them).
 std::string_view trimRight(std::string_view utf8);
+// utf8 without its leading and trailing blanks (spaces only).
+std::string_view trimBlanks(std::string_view utf8);
+// The first count characters of utf8, never a character cut in two.
+std::string_view firstCharacters(std::string_view utf8, std::size_t count);
 
 // Compares without regard to letter case or accents ("Émile" == "emile"),
 // character by character on the folded forms; -1, 0 or 1. Used as the key

@@ -29,6 +29,12 @@ std::string messageLine(const Message& message)
                 text.erase(text.size() - c.size());
         }
     }
+    // Nor does the command line go back to a window.
+    for (const char* closing : {"  Returning to previous window.", " Returning to previous window."}) {
+        const std::string c(closing);
+        if (text.size() >= c.size() && text.compare(text.size() - c.size(), c.size(), c) == 0)
+            text.erase(text.size() - c.size());
+    }
     std::string line = message.title + ": ";
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '|') {

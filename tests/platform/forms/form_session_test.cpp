@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <memory>
 #include <string>
 
@@ -83,7 +85,7 @@ TEST_F(Session, ARefusedValueIsShownAndNothingIsStoredUntilEveryValueIsAccepted)
     };
     for (const auto& c : cases) {
         ui.clear();
-        const auto before = b.users.count().value_or(-1);
+        const auto before = b.users.count().value();
         FormSession session(a.users, FormMode::Insert, services());
         ASSERT_TRUE(session.open()) << c.what;
         const auto reserved = session.record().number("AUTOINC");
@@ -96,7 +98,7 @@ TEST_F(Session, ARefusedValueIsShownAndNothingIsStoredUntilEveryValueIsAccepted)
         ASSERT_EQ(ui.shown().size(), 1u) << c.what;
         EXPECT_EQ(ui.lastMessage().id, c.message) << c.what;
         EXPECT_NE(ui.lastMessage().text.find(c.fieldText), std::string::npos) << c.what << ": " << ui.lastMessage().text;
-        EXPECT_EQ(b.users.count().value_or(-1), before) << c.what;
+        EXPECT_EQ(b.users.count().value(), before) << c.what;
 
         // Corrected, the same session stores the record under the id it reserved.
         const auto saved = session.ok({{field("USERNAME"), std::string("Op ") + c.what}, {field("TAXOFFICE"), "99"}});
@@ -104,6 +106,27 @@ TEST_F(Session, ARefusedValueIsShownAndNothingIsStoredUntilEveryValueIsAccepted)
         EXPECT_EQ(session.savedId(), reserved) << c.what;
         EXPECT_EQ(stored(reserved, "USERNAME"), std::string("Op ") + c.what);
     }
+}
+
+// Numbering a new record fails while another program refuses every insert:
+// "Try Again?" numbers afresh on Yes, and No gives up.
+TEST_F(Session, NumberingThatFailsIsTriedAgainOnYes)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "USERS.TPS").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TRIGGER refuse BEFORE INSERT ON data BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    ui.answer(ui::Button::Yes);
+    ui.answer(ui::Button::No);
+    FormSession session(a.users, FormMode::Insert, services());
+    EXPECT_FALSE(session.open());
+    ASSERT_EQ(ui.shown().size(), 2u) << "asked again after Yes, and not after No";
+    EXPECT_EQ(ui.shown()[0].message.id, 35);
+    EXPECT_EQ(ui.shown()[1].message.id, 35);
 }
 
 TEST_F(Session, ADuplicateNameShowsMessage15AndTheFormStaysOpen)
@@ -118,7 +141,7 @@ TEST_F(Session, ADuplicateNameShowsMessage15AndTheFormStaysOpen)
     EXPECT_NE(ui.lastMessage().text.find("Message=USR:KeyUserName;"), std::string::npos) << ui.lastMessage().text;
 
     EXPECT_TRUE(session.ok({{field("USERNAME"), "Smythe"}}).done);
-    EXPECT_EQ(b.users.count().value_or(-1), 2);
+    EXPECT_EQ(b.users.count().value(), 2);
 }
 
 TEST_F(Session, AChangeSavedFirstByAnotherStationIsShownAndHistoryRecallsTheUsersValues)
@@ -176,7 +199,7 @@ TEST_F(Session, CancelWithChangesAsksAndOnlyYesGivesTheReservedIdBack)
     ui.clear();
     EXPECT_TRUE(other.cancel({{field("USERNAME"), ""}}));
     EXPECT_TRUE(ui.shown().empty());
-    EXPECT_EQ(b.users.count().value_or(-1), 1);
+    EXPECT_EQ(b.users.count().value(), 1);
 }
 
 TEST_F(Session, ViewStoresNothingAndDeleteRemovesTheRecord)
@@ -192,7 +215,7 @@ TEST_F(Session, ViewStoresNothingAndDeleteRemovesTheRecord)
     ASSERT_TRUE(remove.open(id));
     EXPECT_TRUE(remove.ok({}).done);
     EXPECT_EQ(remove.savedId(), id);
-    EXPECT_EQ(b.users.count().value_or(-1), 0);
+    EXPECT_EQ(b.users.count().value(), 0);
 
     // A record that is gone cannot be opened: the message says so.
     FormSession gone(a.users, FormMode::Change, services());

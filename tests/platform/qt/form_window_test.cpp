@@ -97,7 +97,8 @@ protected:
     testing::TempDir dir;
     ui::ScriptedUi ui;
     std::shared_ptr<Owner> owner = std::make_shared<Owner>();
-    std::shared_ptr<RecordFile> items{owner, new RecordFile(*owner, itemDef())};
+    // The file keeps its owner alive, and is deleted with the last of its holders.
+    std::shared_ptr<RecordFile> items{new RecordFile(*owner, itemDef()), [keep = owner](RecordFile* f) { delete f; }};
 
     FormWindowTest()
     {

@@ -78,7 +78,8 @@ protected:
     testing::TempDir dir;
     ui::ScriptedUi ui;
     std::shared_ptr<Owner> owner = std::make_shared<Owner>();
-    std::shared_ptr<RecordFile> cities{owner, new RecordFile(*owner, cityDef())};
+    // The file keeps its owner alive, and is deleted with the last of its holders.
+    std::shared_ptr<RecordFile> cities{new RecordFile(*owner, cityDef()), [keep = owner](RecordFile* f) { delete f; }};
     QPointer<CityList> list;
 
     ListWindowTest()
@@ -203,7 +204,7 @@ TEST_F(ListWindowTest, EnterChangesWithoutSelectAndAFailedDeleteIsShown)
     EXPECT_TRUE(list->toolbarAction(windows::ToolbarAction::Delete));
     EXPECT_EQ(ui.shown().size(), 3u);
     EXPECT_EQ(highlighted(), "Halifax");
-    EXPECT_EQ(cities->count().value_or(-1), 11);
+    EXPECT_EQ(cities->count().value(), 11);
 }
 
 TEST_F(ListWindowTest, InsideTheFramesSubWindowAnyCloseRunsTheClosingStepOnce)

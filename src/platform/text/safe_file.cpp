@@ -1,0 +1,193 @@
+#include "platform/text/safe_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace nr4::text {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t bufferSize = 1u << 18;
+constexpr std::string_view temporarySuffix = ".tmp";
+
+std::string errnoText(int code) { return std::generic_category().message(code); }
+
+std::atomic<unsigned> nextTemporary{0};
+
+bool writeAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const auto n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool isTemporaryOf(const fs::path& candidate, const fs::path& target)
+{
+    const std::string name = candidate.filename().string();
+    const std::string prefix = target.filename().string() + ".";
+    return name.size() > prefix.size() + temporarySuffix.size() && name.compare(0, prefix.size(), prefix) == 0
+        && name.compare(name.size() - temporarySuffix.size(), temporarySuffix.size(), temporarySuffix) == 0;
+}
+
+}  // namespace
+
+SafeFile::SafeFile(fs::path target)
+    : m_target(std::move(target))
+{
+}
+
+SafeFile::~SafeFile() { discard(); }
+
+bool SafeFile::fail(const std::string& what)
+{
+    if (m_error.empty())
+        m_error = what;
+    return false;
+}
+
+bool SafeFile::open()
+{
+    removeStaleTemporaries(m_target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        m_temp = m_target;
+        m_temp += "." + std::to_string(::getpid()) + "-" + std::to_string(nextTemporary++) + std::string(temporarySuffix);
+        m_fd = ::open(m_temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (m_fd >= 0)
+            break;
+        if (errno != EEXIST)
+            return fail(errnoText(errno));
+    }
+    if (m_fd < 0)
+        return fail(errnoText(EEXIST));
+    // Held while the file is written: a later run tells a live temporary from a dead one by it.
+    ::flock(m_fd, LOCK_EX | LOCK_NB);
+    m_buffer.reserve(bufferSize);
+    return true;
+}
+
+bool SafeFile::flush()
+{
+    if (m_fd < 0)
+        return fail("the file is not open");
+    if (!m_buffer.empty() && !writeAll(m_fd, m_buffer.data(), m_buffer.size()))
+        return fail(errnoText(errno));
+    m_buffer.clear();
+    return good();
+}
+
+bool SafeFile::write(std::string_view bytes)
+{
+    if (!good())
+        return false;
+    if (m_buffer.size() + bytes.size() > bufferSize && !flush())
+        return false;
+    if (bytes.size() >= bufferSize) {
+        if (!writeAll(m_fd, bytes.data(), bytes.size()))
+            return fail(errnoText(errno));
+        return true;
+    }
+    m_buffer.append(bytes);
+    return true;
+}
+
+bool SafeFile::writeAt(std::uint64_t offset, std::string_view bytes)
+{
+    if (!good() || !flush())
+        return false;
+    const auto end = ::lseek(m_fd, 0, SEEK_CUR);
+    if (end < 0 || ::lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) < 0)
+        return fail(errnoText(errno));
+    const bool written = writeAll(m_fd, bytes.data(), bytes.size());
+    const int code = errno;
+    if (::lseek(m_fd, end, SEEK_SET) < 0)
+        return fail(errnoText(errno));
+    return written || fail(errnoText(code));
+}
+
+bool SafeFile::commit()
+{
+    if (!good() || !flush())
+        return false;
+    if (::fsync(m_fd) != 0)
+        return fail(errnoText(errno));
+    if (::rename(m_temp.c_str(), m_target.c_str()) != 0)
+        return fail(errnoText(errno));
+    m_committed = true;
+    // The new name is on disk only once its folder is.
+    const fs::path folder = m_target.has_parent_path() ? m_target.parent_path() : fs::path(".");
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    ::close(m_fd);
+    m_fd = -1;
+    return true;
+}
+
+void SafeFile::discard()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_committed && !m_temp.empty()) {
+        std::error_code ec;
+        fs::remove(m_temp, ec);
+    }
+    m_buffer.clear();
+}
+
+void removeStaleTemporaries(const fs::path& target)
+{
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!isTemporaryOf(it->path(), target))
+            continue;
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        // Only a run that has ended no longer holds its temporary.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            std::error_code removed;
+            fs::remove(it->path(), removed);
+        }
+        ::close(fd);
+    }
+}
+
+std::unique_ptr<FileLock> FileLock::tryLock(const fs::path& path, std::string* error)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (error)
+            *error = errnoText(errno);
+        return nullptr;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (error)
+            *error = errno == EWOULDBLOCK ? std::string() : errnoText(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<FileLock>(new FileLock(fd));
+}
+
+FileLock::~FileLock() { ::close(m_fd); }
+
+}  // namespace nr4::text
