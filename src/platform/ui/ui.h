@@ -42,12 +42,9 @@ public:
     virtual std::optional<std::filesystem::path> chooseFolder(const std::string& title,
                                                               const std::filesystem::path& start) = 0;
     virtual std::optional<PrinterChoice> choosePrinter(const std::string& title, const PrinterChoice& current) = 0;
-    // The file to write, suggested first; filter as "CSV (*.csv)". Nothing chosen where no one can answer.
-    virtual std::optional<std::filesystem::path> chooseSaveFile(const std::string& /*title*/, const std::filesystem::path& /*suggested*/,
-                                                                const std::string& /*filter*/)
-    {
-        return std::nullopt;
-    }
+    // The file to write, suggested first; filter as "CSV (*.csv)".
+    virtual std::optional<std::filesystem::path> chooseSaveFile(const std::string& title, const std::filesystem::path& suggested,
+                                                                const std::string& filter) = 0;
     virtual std::unique_ptr<Progress> progress(const std::string& title) = 0;
     virtual void beep(Beep beep) = 0;
 
