@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -235,14 +236,7 @@ int main(int argc, char** argv)
     request.updateExisting = false;
     const auto names = namesIn(csvDir);
     const long memoryBefore = bench::currentResidentKb();
-    bench::Stopwatch checkWatch;
-    {
-        store::FileSet files([names] { return names; });
-        const auto checked = interchange::checkRecipientFile(files, request);
-        if (checked.end != interchange::ImportEnd::Checked)
-            std::cerr << "check: " << interchange::problemsAsText(checked.problems, Language::English).substr(0, 400) << "\n";
-    }
-    const double check = checkWatch.seconds();
+    // The command line: one pass, every row checked and stored.
     bench::Stopwatch storeWatch;
     {
         store::FileSet files([names] { return names; });
@@ -251,10 +245,58 @@ int main(int argc, char** argv)
             std::cerr << "import did not store every row: " << stored.inserted << "\n";
     }
     const double store = storeWatch.seconds();
-    std::cout << bench::ratioLine("CSV import (check + store)", store, plain, 2.0) << "\n"
-              << bench::ratioLine("CSV import, checked first", check + store, plain, 2.0) << "\n"
-              << "  (the menu checks the whole file first: " << check << " s, then stores it)\n"
-              << "  memory growth " << bench::currentResidentKb() - memoryBefore << " kB\n";
+    const long memoryOnePass = bench::currentResidentKb() - memoryBefore;
+
+    // The file checked, then read and checked again while storing: the way to beat.
+    const auto twiceDir = freshDir("twice");
+    writeCsv(twiceDir / "in.csv", rows);
+    auto twiceRequest = request;
+    twiceRequest.file = twiceDir / "in.csv";
+    twiceRequest.programDir = twiceDir;
+    twiceRequest.payerId = addPayer(twiceDir);
+    const auto twiceNames = namesIn(twiceDir);
+    bench::Stopwatch twiceWatch;
+    {
+        store::FileSet files([twiceNames] { return twiceNames; });
+        if (interchange::checkRecipientFile(files, twiceRequest).end != interchange::ImportEnd::Checked)
+            std::cerr << "check of the file read twice failed\n";
+        if (interchange::storeRecipientFile(files, twiceRequest).end != interchange::ImportEnd::Stored)
+            std::cerr << "store of the file read twice failed\n";
+    }
+    const double twice = twiceWatch.seconds();
+
+    // The menu: every row checked first and kept, then the kept rows stored.
+    const auto menuDir = freshDir("menu");
+    writeCsv(menuDir / "in.csv", rows);
+    request.file = menuDir / "in.csv";
+    request.programDir = menuDir;
+    request.payerId = addPayer(menuDir);
+    const auto menuNames = namesIn(menuDir);
+    bench::Stopwatch checkWatch;
+    std::shared_ptr<const interchange::CheckedRows> kept;
+    {
+        store::FileSet files([menuNames] { return menuNames; });
+        const auto checked = interchange::checkRecipientFile(files, request, nullptr, true);
+        if (checked.end != interchange::ImportEnd::Checked || !checked.checkedRows)
+            std::cerr << "check: " << interchange::problemsAsText(checked.problems, Language::English).substr(0, 400) << "\n";
+        kept = checked.checkedRows;
+    }
+    const double check = checkWatch.seconds();
+    bench::Stopwatch keptWatch;
+    {
+        store::FileSet files([menuNames] { return menuNames; });
+        const auto stored = interchange::storeCheckedRows(files, request, *kept);
+        if (stored.end != interchange::ImportEnd::Stored || stored.inserted != count)
+            std::cerr << "kept rows not all stored: " << stored.inserted << "\n";
+    }
+    const double keptStore = keptWatch.seconds();
+    std::cout << bench::ratioLine("CSV import, one pass (command line)", store, plain, 2.0) << "\n"
+              << bench::ratioLine("CSV import, checked then read again", twice, plain, 2.0) << "\n"
+              << bench::ratioLine("CSV import, checked first (menu)", check + keptStore, plain, 2.0) << "\n"
+              << "  (the menu checks the whole file first: " << check << " s, then stores the kept rows: " << keptStore << " s)\n"
+              << "  memory growth " << memoryOnePass << " kB in one pass; " << bench::currentResidentKb() - memoryBefore
+              << " kB with the checked rows kept\n";
+    kept.reset();
 
     // XML: the whole return read, converted and checked, beside a bare pass of the reader.
     const auto xmlDir = freshDir("xml");
@@ -287,7 +329,7 @@ int main(int argc, char** argv)
               << bench::ratioLine("XML read back (checked)", readBack, bare, 2.0) << "\n"
               << "  stored (read twice, " << count << " inserts in one transaction): " << xmlStore << " s\n"
               << "  memory growth " << bench::currentResidentKb() - xmlMemory << " kB\n";
-    for (const auto& d : {plainDir, csvDir, xmlDir})
+    for (const auto& d : {plainDir, csvDir, twiceDir, menuDir, xmlDir})
         fs::remove_all(d);
     return 0;
 }

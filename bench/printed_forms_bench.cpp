@@ -8,6 +8,7 @@
 #include "forms/recipient_pdfs.h"
 #include "forms/slip_run.h"
 #include "platform/qt/page_renderer.h"
+#include "platform/qt/pdf_file.h"
 #include "platform/records/record.h"
 #include "selection/jobs.h"
 #include "selection/tag_selection.h"
@@ -47,6 +48,32 @@ public:
 
 private:
     report::PageSink& m_inner;
+};
+
+// The pages through Qt's PDF writer, for comparison with the program's own.
+class QtPdfSink : public report::PageSink {
+public:
+    explicit QtPdfSink(const fs::path& file) : m_writer(QString::fromStdString(file.string()))
+    {
+        m_writer.setPageSize(QPageSize(QPageSize::Letter));
+        m_writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        m_writer.setResolution(1200);
+    }
+    bool accept(report::Page&& page) override
+    {
+        if (m_pages++ == 0)
+            m_painter.begin(&m_writer);
+        else
+            m_writer.newPage();
+        qt::renderPage(m_painter, page, m_writer.resolution(), qt::FormImages::Raster);
+        return true;
+    }
+    bool finish() override { return m_painter.end(); }
+
+private:
+    QPdfWriter m_writer;
+    QPainter m_painter;
+    int m_pages = 0;
 };
 
 // The baseline: the form drawn once into an image, then per page that image
@@ -116,12 +143,12 @@ int main(int argc, char** argv)
     std::cout << "slips queued: " << queued << "\n";
     const long kbBefore = bench::currentResidentKb();
 
-    bench::Stopwatch clock;
+    // The slips three to a page into one PDF through the program's writer and through Qt's.
     long pages = 0;
     long texts = 0;
-    {
+    auto slipsPdf = [&](report::PageSink& pdf, const fs::path& file) -> double {
+        bench::Stopwatch clock;
         store::FileSet files(globals.fileNamesSource());
-        qt::PdfSink pdf(dir / "slips.pdf");
         CountingSink counted(pdf);
         forms::SlipPages slips(counted, forms::SlipLayout::ThreePerPage);
         forms::LookupDescriptions lookup(files);
@@ -130,12 +157,24 @@ int main(int argc, char** argv)
                               [&](const records::Record& e, const records::Record& p) { return slips.add(e, p, describe); });
         if (!slips.finish()) {
             std::cerr << "PDF failed: " << pdf.error() << "\n";
-            return 2;
+            std::exit(2);
         }
         pages = counted.pages;
         texts = counted.texts;
+        std::cout << file.filename().string() << ": " << pages << " pages, " << texts << " text items, " << clock.seconds() << " s, "
+                  << fs::file_size(file) / 1024 << " KiB\n";
+        return clock.seconds();
+    };
+    double qtPath = 0;
+    {
+        QtPdfSink pdf(dir / "slips-qt.pdf");
+        qtPath = slipsPdf(pdf, dir / "slips-qt.pdf");
     }
-    const double ours = clock.seconds();
+    double ours = 0;
+    {
+        qt::PdfSink pdf(dir / "slips.pdf");
+        ours = slipsPdf(pdf, dir / "slips.pdf");
+    }
     const long peakKb = bench::peakResidentKb();
 
     const double base = baseline(dir / "baseline.pdf", pages, pages ? texts / pages : 0);
@@ -150,13 +189,17 @@ int main(int argc, char** argv)
     }
     const double perRecipient = perRecipientClock.seconds();
 
-    std::cout << "three-per-page PDF: " << pages << " pages, " << texts << " text items, " << ours << " s, "
-              << fs::file_size(dir / "slips.pdf") / 1024 << " KiB\n";
     std::cout << "baseline (form image and as many texts): " << base << " s\n";
-    std::cout << bench::ratioLine("slips PDF / baseline", ours, base, 1.5) << "\n";
+    std::cout << bench::ratioLine("slips PDF (Qt's writer) / baseline", qtPath, base, 1.5) << "\n";
+    std::cout << bench::ratioLine("slips PDF (direct writer) / baseline", ours, base, 1.5) << "\n";
     std::cout << "peak resident memory: " << peakKb / 1024 << " MiB (" << kbBefore / 1024 << " MiB before printing; goal under 150 MiB)\n";
     std::cout << "PDF for each recipient: " << written.written.size() << " files, " << perRecipient << " s\n";
-    std::cout << bench::ratioLine("per-recipient PDFs / slips PDF", perRecipient, ours, 2.0) << "\n";
-    fs::remove_all(dir);
+    std::cout << bench::ratioLine("per-recipient PDFs / slips PDF (direct writer)", perRecipient, ours, 2.0) << "\n";
+    std::cout << bench::ratioLine("per-recipient PDFs / slips PDF (Qt's writer)", perRecipient, qtPath, 2.0) << "\n";
+    // NR4_BENCH_KEEP=1 keeps the files, to look at both writers' pages.
+    if (std::getenv("NR4_BENCH_KEEP"))
+        std::cout << "files kept in " << dir.string() << "\n";
+    else
+        fs::remove_all(dir);
     return written.failure ? 2 : 0;
 }

@@ -324,7 +324,7 @@ int runPrintCommand(const PrintCommandOptions& o, const std::filesystem::path& s
             return fail(target.deviceName, printer->error());
     }
     if (pages == 0) {
-        err << "nr4: " << ui::messageLine(nothingToPrintMessage(false, language)) << "\n";
+        err << "nr4: " << ui::messageLine(nothingToPrintMessage(false, settingsDir.empty() ? shell::ReportTexts() : shell::ReportTexts(settingsDir / "WIN.INI"))) << "\n";
         return 2;
     }
     if (pdf) {

@@ -2,6 +2,7 @@
 
 #include "forms/print_command.h"
 #include "platform/qt/page_renderer.h"
+#include "platform/qt/pdf_file.h"
 
 #include <QGuiApplication>
 

@@ -4,6 +4,7 @@
 #include "forms/recipient_pdfs.h"
 #include "forms/summary_form.h"
 #include "platform/qt/page_renderer.h"
+#include "platform/qt/pdf_file.h"
 #include "platform/qt/qt_output.h"
 #include "selection/jobs.h"
 #include "selection/qt_tagging.h"

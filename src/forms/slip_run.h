@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/messages.h"
+
 #include "forms/printer_copies.h"
 #include "forms/slip_layout.h"
 #include "platform/records/result.h"
@@ -79,6 +81,7 @@ struct SlipReportRequest {
     long queued = 0;            // for the progress bar
     bool preview = false;
     Language language = Language::English;
+    shell::ReportTexts texts;
 };
 
 struct ReportRunResult {
@@ -89,6 +92,23 @@ struct ReportRunResult {
 
 // The record file names of the moment: a job opens its own files with them.
 using FileNamesSource = std::function<store::FileNames()>;
+
+class ReportProgress;
+
+// What a printed report's pass reports back from its job.
+struct ReportPass {
+    records::Result failure;
+    bool cancelled = false;
+    bool sinkFailed = false;
+    int pages = 0;
+};
+
+// One run of a printed report: the pass makes its pages as a worker job into
+// the printer, or keeps them for the preview; then the end is told to the
+// user (a failure, nothing to print) and the preview shown on this thread.
+ReportRunResult runReport(bool preview, const report::PrintTarget& printer, const shell::ReportTexts& texts,
+                          Language language, const std::string& previewTitle, ui::Ui& ui, report::Output& output,
+                          const std::function<void(report::PageSink& sink, ReportProgress& progress, ReportPass& pass)>& work);
 
 // FormNR4Slip3upPlain and FormNR4Slip2upPlain: one copy as a worker job.
 ReportRunResult runSlipReport(const SlipReportRequest& request, const FileNamesSource& names, ui::Ui& ui, report::Output& output);
@@ -118,6 +138,22 @@ SlipDriverOutcome printNR4Slips(const SlipDriverOptions& options, const SlipDriv
 
 // The message for a printer or file that failed, naming it.
 ui::Message printFailedMessage(const std::string& target, const std::string& reason, Language language);
-ui::Message nothingToPrintMessage(bool preview, Language language);
+ui::Message nothingToPrintMessage(bool preview, const shell::ReportTexts& texts = {});
+
+// A report's progress: the percentage done followed by the "% Completed" text,
+// shown again only when the percentage changes.
+class ReportProgress : public ui::Progress {
+public:
+    ReportProgress(ui::Progress& inner, const shell::ReportTexts& texts) : m_inner(inner), m_text(texts("ProgWinPctText")) {}
+    void setText(const std::string& text) override { m_inner.setText(text); }
+    void setProgress(long long done, long long total) override;
+    bool cancelled() const override { return m_inner.cancelled(); }
+    void setCancelText(const std::string& text) override { m_inner.setCancelText(text); }
+
+private:
+    ui::Progress& m_inner;
+    std::string m_text;
+    int m_percent = -1;
+};
 
 }  // namespace nr4::forms

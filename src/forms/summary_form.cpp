@@ -272,44 +272,12 @@ Result writeSummaries(const SummaryReportRequest& request, store::FileSet& files
 
 ReportRunResult runSummaryReport(const SummaryReportRequest& request, const FileNamesSource& names, ui::Ui& ui, report::Output& output)
 {
-    ReportRunResult run;
-    report::DocumentSink kept;
-    std::unique_ptr<report::PageSink> printer;
-    if (!request.preview)
-        printer = output.printer(request.printer);
-    report::PageSink& sink = request.preview ? static_cast<report::PageSink&>(kept) : *printer;
-    bool cancelled = false;
-    Result failure;
-    int pages = 0;
-    bool sinkFailed = false;
-    const auto title = shell::displayStringDefault(request.preview ? "ProgWinTitlePrvw" : "ProgWinTitlePrnt");
-    const auto end = ui.runJob(title, [&](ui::Progress& progress) {
-        store::FileSet files(names);
-        failure = writeSummaries(request, files, sink, &progress, &cancelled, &pages, &sinkFailed);
-    });
-    run.pages = pages;
-    if (end == ui::JobEnd::Cancelled || cancelled) {
-        run.result = 2;
-        return run;
-    }
-    if (!failure) {
-        ui.show(shell::recordMessage(failure.message(), failure.failure().values));
-        run.result = 2;
-        return run;
-    }
-    if (sinkFailed) {
-        ui.show(printFailedMessage(request.printer.deviceName, sink.error(), request.language));
-        run.result = 2;
-        return run;
-    }
-    if (pages == 0) {
-        ui.show(nothingToPrintMessage(request.preview, request.language));
-        return run;
-    }
-    if (request.preview)
-        run.abandoned = output.preview(kept.take(), request.printer, summaryTitle.in(request.language)) ==
-                        report::PreviewEnd::LeftWithoutPrinting;
-    return run;
+    return runReport(request.preview, request.printer, request.texts, request.language, summaryTitle.in(request.language),
+                     ui, output, [&](report::PageSink& sink, ReportProgress& progress, ReportPass& pass) {
+                         store::FileSet files(names);
+                         pass.failure = writeSummaries(request, files, sink, &progress, &pass.cancelled, &pass.pages,
+                                                       &pass.sinkFailed);
+                     });
 }
 
 ReportRunResult printNR4Summary(const SummaryDriverOptions& options, const SummaryDriverSteps& steps, const FileNamesSource& names,
@@ -337,6 +305,7 @@ ReportRunResult printNR4Summary(const SummaryDriverOptions& options, const Summa
     request.preview = ini.readInt("Global", "PreviewFormsNR4", 1) != 0;
     request.reportDate = options.reportDate;
     request.language = options.language;
+    request.texts = shell::ReportTexts::besideSettings(options.settingsFile);
     return runSummaryReport(request, names, ui, output);
 }
 

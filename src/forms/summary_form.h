@@ -65,6 +65,7 @@ struct SummaryReportRequest {
     bool preview = false;
     long reportDate = 0;        // yyyymmdd; 0: today
     Language language = Language::English;
+    shell::ReportTexts texts;
 };
 
 // The operator's values from the Users file; blank when there is none.

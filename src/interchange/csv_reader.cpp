@@ -79,10 +79,24 @@ CsvReader::Opened CsvReader::open(const std::filesystem::path& file)
     m_in.open(file, std::ios::binary);
     if (!m_in)
         return Opened::CannotRead;
+    m_raw16.clear();
+    m_encoding = CsvEncoding::Utf8;
     if (!fill() && m_in.bad())
         return Opened::CannotRead;
+    if (m_buffer.rfind("\xFF\xFE", 0) == 0 || m_buffer.rfind("\xFE\xFF", 0) == 0) {
+        // Read from here on as UTF-16, the buffer too; the progress counts UTF-8 bytes, about half the file's.
+        m_encoding = m_buffer[0] == '\xFF' ? CsvEncoding::Utf16LE : CsvEncoding::Utf16BE;
+        std::string raw = m_buffer.substr(2);
+        m_buffer.clear();
+        appendUtf16(raw.data(), raw.size(), m_in.eof());
+        m_size = m_size / 2;
+    }
     if (m_buffer.find('\0') != std::string::npos)
         return Opened::NotText;
+    if (m_encoding != CsvEncoding::Utf8) {
+        m_separator = detectSeparator(m_buffer.substr(0, std::min<std::size_t>(m_buffer.size(), 65536)));
+        return Opened::Ok;
+    }
     m_encoding = detectEncoding(m_buffer);
     if (m_encoding == CsvEncoding::Utf8WithBom) {
         m_pos = 3;
@@ -92,10 +106,70 @@ CsvReader::Opened CsvReader::open(const std::filesystem::path& file)
     return Opened::Ok;
 }
 
+void CsvReader::appendUtf16(const char* bytes, std::size_t size, bool atEnd)
+{
+    m_raw16.append(bytes, size);
+    const bool little = m_encoding == CsvEncoding::Utf16LE;
+    const auto unit = [&](std::size_t at) {
+        const auto a = static_cast<unsigned char>(m_raw16[at]), b = static_cast<unsigned char>(m_raw16[at + 1]);
+        return little ? static_cast<unsigned>(a | b << 8) : static_cast<unsigned>(a << 8 | b);
+    };
+    const auto put = [this](unsigned cp) {
+        if (cp < 0x80) {
+            m_buffer.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            m_buffer.push_back(static_cast<char>(0xC0 | cp >> 6));
+            m_buffer.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            m_buffer.push_back(static_cast<char>(0xE0 | cp >> 12));
+            m_buffer.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+            m_buffer.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            m_buffer.push_back(static_cast<char>(0xF0 | cp >> 18));
+            m_buffer.push_back(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
+            m_buffer.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+            m_buffer.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    };
+    std::size_t i = 0;
+    while (i + 1 < m_raw16.size()) {
+        const unsigned u = unit(i);
+        if (u >= 0xD800 && u < 0xDC00) {
+            if (i + 3 >= m_raw16.size() && !atEnd)
+                break;  // its pair is in the next chunk
+            const unsigned low = i + 3 < m_raw16.size() ? unit(i + 2) : 0;
+            if (low >= 0xDC00 && low < 0xE000) {
+                put(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                i += 4;
+                continue;
+            }
+        }
+        // A lone surrogate is no text: a byte UTF-8 never holds marks the row as holding bad bytes.
+        if (u >= 0xD800 && u < 0xE000)
+            m_buffer.push_back('\xFF');
+        else
+            put(u);
+        i += 2;
+    }
+    m_raw16.erase(0, i);
+    if (atEnd && !m_raw16.empty()) {
+        m_buffer.push_back('\xFF');  // half a unit at the end of the file
+        m_raw16.clear();
+    }
+}
+
 bool CsvReader::fill()
 {
     m_buffer.erase(0, m_pos);
     m_pos = 0;
+    if (m_encoding == CsvEncoding::Utf16LE || m_encoding == CsvEncoding::Utf16BE) {
+        std::string raw(chunk, '\0');
+        m_in.read(raw.data(), static_cast<std::streamsize>(chunk));
+        const auto got = static_cast<std::size_t>(m_in.gcount());
+        const std::size_t had = m_buffer.size();
+        appendUtf16(raw.data(), got, got < chunk);
+        return m_buffer.size() > had;
+    }
     const std::size_t have = m_buffer.size();
     m_buffer.resize(have + chunk);
     m_in.read(m_buffer.data() + have, static_cast<std::streamsize>(chunk));

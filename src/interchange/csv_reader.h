@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -7,11 +8,12 @@
 #include <vector>
 
 // Reading a spreadsheet saved as CSV, row by row without holding the file:
-// UTF-8 with or without a byte order mark, or Windows-1252; comma, semicolon
+// UTF-8 with or without a byte order mark, Windows-1252, or UTF-16 with a byte
+// order mark (what a spreadsheet saves as Unicode text); comma, semicolon
 // or tab; fields in double quotes may hold separators, quotes ("") and line breaks.
 namespace nr4::interchange {
 
-enum class CsvEncoding { Utf8, Utf8WithBom, Windows1252 };
+enum class CsvEncoding { Utf8, Utf8WithBom, Windows1252, Utf16LE, Utf16BE };
 
 struct CsvRow {
     std::vector<std::string> fields;  // UTF-8
@@ -32,15 +34,19 @@ public:
     // The next row; false at the end of the file.
     bool next(CsvRow& row);
     std::uintmax_t size() const { return m_size; }
-    std::uintmax_t consumed() const { return m_consumed; }
+    std::uintmax_t consumed() const { return std::min(m_consumed, m_size); }
 
 private:
     bool fill();
+    // Appends the UTF-16 bytes read, as UTF-8, to the buffer; a unit cut by the
+    // end of the chunk waits for the next.
+    void appendUtf16(const char* bytes, std::size_t size, bool atEnd);
     int get();
     int peek();
     void finishField(CsvRow& row, std::string& raw);
 
     std::ifstream m_in;
+    std::string m_raw16;      // UTF-16 bytes not yet decoded
     std::string m_buffer;
     std::string m_raw;        // the field being read
     std::size_t m_fields = 0;  // fields of the row read so far

@@ -26,6 +26,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -59,6 +60,10 @@ constexpr Text copyLabel = ourFrench("&Copy", "&Copier");
 constexpr Text printText = ourFrench("&Print...", "Im&primer...");
 constexpr Text goOnText = ourFrench("&Import", "&Importer");
 constexpr Text stopText = ourFrench("Cancel", "Annuler");
+constexpr Text helpText = ourFrench("&Help", "&Aide");
+constexpr const char* recipientsHelp = "ImportRecipients.htm";
+constexpr const char* xmlHelp = "ImportXml.htm";
+constexpr const char* problemsHelp = "ImportProblems.htm";
 constexpr Text doneTitle = ourFrench("Import", "Importation");
 constexpr Text cancelledText = ourFrench("The import was cancelled: nothing was stored.", "L'importation a été annulée : rien n'a été enregistré.");
 constexpr Text failedText = ourFrench("The import stopped: nothing was stored.|%Value", "L'importation s'est arrêtée : rien n'a été enregistré.|%Value");
@@ -75,9 +80,27 @@ constexpr Text replaceText = ourFrench("%Value payers of this return are already
 QString q(const Text& t, Language language) { return QString::fromStdString(t.in(language)); }
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-bool showProblems(QWidget* parent, const ProblemList& problems, bool errors, bool byElement, Language language)
+// A Help button at the start of the row of buttons, and F1 anywhere in the window.
+void addHelp(QWidget* window, QHBoxLayout* buttons, Language language, const std::function<void(const std::string&)>& showHelp,
+             const char* topic)
 {
-    ProblemsDialog dialog(problems, errors, byElement, language, parent);
+    auto* button = new QPushButton(q(helpText, language), window);
+    button->setObjectName("help");
+    buttons->insertWidget(0, button);
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), window);
+    f1->setContext(Qt::WindowShortcut);
+    const auto open = [showHelp, topic] {
+        if (showHelp)
+            showHelp(topic);
+    };
+    QObject::connect(button, &QPushButton::clicked, window, open);
+    QObject::connect(f1, &QShortcut::activated, window, open);
+}
+
+bool showProblems(QWidget* parent, const ProblemList& problems, bool errors, bool byElement, Language language,
+                  const std::function<void(const std::string&)>& showHelp)
+{
+    ProblemsDialog dialog(problems, errors, byElement, language, parent, showHelp);
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -93,7 +116,8 @@ std::string failureText(const records::Result& failure, Language language)
 
 }  // namespace
 
-ProblemsDialog::ProblemsDialog(const ProblemList& problems, bool errors, bool byElement, Language language, QWidget* parent)
+ProblemsDialog::ProblemsDialog(const ProblemList& problems, bool errors, bool byElement, Language language, QWidget* parent,
+                               std::function<void(const std::string& topic)> showHelp)
     : QDialog(parent), m_problems(problems), m_byElement(byElement), m_language(language)
 {
     setWindowTitle(q(problemsTitle, language));
@@ -132,6 +156,7 @@ ProblemsDialog::ProblemsDialog(const ProblemList& problems, bool errors, bool by
     stop->setObjectName("stop");
     stop->setDefault(true);
     buttons->addWidget(stop);
+    addHelp(this, buttons, language, showHelp, problemsHelp);
     layout->addLayout(buttons);
     connect(copy, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(copyText()); });
     connect(printButton, &QPushButton::clicked, this, &ProblemsDialog::print);
@@ -147,6 +172,13 @@ void ProblemsDialog::print()
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    QTextDocument doc;
+    doc.setHtml(printedHtml());
+    doc.print(&printer);
+}
+
+QString ProblemsDialog::printedHtml() const
+{
     QString html = "<h3>" + windowTitle().toHtmlEscaped() + "</h3><table border=1 cellspacing=0 cellpadding=2>";
     for (const auto& line : copyText().split('\n', Qt::SkipEmptyParts)) {
         html += "<tr>";
@@ -154,9 +186,7 @@ void ProblemsDialog::print()
             html += "<td>" + cell.toHtmlEscaped() + "</td>";
         html += "</tr>";
     }
-    QTextDocument doc;
-    doc.setHtml(html + "</table>");
-    doc.print(&printer);
+    return html + "</table>";
 }
 
 ImportRecipientsWindow::ImportRecipientsWindow(shell::DesktopContext& ctx, std::int64_t payerId, QWidget* parent)
@@ -190,6 +220,7 @@ ImportRecipientsWindow::ImportRecipientsWindow(shell::DesktopContext& ctx, std::
     auto* close = new QPushButton(q(closeText, m_language), this);
     buttons->addWidget(m_import);
     buttons->addWidget(close);
+    addHelp(this, buttons, m_language, ctx.showHelp, recipientsHelp);
     layout->addLayout(buttons);
     connect(browse, &QPushButton::clicked, this, [this] {
         const QString chosen = QFileDialog::getOpenFileName(this, windowTitle(), m_file->text(), q(csvFilter, m_language));
@@ -275,7 +306,7 @@ void ImportRecipientsWindow::runImport()
     rememberMapping(m_ctx.settingsDir, m_headings, request.mapping);
     const auto outcome = importRecipients(m_ctx.ui, m_ctx.globals.get().fileNames(), request,
                                           [this](const ProblemList& problems, bool errors) {
-                                              return showProblems(this, problems, errors, false, m_language);
+                                              return showProblems(this, problems, errors, false, m_language, m_ctx.showHelp);
                                           });
     switch (outcome.end) {
     case ImportEnd::Stored: tell(m_ctx, m_language, importedText(outcome, m_language)); qt::closeDocument(this); break;
@@ -308,6 +339,7 @@ ImportXmlWindow::ImportXmlWindow(shell::DesktopContext& ctx, QWidget* parent)
     auto* close = new QPushButton(q(closeText, m_language), this);
     buttons->addWidget(m_import);
     buttons->addWidget(close);
+    addHelp(this, buttons, m_language, ctx.showHelp, xmlHelp);
     layout->addLayout(buttons);
     connect(browse, &QPushButton::clicked, this, [this] {
         const QString chosen = QFileDialog::getOpenFileName(this, windowTitle(), m_file->text(), q(xmlFilter, m_language));
@@ -327,7 +359,7 @@ void ImportXmlWindow::runImport()
     request.language = m_language;
     const auto outcome = importXmlReturn(
         m_ctx.ui, m_ctx.globals.get().fileNames(), request,
-        [this](const ProblemList& problems, bool errors) { return showProblems(this, problems, errors, true, m_language); },
+        [this](const ProblemList& problems, bool errors) { return showProblems(this, problems, errors, true, m_language, m_ctx.showHelp); },
         [this](const std::vector<XmlReturnFound>& onFile) {
             return m_ctx.ui.ask(ui::question(replaceTitle.in(m_language),
                                              text::replacePlaceholders(replaceText.in(m_language), {{"Value", std::to_string(onFile.size())}}),
@@ -347,7 +379,7 @@ namespace {
 void exportAs(shell::DesktopContext& ctx, const Text& title, const std::function<ExportOutcome(store::FileSet&, const std::filesystem::path&, ui::Progress&)>& write)
 {
     const Language language = ctx.globals.get().language();
-    const auto chosen = ctx.ui.chooseSaveFile(title.in(language), {}, csvFilter.in(language));
+    const auto chosen = ctx.ui.chooseFileToSave(title.in(language), ctx.globals.get().fileNames().programDir, csvFilter.in(language));
     if (!chosen)
         return;
     const std::filesystem::path file = *chosen;

@@ -7,6 +7,8 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 class QCheckBox;
@@ -27,9 +29,12 @@ namespace nr4::interchange {
 // they are only warnings, the user goes on or stops.
 class ProblemsDialog : public QDialog {
 public:
-    ProblemsDialog(const ProblemList& problems, bool errors, bool byElement, Language language, QWidget* parent = nullptr);
+    ProblemsDialog(const ProblemList& problems, bool errors, bool byElement, Language language, QWidget* parent = nullptr,
+                   std::function<void(const std::string& topic)> showHelp = {});
     QTableWidget* table() const { return m_table; }
     QString copyText() const;
+    // What Print... prints: the title and the list as a table.
+    QString printedHtml() const;
 
 private:
     void print();

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 #include <optional>
@@ -70,6 +71,8 @@ constexpr Text noColumnText{"No column of the file is matched to a field of the 
                              "Aucune colonne du fichier ne correspond à un champ du bénéficiaire : faites d'abord correspondre les colonnes."};
 constexpr Text noNameText{"The recipient has no name: neither a surname nor a name line.",
                           "Le bénéficiaire n'a pas de nom : ni nom de famille ni ligne de nom."};
+constexpr Text changedSinceText{"The payer's recipients changed since the file was checked: import it again.",
+                                 "Les bénéficiaires du payeur ont changé depuis la vérification du fichier : importez-le de nouveau."};
 constexpr Text importedMessage{"%Count recipients imported, %Updated of them changed.",
                                "%Count bénéficiaires importés, dont %Updated changés."};
 
@@ -509,9 +512,13 @@ public:
         : m_files(files), m_request(request), m_progress(progress)
     {
     }
-    RecipientImportOutcome run(bool store);
+    RecipientImportOutcome run(bool store, bool keepRows = false);
+    RecipientImportOutcome storeKept(const CheckedRows& rows);
 
 private:
+    bool openPayer();
+    // Inserts the buffer as a new recipient, or carries it over onto the recipient target.
+    bool storeRow(Record& rec, Record& spare, std::int64_t target);
     void fileProblem(Text what, std::string value = {})
     {
         ImportProblem p;
@@ -555,7 +562,111 @@ bool Pass::identifiersOnFile(std::multimap<std::string, std::int64_t>& onFile)
     return true;
 }
 
-RecipientImportOutcome Pass::run(bool storeRows)
+bool Pass::openPayer()
+{
+    for (auto id : {FileId::Payer, FileId::Recipient})
+        if (auto r = m_files.open(id); !r)
+            return fail(r);
+    auto& payers = m_files.file(FileId::Payer);
+    payers.record().clear();
+    payers.record().setNumber("AUTOINC", m_request.payerId);
+    if (auto r = payers.fetch("KeyAutoInc"); !r) {
+        if (r.status() != records::Status::NotFound)
+            return fail(r);
+        fileProblem(noPayerText, std::to_string(m_request.payerId));
+        m_outcome.end = ImportEnd::Refused;
+        return false;
+    }
+    return true;
+}
+
+bool Pass::storeRow(Record& rec, Record& spare, std::int64_t target)
+{
+    auto& recipients = m_files.file(FileId::Recipient);
+    Result stored;
+    if (target == 0) {
+        stored = recipients.insert();
+    } else {
+        // The row is in the buffer: keep it, read the recipient it changes, and carry it over.
+        const int payerField = rec.def().requiredFieldIndex("PAYERAUTOINC");
+        const int idField = rec.def().requiredFieldIndex("AUTOINC");
+        spare = rec;
+        rec.clear();
+        rec.setNumber(idField, target);
+        stored = recipients.fetch("KeyAutoInc");
+        if (stored) {
+            for (int f = 0; f < rec.def().fieldCount(); ++f) {
+                if (f == idField || f == payerField)
+                    continue;
+                if (rec.def().field(f).type == records::FieldType::Text)
+                    rec.setText(f, spare.text(f));
+                else
+                    rec.setNumber(f, spare.number(f));
+            }
+            stored = recipients.change();
+        }
+    }
+    return stored ? true : fail(stored);
+}
+
+RecipientImportOutcome Pass::storeKept(const CheckedRows& rows)
+{
+    if (!openPayer())
+        return m_outcome;
+    auto& recipients = m_files.file(FileId::Recipient);
+    records::Transaction transaction(m_files.owner(), {&recipients});
+    if (!transaction.begun()) {
+        fail(transaction.begun());
+        return m_outcome;
+    }
+    std::multimap<std::string, std::int64_t> onFile;  // under the write lock, as above
+    if (!identifiersOnFile(onFile))
+        return m_outcome;
+    Record& rec = recipients.record();
+    Record spare(recipients.def());
+    const int userId = rec.def().requiredFieldIndex("USER_ID");
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (m_progress && i % 64 == 0) {
+            m_progress->setProgress(static_cast<long long>(i), static_cast<long long>(rows.size()));
+            if (m_progress->cancelled()) {
+                m_outcome.end = ImportEnd::Cancelled;
+                return m_outcome;  // the transaction rolls back
+            }
+        }
+        const std::int64_t target = rows.restore(i, rec);
+        // What the check settled about the identifier must still hold.
+        std::int64_t now = 0;
+        if (const auto id = upperAscii(rec.text(userId)); !id.empty()) {
+            const auto [first, last] = onFile.equal_range(id);
+            const auto held = std::distance(first, last);
+            now = held == 1 && m_request.updateExisting ? first->second : held == 0 ? 0 : -1;
+        }
+        if (now != target) {
+            fileProblem(changedSinceText);
+            m_outcome.end = ImportEnd::Refused;
+            return m_outcome;
+        }
+        if (target != 0)
+            ++m_outcome.updated;
+        else
+            ++m_outcome.inserted;
+        if (!storeRow(rec, spare, target))
+            return m_outcome;
+    }
+    m_outcome.rows = static_cast<long>(rows.size());
+    if (auto r = maintenance::refreshPayerCounts(m_files, m_request.payerId); !r) {
+        fail(r);
+        return m_outcome;
+    }
+    if (auto r = transaction.commit(); !r) {
+        fail(r);
+        return m_outcome;
+    }
+    m_outcome.end = ImportEnd::Stored;
+    return m_outcome;
+}
+
+RecipientImportOutcome Pass::run(bool storeRows, bool keepRows)
 {
     CsvReader reader;
     switch (reader.open(m_request.file)) {
@@ -589,32 +700,13 @@ RecipientImportOutcome Pass::run(bool storeRows)
         m_outcome.end = ImportEnd::Refused;
         return m_outcome;
     }
-    for (auto id : {FileId::Payer, FileId::Recipient})
-        if (auto r = m_files.open(id); !r) {
-            fail(r);
-            return m_outcome;
-        }
-    auto& payers = m_files.file(FileId::Payer);
-    payers.record().clear();
-    payers.record().setNumber("AUTOINC", m_request.payerId);
-    if (auto r = payers.fetch("KeyAutoInc"); !r) {
-        if (r.status() != records::Status::NotFound) {
-            fail(r);
-            return m_outcome;
-        }
-        fileProblem(noPayerText, std::to_string(m_request.payerId));
-        m_outcome.end = ImportEnd::Refused;
+    if (!openPayer())
         return m_outcome;
-    }
     LookupIndex lookup;
     if (auto r = lookup.load(m_files.owner(), m_request.programDir); !r) {
         fail(r);
         return m_outcome;
     }
-    std::multimap<std::string, std::int64_t> onFile;
-    if (!identifiersOnFile(onFile))
-        return m_outcome;
-
     auto& recipients = m_files.file(FileId::Recipient);
     std::optional<records::Transaction> transaction;
     if (storeRows) {
@@ -624,13 +716,24 @@ RecipientImportOutcome Pass::run(bool storeRows)
             return m_outcome;
         }
     }
+    // Read under the write lock, so that an import running beside this one
+    // cannot store the same identifiers in between.
+    std::multimap<std::string, std::int64_t> onFile;
+    if (!identifiersOnFile(onFile))
+        return m_outcome;
     RowConverter converter(m_request, lookup, headings, std::move(mapping), std::move(onFile));
     Record converted(recipients.def());
     Record& rec = storeRows ? recipients.record() : converted;
+    Record spare(recipients.def());
+    std::shared_ptr<CheckedRows> kept;
+    Record blank(recipients.def());
+    if (keepRows && !storeRows) {
+        kept = std::make_shared<CheckedRows>();
+        blank.clear();
+        blank.applyDefaults();
+    }
     CsvRow row;
     long number = 0;
-    const int payerField = rec.def().requiredFieldIndex("PAYERAUTOINC");
-    const int idField = rec.def().requiredFieldIndex("AUTOINC");
     while (reader.next(row)) {
         // Blank lines, such as a spreadsheet leaves at the end, are no rows.
         if (row.fields.size() == 1 && trimmed(row.fields[0]).empty() && !row.badText)
@@ -649,34 +752,14 @@ RecipientImportOutcome Pass::run(bool storeRows)
             ++m_outcome.updated;
         else
             ++m_outcome.inserted;
-        if (!ok || !storeRows || m_outcome.problems.hasErrors())
+        if (!ok || m_outcome.problems.hasErrors()) {
+            kept.reset();
             continue;
-        Result stored;
-        if (target == 0) {
-            stored = recipients.insert();
-        } else {
-            // The row was converted into the buffer: keep it, read the recipient it changes, and carry it over.
-            converted = rec;
-            rec.clear();
-            rec.setNumber(idField, target);
-            stored = recipients.fetch("KeyAutoInc");
-            if (stored) {
-                for (int f = 0; f < rec.def().fieldCount(); ++f) {
-                    if (f == idField || f == payerField)
-                        continue;
-                    const auto& def = rec.def().field(f);
-                    if (def.type == records::FieldType::Text)
-                        rec.setText(f, converted.text(f));
-                    else
-                        rec.setNumber(f, converted.number(f));
-                }
-                stored = recipients.change();
-            }
         }
-        if (!stored) {
-            fail(stored);
+        if (kept)
+            kept->add(rec, blank, target);
+        if (storeRows && !storeRow(rec, spare, target))
             return m_outcome;
-        }
     }
     m_outcome.rows = number;
     if (number == 0)
@@ -686,6 +769,7 @@ RecipientImportOutcome Pass::run(bool storeRows)
         return m_outcome;
     }
     if (!storeRows) {
+        m_outcome.checkedRows = std::move(kept);
         m_outcome.end = ImportEnd::Checked;
         return m_outcome;
     }
@@ -729,9 +813,67 @@ bool previewCsv(const std::filesystem::path& file, int rows, CsvPreview& preview
     return true;
 }
 
-RecipientImportOutcome checkRecipientFile(store::FileSet& files, const RecipientImportRequest& request, ui::Progress* progress)
+RecipientImportOutcome checkRecipientFile(store::FileSet& files, const RecipientImportRequest& request, ui::Progress* progress,
+                                          bool keepRows)
 {
-    return Pass(files, request, progress).run(false);
+    return Pass(files, request, progress).run(false, keepRows);
+}
+
+RecipientImportOutcome storeCheckedRows(store::FileSet& files, const RecipientImportRequest& request, const CheckedRows& rows,
+                                        ui::Progress* progress)
+{
+    return Pass(files, request, progress).storeKept(rows);
+}
+
+void CheckedRows::add(const Record& rec, const Record& blank, std::int64_t target)
+{
+    m_rows.push_back({m_bytes.size(), target});
+    const auto put = [this](const void* p, std::size_t n) { m_bytes.append(static_cast<const char*>(p), n); };
+    for (int f = 0; f < rec.def().fieldCount(); ++f) {
+        const auto field = static_cast<std::uint16_t>(f);
+        if (rec.def().field(f).type == records::FieldType::Text) {
+            const auto t = rec.text(f);
+            if (t == blank.text(f))
+                continue;
+            const auto size = static_cast<std::uint32_t>(t.size());
+            put(&field, sizeof field);
+            put(&size, sizeof size);
+            put(t.data(), t.size());
+        } else {
+            const std::int64_t n = rec.number(f);
+            if (n == blank.number(f))
+                continue;
+            put(&field, sizeof field);
+            put(&n, sizeof n);
+        }
+    }
+}
+
+std::int64_t CheckedRows::restore(std::size_t i, Record& rec) const
+{
+    rec.clear();
+    rec.applyDefaults();
+    const std::size_t end = i + 1 < m_rows.size() ? m_rows[i + 1].begin : m_bytes.size();
+    const char* p = m_bytes.data() + m_rows[i].begin;
+    const char* const stop = m_bytes.data() + end;
+    while (p < stop) {
+        std::uint16_t field;
+        std::memcpy(&field, p, sizeof field);
+        p += sizeof field;
+        if (rec.def().field(field).type == records::FieldType::Text) {
+            std::uint32_t size;
+            std::memcpy(&size, p, sizeof size);
+            p += sizeof size;
+            rec.setText(field, std::string_view(p, size));
+            p += size;
+        } else {
+            std::int64_t n;
+            std::memcpy(&n, p, sizeof n);
+            p += sizeof n;
+            rec.setNumber(field, n);
+        }
+    }
+    return m_rows[i].target;
 }
 
 RecipientImportOutcome storeRecipientFile(store::FileSet& files, const RecipientImportRequest& request, ui::Progress* progress)
@@ -746,7 +888,7 @@ RecipientImportOutcome importRecipients(ui::Ui& ui, const store::FileNames& name
     RecipientImportOutcome outcome;
     const auto checked = ui.runJob(title.in(request.language), [&](ui::Progress& progress) {
         store::FileSet files([names] { return names; });
-        outcome = checkRecipientFile(files, request, &progress);
+        outcome = checkRecipientFile(files, request, &progress, true);
     });
     if (checked == ui::JobEnd::Cancelled || outcome.end == ImportEnd::Cancelled) {
         outcome.end = ImportEnd::Cancelled;
@@ -761,11 +903,14 @@ RecipientImportOutcome importRecipients(ui::Ui& ui, const store::FileNames& name
         outcome.end = ImportEnd::Cancelled;
         return outcome;
     }
+    const auto kept = outcome.checkedRows;
     const auto warnings = outcome.problems;
     const auto stored = ui.runJob(title.in(request.language), [&](ui::Progress& progress) {
         store::FileSet files([names] { return names; });
-        outcome = storeRecipientFile(files, request, &progress);
+        outcome = kept ? storeCheckedRows(files, request, *kept, &progress) : storeRecipientFile(files, request, &progress);
     });
+    if (kept && outcome.end == ImportEnd::Stored)
+        outcome.problems = warnings;  // what the user was shown and went on with
     if (stored == ui::JobEnd::Cancelled && outcome.end != ImportEnd::Stored)
         outcome.end = ImportEnd::Cancelled;
     else if (outcome.end == ImportEnd::Refused)

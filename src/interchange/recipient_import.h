@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+namespace nr4::records { class Record; }
 namespace nr4::store { class FileSet; }
 namespace nr4::ui { class Progress; class Ui; }
 
@@ -44,6 +46,25 @@ bool previewCsv(const std::filesystem::path& file, int rows, CsvPreview& preview
 
 enum class ImportEnd { Stored, Checked, Refused, Cancelled, Failed };
 
+// The rows a check found sound, kept compactly (only the values that differ
+// from a new recipient's) so that storing them reads the file no more.
+class CheckedRows {
+public:
+    void add(const records::Record& rec, const records::Record& blank, std::int64_t target);
+    std::size_t size() const { return m_rows.size(); }
+    // Fills rec, cleared and with the file's defaults, with row i; gives the
+    // recipient it changes as checked, 0 for a new one.
+    std::int64_t restore(std::size_t i, records::Record& rec) const;
+
+private:
+    struct Row {
+        std::size_t begin;
+        std::int64_t target;
+    };
+    std::string m_bytes;
+    std::vector<Row> m_rows;
+};
+
 struct RecipientImportOutcome {
     ImportEnd end = ImportEnd::Failed;
     ProblemList problems;
@@ -51,11 +72,19 @@ struct RecipientImportOutcome {
     long inserted = 0;   // stored, or that would be stored
     long updated = 0;
     records::Result failure;  // a record file that stopped it
+    // What a check with keepRows found sound, for storeCheckedRows.
+    std::shared_ptr<const CheckedRows> checkedRows;
 };
 
-// Reads the whole file and checks every row; stores nothing.
+// Reads the whole file and checks every row; stores nothing. With keepRows
+// the sound rows are kept in the outcome when no row has an error.
 RecipientImportOutcome checkRecipientFile(store::FileSet& files, const RecipientImportRequest& request,
-                                          ui::Progress* progress = nullptr);
+                                          ui::Progress* progress = nullptr, bool keepRows = false);
+// Stores the rows a check kept, in one transaction with the payer's counts.
+// Refused, storing nothing, when the payer's recipients changed since the check
+// so that a row would now change another recipient or be a duplicate.
+RecipientImportOutcome storeCheckedRows(store::FileSet& files, const RecipientImportRequest& request,
+                                        const CheckedRows& rows, ui::Progress* progress = nullptr);
 // Checks every row again and stores them in one transaction with the payer's
 // counts; stores nothing when any row has an error or the user cancels.
 RecipientImportOutcome storeRecipientFile(store::FileSet& files, const RecipientImportRequest& request,

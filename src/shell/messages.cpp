@@ -207,6 +207,16 @@ std::string displayString(const settings::IniFile& winIni, const std::string& ke
     return winIni.read(kDisplaySection, key, displayStringDefault(key));
 }
 
+ReportTexts ReportTexts::besideSettings(const std::filesystem::path& settingsFile)
+{
+    return settingsFile.empty() ? ReportTexts() : ReportTexts(settingsFile.parent_path() / "WIN.INI");
+}
+
+std::string ReportTexts::operator()(const std::string& key) const
+{
+    return m_winIni.empty() ? displayStringDefault(key) : displayString(settings::IniFile(m_winIni), key);
+}
+
 std::string displayStringDefault(const std::string& key)
 {
     for (const auto& entry : kDisplayDefaults) {

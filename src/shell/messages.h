@@ -4,6 +4,7 @@
 #include "platform/ui/language.h"
 #include "platform/ui/message.h"
 
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -55,6 +56,20 @@ Message legacyMessage(int id, const std::string& fileName, const std::string& er
 // English default when the key (or the file) is absent. Never written.
 std::string displayString(const settings::IniFile& winIni, const std::string& key);
 std::string displayStringDefault(const std::string& key);
+
+// The texts of the report dialogs (progress title and text, empty report)
+// as "WIN.INI" overrides them, else their defaults: every report reads them here.
+class ReportTexts {
+public:
+    ReportTexts() = default;    // the built-in defaults
+    explicit ReportTexts(std::filesystem::path winIni) : m_winIni(std::move(winIni)) {}
+    // The "WIN.INI" of the settings directory that holds settingsFile ("Kestrin.ini").
+    static ReportTexts besideSettings(const std::filesystem::path& settingsFile);
+    std::string operator()(const std::string& key) const;
+
+private:
+    std::filesystem::path m_winIni;
+};
 
 namespace detail {
 // The entries of each language, sorted by id (message_table_en.cpp, message_table_fr.cpp).

@@ -6,6 +6,7 @@
 #include "shell/messages.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/payer_file.h"
 #include "transfer/prior_import.h"
 
 #include <system_error>
@@ -40,14 +41,14 @@ std::string trimRight(std::string s)
     return s;
 }
 
-bool hasData(const std::string& payerFile)
+}  // namespace
+
+bool hasPayerData(const std::string& dir)
 {
     std::error_code ec;
-    const fs::path file(payerFile);
+    const fs::path file(store::payerFilePath(dir));
     return fs::is_regular_file(file, ec) && fs::file_size(file, ec) > 0 && !ec;
 }
-
-}  // namespace
 
 CopyFiles copyFilesOf(const std::string& fromDir, const std::string& toDir)
 {
@@ -68,6 +69,11 @@ TransferOutcome copyPayerData(const PayerCopyRequest& request, ui::Progress* pro
     names.copyToParent = request.files.toParent;
     names.copyToChild = request.files.toChild;
     store::FileSet files([names] { return names; });
+    if (records::Result r = sourceFilesPresent(store::payerDef(), request.files.fromParent, request.files.fromChild); !r) {
+        TransferOutcome outcome;
+        outcome.failure = r;
+        return outcome;
+    }
     const TransferPlan plan{FileId::Payer, FileId::Recipient, FileId::Payer2, FileId::Recipient2, request.commitEvery};
     return transferPayers(files, plan, request.payerIds, CopyRules{}, progress);
 }
@@ -81,12 +87,10 @@ records::Result payersOf(const std::string& dir, const fs::path& programDir, std
     // The payer file opens with the recipient file it cascades to.
     names.fileChild = store::recipientFilePath(dir);
     store::FileSet files([names] { return names; });
-    // Reading must not create a payer file where there is none.
-    if (!hasData(payerFile)) {
-        ids.clear();
-        return records::Result::failure(records::Status::FileMissing, 26,
-                                        {{"File", payerFile}, {"ErrorText", "File Not Found"}, {"ErrorCode", "2"}});
-    }
+    // Reading must not create a file where there is none.
+    ids.clear();
+    if (records::Result r = sourceFilesPresent(store::payerDef(), payerFile, names.fileChild); !r)
+        return r;
     return payerIdsByName(files, FileId::Payer, ids);
 }
 
@@ -147,7 +151,7 @@ std::optional<CopyFiles> CopyDirsSession::continueStep()
             return std::nullopt;
         }
     }
-    if (!hasData(store::payerFilePath(from))) {
+    if (!hasPayerData(from)) {
         m_ui.show(noDataAvailableMessage(m_language));
         return std::nullopt;
     }

@@ -44,6 +44,9 @@ struct PayerCopyRequest {
 // recipients, under new ids of the to directory.
 TransferOutcome copyPayerData(const PayerCopyRequest& request, ui::Progress* progress);
 
+// True when dir holds a payer file with something in it.
+bool hasPayerData(const std::string& dir);
+
 // The payers of a directory's payer file in name order, for a copy of all.
 records::Result payersOf(const std::string& dir, const std::filesystem::path& programDir,
                          std::vector<std::int64_t>& ids);

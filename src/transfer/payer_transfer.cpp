@@ -5,6 +5,9 @@
 #include "platform/ui/ui.h"
 #include "store/file_set.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace nr4::transfer {
 namespace {
 
@@ -22,7 +25,10 @@ public:
     OpenFiles(store::FileSet& files, const TransferPlan& plan)
         : m_files(files)
     {
-        for (FileId id : {plan.sourcePayers, plan.sourceRecipients, plan.targetPayers, plan.targetRecipients}) {
+        // The targets first: the first file opened is the connection's main
+        // file, beside which a transaction over several files keeps its
+        // journal, and the files copied from may be on a read-only disk.
+        for (FileId id : {plan.targetPayers, plan.targetRecipients, plan.sourcePayers, plan.sourceRecipients}) {
             m_result = files.open(id);
             if (!m_result)
                 return;
@@ -125,6 +131,31 @@ std::string percentCompleted(long long done, long long total)
 {
     const long long percent = total > 0 ? done * 100 / total : 0;
     return std::to_string(percent) + "% Completed";
+}
+
+records::Result sourceFilesPresent(const records::FileDef& payerDef, const std::string& payerFile,
+                                   const std::string& recipientFile)
+{
+    auto present = [](const std::string& name) {
+        std::error_code ec;
+        const std::filesystem::path file(name);
+        return std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) > 0 && !ec;
+    };
+    auto missing = [](const std::string& name) {
+        return Result::failure(Status::FileMissing, 26, {{"File", name}, {"ErrorText", "File Not Found"}, {"ErrorCode", "2"}});
+    };
+    if (!present(payerFile))
+        return missing(payerFile);
+    if (present(recipientFile))
+        return Result::success();
+    // Opened alone, without the recipient file it would bring along.
+    records::Owner owner;
+    RecordFile payers(owner, payerDef);
+    payers.setPath(payerFile);
+    if (Result r = payers.open(records::OpenMode::MustExist, records::KeyRepair::Report); !r)
+        return r;
+    payers.close();
+    return missing(recipientFile);
 }
 
 records::Result allPayerIds(store::FileSet& files, FileId payers, std::vector<std::int64_t>& ids)

@@ -75,6 +75,14 @@ std::string percentCompleted(long long done, long long total);
 TransferOutcome transferPayers(store::FileSet& files, const TransferPlan& plan, const std::vector<std::int64_t>& payerIds,
                                const CopyRules& rules, ui::Progress* progress);
 
+// Success when both files a transfer reads from are there with something in
+// them; else the file-not-found failure of the first that is not. Opening
+// either would create it, or make an empty file a record file: the directory
+// copied from is never written.
+// A damaged payer file is told before a missing recipient file.
+records::Result sourceFilesPresent(const records::FileDef& payerDef, const std::string& payerFile,
+                                   const std::string& recipientFile);
+
 // The ids of every payer of a payer file of files, in id order.
 records::Result allPayerIds(store::FileSet& files, store::FileId payers, std::vector<std::int64_t>& ids);
 // The same in name order (the order of a tagged selection): name, then id.

@@ -9,6 +9,7 @@
 #include "shell/messages.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/payer_file.h"
 
 #include <charconv>
 #include <system_error>
@@ -141,11 +142,10 @@ TransferOutcome importPriorYear(const PriorImportRequest& request, ui::Progress*
     store::FileSet files([names] { return names; });
     TransferOutcome outcome;
     // Last year's files are read, never created.
-    if (!hasPriorData(request.fromDir)) {
-        outcome.failure = records::Result::failure(records::Status::FileMissing, 26,
-                                                   {{"File", request.fromDir + std::string(store::previousPayerFileName)},
-                                                    {"ErrorText", "File Not Found"},
-                                                    {"ErrorCode", "2"}});
+    if (records::Result r = sourceFilesPresent(store::payer2015Def(), request.fromDir + std::string(store::previousPayerFileName),
+                                               request.fromDir + std::string(store::previousRecipientFileName));
+        !r) {
+        outcome.failure = r;
         return outcome;
     }
     std::vector<std::int64_t> ids;

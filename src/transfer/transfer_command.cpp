@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <ostream>
 #include <sstream>
 
@@ -43,6 +44,14 @@ std::string checkedDirectory(const std::string& dir, std::string& error)
         return {};
     }
     return store::withTrailingSeparator(dir);
+}
+
+// The same directory written twice, or written otherwise ("data" and its
+// full path, "a/../data"): copying would duplicate its payers in place.
+bool sameDirectory(const std::string& from, const std::string& to)
+{
+    std::error_code ec;
+    return from == to || std::filesystem::equivalent(from, to, ec);
 }
 
 std::string noDataLine(const std::string& dir)
@@ -137,7 +146,7 @@ int runCopy(cli::Invocation& call)
     if (to.empty())
         return cli::usageError(call.err, "copy", error);
 
-    if (from == to && !parser.isSet(duplicate)) {
+    if (sameDirectory(from, to) && !parser.isSet(duplicate)) {
         call.err << "nr4: " << ui::messageLine(fromEqualsToQuestion(Language::English)) << " (give --duplicate to copy all the same)\n";
         return cli::stopped;
     }
@@ -146,7 +155,8 @@ int runCopy(cli::Invocation& call)
     request.programDir = call.startupDir;
     std::vector<std::int64_t> onFile;
     if (records::Result r = payersOf(from, call.startupDir, onFile); !r) {
-        call.err << (r.status() == records::Status::FileMissing ? noDataLine(from) : failureLine(r)) << "\n";
+        // No payer file is no data; a payer file without its recipient file is named.
+        call.err << (hasPayerData(from) ? failureLine(r) : noDataLine(from)) << "\n";
         return cli::stopped;
     }
     for (auto id : ids) {

@@ -236,8 +236,6 @@ void openEverything(Desktop& d)
             w->setAttribute(Qt::WA_DeleteOnClose);
             w->show();
         });
-    for (std::size_t i = 0; i < d.ui.saveFileTitles().size(); ++i)
-        d.texts["save file" + std::to_string(i) + ":title"] = d.ui.saveFileTitles()[i];
     for (std::size_t i = 0; i < d.ui.folderTitles().size(); ++i)
         d.texts["folder" + std::to_string(i) + ":title"] = d.ui.folderTitles()[i];
     // The messages the windows showed on the way.

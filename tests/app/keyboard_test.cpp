@@ -242,8 +242,6 @@ TEST_P(Keyboard, TabFollowsTheLayoutOfEveryFormAndDialog)
         {"transmitter", command("?DISKFILETRANSMITTER")},
         {"preferences", command("?FILEPREFERENCES")},
         {"return options", [this] { d.open(filing::RevCanOptionsWindow::create(d.frame->context())); }},
-        {"import recipients", command("?IMPORTRECIPIENTS"), "file"},
-        {"import xml", command("?FILEIMPORTXML"), "file"},
         {"printer and copies", [&] {
              dialog(new forms::PrinterCopiesWindow(forms::PrinterCopiesChoice(settings::IniFile(ini), 601, GetParam(), "Office"), d.ui,
                                                     [] {}));

@@ -38,10 +38,6 @@ public:
     }
     std::optional<fs::path> chooseFolder(const std::string&, const fs::path&) override { return std::nullopt; }
     std::optional<ui::PrinterChoice> choosePrinter(const std::string&, const ui::PrinterChoice&) override { return std::nullopt; }
-    std::optional<std::filesystem::path> chooseSaveFile(const std::string&, const std::filesystem::path&, const std::string&) override
-    {
-        return std::nullopt;
-    }
     void beep(ui::Beep) override {}
     std::unique_ptr<ui::Progress> progress(const std::string&) override { return std::make_unique<Step>(*this, ++m_steps); }
 

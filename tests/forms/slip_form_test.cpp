@@ -309,10 +309,47 @@ TEST_F(SlipDriverTest, AbandonedPreviewCancelNoSelectionAndPreviewOffStopOrSkipC
     EXPECT_EQ(run.printed, (std::vector<Copy>{Copy::Rcpt})) << "cancel stops the remaining copies";
     EXPECT_TRUE(output.previewed.empty());
 
+    // Cancelled while the preview's pages are made: no preview, no further copy.
+    output = RecordingOutput{};
+    setIni("Global", "PreviewFormsNR4", "1");
+    ui.cancelProgressAfter(2);
+    run = drive();
+    EXPECT_EQ(run.result, 2);
+    EXPECT_EQ(run.printed, (std::vector<Copy>{Copy::Rcpt}));
+    EXPECT_TRUE(output.previewed.empty());
+    EXPECT_TRUE(output.printed.empty());
+    ui.cancelProgressAfter(-1);
+
     output = RecordingOutput{};
     EXPECT_TRUE(drive(0).printed.empty());
     EXPECT_TRUE(drive(1, 2).printed.empty());
-    EXPECT_EQ(printerWindows, 4) << "no printer window without a selection";
+    EXPECT_EQ(printerWindows, 5) << "no printer window without a selection";
+}
+
+TEST_F(SlipDriverTest, TheProgressAndEmptyReportTextsComeFromWinIniWhenItSetsThem)
+{
+    setIni("NR4 slips", "Govt", "1");
+    setIni("Global", "PreviewFormsNR4", "0");
+    {
+        settings::IniFile win(dir.path() / "WIN.INI");
+        win.write("DISPLAY STRINGS 2.0", "ProgWinTitlePrnt", "Impression en cours");
+        win.write("DISPLAY STRINGS 2.0", "ProgWinPctText", "% fait");
+        win.write("DISPLAY STRINGS 2.0", "NothingToPrntText", "Rien à imprimer.");
+    }
+    // Every queued recipient deleted since: nothing to print.
+    queue(standardPayer(), 999999, "gone");
+    drive();
+    ASSERT_FALSE(ui.shown().empty());
+    EXPECT_EQ(ui.lastMessage().text, "Rien à imprimer.");
+    EXPECT_EQ(ui.lastMessage().title, "NOTE...") << "a key WIN.INI lacks keeps its default";
+
+    someSlips();
+    ui.clear();
+    drive(4);
+    ASSERT_FALSE(ui.progressTitles().empty());
+    EXPECT_EQ(ui.progressTitles().back(), "Impression en cours");
+    EXPECT_EQ(ui.progressTexts().back(), "100% fait");
+    EXPECT_NE(std::find(ui.progressTexts().begin(), ui.progressTexts().end(), "25% fait"), ui.progressTexts().end());
 }
 
 TEST_F(SlipDriverTest, APrinterThatRefusesStopsTheRunWithAMessageNamingIt)

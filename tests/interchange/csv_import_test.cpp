@@ -34,6 +34,29 @@ TEST(CsvReader, ReadsQuotedFieldsSeparatorsAndEncodings)
     ASSERT_TRUE(reader.next(row));
     EXPECT_EQ(row.fields[1], "Café €");
 
+    // Unicode text as spreadsheets save it: UTF-16 with a byte order mark, either byte order.
+    const std::u16string unicode = u"Id\tName\r\n1\t\"Caf\u00e9 \U0001F600\"\r\n2\tbad \xD800 x\r\n";
+    for (bool little : {true, false}) {
+        std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+        for (char16_t u : unicode) {
+            const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+            bytes += little ? std::string{lo, hi} : std::string{hi, lo};
+        }
+        testing::writeFile(dir / "u16.csv", bytes);
+        CsvReader u16;
+        ASSERT_EQ(u16.open(dir / "u16.csv"), CsvReader::Opened::Ok) << little;
+        EXPECT_EQ(u16.encoding(), little ? CsvEncoding::Utf16LE : CsvEncoding::Utf16BE);
+        EXPECT_EQ(u16.separator(), '\t');
+        ASSERT_TRUE(u16.next(row));
+        EXPECT_EQ(row.fields, (std::vector<std::string>{"Id", "Name"}));
+        ASSERT_TRUE(u16.next(row));
+        EXPECT_EQ(row.fields[1], "Café \xF0\x9F\x98\x80");
+        EXPECT_FALSE(row.badText);
+        ASSERT_TRUE(u16.next(row));
+        EXPECT_TRUE(row.badText);  // a lone surrogate
+        EXPECT_FALSE(u16.next(row));
+    }
+
     testing::writeFile(dir / "c.bin", std::string("PK\x03\x04\0\0binary", 12));
     CsvReader binary;
     EXPECT_EQ(binary.open(dir / "c.bin"), CsvReader::Opened::NotText);
@@ -46,6 +69,12 @@ TEST(CsvReader, ReadsQuotedFieldsSeparatorsAndEncodings)
 
 #include "interchange/recipient_import.h"
 #include "interchange_fixture.h"
+#include "platform/ui/ui.h"
+
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <utility>
 
 namespace nr4::interchange {
 namespace {
@@ -64,8 +93,25 @@ protected:
         request.payerId = payer;
         request.updateExisting = update;
         store::FileSet set([this] { return names; });
-        return store ? storeRecipientFile(set, request) : checkRecipientFile(set, request);
+        if (!store)
+            return checkRecipientFile(set, request);
+        if (!checkedFirst)
+            return storeRecipientFile(set, request);
+        // As the menu runs it: the rows checked and kept, then the kept rows stored.
+        auto checked = checkRecipientFile(set, request, nullptr, true);
+        if (checked.end != ImportEnd::Checked)
+            return checked;
+        EXPECT_TRUE(checked.checkedRows);
+        if (!checked.checkedRows)
+            return checked;
+        store::FileSet other([this] { return names; });
+        auto stored = storeCheckedRows(other, request, *checked.checkedRows);
+        EXPECT_TRUE(stored.problems.empty() || stored.end != ImportEnd::Stored);
+        if (stored.end == ImportEnd::Stored)
+            stored.problems = checked.problems;  // the warnings were the check's
+        return stored;
     }
+    bool checkedFirst = false;
 };
 
 constexpr const char* header = "Identifier,Type,Surname,Given name,Initial,Name line 1,City,Province,Postal code,Country,"
@@ -94,6 +140,11 @@ TEST_F(RecipientImport, RepairsValuesAsSpreadsheetsBreakThem)
     std::string csv = header;
     for (const auto& c : cases)
         csv += std::string(c.row) + "\r\n";
+    for (bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "checked first, kept rows stored" : "one pass");
+    checkedFirst = kept;
+    if (kept)
+        payer = addPayer("Kept Rows Payer", "NRX654321");
     const auto outcome = import(csv);
     ASSERT_EQ(outcome.end, ImportEnd::Stored) << problemsAsText(outcome.problems, Language::English);
     EXPECT_EQ(outcome.inserted, 4);
@@ -107,6 +158,7 @@ TEST_F(RecipientImport, RepairsValuesAsSpreadsheetsBreakThem)
     const auto text = problemsAsText(outcome.problems, Language::French);
     EXPECT_NE(text.find("Titre « Mr. » retiré du nom."), std::string::npos) << text;
     EXPECT_NE(text.find("Zéros de tête rétablis : 02108."), std::string::npos) << text;
+    }
 }
 
 TEST_F(RecipientImport, OneBadRowAmongAThousandStoresNothing)
@@ -216,6 +268,97 @@ TEST_F(RecipientImport, AnIdentifierOnFileIsADuplicateUnlessAskedToChangeIt)
     EXPECT_EQ(stored[0].at("USER_ID"), "r1");
     EXPECT_EQ(stored[0].at("PRINT_NR"), "0");
     EXPECT_EQ(countsOf(payer), std::make_pair(std::int64_t{3}, std::int64_t{2}));
+}
+
+TEST_F(RecipientImport, TwoImportsOfTheSameRowsAtOnceStoreThemOnce)
+{
+    std::string csv = "Identifier,Surname,Country,Tax country,Tax identification number,16 Gross income\n";
+    for (int i = 1; i <= 500; ++i)
+        csv += "T" + std::to_string(i) + ",Name,GBR,GBR,X" + std::to_string(i) + ",1.00\n";
+    nr4::testing::writeFile(startup / "same.csv", csv);
+    RecipientImportRequest request;
+    request.file = startup / "same.csv";
+    request.programDir = startup.path();
+    request.payerId = payer;
+
+    // The second import starts while the first is storing, each with files of its own.
+    struct Starter : ui::Progress {
+        std::function<void()> start;
+        void setText(const std::string&) override {}
+        void setProgress(long long, long long) override
+        {
+            if (auto s = std::exchange(start, nullptr)) {
+                s();
+                // Give the second import time to read the recipients on file before this one commits.
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        bool cancelled() const override { return false; }
+    } starter;
+    RecipientImportOutcome second;
+    std::thread other;
+    starter.start = [&] {
+        other = std::thread([&] {
+            store::FileSet set([this] { return names; });
+            second = storeRecipientFile(set, request);
+        });
+    };
+    store::FileSet set([this] { return names; });
+    const auto first = storeRecipientFile(set, request, &starter);
+    ASSERT_TRUE(other.joinable());
+    other.join();
+    EXPECT_EQ(first.end, ImportEnd::Stored);
+    EXPECT_EQ(second.end, ImportEnd::Refused);
+    EXPECT_EQ(second.problems.errors, 500);
+    EXPECT_EQ(recipientsOf(payer).size(), 500u);
+    EXPECT_EQ(countsOf(payer), std::make_pair(std::int64_t{500}, std::int64_t{500}));
+}
+
+TEST_F(RecipientImport, KeptRowsChangeTheirRecipientsAndAreRefusedWhenTheFileMovedSinceTheCheck)
+{
+    checkedFirst = true;
+    const std::string heads = "Identifier,Surname,Country,Tax country,Tax identification number,16 Gross income\n";
+    ASSERT_EQ(import(heads + "R1,Old,GBR,GBR,1,10\nR2,Other,GBR,GBR,2,20\n").end, ImportEnd::Stored);
+    auto outcome = import(heads + "r1,New,GBR,GBR,1,0\nR3,Third,GBR,GBR,3,30\n", true, true);
+    ASSERT_EQ(outcome.end, ImportEnd::Stored) << problemsAsText(outcome.problems, Language::English);
+    EXPECT_EQ(outcome.updated, 1);
+    auto stored = recipientsOf(payer);
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0].at("SURNAME_1"), "New");
+    EXPECT_EQ(stored[0].at("PAYERAUTOINC"), std::to_string(payer));
+    EXPECT_EQ(countsOf(payer), std::make_pair(std::int64_t{3}, std::int64_t{2}));
+
+    // R4 is checked as new, then another import stores an R4 before the kept rows are stored.
+    nr4::testing::writeFile(startup / "late.csv", heads + "R4,Fourth,GBR,GBR,4,40\nR5,Fifth,GBR,GBR,5,50\n");
+    RecipientImportRequest request;
+    request.file = startup / "late.csv";
+    request.programDir = startup.path();
+    request.payerId = payer;
+    store::FileSet set([this] { return names; });
+    const auto checked = checkRecipientFile(set, request, nullptr, true);
+    ASSERT_EQ(checked.end, ImportEnd::Checked);
+    ASSERT_TRUE(checked.checkedRows);
+    EXPECT_EQ(checked.checkedRows->size(), 2u);
+    ASSERT_EQ(import(heads + "R4,Meanwhile,GBR,GBR,9,5\n").end, ImportEnd::Stored);
+    store::FileSet other([this] { return names; });
+    outcome = storeCheckedRows(other, request, *checked.checkedRows);
+    EXPECT_EQ(outcome.end, ImportEnd::Refused);
+    const auto why = problemsAsText(outcome.problems, Language::French);
+    EXPECT_NE(why.find("Les bénéficiaires du payeur ont changé depuis la vérification du fichier"), std::string::npos) << why;
+    stored = recipientsOf(payer);
+    ASSERT_EQ(stored.size(), 4u);
+    EXPECT_EQ(stored[3].at("SURNAME_1"), "Meanwhile");
+    EXPECT_EQ(countsOf(payer), std::make_pair(std::int64_t{4}, std::int64_t{3}));
+
+    // A check that finds an error keeps nothing.
+    const auto refused = checkRecipientFile(set, [&] {
+        nr4::testing::writeFile(startup / "bad.csv", heads + "R6,Sixth,GBR,GBR,6,-1\n");
+        auto r = request;
+        r.file = startup / "bad.csv";
+        return r;
+    }(), nullptr, true);
+    EXPECT_EQ(refused.end, ImportEnd::Refused);
+    EXPECT_FALSE(refused.checkedRows);
 }
 
 }  // namespace

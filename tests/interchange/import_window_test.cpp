@@ -3,11 +3,16 @@
 #include "maintenance/desktop_fixture.h"
 #include "platform/records/record_file.h"
 #include "platform/settings/ini_file.h"
+#include "shell/help_viewer.h"
+#include "shell/qt_desktop.h"
+#include "shell/help_viewer_window.h"
 #include "store/file_set.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -95,6 +100,83 @@ TEST_F(ImportWindows, TheProblemsListShowsEachProblemAndCopiesAsText)
     EXPECT_EQ(dialog.findChild<QWidget*>("goOn"), nullptr);
     ProblemsDialog warnings(ProblemList{}, false, false, Language::French);
     EXPECT_NE(warnings.findChild<QWidget*>("goOn"), nullptr);
+
+    // Printed as a table: a value holding markup, a tab or a line break stays one cell of text.
+    ProblemList awkward;
+    p.value = "<b>A&B</b>\tx\ny";
+    p.what = {"Too long: at most %Max characters.", "Trop long : au plus %Max caractères."};
+    p.values = {{"Max", "30"}};
+    awkward.add(p);
+    ProblemsDialog printed(awkward, true, false, Language::French);
+    const auto html = printed.printedHtml().toStdString();
+    EXPECT_EQ(html.rfind("<h3>Problèmes trouvés</h3>", 0), 0u) << html;
+    EXPECT_NE(html.find("<td>&lt;b&gt;A&amp;B&lt;/b&gt; x y</td>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<td>Rangée</td>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<td>Trop long : au plus 30 caractères.</td></tr></table>"), std::string::npos) << html;
+    EXPECT_EQ(printed.printedHtml().count("<tr>"), 2);
+    EXPECT_EQ(printed.printedHtml().count("<td>"), 10);
+}
+
+TEST_F(ImportWindows, ExportingThePayerListWritesTheChosenFileOrNothing)
+{
+    shell::WindowRegistry registry;
+    registerInterchangeWindows(registry);
+    const auto* exportPayers = registry.find("?EXPORTPAYERS");
+    ASSERT_NE(exportPayers, nullptr);
+    const auto file = startup / "payers.csv";
+
+    // No file chosen: nothing written, nothing said.
+    EXPECT_EQ((*exportPayers)(ctx), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(ui.shown().empty());
+
+    setFrench(true);
+    ui.chooseFileToSaveNext(file);
+    (*exportPayers)(ctx);
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.shown().back().message.text, "1 rangées écrites dans " + file.string() + ".");
+    const auto text = nr4::testing::readFile(file);
+    EXPECT_EQ(text.rfind("\xEF\xBB\xBF", 0), 0u);
+    EXPECT_NE(text.find(",Window Payer,"), std::string::npos) << text;
+
+    // A file that cannot be written is told, and what was there is kept.
+    ui.clear();
+    std::filesystem::create_directories(startup / "locked");
+    const auto nowhere = startup / "locked" / "no" / "such" / "dir.csv";
+    ui.chooseFileToSaveNext(nowhere);
+    (*exportPayers)(ctx);
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.shown().back().message.text, "Le fichier " + nowhere.string() + " ne peut être écrit.");
+    EXPECT_EQ(nr4::testing::readFile(file), text);
+}
+
+TEST_F(ImportWindows, HelpAndF1OpenThePageOfEachWindowInBothLanguages)
+{
+    for (bool french : {false, true}) {
+        setFrench(french);
+        helpTopics.clear();
+        ImportRecipientsWindow recipients(ctx, payer);
+        ImportXmlWindow xml(ctx);
+        ProblemsDialog problems(ProblemList{}, false, false, french ? Language::French : Language::English, nullptr, ctx.showHelp);
+        for (QWidget* w : std::initializer_list<QWidget*>{&recipients, &xml, &problems}) {
+            auto* button = w->findChild<QPushButton*>("help");
+            ASSERT_NE(button, nullptr) << w->objectName().toStdString();
+            EXPECT_EQ(button->text().toStdString(), french ? "&Aide" : "&Help");
+            button->click();
+            QShortcut* f1 = nullptr;
+            for (auto* s : w->findChildren<QShortcut*>())
+                if (s->key() == QKeySequence(Qt::Key_F1))
+                    f1 = s;
+            ASSERT_NE(f1, nullptr) << w->objectName().toStdString();
+            emit f1->activated();
+        }
+        const std::vector<std::string> expected{"ImportRecipients.htm", "ImportRecipients.htm", "ImportXml.htm", "ImportXml.htm",
+                                                "ImportProblems.htm", "ImportProblems.htm"};
+        EXPECT_EQ(helpTopics, expected);
+        const auto& set = shell::builtInHelpSet(french ? Language::French : Language::English);
+        for (const auto& topic : expected)
+            EXPECT_NE(set.find(topic), nullptr) << topic;
+    }
 }
 
 }  // namespace

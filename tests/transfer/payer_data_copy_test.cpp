@@ -183,6 +183,33 @@ TEST_F(PayerDataCopy, FrenchTextsOfTheWindowAndItsQuestions)
               "Before you can proceed, you|must select an operator name.|See menu item  Browse -- Operator.");
 }
 
+TEST_F(PayerDataCopy, APayerFileWithoutItsRecipientFileIsRefusedAndTheFromDirectoryLeftAlone)
+{
+    const fs::path recipientFile = store::recipientFilePath(dir("data"));
+    const std::vector<std::optional<std::string>> leftBehind = {std::nullopt, std::string()};  // missing, empty
+    for (const auto& left : leftBehind) {
+        {
+            auto here = current();
+            here.addRecipient(here.addPayer("A"), "a1", 100);
+        }
+        fs::remove(recipientFile);
+        if (left)
+            nr4::testing::writeFile(recipientFile, *left);
+        std::vector<std::int64_t> ids;
+        EXPECT_EQ(payersOf(dir("data"), m_root / "start", ids).status(), records::Status::FileMissing) << left.has_value();
+        const auto outcome = copy(dir("data"), dir("other"), {1});
+        EXPECT_EQ(outcome.failure.status(), records::Status::FileMissing) << left.has_value();
+        EXPECT_EQ(outcome.failure.failure().values.at("File"), recipientFile.string());
+        EXPECT_EQ(outcome.payers, 0);
+        EXPECT_EQ(fs::exists(recipientFile), left.has_value());
+        if (left) {
+            EXPECT_EQ(fs::file_size(recipientFile), 0u);
+        }
+        EXPECT_FALSE(fs::exists(store::payerFilePath(dir("other"))));
+        fs::remove(store::payerFilePath(dir("data")));
+    }
+}
+
 TEST_F(PayerDataCopy, TheCommandCopiesTheChosenPayersAndLeavesTheSharedNamesAlone)
 {
     std::int64_t a = 0;

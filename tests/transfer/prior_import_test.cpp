@@ -1,13 +1,20 @@
 #include "transfer/prior_import.h"
 
+#include "platform/records/collation.h"
 #include "platform/settings/ini_file.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/as_user.h"
 #include "transfer_fixture.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace nr4::transfer {
 namespace {
@@ -266,6 +273,126 @@ TEST_F(PriorImport, AFailedInsertTakesBackThatPayerAloneAndIsReported)
     EXPECT_EQ(now.recipients().size(), 2u);
 }
 
+namespace {
+
+void execSql(const std::string& file, const char* sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    records::registerKeyCollation(db);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+std::vector<std::string> queryColumn(const std::string& file, const char* sql)
+{
+    std::vector<std::string> rows;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    records::registerKeyCollation(db);
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    while (st && sqlite3_step(st) == SQLITE_ROW)
+        rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
+}
+
+}  // namespace
+
+TEST_F(PriorImport, NumbersAnotherProgramWroteAsTextOrFractionsAreCopiedAsTheRecordsReadThem)
+{
+    {
+        auto old = prior();
+        const auto id = old.addPayer("Foreign");
+        old.addRecipient(id, "Text", 100);
+        old.addRecipient(id, "Fraction", 100);
+    }
+    // A slip flag that reads as 0 (no financial data) and amounts that are not whole numbers.
+    execSql(dir("prior") + "NR4C150.TPS",
+            "UPDATE data SET BOX16_GROSS = '12x', PRINT_NR = 'yes' WHERE NAME_01 = 'Text';"
+            "UPDATE data SET BOX16_GROSS = 1234.567, BOX17_WITHHELD = '250' WHERE NAME_01 = 'Fraction'");
+    struct Case {
+        bool keepEmpty;
+        std::vector<std::string> names;  // copied, in name order
+        std::int64_t withSlips;
+    };
+    const Case cases[] = {
+        {false, {"Fraction"}, 1},
+        {true, {"Fraction", "Text"}, 1},
+    };
+    for (const auto& c : cases) {
+        fs::remove(store::payerFilePath(dir("data")));
+        fs::remove(store::recipientFilePath(dir("data")));
+        const auto outcome = import({true, false, !c.keepEmpty});
+        ASSERT_TRUE(outcome.failure.ok()) << outcome.failure.message();
+        auto now = current();
+        ASSERT_EQ(now.payers().size(), 1u);
+        const auto payer = now.payers()[0];
+        EXPECT_EQ(payer.number("NUMBERONFILE"), static_cast<std::int64_t>(c.names.size())) << c.keepEmpty;
+        EXPECT_EQ(payer.number("NUMBERSLIPSNR"), c.withSlips) << c.keepEmpty;
+        EXPECT_EQ(queryColumn(store::recipientFilePath(dir("data")), "SELECT NAME_01 FROM data ORDER BY NAME_01"), c.names)
+            << c.keepEmpty;
+        // Only whole numbers are stored in this year's number columns.
+        EXPECT_EQ(queryColumn(store::recipientFilePath(dir("data")),
+                              "SELECT NAME_01 || typeof(BOX16_GROSS) || typeof(BOX17_WITHHELD) || typeof(PRINT_NR) "
+                              "FROM data WHERE typeof(BOX16_GROSS) <> 'integer' OR typeof(BOX17_WITHHELD) <> 'integer' "
+                              "OR typeof(PRINT_NR) <> 'integer'"),
+                  std::vector<std::string>{})
+            << c.keepEmpty;
+        for (const auto& r : now.recipientsOf(payer.number("AUTOINC"))) {
+            const bool text = r.text("NAME_01") == "Text";
+            EXPECT_EQ(r.number("BOX16_GROSS"), text ? 12 : 1234) << r.text("NAME_01");
+            EXPECT_EQ(r.number("BOX17_WITHHELD"), text ? 25 : 250) << r.text("NAME_01");
+            EXPECT_EQ(r.number("PRINT_NR"), text ? 0 : 1) << r.text("NAME_01");
+        }
+    }
+}
+
+#ifndef _WIN32
+TEST_F(PriorImport, LastYearsFilesInAReadOnlyDirectoryAreReadAndLeftUnwritten)
+{
+    {
+        auto old = prior();
+        const auto id = old.addPayer("Acme");
+        old.addRecipient(id, "Paid", 100);
+        old.addRecipient(id, "Also paid", 100);
+    }
+    const fs::path from = m_root / "prior";
+    const std::string payersBefore = nr4::testing::readFile(from / "NR4P150.TPS");
+    for (const char* name : {"NR4P150.TPS", "NR4C150.TPS"})
+        fs::permissions(from / name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, fs::perm_options::replace);
+    fs::permissions(from, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::replace);
+    fs::permissions(m_root / "data", fs::perms::all, fs::perm_options::replace);
+    // Permissions do not bind root: the import runs as an ordinary user.
+    const auto failed = nr4::testing::runWithPermissionsApplied([&]() -> std::string {
+        if (access(from.c_str(), W_OK) == 0)
+            return "\x01";
+        const auto outcome = import({true, true, false});
+        if (!outcome.failure.ok()) {
+            const auto& values = outcome.failure.failure().values;
+            return "the import failed: " + (values.count("ErrorText") ? values.at("ErrorText") : std::string());
+        }
+        if (outcome.payers != 1 || outcome.recipients != 2)
+            return "copied " + std::to_string(outcome.payers) + " payers, " + std::to_string(outcome.recipients) + " recipients";
+        return "";
+    });
+    fs::permissions(from, fs::perms::owner_all, fs::perm_options::add);
+    if (!failed || *failed == "\x01")
+        GTEST_SKIP() << "cannot make last year's directory read-only for this user";
+    EXPECT_EQ(*failed, "");
+    EXPECT_EQ(nr4::testing::readFile(from / "NR4P150.TPS"), payersBefore);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(from))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"NR4C150.TPS", "NR4P150.TPS"}));
+    EXPECT_EQ(current().recipients().size(), 2u);
+}
+#endif
+
 TEST_F(PriorImport, ADirectoryWithoutLastYearsFileIsRefusedAndGetsNone)
 {
     ui::ScriptedUi ui;
@@ -312,19 +439,30 @@ TEST_F(PriorImport, LastYearsFilesThatAreNotOursAreReportedAndLeftAsTheyWere)
              fs::remove(m_root / "prior" / "NR4C150.TPS");
          },
          records::Status::FileMissing},
+        {"payers with an empty recipient file",
+         [&] {
+             { auto old = prior(); old.addRecipient(old.addPayer("Alone"), "lost", 100); }
+             nr4::testing::writeFile(m_root / "prior" / "NR4C150.TPS", "");
+         },
+         records::Status::FileMissing},
     };
     for (const auto& c : cases) {
         fs::remove_all(m_root / "prior");
         fs::create_directories(m_root / "prior");
         c.make();
         const std::string before = nr4::testing::readFile(m_root / "prior" / "NR4P150.TPS");
+        const fs::path recipientFile = m_root / "prior" / "NR4C150.TPS";
+        const bool hadRecipientFile = fs::exists(recipientFile);
+        const std::string recipientsBefore = hadRecipientFile ? nr4::testing::readFile(recipientFile) : "";
         const auto outcome = import({});
         EXPECT_EQ(outcome.failure.status(), c.status) << c.what;
         EXPECT_NE(outcome.failure.message(), 0) << c.what;
         EXPECT_EQ(outcome.payers, 0) << c.what;
         EXPECT_EQ(nr4::testing::readFile(m_root / "prior" / "NR4P150.TPS"), before) << c.what;
-        if (c.status == records::Status::FileMissing) {
-            EXPECT_FALSE(fs::exists(m_root / "prior" / "NR4C150.TPS")) << "last year's files are never created";
+        // Last year's files are never created or written.
+        EXPECT_EQ(fs::exists(recipientFile), hadRecipientFile) << c.what;
+        if (hadRecipientFile) {
+            EXPECT_EQ(nr4::testing::readFile(recipientFile), recipientsBefore) << c.what;
         }
     }
     EXPECT_TRUE(current().payers().empty());

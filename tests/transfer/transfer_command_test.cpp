@@ -10,6 +10,7 @@
 namespace nr4::transfer {
 namespace {
 
+using testing::PayerFiles;
 using testing::TransferTest;
 namespace fs = std::filesystem;
 
@@ -64,6 +65,39 @@ TEST_F(TransferCommands, CopyRefusesUnknownPayersAndTheSameDirectoryWithoutBeing
     EXPECT_EQ(out.str(), "1 payers and 1 recipients copied into " + dir("other") + " (new ids 1)\n");
     EXPECT_EQ(run(copyCommand(), {dir("data"), dir("data"), "--payers", "all", "--duplicate"}), cli::success);
     EXPECT_EQ(current().payers().size(), 2u);
+}
+
+TEST_F(TransferCommands, CopyAsksForDuplicateHoweverTheSameDirectoryIsWritten)
+{
+    {
+        auto here = current();
+        here.addRecipient(here.addPayer("A"), "r", 100);
+    }
+    const std::string data = (m_root / "data").string();
+    for (const std::string& to : {data + "/.", (m_root / "start" / ".." / "data").string(), data + "//"}) {
+        EXPECT_EQ(run(copyCommand(), {dir("data"), to, "--payers", "all"}), cli::stopped) << to;
+        EXPECT_NE(err.str().find("From = To"), std::string::npos) << to;
+    }
+    EXPECT_EQ(current().payers().size(), 1u);
+    // Letter case tells directories apart.
+    fs::create_directories(m_root / "DATA");
+    EXPECT_EQ(run(copyCommand(), {dir("data"), dir("DATA"), "--payers", "all"}), cli::success) << err.str();
+    EXPECT_EQ(current().payers().size(), 1u);
+    EXPECT_EQ(PayerFiles(store::payerFilePath(dir("DATA")), store::recipientFilePath(dir("DATA"))).recipients().size(), 1u);
+}
+
+TEST_F(TransferCommands, CopyNamesTheMissingRecipientFileAndCreatesNothing)
+{
+    {
+        auto here = current();
+        here.addPayer("A");
+    }
+    fs::remove(store::recipientFilePath(dir("data")));
+    EXPECT_EQ(run(copyCommand(), {dir("data"), dir("other"), "--payers", "all"}), cli::stopped);
+    EXPECT_NE(err.str().find(store::recipientFilePath(dir("data"))), std::string::npos) << err.str();
+    EXPECT_EQ(err.str().find("No Data Available"), std::string::npos) << err.str();
+    EXPECT_FALSE(fs::exists(store::recipientFilePath(dir("data"))));
+    EXPECT_FALSE(fs::exists(store::payerFilePath(dir("other"))));
 }
 
 TEST_F(TransferCommands, ImportPriorCarriesLastYearIntoTheDataDirectoryOfTheSettings)

@@ -1,13 +1,11 @@
 #include "platform/qt/page_renderer.h"
 
-#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSvgRenderer>
@@ -59,23 +57,10 @@ const QImage* rasterFor(const report::ImageItem& item)
     const std::string key = item.resource + '/' + std::to_string(item.width) + 'x' + std::to_string(item.height);
     auto& image = cache[key];
     if (!image) {
-        auto* svg = imageFor(item.resource);
-        if (!svg)
+        auto picture = formPicture(item);
+        if (picture.isNull())
             return nullptr;
-        QImage grey(item.width * rasterDpi / 1000, item.height * rasterDpi / 1000, QImage::Format_Grayscale8);
-        grey.fill(Qt::white);
-        {
-            QPainter painter(&grey);
-            svg->render(&painter, QRectF(0, 0, grey.width(), grey.height()));
-        }
-        // Black and white: a PDF keeps it as a small bitmap, where grey would become a photograph.
-        auto mono = grey.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither | Qt::MonoOnly);
-        // PDF writers take a bitmap as such only with black first and white second.
-        if (mono.color(0) != qRgb(0, 0, 0)) {
-            mono.invertPixels();
-            mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-        }
-        image = std::make_unique<QImage>(std::move(mono));
+        image = std::make_unique<QImage>(std::move(picture));
     }
     return image.get();
 }
@@ -89,36 +74,62 @@ QSvgRenderer* imageFor(const std::string& resource)
     return r->isValid() ? r.get() : nullptr;
 }
 
-// A text kept inside its width: cut at the last character that fits.
-QString fitted(const QString& text, const QFontMetricsF& metrics, double width)
-{
-    if (width <= 0 || metrics.horizontalAdvance(text) <= width)
-        return text;
-    QString cut = text;
-    while (!cut.isEmpty() && metrics.horizontalAdvance(cut) > width)
-        cut.chop(1);
-    return cut;
-}
-
 void paintText(QPainter& painter, const report::TextItem& t)
 {
+    painter.setFont(fontFor(t.font).font);
+    const auto placed = placeText(t);
+    painter.drawText(QPointF(placed.x, placed.baseline), placed.text);
+}
+
+}  // namespace
+
+QImage formPicture(const report::ImageItem& item)
+{
+    QSvgRenderer svg(QString::fromStdString(item.resource));
+    if (!svg.isValid() || item.width <= 0 || item.height <= 0)
+        return {};
+    QImage grey(item.width * rasterDpi / 1000, item.height * rasterDpi / 1000, QImage::Format_Grayscale8);
+    grey.fill(Qt::white);
+    {
+        QPainter painter(&grey);
+        svg.render(&painter, QRectF(0, 0, grey.width(), grey.height()));
+    }
+    // Black and white: a PDF keeps it as a small bitmap, where grey would become a photograph.
+    auto mono = grey.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither | Qt::MonoOnly);
+    // PDF writers take a bitmap as such only with black first and white second.
+    if (mono.color(0) != qRgb(0, 0, 0)) {
+        mono.invertPixels();
+        mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    }
+    return mono;
+}
+
+double textAdvance(const report::Font& font, const QString& text)
+{
+    return fontFor(font).metrics.horizontalAdvance(text);
+}
+
+double fontPixelSize(const report::Font& font)
+{
+    return fontFor(font).font.pixelSize();
+}
+
+PlacedText placeText(const report::TextItem& t)
+{
     const auto& f = fontFor(t.font);
-    painter.setFont(f.font);
-    const QString text = fitted(QString::fromStdString(t.text), f.metrics, t.width);
+    QString text = QString::fromStdString(t.text);
+    // Kept inside its width: cut at the last character that fits.
+    if (t.width > 0 && f.metrics.horizontalAdvance(text) > t.width) {
+        while (!text.isEmpty() && f.metrics.horizontalAdvance(text) > t.width)
+            text.chop(1);
+    }
     double x = t.x;
     if (t.align != report::Align::Left && t.width > 0) {
         const double free = t.width - f.metrics.horizontalAdvance(text);
         x += t.align == report::Align::Right ? free : free / 2;
     }
-    painter.drawText(QPointF(x, t.y + f.ascent), text);
+    return {text, x, t.y + f.ascent};
 }
-
-std::string reason(const QFile& file)
-{
-    return file.errorString().toStdString();
-}
-
-}  // namespace
 
 QPrinter::PaperSource paperSourceForBin(int bin)
 {
@@ -215,110 +226,6 @@ bool writePng(const report::Page& page, const fs::path& file, int dpi)
         renderPage(painter, page, dpi);
     }
     return image.save(QString::fromStdString(file.string()), "PNG");
-}
-
-PdfSink::PdfSink(fs::path file, std::string title) : m_file(std::move(file)), m_title(std::move(title))
-{
-    m_temp = m_file;
-    m_temp += ".part";
-}
-
-PdfSink::~PdfSink()
-{
-    if (!m_done)
-        discard();
-}
-
-void PdfSink::discard()
-{
-    if (m_painter && m_painter->isActive())
-        m_painter->end();
-    m_painter.reset();
-    m_writer.reset();
-    if (m_out) {
-        m_out->close();
-        m_out.reset();
-    }
-    std::error_code ec;
-    fs::remove(m_temp, ec);
-}
-
-bool PdfSink::start()
-{
-    m_out = std::make_unique<QFile>(QString::fromStdString(m_temp.string()));
-    if (!m_out->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        m_error = reason(*m_out);
-        m_out.reset();
-        return false;
-    }
-    m_writer = std::make_unique<QPdfWriter>(m_out.get());
-    m_writer->setPageSize(QPageSize(QPageSize::Letter));
-    m_writer->setPageMargins(QMarginsF(0, 0, 0, 0));
-    m_writer->setResolution(1200);
-    m_writer->setCreator(QStringLiteral("NR4"));
-    if (!m_title.empty())
-        m_writer->setTitle(QString::fromStdString(m_title));
-    m_painter = std::make_unique<QPainter>();
-    if (!m_painter->begin(m_writer.get())) {
-        m_error = "the PDF could not be started";
-        return false;
-    }
-    return true;
-}
-
-bool PdfSink::accept(report::Page&& page)
-{
-    if (!m_error.empty())
-        return false;
-    if (m_pages == 0) {
-        if (!start()) {
-            discard();
-            return false;
-        }
-    } else if (!m_writer->newPage()) {
-        m_error = "the PDF could not take another page";
-        return false;
-    }
-    renderPage(*m_painter, page, m_writer->resolution(), FormImages::Raster);
-    ++m_pages;
-    if (m_out->error() != QFileDevice::NoError) {
-        m_error = reason(*m_out);
-        return false;
-    }
-    return true;
-}
-
-bool PdfSink::finish()
-{
-    if (!m_error.empty()) {
-        discard();
-        return false;
-    }
-    if (m_pages == 0) {
-        m_error = "no page to write";
-        return false;
-    }
-    m_painter->end();
-    m_painter.reset();
-    m_writer.reset();
-    const bool written = m_out->flush() && m_out->error() == QFileDevice::NoError;
-    if (!written)
-        m_error = reason(*m_out);
-    m_out->close();
-    m_out.reset();
-    if (!written) {
-        discard();
-        return false;
-    }
-    std::error_code ec;
-    fs::rename(m_temp, m_file, ec);
-    if (ec) {
-        m_error = ec.message();
-        discard();
-        return false;
-    }
-    m_done = true;
-    return true;
 }
 
 PrinterSink::PrinterSink(const PrinterTarget& target) : m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))

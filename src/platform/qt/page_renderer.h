@@ -4,6 +4,7 @@
 #include "platform/report/page.h"
 
 #include <QPrinter>
+#include <QImage>
 #include <QString>
 
 #include <filesystem>
@@ -13,8 +14,6 @@
 class QPainter;
 class QPaintDevice;
 class QPrinter;
-class QFile;
-class QPdfWriter;
 
 // Paints pages of the page model on any device: the preview, a printer, a
 // PDF file, a PNG image. One renderer for all, so every output shows the same
@@ -24,6 +23,23 @@ namespace nr4::qt {
 // "Courier New" and "Arial" become Liberation Mono and Liberation Sans when
 // the machine lacks them: their metrics are the same, so positions hold.
 QString printedFamily(const std::string& family);
+
+// A text item as it is printed: cut at its width, aligned there, with its
+// baseline; in thousandths of an inch. Every output places texts this way.
+struct PlacedText {
+    QString text;
+    double x = 0;
+    double baseline = 0;
+};
+PlacedText placeText(const report::TextItem& item);
+// The width of text in the printed font, in thousandths of an inch.
+double textAdvance(const report::Font& font, const QString& text);
+// The printed font's size in thousandths of an inch.
+double fontPixelSize(const report::Font& font);
+
+// The form image as the black-and-white 300-dpi picture printers and PDF
+// files get; null when the program lacks the resource.
+QImage formPicture(const report::ImageItem& item);
 
 // Form images drawn as vectors (the screen), or from one picture of each
 // (PDF and printers: the file or job holds each form once).
@@ -35,36 +51,6 @@ void renderPage(QPainter& painter, const report::Page& page, double devicePixels
 
 // A page as an image at dpi.
 bool writePng(const report::Page& page, const std::filesystem::path& file, int dpi = 100);
-
-// Writes pages into one PDF file. The file is written under a temporary name
-// beside it and takes its name only when complete; a failure leaves nothing
-// under the final name.
-class PdfSink : public report::PageSink {
-public:
-    PdfSink(std::filesystem::path file, std::string title = {});
-    ~PdfSink() override;
-
-    bool accept(report::Page&& page) override;
-    bool finish() override;
-    // The system's reason, e.g. "No such file or directory"; empty when all went well.
-    std::string error() const override { return m_error; }
-    const std::filesystem::path& file() const { return m_file; }
-    int pages() const { return m_pages; }
-
-private:
-    bool start();
-    void discard();
-
-    std::filesystem::path m_file;
-    std::filesystem::path m_temp;
-    std::string m_title;
-    std::unique_ptr<QFile> m_out;
-    std::unique_ptr<QPdfWriter> m_writer;
-    std::unique_ptr<QPainter> m_painter;
-    std::string m_error;
-    int m_pages = 0;
-    bool m_done = false;
-};
 
 using PrinterTarget = report::PrintTarget;
 

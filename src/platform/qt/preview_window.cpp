@@ -1,5 +1,6 @@
 #include "platform/qt/preview_window.h"
 
+#include "platform/qt/pdf_file.h"
 #include "platform/report/page_choice.h"
 #include "platform/settings/ini_file.h"
 

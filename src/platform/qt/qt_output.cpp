@@ -1,6 +1,7 @@
 #include "platform/qt/qt_output.h"
 
 #include "platform/qt/page_renderer.h"
+#include "platform/qt/pdf_file.h"
 #include "platform/qt/preview_window.h"
 
 #include <QFileDialog>

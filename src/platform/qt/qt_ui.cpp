@@ -197,18 +197,6 @@ ui::Button QtUi::show(const ui::Message& message)
     });
 }
 
-std::optional<std::filesystem::path> QtUi::chooseSaveFile(const std::string& title, const std::filesystem::path& suggested,
-                                                         const std::string& filter)
-{
-    return onGui([&]() -> std::optional<std::filesystem::path> {
-        const QString chosen = QFileDialog::getSaveFileName(parentWidget(), QString::fromStdString(title),
-                                                            QString::fromStdString(suggested.string()), QString::fromStdString(filter));
-        if (chosen.isEmpty())
-            return std::nullopt;
-        return std::filesystem::path(chosen.toStdString());
-    });
-}
-
 std::optional<std::filesystem::path> QtUi::chooseFolder(const std::string& title, const std::filesystem::path& start)
 {
     return onGui([&]() -> std::optional<std::filesystem::path> {
@@ -216,6 +204,22 @@ std::optional<std::filesystem::path> QtUi::chooseFolder(const std::string& title
         const auto before = std::filesystem::current_path(ec);
         const QString chosen = QFileDialog::getExistingDirectory(parentWidget(), QString::fromStdString(title),
                                                                  QString::fromStdString(start.string()));
+        if (!before.empty())
+            std::filesystem::current_path(before, ec);
+        if (chosen.isEmpty())
+            return std::nullopt;
+        return std::filesystem::path(chosen.toStdString());
+    });
+}
+
+std::optional<std::filesystem::path> QtUi::chooseFileToSave(const std::string& title, const std::filesystem::path& start,
+                                                            const std::string& filter)
+{
+    return onGui([&]() -> std::optional<std::filesystem::path> {
+        std::error_code ec;
+        const auto before = std::filesystem::current_path(ec);
+        const QString chosen = QFileDialog::getSaveFileName(parentWidget(), QString::fromStdString(title),
+                                                            QString::fromStdString(start.string()), QString::fromStdString(filter));
         if (!before.empty())
             std::filesystem::current_path(before, ec);
         if (chosen.isEmpty())

@@ -36,8 +36,8 @@ public:
     // start-up directory are found through it.
     std::optional<std::filesystem::path> chooseFolder(const std::string& title,
                                                       const std::filesystem::path& start) override;
-    std::optional<std::filesystem::path> chooseSaveFile(const std::string& title, const std::filesystem::path& suggested,
-                                                        const std::string& filter) override;
+    std::optional<std::filesystem::path> chooseFileToSave(const std::string& title, const std::filesystem::path& start,
+                                                          const std::string& filter) override;
     // The printer's name and the index of its paper source.
     std::optional<ui::PrinterChoice> choosePrinter(const std::string& title, const ui::PrinterChoice& current) override;
     std::unique_ptr<ui::Progress> progress(const std::string& title) override;

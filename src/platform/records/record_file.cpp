@@ -938,6 +938,13 @@ Result RecordFile::appendCopies(RecordFile& source, int key, int rangeComponents
     int p = 1;
     std::string columns;
     std::string values;
+    // Each value as a read of the record would see it: another program may
+    // have left text or fractions in a number column, which must neither
+    // travel into the copy nor be judged otherwise than the record shows it.
+    auto asRead = [this](int i) {
+        const auto q = sql::quoted(m_def->field(i).name);
+        return m_def->field(i).type == FieldType::Text ? "CAST(" + q + " AS TEXT)" : "CAST(" + q + " AS INTEGER)";
+    };
     for (int i = 0; i < m_def->fieldCount(); ++i) {
         const auto q = sql::quoted(m_def->field(i).name);
         columns += q + ", ";
@@ -947,7 +954,7 @@ Result RecordFile::appendCopies(RecordFile& source, int key, int rangeComponents
         else if (set != with.numbers.end())
             values += "?" + std::to_string(p + static_cast<int>(set - with.numbers.begin())) + ", ";
         else
-            values += q + ", ";
+            values += asRead(i) + ", ";
     }
     p += static_cast<int>(with.numbers.size());
     const int firstRange = p;
@@ -955,7 +962,7 @@ Result RecordFile::appendCopies(RecordFile& source, int key, int rangeComponents
     for (int i = 0; i < range; ++i)
         where += " AND " + sql::quoted(m_def->field(k.components[static_cast<std::size_t>(i)]).name) + " = ?" + std::to_string(p++);
     if (with.skipWhenZero >= 0)
-        where += " AND " + sql::quoted(m_def->field(with.skipWhenZero).name) + " <> 0";
+        where += " AND " + asRead(with.skipWhenZero) + " <> 0";
     std::string order;
     for (std::size_t i = 0; i < k.components.size(); ++i)
         order += (i ? ", " : "") + sql::quoted(m_def->field(k.components[i]).name);
@@ -981,8 +988,7 @@ Result RecordFile::appendCopies(RecordFile& source, int key, int rangeComponents
     Result prepared;
     if (with.countNonZero >= 0) {
         // The numbers are bound unused here, so that the parameters keep their places.
-        const auto counted = sql::quoted(m_def->field(with.countNonZero).name);
-        sqlite3_stmt* st = statement("SELECT count(*), coalesce(sum(" + counted + " <> 0), 0)" + from, prepared);
+        sqlite3_stmt* st = statement("SELECT count(*), coalesce(sum(" + asRead(with.countNonZero) + " <> 0), 0)" + from, prepared);
         if (!st)
             return prepared;
         bind(st, true);

@@ -15,11 +15,6 @@ public:
     Button show(const Message& message) override;
     std::optional<std::filesystem::path> chooseFolder(const std::string& title, const std::filesystem::path& start) override;
     std::optional<PrinterChoice> choosePrinter(const std::string& title, const PrinterChoice& current) override;
-    // No one to ask: nothing is chosen.
-    std::optional<std::filesystem::path> chooseSaveFile(const std::string&, const std::filesystem::path&, const std::string&) override
-    {
-        return std::nullopt;
-    }
     std::unique_ptr<Progress> progress(const std::string& title) override;
     void beep(Beep beep) override;
 

@@ -12,14 +12,14 @@ public:
     JobUi(Ui& ui, Progress& progress) : m_ui(ui), m_progress(progress) {}
 
     Button show(const Message& message) override { return m_ui.show(message); }
-    std::optional<std::filesystem::path> chooseSaveFile(const std::string& title, const std::filesystem::path& suggested,
-                                                        const std::string& filter) override
-    {
-        return m_ui.chooseSaveFile(title, suggested, filter);
-    }
     std::optional<std::filesystem::path> chooseFolder(const std::string& title, const std::filesystem::path& start) override
     {
         return m_ui.chooseFolder(title, start);
+    }
+    std::optional<std::filesystem::path> chooseFileToSave(const std::string& title, const std::filesystem::path& start,
+                                                          const std::string& filter) override
+    {
+        return m_ui.chooseFileToSave(title, start, filter);
     }
     std::optional<PrinterChoice> choosePrinter(const std::string& title, const PrinterChoice& current) override
     {

@@ -5,13 +5,14 @@ namespace {
 
 class ScriptedProgress : public Progress {
 public:
-    explicit ScriptedProgress(long long cancelAfter) : m_cancelAfter(cancelAfter) {}
-    void setText(const std::string&) override {}
+    ScriptedProgress(long long cancelAfter, std::vector<std::string>& texts) : m_cancelAfter(cancelAfter), m_texts(texts) {}
+    void setText(const std::string& text) override { m_texts.push_back(text); }
     void setProgress(long long done, long long) override { m_done = done; }
     bool cancelled() const override { return m_cancelAfter >= 0 && m_done >= m_cancelAfter; }
 
 private:
     long long m_cancelAfter;
+    std::vector<std::string>& m_texts;
     long long m_done = 0;
 };
 
@@ -40,9 +41,9 @@ std::optional<std::filesystem::path> ScriptedUi::chooseFolder(const std::string&
     return f;
 }
 
-std::optional<std::filesystem::path> ScriptedUi::chooseSaveFile(const std::string& title, const std::filesystem::path&, const std::string&)
+std::optional<std::filesystem::path> ScriptedUi::chooseFileToSave(const std::string&, const std::filesystem::path&,
+                                                                  const std::string&)
 {
-    m_saveFileTitles.push_back(title);
     if (m_saveFiles.empty())
         return std::nullopt;
     auto f = m_saveFiles.front();
@@ -59,9 +60,10 @@ std::optional<PrinterChoice> ScriptedUi::choosePrinter(const std::string&, const
     return p;
 }
 
-std::unique_ptr<Progress> ScriptedUi::progress(const std::string&)
+std::unique_ptr<Progress> ScriptedUi::progress(const std::string& title)
 {
-    return std::make_unique<ScriptedProgress>(m_cancelAfter);
+    m_progressTitles.push_back(title);
+    return std::make_unique<ScriptedProgress>(m_cancelAfter, m_progressTexts);
 }
 
 void ScriptedUi::beep(Beep beep) { m_beeps.push_back(beep); }

@@ -42,9 +42,14 @@ public:
     virtual std::optional<std::filesystem::path> chooseFolder(const std::string& title,
                                                               const std::filesystem::path& start) = 0;
     virtual std::optional<PrinterChoice> choosePrinter(const std::string& title, const PrinterChoice& current) = 0;
-    // The file to write, suggested first; filter as "CSV (*.csv)".
-    virtual std::optional<std::filesystem::path> chooseSaveFile(const std::string& title, const std::filesystem::path& suggested,
-                                                                const std::string& filter) = 0;
+    // A file to write, asked for by name; filter: "Name (*.csv);;All files (*)".
+    // Nothing when the user gives none, as where no one can be asked.
+    virtual std::optional<std::filesystem::path> chooseFileToSave(const std::string& title, const std::filesystem::path& start,
+                                                                  const std::string& filter)
+    {
+        (void)title, (void)start, (void)filter;
+        return std::nullopt;
+    }
     virtual std::unique_ptr<Progress> progress(const std::string& title) = 0;
     virtual void beep(Beep beep) = 0;
 

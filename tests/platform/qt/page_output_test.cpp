@@ -1,4 +1,5 @@
 #include "platform/qt/page_renderer.h"
+#include "platform/qt/pdf_file.h"
 #include "platform/qt/preview_window.h"
 #include "platform/report/report_writer.h"
 #include "support/temp_dir.h"

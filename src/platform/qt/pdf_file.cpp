@@ -1,0 +1,426 @@
+#include "platform/qt/pdf_file.h"
+
+#include "platform/qt/page_renderer.h"
+#include "platform/text/windows1252.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+namespace nr4::qt {
+namespace {
+
+namespace fs = std::filesystem;
+
+// PDF points per thousandth of an inch.
+constexpr double pt = 72.0 / 1000.0;
+
+std::string num(double v)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.3f", std::abs(v) < 0.0005 ? 0.0 : v);
+    std::string s(buffer);
+    while (s.back() == '0')
+        s.pop_back();
+    if (s.back() == '.')
+        s.pop_back();
+    return s;
+}
+
+// The standard fonts: Courier for the fixed-pitch families, Helvetica for the others.
+constexpr std::array<const char*, 4> baseFonts{"Courier", "Courier-Bold", "Helvetica", "Helvetica-Bold"};
+
+int fontIndex(const report::Font& f)
+{
+    const bool fixed = f.family.find("Courier") != std::string::npos || f.family.find("Mono") != std::string::npos;
+    return (fixed ? 0 : 2) + (f.bold ? 1 : 0);
+}
+
+// The advance of each Windows-1252 byte from 32 on, in thousandths of the font
+// size, as the renderer measures them: a reader places each glyph by these.
+std::string widthsOf(int index)
+{
+    const report::Font reference{index < 2 ? "Courier New" : "Arial", 72, index % 2 == 1};
+    const double size = fontPixelSize(reference);
+    std::string out = "[";
+    for (int c = 32; c <= 255; ++c) {
+        const auto utf8 = text::fromWindows1252(std::string(1, static_cast<char>(c)));
+        out += std::to_string(std::lround(textAdvance(reference, QString::fromStdString(utf8)) * 1000.0 / size));
+        out += c % 16 == 15 ? '\n' : ' ';
+    }
+    out += ']';
+    return out;
+}
+
+const std::string& widths(int index)
+{
+    static std::once_flag once;
+    static std::array<std::string, 4> table;
+    std::call_once(once, [] {
+        for (int i = 0; i < 4; ++i)
+            table[static_cast<std::size_t>(i)] = widthsOf(i);
+    });
+    return table[static_cast<std::size_t>(index)];
+}
+
+// Windows-1252 bytes as a PDF string; a character outside it prints as '?'.
+std::string pdfString(const QString& text)
+{
+    const auto utf8 = text.toStdString();
+    std::string bytes;
+    if (auto whole = text::toWindows1252(utf8)) {
+        bytes = std::move(*whole);
+    } else {
+        for (const QChar* p = text.constData(); p < text.constData() + text.size(); ++p) {
+            const int n = p->isHighSurrogate() && p + 1 < text.constData() + text.size() ? 2 : 1;
+            const auto one = text::toWindows1252(QString(p, n).toStdString());
+            bytes += one ? *one : std::string("?");
+            p += n - 1;
+        }
+    }
+    std::string out = "(";
+    for (char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '(' || c == ')' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 32) {
+            char octal[8];
+            std::snprintf(octal, sizeof octal, "\\%03o", u);
+            out += octal;
+        } else {
+            out += c;
+        }
+    }
+    out += ')';
+    return out;
+}
+
+// A text string of the document information, in UTF-16 with its byte order mark.
+std::string infoString(const std::string& utf8)
+{
+    const QString s = QString::fromStdString(utf8);
+    std::string out = "<FEFF";
+    char hex[8];
+    for (QChar c : s) {
+        std::snprintf(hex, sizeof hex, "%04X", c.unicode());
+        out += hex;
+    }
+    out += '>';
+    return out;
+}
+
+// A form image as the PDF holds it: compressed once per process, copied into
+// every file that shows it.
+struct EncodedImage {
+    int width = 0;
+    int height = 0;
+    QByteArray deflated;
+};
+
+std::shared_ptr<const EncodedImage> encodedImage(const report::ImageItem& item)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const EncodedImage>> cache;
+    const std::string key = item.resource + '/' + std::to_string(item.width) + 'x' + std::to_string(item.height);
+    std::lock_guard lock(mutex);
+    auto& entry = cache[key];
+    if (!entry) {
+        const QImage picture = formPicture(item);
+        if (picture.isNull())
+            return nullptr;
+        // Rows of whole bytes, the most significant bit first; 0 is black as in DeviceGray.
+        const int rowBytes = (picture.width() + 7) / 8;
+        const bool blackFirst = picture.color(0) == qRgb(0, 0, 0);
+        QByteArray rows;
+        rows.reserve(rowBytes * picture.height());
+        for (int y = 0; y < picture.height(); ++y) {
+            const auto* line = reinterpret_cast<const char*>(picture.constScanLine(y));
+            if (blackFirst) {
+                rows.append(line, rowBytes);
+            } else {
+                for (int i = 0; i < rowBytes; ++i)
+                    rows.append(static_cast<char>(~line[i]));
+            }
+        }
+        auto encoded = std::make_shared<EncodedImage>();
+        encoded->width = picture.width();
+        encoded->height = picture.height();
+        // qCompress gives a zlib stream behind four bytes of length.
+        encoded->deflated = qCompress(rows, 9).mid(4);
+        entry = std::move(encoded);
+    }
+    return entry;
+}
+
+}  // namespace
+
+struct PdfSink::State {
+    std::string buffer;
+    std::size_t written = 0;            // bytes handed to the file before the buffer
+    std::vector<std::size_t> offsets;   // of each object by number; [0] unused
+    std::vector<int> pageObjects;
+    std::array<int, 4> fontObjects{};   // 0 until a page uses the font
+    std::map<std::string, std::pair<int, std::shared_ptr<const EncodedImage>>> images;   // by key: object, bytes
+    int pagesObject = 0;
+    int resourcesObject = 0;
+
+    int allocate()
+    {
+        offsets.push_back(0);
+        return static_cast<int>(offsets.size() - 1);
+    }
+    std::size_t position() const { return written + buffer.size(); }
+    void begin(int object)
+    {
+        offsets[static_cast<std::size_t>(object)] = position();
+        buffer += std::to_string(object) + " 0 obj\n";
+    }
+};
+
+PdfSink::PdfSink(fs::path file, std::string title) : m_file(std::move(file)), m_title(std::move(title))
+{
+    m_temp = m_file;
+    m_temp += ".part";
+}
+
+PdfSink::~PdfSink()
+{
+    if (!m_done)
+        discard();
+}
+
+void PdfSink::discard()
+{
+    if (m_out) {
+        m_out->close();
+        m_out.reset();
+        std::error_code ec;
+        fs::remove(m_temp, ec);
+    }
+    m_state.reset();
+}
+
+bool PdfSink::flushBuffer()
+{
+    auto& s = *m_state;
+    if (s.buffer.empty())
+        return true;
+    // A short write is followed by one that says why (a full disk, a file too large).
+    for (std::size_t done = 0; done < s.buffer.size();) {
+        errno = 0;
+        const auto n = m_out->write(s.buffer.data() + done, static_cast<qint64>(s.buffer.size() - done));
+        if (n <= 0) {
+            m_error = errno ? std::strerror(errno) : m_out->errorString().toStdString();
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    s.written += s.buffer.size();
+    s.buffer.clear();
+    return true;
+}
+
+bool PdfSink::put(const std::string& bytes)
+{
+    m_state->buffer += bytes;
+    return m_state->buffer.size() < (1u << 20) || flushBuffer();
+}
+
+bool PdfSink::start()
+{
+    m_out = std::make_unique<QFile>(QString::fromStdString(m_temp.string()));
+    if (!m_out->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        m_error = m_out->errorString().toStdString();
+        m_out.reset();
+        return false;
+    }
+    m_state = std::make_unique<State>();
+    auto& s = *m_state;
+    s.offsets.push_back(0);
+    s.pagesObject = s.allocate();
+    s.resourcesObject = s.allocate();
+    // A binary comment line tells transfer programs the file is not plain text.
+    return put("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+}
+
+bool PdfSink::accept(report::Page&& page)
+{
+    if (!m_error.empty())
+        return false;
+    if (m_pages == 0 && !start()) {
+        discard();
+        return false;
+    }
+    auto& s = *m_state;
+    const double height = page.height * pt;
+    std::string content;
+    content.reserve(8192);
+    int currentFont = -1;
+    double currentSize = -1;
+    bool inText = false;
+    auto endText = [&] {
+        if (inText)
+            content += "ET\n";
+        inText = false;
+    };
+    for (const auto& item : page.items) {
+        if (const auto* t = std::get_if<report::TextItem>(&item)) {
+            const auto placed = placeText(*t);
+            if (placed.text.isEmpty())
+                continue;
+            if (!inText) {
+                content += "BT\n";
+                inText = true;
+                currentFont = -1;
+            }
+            const int f = fontIndex(t->font);
+            const double size = fontPixelSize(t->font) * pt;
+            if (f != currentFont || size != currentSize) {
+                if (!s.fontObjects[static_cast<std::size_t>(f)])
+                    s.fontObjects[static_cast<std::size_t>(f)] = s.allocate();
+                content += "/F" + std::to_string(f + 1) + ' ' + num(size) + " Tf\n";
+                currentFont = f;
+                currentSize = size;
+            }
+            content += "1 0 0 1 " + num(placed.x * pt) + ' ' + num(height - placed.baseline * pt) + " Tm " + pdfString(placed.text) + " Tj\n";
+        } else if (const auto* i = std::get_if<report::ImageItem>(&item)) {
+            endText();
+            const std::string key = i->resource + '/' + std::to_string(i->width) + 'x' + std::to_string(i->height);
+            auto found = s.images.find(key);
+            if (found == s.images.end()) {
+                auto encoded = encodedImage(*i);
+                if (!encoded) {
+                    m_error = "the form image " + i->resource + " is missing";
+                    return false;
+                }
+                found = s.images.emplace(key, std::make_pair(s.allocate(), std::move(encoded))).first;
+                const auto& [object, bytes] = found->second;
+                s.begin(object);
+                s.buffer += "<< /Type /XObject /Subtype /Image /Width " + std::to_string(bytes->width) + " /Height " +
+                            std::to_string(bytes->height) + " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /FlateDecode /Length " +
+                            std::to_string(bytes->deflated.size()) + " >>\nstream\n";
+                if (!flushBuffer())
+                    return false;
+                s.buffer.append(bytes->deflated.constData(), static_cast<std::size_t>(bytes->deflated.size()));
+                if (!put("\nendstream\nendobj\n"))
+                    return false;
+            }
+            content += "q " + num(i->width * pt) + " 0 0 " + num(i->height * pt) + ' ' + num(i->x * pt) + ' ' +
+                       num(height - (i->y + i->height) * pt) + " cm /Im" + std::to_string(found->second.first) + " Do Q\n";
+        } else if (const auto* b = std::get_if<report::BoxItem>(&item)) {
+            endText();
+            content += "q " + num(((b->rgb >> 16) & 0xFF) / 255.0) + ' ' + num(((b->rgb >> 8) & 0xFF) / 255.0) + ' ' +
+                       num((b->rgb & 0xFF) / 255.0) + " rg " + num(b->x * pt) + ' ' + num(height - (b->y + b->height) * pt) + ' ' +
+                       num(b->width * pt) + ' ' + num(b->height * pt) + " re f Q\n";
+        } else if (const auto* l = std::get_if<report::LineItem>(&item)) {
+            endText();
+            // Square ends, as the renderer's pen draws them.
+            content += "q 2 J " + num(l->thickness * pt) + " w " + num(l->x1 * pt) + ' ' + num(height - l->y1 * pt) + " m " +
+                       num(l->x2 * pt) + ' ' + num(height - l->y2 * pt) + " l S Q\n";
+        }
+    }
+    endText();
+
+    const int contents = s.allocate();
+    s.begin(contents);
+    s.buffer += "<< /Length " + std::to_string(content.size()) + " >>\nstream\n";
+    s.buffer += content;
+    s.buffer += "\nendstream\nendobj\n";
+    const int pageObject = s.allocate();
+    s.begin(pageObject);
+    s.buffer += "<< /Type /Page /Parent " + std::to_string(s.pagesObject) + " 0 R /MediaBox [0 0 " + num(page.width * pt) + ' ' +
+                num(height) + "] /Resources " + std::to_string(s.resourcesObject) + " 0 R /Contents " + std::to_string(contents) +
+                " 0 R >>\nendobj\n";
+    s.pageObjects.push_back(pageObject);
+    ++m_pages;
+    return put({});
+}
+
+bool PdfSink::finish()
+{
+    if (!m_error.empty()) {
+        discard();
+        return false;
+    }
+    if (m_pages == 0) {
+        m_error = "no page to write";
+        return false;
+    }
+    auto& s = *m_state;
+    std::string fonts;
+    for (std::size_t f = 0; f < s.fontObjects.size(); ++f) {
+        if (!s.fontObjects[f])
+            continue;
+        s.begin(s.fontObjects[f]);
+        s.buffer += std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + baseFonts[f] +
+                    " /Encoding /WinAnsiEncoding /FirstChar 32 /LastChar 255 /Widths " + widths(static_cast<int>(f)) + " >>\nendobj\n";
+        fonts += "/F" + std::to_string(f + 1) + ' ' + std::to_string(s.fontObjects[f]) + " 0 R ";
+    }
+    std::string images;
+    for (const auto& [key, image] : s.images)
+        images += "/Im" + std::to_string(image.first) + ' ' + std::to_string(image.first) + " 0 R ";
+    s.begin(s.resourcesObject);
+    s.buffer += "<< /ProcSet [/PDF /Text /ImageB] /Font << " + fonts + ">> /XObject << " + images + ">> >>\nendobj\n";
+    s.begin(s.pagesObject);
+    s.buffer += "<< /Type /Pages /Count " + std::to_string(m_pages) + " /Kids [";
+    for (int p : s.pageObjects)
+        s.buffer += std::to_string(p) + " 0 R ";
+    s.buffer += "] >>\nendobj\n";
+    const int catalog = s.allocate();
+    s.begin(catalog);
+    s.buffer += "<< /Type /Catalog /Pages " + std::to_string(s.pagesObject) + " 0 R >>\nendobj\n";
+    const int info = s.allocate();
+    s.begin(info);
+    s.buffer += "<< /Creator (NR4) /Producer (NR4)";
+    if (!m_title.empty())
+        s.buffer += " /Title " + infoString(m_title);
+    s.buffer += " >>\nendobj\n";
+    const auto xref = s.position();
+    s.buffer += "xref\n0 " + std::to_string(s.offsets.size()) + "\n0000000000 65535 f \n";
+    char entry[24];
+    for (std::size_t o = 1; o < s.offsets.size(); ++o) {
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", s.offsets[o]);
+        s.buffer += entry;
+    }
+    s.buffer += "trailer\n<< /Size " + std::to_string(s.offsets.size()) + " /Root " + std::to_string(catalog) + " 0 R /Info " +
+                std::to_string(info) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    bool written = flushBuffer();
+    if (written && !m_out->flush()) {
+        m_error = m_out->errorString().toStdString();
+        written = false;
+    }
+    if (!written) {
+        discard();
+        return false;
+    }
+    m_out->close();
+    if (m_out->error() != QFileDevice::NoError) {
+        m_error = m_out->errorString().toStdString();
+        discard();
+        return false;
+    }
+    m_out.reset();
+    std::error_code ec;
+    fs::rename(m_temp, m_file, ec);
+    if (ec) {
+        m_error = ec.message();
+        fs::remove(m_temp, ec);
+        return false;
+    }
+    m_done = true;
+    m_state.reset();
+    return true;
+}
+
+}  // namespace nr4::qt

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/report/page.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+class QFile;
+
+// Writes pages of the page model as PDF 1.4 objects of its own: texts in the
+// standard Courier and Helvetica fonts (WinAnsiEncoding, with the widths the
+// renderer measures, so every position and cut holds), boxes and lines as
+// vector operators, and each form image as a bitmap whose compressed bytes are
+// made once per process and copied into every file that shows it.
+namespace nr4::qt {
+
+class PdfSink : public report::PageSink {
+public:
+    PdfSink(std::filesystem::path file, std::string title = {});
+    ~PdfSink() override;
+
+    bool accept(report::Page&& page) override;
+    bool finish() override;
+    std::string error() const override { return m_error; }
+    const std::filesystem::path& file() const { return m_file; }
+    int pages() const { return m_pages; }
+
+    struct State;
+
+private:
+    bool start();
+    bool put(const std::string& bytes);
+    bool flushBuffer();
+    void discard();
+
+    std::filesystem::path m_file;
+    std::filesystem::path m_temp;
+    std::string m_title;
+    std::unique_ptr<QFile> m_out;
+    std::unique_ptr<State> m_state;
+    std::string m_error;
+    int m_pages = 0;
+    bool m_done = false;
+};
+
+}  // namespace nr4::qt

@@ -1,0 +1,266 @@
+#include "platform/qt/page_renderer.h"
+#include "platform/qt/pdf_file.h"
+#include "support/temp_dir.h"
+
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace nr4::qt {
+namespace {
+
+namespace fs = std::filesystem;
+using report::Align;
+
+std::string run(const std::string& command)
+{
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe)
+        return out;
+    std::array<char, 4096> buffer{};
+    while (auto n = fread(buffer.data(), 1, buffer.size(), pipe.get()))
+        out.append(buffer.data(), n);
+    return out;
+}
+
+bool havePoppler() { return system("pdftotext -v > /dev/null 2>&1") == 0; }
+
+// A slip-like page: the form, texts left, right and centred, one cut at its
+// width, accents of Windows-1252, a box and a line.
+report::Page page(const std::string& name)
+{
+    report::Page p;
+    p.items.push_back(report::ImageItem{"Form", ":/forms/NR4Slip14.svg", 300, 260, 7910, 10490});
+    p.items.push_back(report::BoxItem{4000, 600, 1500, 300, 0xE0E0E0});
+    p.items.push_back(report::TextItem{"Name", name, 500, 2080});
+    p.items.push_back(report::TextItem{"Gross", "1,234.56", 3540, 1273, 1172, Align::Right});
+    p.items.push_back(report::TextItem{"Code", "02", 1400, 1273, 500, Align::Center});
+    p.items.push_back(report::TextItem{"Long", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 500, 2400, 1050});
+    p.items.push_back(report::TextItem{"Caption", "MODIFIÉ", 2925, 3080, 1200, Align::Left, {"Arial", 12, true}});
+    p.items.push_back(report::TextItem{"Sans", "Reçu (copie) \\ 50 %", 4800, 3080, 0, Align::Left, {"Arial", 9, false}});
+    p.items.push_back(report::LineItem{500, 4000, 8000, 4000, 20});
+    return p;
+}
+
+const std::vector<std::string> names{"Ann Lee", "Béatrice Côté", "ÉLODIE FRANÇOIS-GARÇON"};
+
+// The same pages through Qt's PDF writer, as the reference the direct writer matches.
+void writeWithQt(const fs::path& file)
+{
+    QPdfWriter writer(QString::fromStdString(file.string()));
+    writer.setPageSize(QPageSize(QPageSize::Letter));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(1200);
+    QPainter painter(&writer);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i)
+            writer.newPage();
+        renderPage(painter, page(names[i]), writer.resolution(), FormImages::Raster);
+    }
+}
+
+struct Word {
+    double xMin, xMax, yMin;
+    std::string text;
+};
+
+// Each word with its box, in reading order, as pdftotext finds it.
+std::vector<Word> words(const fs::path& file, int pageNumber)
+{
+    const auto html = run("pdftotext -bbox -f " + std::to_string(pageNumber) + " -l " + std::to_string(pageNumber) + " '" +
+                          file.string() + "' -");
+    static const std::regex word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re");
+    std::vector<Word> out;
+    for (std::sregex_iterator it(html.begin(), html.end(), word), end; it != end; ++it)
+        out.push_back({std::stod((*it)[1]), std::stod((*it)[3]), std::stod((*it)[2]), (*it)[4]});
+    return out;
+}
+
+TEST(PdfSink, PagesAndWordsWhereQtsWriterPutsThem)
+{
+    if (!havePoppler())
+        GTEST_SKIP() << "pdfinfo and pdftotext (poppler-utils) are not installed";
+    nr4::testing::TempDir dir;
+    const auto ours = dir / "direct.pdf";
+    PdfSink sink(ours, "Feuillet NR4 — Côté");
+    for (const auto& n : names)
+        ASSERT_TRUE(sink.accept(page(n))) << sink.error();
+    ASSERT_TRUE(sink.finish()) << sink.error();
+    EXPECT_FALSE(fs::exists(dir / "direct.pdf.part"));
+    const auto reference = dir / "qt.pdf";
+    writeWithQt(reference);
+
+    const auto info = run("pdfinfo '" + ours.string() + "' 2>&1");
+    EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
+    EXPECT_NE(info.find("612 x 792 pts"), std::string::npos) << info;
+    EXPECT_NE(info.find("Feuillet NR4 — Côté"), std::string::npos) << info;
+    EXPECT_EQ(info.find("Error"), std::string::npos) << info;
+
+    for (int p = 1; p <= 3; ++p) {
+        SCOPED_TRACE("page " + std::to_string(p));
+        const auto expected = words(reference, p);
+        const auto got = words(ours, p);
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].text, expected[i].text);
+            // Same metrics: the words start and end where Qt's writer puts them.
+            EXPECT_NEAR(got[i].xMin, expected[i].xMin, 0.6) << got[i].text;
+            EXPECT_NEAR(got[i].xMax, expected[i].xMax, 0.6) << got[i].text;
+            // The tops differ by the fonts' declared ascents (up to 2.3 pt); a line off would be 9 pt or more.
+            EXPECT_NEAR(got[i].yMin, expected[i].yMin, 3.0) << got[i].text;
+        }
+    }
+    const auto text = run("pdftotext -f 3 -l 3 '" + ours.string() + "' -");
+    EXPECT_NE(text.find("ÉLODIE FRANÇOIS-GARÇON"), std::string::npos) << text;
+    EXPECT_NE(text.find("Reçu (copie) \\ 50 %"), std::string::npos) << text;
+    EXPECT_NE(text.find("MODIFIÉ"), std::string::npos) << text;
+    // Cut at its width of 1.05 in, in 10-point Courier of 0.0833 in a character: 12 characters.
+    EXPECT_NE(text.find("ABCDEFGHIJKL"), std::string::npos);
+    EXPECT_EQ(text.find("ABCDEFGHIJKLM"), std::string::npos) << text;
+}
+
+TEST(PdfSink, AFormImageIsHeldOnceInEachFileAndCharactersBeyondWindows1252PrintAsQuestionMarks)
+{
+    if (!havePoppler())
+        GTEST_SKIP() << "pdfimages (poppler-utils) is not installed";
+    nr4::testing::TempDir dir;
+    auto p = page("Ωmega Ann");
+    for (const auto& file : {dir / "a.pdf", dir / "b.pdf"}) {
+        PdfSink sink(file);
+        ASSERT_TRUE(sink.accept(report::Page(p)));
+        ASSERT_TRUE(sink.accept(report::Page(p)));
+        ASSERT_TRUE(sink.finish()) << sink.error();
+    }
+    const auto list = run("pdfimages -list '" + (dir / "a.pdf").string() + "'");
+    // Both pages show the one image object, 300 dpi of 7.91 x 10.49 in, 1 bit.
+    std::istringstream lines(list);
+    std::string line;
+    std::vector<std::string> rows;
+    while (std::getline(lines, line))
+        if (line.find("image") != std::string::npos)
+            rows.push_back(line);
+    ASSERT_EQ(rows.size(), 2u) << list;
+    std::smatch m;
+    const std::regex columns(R"(^\s*(\d+)\s+\d+\s+image\s+(\d+)\s+(\d+)\s+gray\s+1\s+1\s+\S+\s+\S+\s+(\d+)\s+0)");
+    ASSERT_TRUE(std::regex_search(rows[0], m, columns)) << rows[0];
+    EXPECT_EQ(m[2], "2373");
+    EXPECT_EQ(m[3], "3147");
+    const std::string object = m[4];
+    ASSERT_TRUE(std::regex_search(rows[1], m, columns)) << rows[1];
+    EXPECT_EQ(m[4], object) << "the second page shows the same image object";
+    EXPECT_EQ(fs::file_size(dir / "a.pdf"), fs::file_size(dir / "b.pdf"));
+    const auto text = run("pdftotext -f 1 -l 1 '" + (dir / "a.pdf").string() + "' -");
+    EXPECT_NE(text.find("?mega Ann"), std::string::npos) << text;
+}
+
+TEST(PdfSink, AFileThatCannotBeWrittenSaysWhyAndLeavesNothingBehind)
+{
+    nr4::testing::TempDir dir;
+    {
+        PdfSink sink(dir / "missing" / "slips.pdf");
+        EXPECT_FALSE(sink.accept(page("x")));
+        EXPECT_FALSE(sink.finish());
+        EXPECT_NE(sink.error().find("No such file"), std::string::npos) << sink.error();
+    }
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+    if (geteuid() != 0) {
+        const auto locked = dir / "locked";
+        fs::create_directory(locked);
+        chmod(locked.c_str(), 0500);
+        PdfSink sink(locked / "slips.pdf");
+        EXPECT_FALSE(sink.accept(page("x")));
+        EXPECT_FALSE(sink.finish());
+        EXPECT_NE(sink.error().find("ermission"), std::string::npos) << sink.error();
+        chmod(locked.c_str(), 0700);
+        EXPECT_TRUE(fs::is_empty(locked));
+    }
+    {
+        auto sink = std::make_unique<PdfSink>(dir / "half.pdf");
+        ASSERT_TRUE(sink->accept(page("x")));
+        sink.reset();
+        EXPECT_FALSE(fs::exists(dir / "half.pdf"));
+        EXPECT_FALSE(fs::exists(dir / "half.pdf.part"));
+    }
+    {
+        PdfSink sink(dir / "missing-image.pdf");
+        report::Page p;
+        p.items.push_back(report::ImageItem{"Form", ":/forms/NoSuchForm.svg", 0, 0, 1000, 1000});
+        EXPECT_FALSE(sink.accept(std::move(p)));
+        EXPECT_FALSE(sink.finish());
+        EXPECT_NE(sink.error().find("NoSuchForm"), std::string::npos) << sink.error();
+        EXPECT_FALSE(fs::exists(dir / "missing-image.pdf"));
+        EXPECT_FALSE(fs::exists(dir / "missing-image.pdf.part"));
+    }
+    PdfSink none(dir / "none.pdf");
+    EXPECT_FALSE(none.finish());
+    EXPECT_FALSE(fs::exists(dir / "none.pdf"));
+}
+
+// A disk that fills while the file is written: a child limited to a few
+// kilobytes per file writes a document of many pages.
+TEST(PdfSink, AFullDiskFailsTheFileWithTheSystemsReasonAndLeavesNoPartialFile)
+{
+    nr4::testing::TempDir dir;
+    {
+        // Fonts, widths and the form image made before the child starts.
+        PdfSink warm(dir / "warm.pdf");
+        ASSERT_TRUE(warm.accept(page("x")));
+        ASSERT_TRUE(warm.finish());
+    }
+    const auto file = dir / "full.pdf";
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(pipeEnds[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{64 * 1024, 64 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        PdfSink sink(file);
+        bool ok = true;
+        for (int i = 0; i < 400 && ok; ++i)
+            ok = sink.accept(page("Recipient " + std::to_string(i)));
+        ok = sink.finish() && ok;
+        const std::string reason = ok ? std::string("written") : sink.error();
+        [[maybe_unused]] auto n = write(pipeEnds[1], reason.data(), reason.size());
+        _exit(ok ? 1 : 0);
+    }
+    close(pipeEnds[1]);
+    std::string reason;
+    char buffer[256];
+    while (true) {
+        const auto n = read(pipeEnds[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        reason.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the file was reported written: " << reason;
+    EXPECT_NE(reason.find("File too large"), std::string::npos) << reason;
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(dir / "full.pdf.part"));
+}
+
+}  // namespace
+}  // namespace nr4::qt
