@@ -35,45 +35,47 @@ namespace nr4::interchange {
 namespace {
 
 using shell::Text;
+// The import and export windows are this program's own: their French is ours.
+using shell::ourFrench;
 
-constexpr Text recipientsTitle{"Import recipients", "Importer des bénéficiaires"};
-constexpr Text xmlTitle{"Import an NR4 XML return", "Importer une déclaration NR4 en XML"};
-constexpr Text fileLabel{"&File", "&Fichier"};
-constexpr Text browseText{"&Browse...", "&Parcourir..."};
-constexpr Text updateText{"&Change the recipients whose identifier is already on file",
-                          "&Changer les bénéficiaires dont le code de tri est déjà au dossier"};
-constexpr Text importText{"&Import", "&Importer"};
-constexpr Text closeText{"Close", "&Fermer"};
-constexpr Text leftOutText{"(not imported)", "(non importée)"};
-constexpr Text csvFilter{"Spreadsheets saved as CSV (*.csv *.txt);;All files (*)",
-                         "Tableurs enregistrés en CSV (*.csv *.txt);;Tous les fichiers (*)"};
-constexpr Text xmlFilter{"XML returns (*.xml);;All files (*)", "Déclarations XML (*.xml);;Tous les fichiers (*)"};
-constexpr Text previewText{"The first rows of the file: choose above each column the field it fills.",
-                           "Les premières rangées du fichier : choisissez au-dessus de chaque colonne le champ qu'elle remplit."};
-constexpr Text problemsTitle{"Problems found", "Problèmes trouvés"};
-constexpr Text errorsText{"Nothing was imported: correct the errors below and import the file again.",
-                          "Rien n'a été importé : corrigez les erreurs ci-dessous et importez le fichier à nouveau."};
-constexpr Text warningsText{"Only warnings were found. Import the file?", "Seuls des avertissements ont été trouvés. Importer le fichier?"};
-constexpr Text copyLabel{"&Copy", "&Copier"};
-constexpr Text printText{"&Print...", "&Imprimer..."};
-constexpr Text goOnText{"&Import", "&Importer"};
-constexpr Text stopText{"Cancel", "Annuler"};
-constexpr Text helpText{"&Help", "&Aide"};
+constexpr Text recipientsTitle = ourFrench("Import recipients", "Importer des bénéficiaires");
+constexpr Text xmlTitle = ourFrench("Import an NR4 XML return", "Importer une déclaration NR4 en XML");
+constexpr Text fileLabel = ourFrench("&File", "&Fichier");
+constexpr Text browseText = ourFrench("&Browse...", "&Parcourir...");
+constexpr Text updateText = ourFrench("&Change the recipients whose identifier is already on file",
+                          "&Changer les bénéficiaires dont le code de tri est déjà au dossier");
+constexpr Text importText = ourFrench("&Import", "&Importer");
+constexpr Text closeText = ourFrench("Close", "Fe&rmer");
+constexpr Text leftOutText = ourFrench("(not imported)", "(non importée)");
+constexpr Text csvFilter = ourFrench("Spreadsheets saved as CSV (*.csv *.txt);;All files (*)",
+                         "Tableurs enregistrés en CSV (*.csv *.txt);;Tous les fichiers (*)");
+constexpr Text xmlFilter = ourFrench("XML returns (*.xml);;All files (*)", "Déclarations XML (*.xml);;Tous les fichiers (*)");
+constexpr Text previewText = ourFrench("The first rows of the file: choose above each column the field it fills.",
+                           "Les premières rangées du fichier : choisissez au-dessus de chaque colonne le champ qu'elle remplit.");
+constexpr Text problemsTitle = ourFrench("Problems found", "Problèmes trouvés");
+constexpr Text errorsText = ourFrench("Nothing was imported: correct the errors below and import the file again.",
+                          "Rien n'a été importé : corrigez les erreurs ci-dessous et importez le fichier à nouveau.");
+constexpr Text warningsText = ourFrench("Only warnings were found. Import the file?", "Seuls des avertissements ont été trouvés. Importer le fichier?");
+constexpr Text copyLabel = ourFrench("&Copy", "&Copier");
+constexpr Text printText = ourFrench("&Print...", "Im&primer...");
+constexpr Text goOnText = ourFrench("&Import", "&Importer");
+constexpr Text stopText = ourFrench("Cancel", "Annuler");
+constexpr Text helpText = ourFrench("&Help", "&Aide");
 constexpr const char* recipientsHelp = "ImportRecipients.htm";
 constexpr const char* xmlHelp = "ImportXml.htm";
 constexpr const char* problemsHelp = "ImportProblems.htm";
-constexpr Text doneTitle{"Import", "Importation"};
-constexpr Text cancelledText{"The import was cancelled: nothing was stored.", "L'importation a été annulée : rien n'a été enregistré."};
-constexpr Text failedText{"The import stopped: nothing was stored.|%Value", "L'importation s'est arrêtée : rien n'a été enregistré.|%Value"};
-constexpr Text exportRecipientsTitle{"Export recipients", "Exporter des bénéficiaires"};
-constexpr Text exportPayersTitle{"Export the payer list", "Exporter la liste des payeurs"};
-constexpr Text exportedText{"%Value rows written to %File.", "%Value rangées écrites dans %File."};
-constexpr Text exportCancelledText{"The export was cancelled: no file was written.", "L'exportation a été annulée : aucun fichier n'a été écrit."};
-constexpr Text replaceTitle{"Payers on file", "Payeurs au dossier"};
-constexpr Text replaceText{"%Value payers of this return are already on file. Replace them and their recipients?|"
+constexpr Text doneTitle = ourFrench("Import", "Importation");
+constexpr Text cancelledText = ourFrench("The import was cancelled: nothing was stored.", "L'importation a été annulée : rien n'a été enregistré.");
+constexpr Text failedText = ourFrench("The import stopped: nothing was stored.|%Value", "L'importation s'est arrêtée : rien n'a été enregistré.|%Value");
+constexpr Text exportRecipientsTitle = ourFrench("Export recipients", "Exporter des bénéficiaires");
+constexpr Text exportPayersTitle = ourFrench("Export the payer list", "Exporter la liste des payeurs");
+constexpr Text exportedText = ourFrench("%Value rows written to %File.", "%Value rangées écrites dans %File.");
+constexpr Text exportCancelledText = ourFrench("The export was cancelled: no file was written.", "L'exportation a été annulée : aucun fichier n'a été écrit.");
+constexpr Text replaceTitle = ourFrench("Payers on file", "Payeurs au dossier");
+constexpr Text replaceText = ourFrench("%Value payers of this return are already on file. Replace them and their recipients?|"
                            "No leaves them as they are and imports the other payers.",
                            "%Value payeurs de cette déclaration sont déjà au dossier. Les remplacer, avec leurs bénéficiaires?|"
-                           "Non les laisse tels quels et importe les autres payeurs."};
+                           "Non les laisse tels quels et importe les autres payeurs.");
 
 QString q(const Text& t, Language language) { return QString::fromStdString(t.in(language)); }
 QString q(const std::string& s) { return QString::fromStdString(s); }
@@ -196,6 +198,7 @@ ImportRecipientsWindow::ImportRecipientsWindow(shell::DesktopContext& ctx, std::
     auto* fileRow = new QHBoxLayout;
     auto* label = new QLabel(q(fileLabel, m_language), this);
     m_file = new QLineEdit(this);
+    m_file->setObjectName("file");
     label->setBuddy(m_file);
     auto* browse = new QPushButton(q(browseText, m_language), this);
     fileRow->addWidget(label);
@@ -322,6 +325,7 @@ ImportXmlWindow::ImportXmlWindow(shell::DesktopContext& ctx, QWidget* parent)
     auto* fileRow = new QHBoxLayout;
     auto* label = new QLabel(q(fileLabel, m_language), this);
     m_file = new QLineEdit(this);
+    m_file->setObjectName("file");
     label->setBuddy(m_file);
     auto* browse = new QPushButton(q(browseText, m_language), this);
     fileRow->addWidget(label);

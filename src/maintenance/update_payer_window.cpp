@@ -359,6 +359,10 @@ QWidget* UpdatePayerWindow::buildNameTab()
         lines->addWidget(group);
     }
     layout->addLayout(lines);
+    // Each income line reads down: its code, then its currency.
+    setTabOrder(m_country->edit(), m_income[0]->edit());
+    setTabOrder(m_income[0]->edit(), m_currency[0]->edit());
+    setTabOrder(m_currency[0]->edit(), m_income[1]->edit());
 
     auto* counts = new QGridLayout;
     m_onFile = display("onFile", 7, page);

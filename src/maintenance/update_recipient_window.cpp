@@ -368,7 +368,9 @@ void UpdateRecipientWindow::build()
     layout->addLayout(lines);
 
     // Window order: the tab key follows the table of controls.
-    std::vector<QWidget*> order = {m_french, m_types[0], m_reportCode};
+    std::vector<QWidget*> order = {m_french};
+    order.insert(order.end(), m_types.begin(), m_types.end());
+    order.push_back(m_reportCode);
     for (const auto& b : m_lines) {
         if (b.edit == name1)
             break;

@@ -204,11 +204,13 @@ CopyDirsWindow::CopyDirsWindow(shell::DesktopContext& ctx, CopyDirsSession& sess
     buttons->addWidget(m_continue);
     buttons->addWidget(m_cancel);
     layout->addLayout(buttons);
-    setTabOrder(m_browseFrom, m_browseTo);
+    // Tab reads the window as it is laid out; the focus opens in the first entry.
+    setTabOrder(m_from, m_browseFrom);
+    setTabOrder(m_browseFrom, m_to);
+    setTabOrder(m_to, m_browseTo);
     setTabOrder(m_browseTo, m_continue);
     setTabOrder(m_continue, m_cancel);
-    setTabOrder(m_cancel, m_from);
-    setTabOrder(m_from, m_to);
+    m_from->setFocus();
 
     connect(m_browseFrom, &QPushButton::clicked, this, [this] {
         takeEntries();

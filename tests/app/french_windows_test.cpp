@@ -3,6 +3,8 @@
 // half translated.
 #include "app/desktop_fixture.h"
 #include "filing/revcan_options_window.h"
+#include "forms/printer_copies_window.h"
+#include "interchange/import_window.h"
 #include "selection/tag_payers_window.h"
 #include "selection/tag_recipients_window.h"
 #include "maintenance/payer_totals_window.h"
@@ -22,7 +24,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -37,6 +41,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -198,6 +203,41 @@ void openEverything(Desktop& d)
                                                    maintenance::lookupWindowServices(ctx, d.globals.get().language()), {}));
         });
     }
+    // The chains of windows of the printed forms, the imports, exports and transfers.
+    auto press = [&](const char* button) { return [&d, button](QWidget* w) { d.click(w, button); }; };
+    auto leave = [](QWidget* w) { w->close(); };
+    const Desktop::Step tagged{"nr4::selection::TagListWindow", press("continueButton")};
+    // One copy at least, so that Continue goes on to the preview.
+    auto printOneCopy = [&d](QWidget* w) {
+        const auto boxes = w->findChildren<QCheckBox*>();
+        if (std::none_of(boxes.begin(), boxes.end(), [](auto* b) { return b->isChecked(); }))
+            for (auto* b : boxes)
+                if (b->isEnabled()) {
+                    b->setChecked(true);
+                    break;
+                }
+        d.click(w, "Continue");
+    };
+    for (const char* command : {"?FORMSNR4ALL", "?FORMSNR4SUM"})
+        d.chain(command, [&] { d.frame->runCommand(command); },
+                {tagged, {"FnSelectPrinter", printOneCopy}, {"PrintPreview", leave}});
+    d.chain("?EXPORTRECIPIENTS", [&] { d.frame->runCommand("?EXPORTRECIPIENTS"); }, {tagged});
+    d.run("?EXPORTPAYERS", [&] { d.frame->runCommand("?EXPORTPAYERS"); });
+    for (const char* command : {"?IMPORTRECIPIENTS", "?FILEIMPORTXML"})
+        d.run(command, [&] { d.frame->runCommand(command); });
+    d.chain("?FILEIMPORTOLDDATA", [&] { d.frame->runCommand("?FILEIMPORTOLDDATA"); }, {{"GetOldTfrDirs", press("cancel")}});
+    d.chain("?FILEDATATRANSFER", [&] { d.frame->runCommand("?FILEDATATRANSFER"); }, {{"GetDataTfrDirs", press("cancel")}});
+    for (const bool errors : {true, false})
+        d.run(errors ? "import errors" : "import warnings", [&] {
+            interchange::ProblemList problems;
+            problems.add({errors ? interchange::Severity::Error : interchange::Severity::Warning, 2, 3, "SIN", "12",
+                          {"A value", "Une valeur"}, {}});
+            auto* w = new interchange::ProblemsDialog(problems, errors, false, d.globals.get().language());
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            w->show();
+        });
+    for (std::size_t i = 0; i < d.ui.folderTitles().size(); ++i)
+        d.texts["folder" + std::to_string(i) + ":title"] = d.ui.folderTitles()[i];
     // The messages the windows showed on the way.
     int n = 0;
     for (const auto& shown : d.ui.shown()) {

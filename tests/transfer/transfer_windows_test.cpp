@@ -87,11 +87,20 @@ TEST_F(TransferWindows, TheCopyWindowOffersItsControlsInOrderInEitherLanguage)
         EXPECT_EQ(prompts(w), inFrench ? (std::vector<std::string>{"&De", "&À"}) : (std::vector<std::string>{"&From", "&To"}));
         EXPECT_EQ(str(w.continueButton()->text()), inFrench ? "&Continuer" : "&Continue");
         EXPECT_EQ(str(w.browseFromButton()->text()), "...");
-        std::vector<QWidget*> order{w.browseFromButton()};
-        for (int i = 0; i < 5; ++i)
-            order.push_back(order.back()->nextInFocusChain());
-        EXPECT_EQ(order, (std::vector<QWidget*>{w.browseFromButton(), w.browseToButton(), w.continueButton(),
-                                                w.cancelButton(), w.fromEntry(), w.toEntry()}));
+        // The controls stand in the window's order; Tab reads them as laid out, from the first entry.
+        std::vector<QWidget*> controls;
+        for (auto* child : w.children())
+            if (auto* c = qobject_cast<QWidget*>(child); c && (c->focusPolicy() & Qt::TabFocus))
+                controls.push_back(c);
+        EXPECT_EQ(controls, (std::vector<QWidget*>{w.browseFromButton(), w.browseToButton(), w.continueButton(),
+                                                   w.cancelButton(), w.fromEntry(), w.toEntry()}));
+        std::vector<QWidget*> order{w.fromEntry()};
+        for (QWidget* next = w.fromEntry()->nextInFocusChain(); next != w.fromEntry() && order.size() < 10; next = next->nextInFocusChain())
+            if (next->focusPolicy() & Qt::TabFocus)
+                order.push_back(next);
+        EXPECT_EQ(order, (std::vector<QWidget*>{w.fromEntry(), w.browseFromButton(), w.toEntry(), w.browseToButton(),
+                                                w.continueButton(), w.cancelButton()}));
+        EXPECT_EQ(w.focusWidget(), w.fromEntry());
         EXPECT_EQ(str(w.fromEntry()->text()), dir("data"));
         EXPECT_EQ(str(w.toEntry()->text()), dir("data"));
     }

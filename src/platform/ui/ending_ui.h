@@ -32,6 +32,11 @@ public:
     {
         return m_ui.choosePrinter(title, current);
     }
+    std::optional<std::filesystem::path> chooseFileToSave(const std::string& title, const std::filesystem::path& start,
+                                                          const std::string& filter) override
+    {
+        return m_ui.chooseFileToSave(title, start, filter);
+    }
     std::unique_ptr<Progress> progress(const std::string& title) override { return m_ui.progress(title); }
     void beep(Beep beep) override { m_ui.beep(beep); }
     JobEnd runJob(const std::string& title, const std::function<void(Progress&)>& work) override
