@@ -80,13 +80,14 @@ constexpr Text replaceText = ourFrench("%Value payers of this return are already
 QString q(const Text& t, Language language) { return QString::fromStdString(t.in(language)); }
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-// A Help button at the start of the row of buttons, and F1 anywhere in the window.
+// A Help button at the end of the row of buttons (Tab reaches it last, as it
+// reads), and F1 anywhere in the window.
 void addHelp(QWidget* window, QHBoxLayout* buttons, Language language, const std::function<void(const std::string&)>& showHelp,
              const char* topic)
 {
     auto* button = new QPushButton(q(helpText, language), window);
     button->setObjectName("help");
-    buttons->insertWidget(0, button);
+    buttons->addWidget(button);
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), window);
     f1->setContext(Qt::WindowShortcut);
     const auto open = [showHelp, topic] {

@@ -241,6 +241,8 @@ TEST_P(Keyboard, TabFollowsTheLayoutOfEveryFormAndDialog)
         {"recipient", command("?BROWSERECIPIENTS", "changeButton")},
         {"transmitter", command("?DISKFILETRANSMITTER")},
         {"preferences", command("?FILEPREFERENCES")},
+        {"import recipients", command("?IMPORTRECIPIENTS"), "file"},
+        {"import xml", command("?FILEIMPORTXML"), "file"},
         {"return options", [this] { d.open(filing::RevCanOptionsWindow::create(d.frame->context())); }},
         {"printer and copies", [&] {
              dialog(new forms::PrinterCopiesWindow(forms::PrinterCopiesChoice(settings::IniFile(ini), 601, GetParam(), "Office"), d.ui,
