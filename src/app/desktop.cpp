@@ -160,9 +160,12 @@ int screenshotRun(cli::Invocation& call)
 
 cli::Command screenshotCommand()
 {
-    return {"screenshot", "screenshot FILE.png [--command ?ITEM]... [--wait MS]",
-            "start the desktop, run the menu commands given, and save a\npicture of the main window (use under xvfb-run)", {},
-            screenshotRun};
+    return {
+        "screenshot",
+        "screenshot FILE.png [--command ?ITEM]... [--wait MS]",
+        "start the desktop, run the menu commands given, and save a\npicture of the main window (use under xvfb-run)",
+        {},
+        screenshotRun};
 }
 
 }  // namespace nr4::app

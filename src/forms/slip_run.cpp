@@ -34,12 +34,14 @@ std::string replaced(std::string text, const std::string& a, const std::string& 
 
 ui::Message printFailedMessage(const std::string& target, const std::string& reason, Language language)
 {
-    return ui::notice(printFailedTitle.in(language), replaced(printFailedText.in(language), target, reason), ui::Beep::Exclamation);
+    return ui::notice(printFailedTitle.in(language), replaced(printFailedText.in(language), target, reason),
+                      ui::Beep::Exclamation);
 }
 
 ui::Message nothingToPrintMessage(bool preview, const shell::ReportTexts& texts)
 {
-    return ui::notice(texts(preview ? "NothingToPrvwTitle" : "NothingToPrntTitle"), texts(preview ? "NothingToPrvwText" : "NothingToPrntText"));
+    return ui::notice(texts(preview ? "NothingToPrvwTitle" : "NothingToPrntTitle"),
+                      texts(preview ? "NothingToPrvwText" : "NothingToPrntText"));
 }
 
 void ReportProgress::setProgress(long long done, long long total)
@@ -52,7 +54,10 @@ void ReportProgress::setProgress(long long done, long long total)
     }
 }
 
-LookupDescriptions::LookupDescriptions(store::FileSet& files) : m_files(files) {}
+LookupDescriptions::LookupDescriptions(store::FileSet& files)
+    : m_files(files)
+{
+}
 
 LookupDescriptions::~LookupDescriptions()
 {
@@ -68,7 +73,8 @@ std::string LookupDescriptions::operator()(std::int64_t row)
         return it->second;
     if (!m_tried) {
         m_tried = true;
-        m_open = static_cast<bool>(m_files.open(FileId::Lookup, records::OpenMode::MustExist, records::KeyRepair::Rebuild));
+        m_open = static_cast<bool>(
+            m_files.open(FileId::Lookup, records::OpenMode::MustExist, records::KeyRepair::Rebuild));
     }
     std::string desc;
     if (m_open) {
@@ -83,7 +89,9 @@ std::string LookupDescriptions::operator()(std::int64_t row)
 }
 
 SlipPages::SlipPages(report::PageSink& sink, SlipLayout layout)
-    : m_layout(layout), m_writer(sink, slipReportLayout(layout)), m_band(slipBand(layout))
+    : m_layout(layout)
+    , m_writer(sink, slipReportLayout(layout))
+    , m_band(slipBand(layout))
 {
     setUpSlipReport(m_writer, layout);
 }
@@ -194,9 +202,10 @@ Result walkPrintQueue(store::FileSet& files, std::int64_t user, int job, ui::Pro
     return outcome;
 }
 
-ReportRunResult runReport(bool preview, const report::PrintTarget& printer, const shell::ReportTexts& texts,
-                          Language language, const std::string& previewTitle, ui::Ui& ui, report::Output& output,
-                          const std::function<void(report::PageSink& sink, ReportProgress& progress, ReportPass& pass)>& work)
+ReportRunResult runReport(
+    bool preview, const report::PrintTarget& printer, const shell::ReportTexts& texts, Language language,
+    const std::string& previewTitle, ui::Ui& ui, report::Output& output,
+    const std::function<void(report::PageSink& sink, ReportProgress& progress, ReportPass& pass)>& work)
 {
     ReportRunResult run;
     report::DocumentSink kept;
@@ -233,29 +242,31 @@ ReportRunResult runReport(bool preview, const report::PrintTarget& printer, cons
     return run;
 }
 
-ReportRunResult runSlipReport(const SlipReportRequest& request, const FileNamesSource& names, ui::Ui& ui, report::Output& output)
+ReportRunResult runSlipReport(const SlipReportRequest& request, const FileNamesSource& names, ui::Ui& ui,
+                              report::Output& output)
 {
-    return runReport(request.preview, request.printer, request.texts, request.language, slipsTitle.in(request.language), ui,
-                     output, [&](report::PageSink& sink, ReportProgress& progress, ReportPass& pass) {
-                         // The job's own files: it may run on a thread of its own.
-                         store::FileSet files(names);
-                         LookupDescriptions lookup(files);
-                         const auto describe = lookup.function();
-                         SlipPages slips(sink, request.layout);
-                         pass.failure = walkPrintQueue(
-                             files, request.user, selection::job::slips, &progress, request.queued,
-                             [&](const Record& recipient, const Record& payer) { return slips.add(recipient, payer, describe); },
-                             &pass.cancelled);
-                         if (!pass.cancelled && pass.failure)
-                             pass.sinkFailed = !slips.finish();
-                         else
-                             pass.sinkFailed = slips.failed();
-                         pass.pages = slips.pages();
-                     });
+    return runReport(
+        request.preview, request.printer, request.texts, request.language, slipsTitle.in(request.language), ui, output,
+        [&](report::PageSink& sink, ReportProgress& progress, ReportPass& pass) {
+            // The job's own files: it may run on a thread of its own.
+            store::FileSet files(names);
+            LookupDescriptions lookup(files);
+            const auto describe = lookup.function();
+            SlipPages slips(sink, request.layout);
+            pass.failure = walkPrintQueue(
+                files, request.user, selection::job::slips, &progress, request.queued,
+                [&](const Record& recipient, const Record& payer) { return slips.add(recipient, payer, describe); },
+                &pass.cancelled);
+            if (!pass.cancelled && pass.failure)
+                pass.sinkFailed = !slips.finish();
+            else
+                pass.sinkFailed = slips.failed();
+            pass.pages = slips.pages();
+        });
 }
 
-SlipDriverOutcome printNR4Slips(const SlipDriverOptions& options, const SlipDriverSteps& steps, const FileNamesSource& names,
-                                ui::Ui& ui, report::Output& output)
+SlipDriverOutcome printNR4Slips(const SlipDriverOptions& options, const SlipDriverSteps& steps,
+                                const FileNamesSource& names, ui::Ui& ui, report::Output& output)
 {
     SlipDriverOutcome outcome;
     const long count = steps.select ? steps.select() : 0;

@@ -49,10 +49,11 @@ qt::ListSpec TagListWindow::baseSpec(const std::shared_ptr<TagSelection>& select
     qt::ListSpec declaration;
     declaration.title = selection->title();
     declaration.columns.push_back({"",
-                            [selection](const records::Record& row) {
-                                return std::string(selection->isTagged(TagSelection::idOf(row)) ? taggedMark : untaggedMark);
-                            },
-                            markColumnChars, Qt::AlignCenter, Qt::AlignCenter});
+                                   [selection](const records::Record& row) {
+                                       return std::string(selection->isTagged(TagSelection::idOf(row)) ? taggedMark
+                                                                                                       : untaggedMark);
+                                   },
+                                   markColumnChars, Qt::AlignCenter, Qt::AlignCenter});
     declaration.tabs = {{nameTab.in(l), selection->nameKey()}, {identifierTab.in(l), selection->identifierKey()}};
     declaration.buttons.close = cancelCaption.in(l);
     declaration.rangeComponents = selection->rangeComponents();
@@ -79,7 +80,8 @@ std::shared_ptr<TagSelection> TagListWindow::prepare(shell::DesktopContext& ctx,
     return selection;
 }
 
-TagListWindow::TagListWindow(shell::DesktopContext& ctx, std::shared_ptr<TagSelection> selection, qt::ListSpec declaration)
+TagListWindow::TagListWindow(shell::DesktopContext& ctx, std::shared_ptr<TagSelection> selection,
+                             qt::ListSpec declaration)
     : ListWindow(std::move(declaration), selection->listFile(), shell::windowServices(ctx, selection->language()))
     , m_ctx(ctx)
     , m_selection(std::move(selection))
@@ -101,14 +103,10 @@ void TagListWindow::buildCommands()
         void (TagListWindow::*run)();
     };
     const Command commands[] = {
-        {"tagOne", tagCaption, &TagListWindow::tagOne},
-        {"untagOne", untagCaption, &TagListWindow::untagOne},
-        {"flipOne", flipCaption, &TagListWindow::flipOne},
-        {"tagAll", tagAllCaption, &TagListWindow::tagAll},
-        {"untagAll", untagAllCaption, &TagListWindow::untagAll},
-        {"flipAll", flipAllCaption, &TagListWindow::flipAll},
-        {"prevTag", prevTagCaption, &TagListWindow::previousTag},
-        {"nextTag", nextTagCaption, &TagListWindow::nextTag},
+        {"tagOne", tagCaption, &TagListWindow::tagOne},           {"untagOne", untagCaption, &TagListWindow::untagOne},
+        {"flipOne", flipCaption, &TagListWindow::flipOne},        {"tagAll", tagAllCaption, &TagListWindow::tagAll},
+        {"untagAll", untagAllCaption, &TagListWindow::untagAll},  {"flipAll", flipAllCaption, &TagListWindow::flipAll},
+        {"prevTag", prevTagCaption, &TagListWindow::previousTag}, {"nextTag", nextTagCaption, &TagListWindow::nextTag},
     };
     int i = 0;
     for (const auto& c : commands) {
@@ -174,8 +172,7 @@ void TagListWindow::giveTurn()
     m_sinceTurn.start();
 }
 
-template <typename F>
-void TagListWindow::held(F&& f)
+template <typename F> void TagListWindow::held(F&& f)
 {
     m_busy = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -301,7 +298,8 @@ void TagListWindow::toggleShowTagged()
     const auto id = highlightedId();
     held([&] { m_selection->toggleTaggedOnly([this] { giveTurn(); }); });
     const Language l = m_selection->language();
-    m_showTagged->setText(QString::fromStdString((m_selection->taggedOnly() ? showAllCaption : showTaggedCaption).in(l)));
+    m_showTagged->setText(
+        QString::fromStdString((m_selection->taggedOnly() ? showAllCaption : showTaggedCaption).in(l)));
     setWindowTitle(QString::fromStdString(m_selection->title()));
     refresh(id);
     view()->setFocus();
@@ -314,7 +312,9 @@ void TagListWindow::continueSelection()
         if (!queuesRecipients(m_selection->job()))
             outcome = m_selection->confirm(nullptr, [this] { giveTurn(); });
         else
-            inJob([&outcome](TagSelection& selection, ui::Progress& progress) { outcome = selection.confirm(&progress); });
+            inJob([&outcome](TagSelection& selection, ui::Progress& progress) {
+                outcome = selection.confirm(&progress);
+            });
     });
     if (outcome.cancelled) {
         view()->setFocus();

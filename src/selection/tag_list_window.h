@@ -66,8 +66,7 @@ private:
     std::int64_t highlightedId() const;
     // Runs a long command with the window held still: wait cursor, controls
     // off, other windows served in between.
-    template <typename F>
-    void held(F&& f);
+    template <typename F> void held(F&& f);
     void giveTurn();
     // A walk over many rows as a job: on a worker thread, on a twin of the
     // selection with files of its own, under a progress window with Cancel.

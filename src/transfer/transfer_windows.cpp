@@ -52,8 +52,7 @@ QPushButton* button(QWidget* parent, const char* name, const std::string& text)
 }
 
 // Waits, serving the other windows, until the window says how it ended.
-template <typename Window>
-bool runInFrame(shell::DesktopContext& ctx, Window* window)
+template <typename Window> bool runInFrame(shell::DesktopContext& ctx, Window* window)
 {
     bool continued = false;
     QEventLoop loop;
@@ -301,7 +300,8 @@ void runCopyPayerData(shell::DesktopContext& ctx)
             return files;
         },
         [&ctx](const CopyFiles& files, bool preselect) -> std::optional<std::vector<std::int64_t>> {
-            auto chosen = selection::tagPayersIn(ctx, selection::job::transferData, preselect, files.fromParent, files.fromChild);
+            auto chosen = selection::tagPayersIn(ctx, selection::job::transferData, preselect, files.fromParent,
+                                                 files.fromChild);
             if (!chosen)
                 return std::nullopt;
             return chosen->payers;

@@ -50,7 +50,8 @@ public:
             std::filesystem::copy_file(std::filesystem::path(NR4_LOOKUP_DIR) / name, startup / name);
         const auto demo = demo::writeDemoData(startup.path(), 3, 12);
         EXPECT_TRUE(demo.ok) << demo.error;
-        settings::IniFile(settings / "Kestrin.ini").write("Global", "Language", language == Language::French ? "1" : "0");
+        settings::IniFile(settings / "Kestrin.ini")
+            .write("Global", "Language", language == Language::French ? "1" : "0");
         const auto started = shell::startUp({startup.path(), settings.path()});
         globals.update([&](shell::GlobalValues& v) {
             v = started.values;
@@ -104,7 +105,8 @@ public:
     {
         int n = 0;
         for (auto* sub : documents()->subWindowList()) {
-            const std::string place = scenario + "/" + std::to_string(n++) + ":" + sub->widget()->metaObject()->className();
+            const std::string place
+                = scenario + "/" + std::to_string(n++) + ":" + sub->widget()->metaObject()->className();
             collectTexts(sub->widget(), place, texts);
             for (auto& clash : accessKeyClashes(sub->widget(), place))
                 clashes.push_back(clash);
@@ -203,6 +205,5 @@ public:
     Texts texts;
     std::vector<std::string> clashes;
 };
-
 
 }  // namespace nr4::testing

@@ -77,9 +77,12 @@ TEST_P(Keyboard, EveryFormOpensWithTheFocusInItsFirstField)
         const char* field;
     };
     const Case cases[] = {
-        {"?BROWSEOPERATORS", "insertButton", "operatorName"}, {"?BROWSEOPERATORS", "changeButton", "operatorName"},
-        {"?BROWSEPAYERS", "insertButton", "identifier"},      {"?BROWSEPAYERS", "changeButton", "identifier"},
-        {"?BROWSERECIPIENTS", "insertButton", "languageIsFrench"}, {"?BROWSERECIPIENTS", "changeButton", "languageIsFrench"},
+        {"?BROWSEOPERATORS", "insertButton", "operatorName"},
+        {"?BROWSEOPERATORS", "changeButton", "operatorName"},
+        {"?BROWSEPAYERS", "insertButton", "identifier"},
+        {"?BROWSEPAYERS", "changeButton", "identifier"},
+        {"?BROWSERECIPIENTS", "insertButton", "languageIsFrench"},
+        {"?BROWSERECIPIENTS", "changeButton", "languageIsFrench"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.list) + " " + c.button);
@@ -116,7 +119,8 @@ TEST_P(Keyboard, EnterMovesOnAndABlankOperatorIsRefusedNamingTheField)
     QApplication::processEvents();
     ASSERT_EQ(d.ui.shown().size(), 1u);
     EXPECT_EQ(d.ui.lastMessage().title, french ? "Valeur obligatoire" : "Value Required");
-    EXPECT_EQ(d.ui.lastMessage().text, french ? "Le champ Opérateur ne peut rester vide." : "Operator cannot be left blank.");
+    EXPECT_EQ(d.ui.lastMessage().text,
+              french ? "Le champ Opérateur ne peut rester vide." : "Operator cannot be left blank.");
     ASSERT_FALSE(form.isNull());
     EXPECT_EQ(focused(form), "operatorName");
     EXPECT_EQ(operatorsOnFile(), before);
@@ -126,8 +130,9 @@ TEST_P(Keyboard, EnterMovesOnAndABlankOperatorIsRefusedNamingTheField)
     form->findChild<QPushButton*>("okButton")->click();
     QApplication::processEvents();
     ASSERT_EQ(d.ui.shown().size(), 2u);
-    EXPECT_EQ(d.ui.lastMessage().text, french ? "L'ajout de cet enregistrement crée une entrée en double pour la clé: Opérateur"
-                                              : "Adding this record creates a duplicate entry for the key: Operator");
+    EXPECT_EQ(d.ui.lastMessage().text,
+              french ? "L'ajout de cet enregistrement crée une entrée en double pour la clé: Opérateur"
+                     : "Adding this record creates a duplicate entry for the key: Operator");
     EXPECT_EQ(operatorsOnFile(), before);
 }
 
@@ -160,7 +165,8 @@ TEST_P(Keyboard, ABlankNameIsRefusedInEveryFormNamingItsCaption)
         ASSERT_FALSE(form.isNull()) << "saved without a name";
         ASSERT_FALSE(d.ui.shown().empty());
         const std::string caption = french ? c.fr : c.en;
-        EXPECT_EQ(d.ui.lastMessage().text, french ? "Le champ " + caption + " ne peut rester vide." : caption + " cannot be left blank.");
+        EXPECT_EQ(d.ui.lastMessage().text,
+                  french ? "Le champ " + caption + " ne peut rester vide." : caption + " cannot be left blank.");
         d.ui.answer(ui::Button::Yes);  // the changes are let go
         d.closeAll();
     }
@@ -171,14 +177,15 @@ TEST_P(Keyboard, ABlankNameIsRefusedInEveryFormNamingItsCaption)
 std::vector<QWidget*> tabChain(QWidget* form)
 {
     std::vector<QWidget*> chain;
-    QWidget* first = QApplication::focusWidget() && form->isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget()
-                                                                                                  : form->focusWidget();
+    QWidget* first = QApplication::focusWidget() && form->isAncestorOf(QApplication::focusWidget())
+        ? QApplication::focusWidget()
+        : form->focusWidget();
     if (!first)
         return chain;
     QWidget* w = first;
     do {
-        if (form->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(form) && w->isEnabled() &&
-            !w->focusProxy())
+        if (form->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(form) && w->isEnabled()
+            && !w->focusProxy())
             chain.push_back(w);
         w = w->nextInFocusChain();
     } while (w && w != first && chain.size() < 500);
@@ -193,14 +200,15 @@ std::vector<std::string> outOfReadingOrder(QWidget* form)
     const auto chain = tabChain(form);
     auto place = [form](QWidget* w) { return QRect(w->mapTo(form, QPoint(0, 0)), w->size()); };
     auto name = [](QWidget* w) {
-        return std::string(w->metaObject()->className()) + "#" + str(w->objectName()) + " \"" +
-               str(w->property("text").toString()) + "\"";
+        return std::string(w->metaObject()->className()) + "#" + str(w->objectName()) + " \""
+            + str(w->property("text").toString()) + "\"";
     };
     bool wrapped = false;
     for (std::size_t i = 1; i < chain.size(); ++i) {
         const QRect a = place(chain[i - 1]), b = place(chain[i]);
         // Once round, from the last button back to what lies above the first field (a tab bar).
-        const auto aboveFirst = [&](QWidget* w) { return place(w).center().y() < place(chain.front()).center().y() + 2; };
+        const auto aboveFirst
+            = [&](QWidget* w) { return place(w).center().y() < place(chain.front()).center().y() + 2; };
         if (!wrapped && std::all_of(chain.begin() + static_cast<std::ptrdiff_t>(i), chain.end(), aboveFirst)) {
             wrapped = true;
             continue;
@@ -244,9 +252,10 @@ TEST_P(Keyboard, TabFollowsTheLayoutOfEveryFormAndDialog)
         {"import recipients", command("?IMPORTRECIPIENTS"), "file"},
         {"import xml", command("?FILEIMPORTXML"), "file"},
         {"return options", [this] { d.open(filing::RevCanOptionsWindow::create(d.frame->context())); }},
-        {"printer and copies", [&] {
-             dialog(new forms::PrinterCopiesWindow(forms::PrinterCopiesChoice(settings::IniFile(ini), 601, GetParam(), "Office"), d.ui,
-                                                    [] {}));
+        {"printer and copies",
+         [&] {
+             dialog(new forms::PrinterCopiesWindow(
+                 forms::PrinterCopiesChoice(settings::IniFile(ini), 601, GetParam(), "Office"), d.ui, [] {}));
          }},
     };
     auto check = [](QWidget* form, const std::string& first = {}) {
@@ -276,7 +285,8 @@ TEST_P(Keyboard, TabFollowsTheLayoutOfEveryFormAndDialog)
         d.closeAll();
     }
     // The transfers wait for their window in a loop of their own.
-    for (const auto& [c, window] : {std::pair{"?FILEIMPORTOLDDATA", "GetOldTfrDirs"}, std::pair{"?FILEDATATRANSFER", "GetDataTfrDirs"}}) {
+    for (const auto& [c, window] :
+         {std::pair{"?FILEIMPORTOLDDATA", "GetOldTfrDirs"}, std::pair{"?FILEDATATRANSFER", "GetDataTfrDirs"}}) {
         SCOPED_TRACE(window);
         d.chain(c, command(c), {{window, [&](QWidget* w) {
                                      check(w, "from");

@@ -52,7 +52,9 @@ public:
 private:
     QWidget* find(int key) const
     {
-        auto usable = [this](const QWidget* w) { return w->isVisible() && w->isEnabled() && w->window() == m_window->window(); };
+        auto usable = [this](const QWidget* w) {
+            return w->isVisible() && w->isEnabled() && w->window() == m_window->window();
+        };
         for (auto* button : m_window->findChildren<QAbstractButton*>())
             if (usable(button) && hasAccessKey(button->text(), key))
                 return button;

@@ -11,7 +11,11 @@ namespace nr4::ui {
 // the message says is what happens.
 class EndingUi : public Ui {
 public:
-    EndingUi(Ui& ui, std::function<void()> end) : m_ui(ui), m_end(std::move(end)) {}
+    EndingUi(Ui& ui, std::function<void()> end)
+        : m_ui(ui)
+        , m_end(std::move(end))
+    {
+    }
 
     Button show(const Message& message) override
     {
@@ -24,7 +28,8 @@ public:
     }
     bool ending() const { return m_ending; }
 
-    std::optional<std::filesystem::path> chooseFolder(const std::string& title, const std::filesystem::path& start) override
+    std::optional<std::filesystem::path> chooseFolder(const std::string& title,
+                                                      const std::filesystem::path& start) override
     {
         return m_ui.chooseFolder(title, start);
     }
