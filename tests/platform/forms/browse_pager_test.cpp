@@ -215,9 +215,14 @@ TEST_F(Pager, LocateFindsTheFirstRowBeginningWithTheTextWithoutRegardToCaseOrAcc
         bool matched;
     };
     const Case cases[] = {
-        {"é", "Émile", true},  {"E", "Émile", true}, {"EMM", "emma", true}, {"eri", "Eric", true},
-        {"zoe", "Zoé", true},  {"bo", "Bob", true},  {"f", "Zoé", false},  // no name begins with it: the row that would
-                                                                           // follow
+        {"é", "Émile", true},
+        {"E", "Émile", true},
+        {"EMM", "emma", true},
+        {"eri", "Eric", true},
+        {"zoe", "Zoé", true},
+        {"bo", "Bob", true},
+        {"f", "Zoé", false},  // no name begins with it: the row that would
+                              // follow
         {"zz", "Zoé", false},  // past the last row: the last row
         {"aa", "Adam", false},
     };
