@@ -35,7 +35,8 @@ struct Row {
 
 std::vector<Row> makeRows(int count)
 {
-    static const char* surnames[] = {"Émond", "Zoé", "Adams", "Brown", "Çelik", "Dupont", "Østergaard", "Nguyen", "O'Brien", "Müller"};
+    static const char* surnames[]
+        = {"Émond", "Zoé", "Adams", "Brown", "Çelik", "Dupont", "Østergaard", "Nguyen", "O'Brien", "Müller"};
     static const char* cities[] = {"Boston", "New York", "Seattle", "Austin", "Miami"};
     std::vector<Row> rows;
     unsigned seed = 4242;
@@ -49,7 +50,10 @@ std::vector<Row> makeRows(int count)
     return rows;
 }
 
-std::string amount(std::int64_t cents) { return std::to_string(cents / 100) + "." + std::to_string(100 + cents % 100).substr(1); }
+std::string amount(std::int64_t cents)
+{
+    return std::to_string(cents / 100) + "." + std::to_string(100 + cents % 100).substr(1);
+}
 
 store::FileNames namesIn(const fs::path& dir)
 {
@@ -102,7 +106,8 @@ double plainInserts(const fs::path& dir, const std::vector<Row>& rows, std::int6
         params += "?, ";
     }
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, ("INSERT INTO data (" + cols + "_rev, _reserved) VALUES (" + params + "1, 0)").c_str(), -1, &st, nullptr);
+    sqlite3_prepare_v2(db, ("INSERT INTO data (" + cols + "_rev, _reserved) VALUES (" + params + "1, 0)").c_str(), -1,
+                       &st, nullptr);
     const auto at = [&](const char* f) { return def.fieldIndex(f) + 1; };
     bench::Stopwatch watch;
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
@@ -152,31 +157,38 @@ void writeCsv(const fs::path& file, const std::vector<Row>& rows)
     out << "Identifier,Type,Surname,Given name,City,Province,Postal code,Country,Tax country,Tax identification number,"
            "16 Gross income,17 Tax withheld\r\n";
     for (const auto& r : rows)
-        out << r.id << ",1," << r.surname << "," << r.given << "," << r.city << ",NY," << r.zip << ",USA,USA," << r.tin << ","
-            << amount(r.gross) << "," << amount(r.withheld) << "\r\n";
+        out << r.id << ",1," << r.surname << "," << r.given << "," << r.city << ",NY," << r.zip << ",USA,USA," << r.tin
+            << "," << amount(r.gross) << "," << amount(r.withheld) << "\r\n";
 }
 
 void writeXml(const fs::path& file, const std::vector<Row>& rows)
 {
-    std::string doc = "<?xml version=\"1.0\" encoding=\"Windows-1252\"?>\r\n<Submission xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\r\n"
-                      "xsi:noNamespaceSchemaLocation=\"layout-topologie.xsd\">\r\n   <T619>\r\n"
-                      "      <sbmt_ref_id>12345678</sbmt_ref_id>\r\n      <rpt_tcd>O</rpt_tcd>\r\n      <trnmtr_nbr>MM123456</trnmtr_nbr>\r\n"
-                      "      <trnmtr_tcd>1</trnmtr_tcd>\r\n      <summ_cnt>000001</summ_cnt>\r\n      <lang_cd>E</lang_cd>\r\n"
-                      "      <TRNMTR_NM>\r\n         <l1_nm>Bench Transmitter</l1_nm>\r\n      </TRNMTR_NM>\r\n"
-                      "      <CNTC>\r\n         <cntc_nm>Anne</cntc_nm>\r\n         <cntc_area_cd>613</cntc_area_cd>\r\n"
-                      "         <cntc_phn_nbr>555-0123</cntc_phn_nbr>\r\n         <cntc_email_area>a@b.ca</cntc_email_area>\r\n"
-                      "      </CNTC>\r\n   </T619>\r\n   <Return>\r\n      <NR4>\r\n";
+    std::string doc
+        = "<?xml version=\"1.0\" encoding=\"Windows-1252\"?>\r\n<Submission xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\r\n"
+          "xsi:noNamespaceSchemaLocation=\"layout-topologie.xsd\">\r\n   <T619>\r\n"
+          "      <sbmt_ref_id>12345678</sbmt_ref_id>\r\n      <rpt_tcd>O</rpt_tcd>\r\n      <trnmtr_nbr>MM123456</trnmtr_nbr>\r\n"
+          "      <trnmtr_tcd>1</trnmtr_tcd>\r\n      <summ_cnt>000001</summ_cnt>\r\n      <lang_cd>E</lang_cd>\r\n"
+          "      <TRNMTR_NM>\r\n         <l1_nm>Bench Transmitter</l1_nm>\r\n      </TRNMTR_NM>\r\n"
+          "      <CNTC>\r\n         <cntc_nm>Anne</cntc_nm>\r\n         <cntc_area_cd>613</cntc_area_cd>\r\n"
+          "         <cntc_phn_nbr>555-0123</cntc_phn_nbr>\r\n         <cntc_email_area>a@b.ca</cntc_email_area>\r\n"
+          "      </CNTC>\r\n   </T619>\r\n   <Return>\r\n      <NR4>\r\n";
     std::ofstream out(file, std::ios::binary);
     std::int64_t sums[2] = {0, 0};
     for (const auto& r : rows) {
-        doc += "         <NR4Slip>\r\n            <RCPNT_NM>\r\n               <snm>" + r.surname + "</snm>\r\n               <gvn_nm>"
-            + r.given + "</gvn_nm>\r\n            </RCPNT_NM>\r\n            <RCPNT_ADDR>\r\n               <cty_nm>" + r.city
+        doc += "         <NR4Slip>\r\n            <RCPNT_NM>\r\n               <snm>" + r.surname
+            + "</snm>\r\n               <gvn_nm>" + r.given
+            + "</gvn_nm>\r\n            </RCPNT_NM>\r\n            <RCPNT_ADDR>\r\n               <cty_nm>" + r.city
             + "</cty_nm>\r\n               <ste_cd>NY</ste_cd>\r\n               <cntry_cd>USA</cntry_cd>\r\n               <fgn_pstl_cd>"
-            + r.zip + "</fgn_pstl_cd>\r\n            </RCPNT_ADDR>\r\n            <tx_cntry_cd>USA</tx_cntry_cd>\r\n            <fssn_nbr>"
-            + r.tin + "</fssn_nbr>\r\n            <nr_acct_nbr>NRX123456</nr_acct_nbr>\r\n            <rcpnt_tcd>1</rcpnt_tcd>\r\n"
-              "            <payr_nbr>" + r.id + "</payr_nbr>\r\n            <inc_1_tcd>11</inc_1_tcd>\r\n            <crcy_1_cd>CAD</crcy_1_cd>\r\n"
-              "            <NR4_AMT>\r\n               <gro_1_incamt>" + amount(r.gross) + "</gro_1_incamt>\r\n               <nr_tx_1_amt>"
-            + amount(r.withheld) + "</nr_tx_1_amt>\r\n            </NR4_AMT>\r\n            <rpt_tcd>O</rpt_tcd>\r\n         </NR4Slip>\r\n";
+            + r.zip
+            + "</fgn_pstl_cd>\r\n            </RCPNT_ADDR>\r\n            <tx_cntry_cd>USA</tx_cntry_cd>\r\n            <fssn_nbr>"
+            + r.tin
+            + "</fssn_nbr>\r\n            <nr_acct_nbr>NRX123456</nr_acct_nbr>\r\n            <rcpnt_tcd>1</rcpnt_tcd>\r\n"
+              "            <payr_nbr>"
+            + r.id
+            + "</payr_nbr>\r\n            <inc_1_tcd>11</inc_1_tcd>\r\n            <crcy_1_cd>CAD</crcy_1_cd>\r\n"
+              "            <NR4_AMT>\r\n               <gro_1_incamt>"
+            + amount(r.gross) + "</gro_1_incamt>\r\n               <nr_tx_1_amt>" + amount(r.withheld)
+            + "</nr_tx_1_amt>\r\n            </NR4_AMT>\r\n            <rpt_tcd>O</rpt_tcd>\r\n         </NR4Slip>\r\n";
         sums[0] += r.gross;
         sums[1] += r.withheld;
         if (doc.size() > (1 << 20)) {
@@ -187,10 +199,16 @@ void writeXml(const fs::path& file, const std::vector<Row>& rows)
     doc += "         <NR4Summary>\r\n            <nr_acct_nbr>NRX123456</nr_acct_nbr>\r\n            <PAYR_NM>\r\n               <l1_nm>Bench Payer</l1_nm>\r\n"
            "            </PAYR_NM>\r\n            <CNTC>\r\n               <cntc_nm>Anne</cntc_nm>\r\n               <cntc_area_cd>613</cntc_area_cd>\r\n"
            "               <cntc_phn_nbr>555-0123</cntc_phn_nbr>\r\n            </CNTC>\r\n            <tx_yr>2016</tx_yr>\r\n"
-           "            <slp_cnt>" + std::to_string(10000000 + rows.size()).substr(1) + "</slp_cnt>\r\n            <rpt_tcd>O</rpt_tcd>\r\n"
-           "            <NR4_TAMT>\r\n               <tot_gro_1_incamt>" + amount(sums[0]) + "</tot_gro_1_incamt>\r\n"
-           "               <tot_nr_tx_1_amt>" + amount(sums[1]) + "</tot_nr_tx_1_amt>\r\n            </NR4_TAMT>\r\n"
-           "         </NR4Summary>\r\n      </NR4>\r\n   </Return>\r\n</Submission>\r\n";
+           "            <slp_cnt>"
+        + std::to_string(10000000 + rows.size()).substr(1)
+        + "</slp_cnt>\r\n            <rpt_tcd>O</rpt_tcd>\r\n"
+          "            <NR4_TAMT>\r\n               <tot_gro_1_incamt>"
+        + amount(sums[0])
+        + "</tot_gro_1_incamt>\r\n"
+          "               <tot_nr_tx_1_amt>"
+        + amount(sums[1])
+        + "</tot_nr_tx_1_amt>\r\n            </NR4_TAMT>\r\n"
+          "         </NR4Summary>\r\n      </NR4>\r\n   </Return>\r\n</Submission>\r\n";
     out << *text::toWindows1252(doc);
 }
 
@@ -278,7 +296,8 @@ int main(int argc, char** argv)
         store::FileSet files([menuNames] { return menuNames; });
         const auto checked = interchange::checkRecipientFile(files, request, nullptr, true);
         if (checked.end != interchange::ImportEnd::Checked || !checked.checkedRows)
-            std::cerr << "check: " << interchange::problemsAsText(checked.problems, Language::English).substr(0, 400) << "\n";
+            std::cerr << "check: " << interchange::problemsAsText(checked.problems, Language::English).substr(0, 400)
+                      << "\n";
         kept = checked.checkedRows;
     }
     const double check = checkWatch.seconds();
@@ -293,7 +312,8 @@ int main(int argc, char** argv)
     std::cout << bench::ratioLine("CSV import, one pass (command line)", store, plain, 2.0) << "\n"
               << bench::ratioLine("CSV import, checked then read again", twice, plain, 2.0) << "\n"
               << bench::ratioLine("CSV import, checked first (menu)", check + keptStore, plain, 2.0) << "\n"
-              << "  (the menu checks the whole file first: " << check << " s, then stores the kept rows: " << keptStore << " s)\n"
+              << "  (the menu checks the whole file first: " << check << " s, then stores the kept rows: " << keptStore
+              << " s)\n"
               << "  memory growth " << memoryOnePass << " kB in one pass; " << bench::currentResidentKb() - memoryBefore
               << " kB with the checked rows kept\n";
     kept.reset();
@@ -314,7 +334,8 @@ int main(int argc, char** argv)
         store::FileSet files([xmlNames] { return xmlNames; });
         const auto read = interchange::checkXmlReturn(files, xmlRequest);
         if (read.end != interchange::XmlImportEnd::Checked || read.recipients != count)
-            std::cerr << "xml check: " << interchange::problemsAsText(read.problems, Language::English, true).substr(0, 400) << "\n";
+            std::cerr << "xml check: "
+                      << interchange::problemsAsText(read.problems, Language::English, true).substr(0, 400) << "\n";
     }
     const double readBack = readWatch.seconds();
     bench::Stopwatch xmlStoreWatch;
@@ -325,7 +346,8 @@ int main(int argc, char** argv)
             std::cerr << "xml store failed\n";
     }
     const double xmlStore = xmlStoreWatch.seconds();
-    std::cout << "XML return of " << fs::file_size(xmlDir / "return.xml") / 1000000 << " MB, " << elements << " elements\n"
+    std::cout << "XML return of " << fs::file_size(xmlDir / "return.xml") / 1000000 << " MB, " << elements
+              << " elements\n"
               << bench::ratioLine("XML read back (checked)", readBack, bare, 2.0) << "\n"
               << "  stored (read twice, " << count << " inserts in one transaction): " << xmlStore << " s\n"
               << "  memory growth " << bench::currentResidentKb() - xmlMemory << " kB\n";

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 struct Sums {
     std::int64_t onFile = 0;
     std::int64_t slips = 0;
-    std::int64_t gross = 0;     // line 1 + line 2, cents
+    std::int64_t gross = 0;  // line 1 + line 2, cents
     std::int64_t withheld = 0;
     bool operator==(const Sums&) const = default;
 };
@@ -104,8 +104,7 @@ double throughTotals(const fs::path& dir, Sums& sums)
         std::cerr << "totals did not start\n";
         std::exit(2);
     }
-    while (totals.step(std::chrono::milliseconds(40)) == maintenance::PayerTotals::State::Reading) {
-    }
+    while (totals.step(std::chrono::milliseconds(40)) == maintenance::PayerTotals::State::Reading) { }
     if (totals.state() != maintenance::PayerTotals::State::Finished || !totals.storeCounts()) {
         std::cerr << "totals failed\n";
         std::exit(2);
@@ -132,7 +131,8 @@ double plainAggregate(const fs::path& dir, Sums& sums)
                        -1, &st, nullptr);
     sqlite3_bind_int64(st, 1, 1);
     if (sqlite3_step(st) == SQLITE_ROW)
-        sums = {sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1), sqlite3_column_int64(st, 2), sqlite3_column_int64(st, 3)};
+        sums = {sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1), sqlite3_column_int64(st, 2),
+                sqlite3_column_int64(st, 3)};
     const double t = watch.seconds();
     sqlite3_finalize(st);
     sqlite3_close(db);
@@ -144,7 +144,8 @@ double plainAggregate(const fs::path& dir, Sums& sums)
 int main(int argc, char** argv)
 {
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const auto dir = fs::temp_directory_path() / ("nr4-payer-totals-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    const auto dir = fs::temp_directory_path()
+        / ("nr4-payer-totals-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::create_directories(dir);
     makeData(dir, count);
 

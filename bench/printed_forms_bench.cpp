@@ -34,7 +34,10 @@ namespace fs = std::filesystem;
 // Counts the pages and text items on their way to the PDF.
 class CountingSink : public report::PageSink {
 public:
-    explicit CountingSink(report::PageSink& inner) : m_inner(inner) {}
+    explicit CountingSink(report::PageSink& inner)
+        : m_inner(inner)
+    {
+    }
     bool accept(report::Page&& page) override
     {
         ++pages;
@@ -53,7 +56,8 @@ private:
 // The pages through Qt's PDF writer, for comparison with the program's own.
 class QtPdfSink : public report::PageSink {
 public:
-    explicit QtPdfSink(const fs::path& file) : m_writer(QString::fromStdString(file.string()))
+    explicit QtPdfSink(const fs::path& file)
+        : m_writer(QString::fromStdString(file.string()))
     {
         m_writer.setPageSize(QPageSize(QPageSize::Letter));
         m_writer.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -133,7 +137,8 @@ int main(int argc, char** argv)
     });
     long queued = 0;
     {
-        selection::TagSelection s(globals, {selection::SelectionKind::Payers, selection::job::slips, false}, Language::English, {});
+        selection::TagSelection s(globals, {selection::SelectionKind::Payers, selection::job::slips, false},
+                                  Language::English, {});
         if (!s.open())
             return 2;
         s.start();
@@ -153,16 +158,17 @@ int main(int argc, char** argv)
         forms::SlipPages slips(counted, forms::SlipLayout::ThreePerPage);
         forms::LookupDescriptions lookup(files);
         const auto describe = lookup.function();
-        forms::walkPrintQueue(files, 1, selection::job::slips, nullptr, queued,
-                              [&](const records::Record& e, const records::Record& p) { return slips.add(e, p, describe); });
+        forms::walkPrintQueue(
+            files, 1, selection::job::slips, nullptr, queued,
+            [&](const records::Record& e, const records::Record& p) { return slips.add(e, p, describe); });
         if (!slips.finish()) {
             std::cerr << "PDF failed: " << pdf.error() << "\n";
             std::exit(2);
         }
         pages = counted.pages;
         texts = counted.texts;
-        std::cout << file.filename().string() << ": " << pages << " pages, " << texts << " text items, " << clock.seconds() << " s, "
-                  << fs::file_size(file) / 1024 << " KiB\n";
+        std::cout << file.filename().string() << ": " << pages << " pages, " << texts << " text items, "
+                  << clock.seconds() << " s, " << fs::file_size(file) / 1024 << " KiB\n";
         return clock.seconds();
     };
     double qtPath = 0;
@@ -185,14 +191,16 @@ int main(int argc, char** argv)
         store::FileSet files(globals.fileNamesSource());
         written = forms::writeRecipientPdfs(
             {1, dir / "pdfs", queued, Language::English}, files,
-            [](const fs::path& file, const std::string& title) { return std::make_unique<qt::PdfSink>(file, title); }, nullptr);
+            [](const fs::path& file, const std::string& title) { return std::make_unique<qt::PdfSink>(file, title); },
+            nullptr);
     }
     const double perRecipient = perRecipientClock.seconds();
 
     std::cout << "baseline (form image and as many texts): " << base << " s\n";
     std::cout << bench::ratioLine("slips PDF (Qt's writer) / baseline", qtPath, base, 1.5) << "\n";
     std::cout << bench::ratioLine("slips PDF (direct writer) / baseline", ours, base, 1.5) << "\n";
-    std::cout << "peak resident memory: " << peakKb / 1024 << " MiB (" << kbBefore / 1024 << " MiB before printing; goal under 150 MiB)\n";
+    std::cout << "peak resident memory: " << peakKb / 1024 << " MiB (" << kbBefore / 1024
+              << " MiB before printing; goal under 150 MiB)\n";
     std::cout << "PDF for each recipient: " << written.written.size() << " files, " << perRecipient << " s\n";
     std::cout << bench::ratioLine("per-recipient PDFs / slips PDF (direct writer)", perRecipient, ours, 2.0) << "\n";
     std::cout << bench::ratioLine("per-recipient PDFs / slips PDF (Qt's writer)", perRecipient, qtPath, 2.0) << "\n";

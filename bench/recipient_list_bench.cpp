@@ -48,9 +48,9 @@ void fail(const std::string& what)
 // other payers' recipients.
 void makeFile(const fs::path& dataDir, int count)
 {
-    static const char* surnames[] = {"Adams", "Émond", "brown", "Çelik", "Dupont", "Østergaard", "Nguyen", "O'Brien",
-                                     "Müller", "Lefèvre", "Martin", "Zhang", "Kowalski", "Yilmaz", "Ivanova", "Smith",
-                                     "Tanaka", "Rossi", "García", "Wilson"};
+    static const char* surnames[]
+        = {"Adams",  "Émond", "brown",    "Çelik",  "Dupont",  "Østergaard", "Nguyen", "O'Brien", "Müller", "Lefèvre",
+           "Martin", "Zhang", "Kowalski", "Yilmaz", "Ivanova", "Smith",      "Tanaka", "Rossi",   "García", "Wilson"};
     records::Owner owner;
     records::RecordFile payers(owner, store::payerDef());
     payers.setPath(dataDir / "NR4P160.TPS");
@@ -67,8 +67,8 @@ void makeFile(const fs::path& dataDir, int count)
             fail("payer insert failed");
     }
     auto& r = recipients.record();
-    const int payer = r.field("PAYERAUTOINC"), name = r.field("NAME_01"), city = r.field("CITY"), gross = r.field("BOX16_GROSS"),
-              user = r.field("USER_ID");
+    const int payer = r.field("PAYERAUTOINC"), name = r.field("NAME_01"), city = r.field("CITY"),
+              gross = r.field("BOX16_GROSS"), user = r.field("USER_ID");
     unsigned seed = 4711;
     const int others = count / 5;
     for (int i = 0; i < count + 2 * others; ++i) {
@@ -97,7 +97,10 @@ double timed(const std::function<void()>& action)
 // The same reads with plain statements: every column of each row taken out.
 class Plain {
 public:
-    explicit Plain(const fs::path& file) : m_file(file) {}
+    explicit Plain(const fs::path& file)
+        : m_file(file)
+    {
+    }
     ~Plain() { close(); }
 
     void open()
@@ -128,7 +131,8 @@ public:
         std::string sql = "SELECT " + columns + " FROM data WHERE _reserved = 0 AND PAYERAUTOINC = ?1";
         if (from)
             sql += " AND NAME_01 >= ?2";
-        sql += backward ? " ORDER BY PAYERAUTOINC DESC, NAME_01 DESC, AUTOINC DESC" : " ORDER BY PAYERAUTOINC, NAME_01, AUTOINC";
+        sql += backward ? " ORDER BY PAYERAUTOINC DESC, NAME_01 DESC, AUTOINC DESC"
+                        : " ORDER BY PAYERAUTOINC, NAME_01, AUTOINC";
         sql += " LIMIT " + std::to_string(rows);
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
@@ -143,8 +147,8 @@ public:
             for (int i = 0; i < def.fieldCount(); ++i) {
                 if (def.field(i).type == records::FieldType::Text) {
                     const auto* t = sqlite3_column_text(st, i + 2);
-                    texts[static_cast<std::size_t>(i)].assign(reinterpret_cast<const char*>(t),
-                                                             static_cast<std::size_t>(sqlite3_column_bytes(st, i + 2)));
+                    texts[static_cast<std::size_t>(i)].assign(
+                        reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(st, i + 2)));
                 } else {
                     sum += sqlite3_column_int64(st, i + 2);
                 }
@@ -187,7 +191,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
     const auto dir = fs::temp_directory_path()
-                     / ("nr4-recipient-list-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        / ("nr4-recipient-list-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::create_directories(dir);
     {
         bench::Stopwatch made;

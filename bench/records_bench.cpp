@@ -29,7 +29,8 @@ struct Row {
 
 std::vector<Row> makeRows(int count)
 {
-    static const char* first[] = {"Émile", "zoé", "Adams", "brown", "Çelik", "Dupont", "Østergaard", "Nguyen", "O'Brien", "Müller"};
+    static const char* first[]
+        = {"Émile", "zoé", "Adams", "brown", "Çelik", "Dupont", "Østergaard", "Nguyen", "O'Brien", "Müller"};
     static const char* cities[] = {"Boston", "Paris", "Zürich", "Seattle", "Lyon"};
     std::vector<Row> rows;
     rows.reserve(static_cast<std::size_t>(count));
@@ -56,7 +57,8 @@ double insertThroughLayer(const std::filesystem::path& file, const std::vector<R
         std::exit(2);
     }
     auto& r = recipients.record();
-    const int payer = r.field("PAYERAUTOINC"), name = r.field("NAME_01"), city = r.field("CITY"), gross = r.field("BOX16_GROSS");
+    const int payer = r.field("PAYERAUTOINC"), name = r.field("NAME_01"), city = r.field("CITY"),
+              gross = r.field("BOX16_GROSS");
     bench::Stopwatch watch;
     records::Transaction tx(owner, {&recipients});
     for (const auto& row : rows) {
@@ -123,7 +125,8 @@ double insertPlain(const std::filesystem::path& file, const std::vector<Row>& ro
     sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
     const int payer = def.fieldIndex("PAYERAUTOINC"), id = def.fieldIndex("AUTOINC"), name = def.fieldIndex("NAME_01"),
               city = def.fieldIndex("CITY"), gross = def.fieldIndex("BOX16_GROSS"), prov = def.fieldIndex("PROV"),
-              country = def.fieldIndex("COUNTRY_CODE"), type = def.fieldIndex("RCPTTYPE"), tax = def.fieldIndex("TAXCOUNTRYCODE");
+              country = def.fieldIndex("COUNTRY_CODE"), type = def.fieldIndex("RCPTTYPE"),
+              tax = def.fieldIndex("TAXCOUNTRYCODE");
     bench::Stopwatch watch;
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     for (const auto& row : rows) {
@@ -162,8 +165,8 @@ double readPlain(const std::filesystem::path& file, std::int64_t& checksum)
     std::string columns = "rowid, _rev";
     for (int i = 0; i < def.fieldCount(); ++i)
         columns += std::string(", \"") + std::string(def.field(i).name) + "\"";
-    const std::string sql = "SELECT " + columns
-        + " FROM data WHERE _reserved = 0 ORDER BY PAYERAUTOINC, NAME_01, AUTOINC";
+    const std::string sql
+        = "SELECT " + columns + " FROM data WHERE _reserved = 0 ORDER BY PAYERAUTOINC, NAME_01, AUTOINC";
     sqlite3_stmt* st = nullptr;
     bench::Stopwatch watch;
     sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
@@ -176,7 +179,8 @@ double readPlain(const std::filesystem::path& file, std::int64_t& checksum)
         for (int i = 0; i < def.fieldCount(); ++i) {
             if (def.field(i).type == records::FieldType::Text) {
                 const auto* t = sqlite3_column_text(st, i + 2);
-                texts[static_cast<std::size_t>(i)].assign(reinterpret_cast<const char*>(t), static_cast<std::size_t>(sqlite3_column_bytes(st, i + 2)));
+                texts[static_cast<std::size_t>(i)].assign(reinterpret_cast<const char*>(t),
+                                                          static_cast<std::size_t>(sqlite3_column_bytes(st, i + 2)));
             } else {
                 numbers[static_cast<std::size_t>(i)] = sqlite3_column_int64(st, i + 2);
             }
@@ -194,7 +198,8 @@ double readPlain(const std::filesystem::path& file, std::int64_t& checksum)
 int main(int argc, char** argv)
 {
     const int count = argc > 1 ? std::atoi(argv[1]) : 200000;
-    const auto dir = std::filesystem::temp_directory_path() / ("nr4-records-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    const auto dir = std::filesystem::temp_directory_path()
+        / ("nr4-records-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::filesystem::create_directories(dir);
     const auto rows = makeRows(count);
 

@@ -135,7 +135,8 @@ double importThroughProgram(const fs::path& dir, long long& recipients)
     const auto outcome = transfer::importPriorYear(request, nullptr);
     const double t = watch.seconds();
     if (!outcome.failure.ok())
-        fail("import failed: message " + std::to_string(outcome.failure.message()) + " " + outcome.failure.value("ErrorText"));
+        fail("import failed: message " + std::to_string(outcome.failure.message()) + " "
+             + outcome.failure.value("ErrorText"));
     recipients = outcome.recipients;
     return t;
 }

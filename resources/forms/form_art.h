@@ -9,11 +9,11 @@
 namespace nr4::forms::art {
 
 struct FormImage {
-    std::string_view name;      // "NR4Slip14"
+    std::string_view name;  // "NR4Slip14"
     std::string_view resource;  // ":/forms/NR4Slip14.svg"
     int width;
     int height;
-    int pageX;                  // where the forms draw it on a letter page
+    int pageX;  // where the forms draw it on a letter page
     int pageY;
 };
 

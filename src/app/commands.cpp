@@ -67,7 +67,8 @@ int runProgram(int argc, char** argv)
         if (command.name != name)
             continue;
         std::error_code ec;
-        cli::Invocation call{{}, std::filesystem::current_path(ec), settings::settingsDirectory(), std::cout, std::cerr, argc, argv};
+        cli::Invocation call{
+            {}, std::filesystem::current_path(ec), settings::settingsDirectory(), std::cout, std::cerr, argc, argv};
         for (qsizetype i = 1; i < words.size(); ++i)
             call.args.push_back(words[i].toStdString());
         if (cli::asksForHelp(call.args)) {

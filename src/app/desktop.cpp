@@ -63,10 +63,11 @@ int runDesktop(int argc, char** argv, const Screenshot* screenshot)
     for (const auto& notice : started.notices)
         ui.show(notice);
 
+    // Outlives the block below: the screenshot's timers read it from the event loop.
+    bool idle = false;
     if (screenshot) {
         // The commands run from the event loop: a modal message one of them opens
         // cannot hold back the picture, which is taken with the message in it.
-        bool idle = false;
         QTimer::singleShot(0, &frame, [&] {
             for (const auto& c : screenshot->commands)
                 frame.runCommand(c);
@@ -159,9 +160,12 @@ int screenshotRun(cli::Invocation& call)
 
 cli::Command screenshotCommand()
 {
-    return {"screenshot", "screenshot FILE.png [--command ?ITEM]... [--wait MS]",
-            "start the desktop, run the menu commands given, and save a\npicture of the main window (use under xvfb-run)", {},
-            screenshotRun};
+    return {
+        "screenshot",
+        "screenshot FILE.png [--command ?ITEM]... [--wait MS]",
+        "start the desktop, run the menu commands given, and save a\npicture of the main window (use under xvfb-run)",
+        {},
+        screenshotRun};
 }
 
 }  // namespace nr4::app

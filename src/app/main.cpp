@@ -1,6 +1,3 @@
 #include "app/commands.h"
 
-int main(int argc, char** argv)
-{
-    return nr4::app::runProgram(argc, argv);
-}
+int main(int argc, char** argv) { return nr4::app::runProgram(argc, argv); }

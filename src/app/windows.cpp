@@ -33,14 +33,8 @@ void registerWindows(shell::WindowRegistry& registry)
     shell::registerInfoWindows(registry);
 }
 
-std::unique_ptr<ui::Ui> makeDesktopUi()
-{
-    return std::make_unique<qt::QtUi>();
-}
+std::unique_ptr<ui::Ui> makeDesktopUi() { return std::make_unique<qt::QtUi>(); }
 
-shell::HelpOpener helpOpener()
-{
-    return shell::openHelpCommand;
-}
+shell::HelpOpener helpOpener() { return shell::openHelpCommand; }
 
 }  // namespace nr4::app

@@ -5,7 +5,9 @@
 
 #include <memory>
 
-namespace nr4::ui { class Ui; }
+namespace nr4::ui {
+class Ui;
+}
 
 // What the desktop program is made of: the windows each subsystem adds to the
 // frame, and the desktop's services.

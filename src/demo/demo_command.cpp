@@ -62,7 +62,8 @@ int run(cli::Invocation& call)
             continue;
         const auto n = count(parser.value(*option));
         if (!n)
-            return cli::usageError(call.err, "demo", "--" + option->names().front().toStdString() + " takes a number above 0");
+            return cli::usageError(call.err, "demo",
+                                   "--" + option->names().front().toStdString() + " takes a number above 0");
         (option == &payers ? demo.payers : demo.recipients) = *n;
     }
     std::error_code ec;
@@ -86,8 +87,11 @@ int run(cli::Invocation& call)
 
 cli::Command demoCommand()
 {
-    return {"demo", "demo DIR [--payers N] [--recipients M]",
-            "write a demonstration data set (an operator, the\ntransmitter, payers and recipients) into DIR", {}, run};
+    return {"demo",
+            "demo DIR [--payers N] [--recipients M]",
+            "write a demonstration data set (an operator, the\ntransmitter, payers and recipients) into DIR",
+            {},
+            run};
 }
 
 }  // namespace nr4::demo

@@ -26,7 +26,7 @@ using store::FileId;
 struct Place {
     std::string_view city;
     std::string_view prov;
-    std::int64_t provRow;       // topic 4
+    std::int64_t provRow;  // topic 4
     std::string_view postalCode;
     std::string_view street;
 };
@@ -47,15 +47,17 @@ constexpr Place canadianPlaces[] = {
 
 struct Country {
     std::string_view code;
-    std::int64_t row;           // topic 1
-    bool french;                // correspondence in French
+    std::int64_t row;  // topic 1
+    bool french;  // correspondence in French
     std::vector<Place> places;  // the province is "ZZ" outside the United States
 };
 
 const std::vector<Country>& countries()
 {
     static const std::vector<Country> list{
-        {"USA", 1, false,
+        {"USA",
+         1,
+         false,
          {{"New York", "NY", 370, "10001", "Fifth Avenue"},
           {"San Francisco", "CA", 338, "94105", "Market Street"},
           {"Miami", "FL", 343, "33131", "Brickell Avenue"},
@@ -63,7 +65,11 @@ const std::vector<Country>& countries()
           {"Austin", "TX", 380, "78701", "Congress Avenue"},
           {"Chicago", "IL", 349, "60601", "North Michigan Avenue"},
           {"Boston", "MA", 354, "02108", "Beacon Street"}}},
-        {"FRA", 77, true, {{"Paris", "ZZ", 389, "75008", "rue du Faubourg Saint-Honoré"}, {"Lyon", "ZZ", 389, "69002", "quai Saint-Antoine"}}},
+        {"FRA",
+         77,
+         true,
+         {{"Paris", "ZZ", 389, "75008", "rue du Faubourg Saint-Honoré"},
+          {"Lyon", "ZZ", 389, "69002", "quai Saint-Antoine"}}},
         {"BEL", 21, true, {{"Bruxelles", "ZZ", 389, "1000", "boulevard Anspach"}}},
         {"CHE", 43, true, {{"Genève", "ZZ", 389, "1204", "rue du Rhône"}}},
         {"DEU", 61, false, {{"München", "ZZ", 389, "80331", "Maximilianstraße"}}},
@@ -93,19 +99,19 @@ constexpr std::int64_t largestAmount = 99999999999;
 constexpr std::int64_t provinceQuebec = 330;
 
 constexpr std::string_view payerFirst[] = {
-    "Côté",      "Lefèvre",    "Gagnon",      "Bélanger", "Maple Leaf", "Pacifique", "Laurentides", "Northern",
-    "Château",   "Saint-Éloi", "Atlantique",  "Prairie",  "Hélios",     "Boréal",    "Fjord",       "Québécor",
-    "Ste-Agathe", "Great Lakes", "Outaouais", "Cèdres",
+    "Côté",     "Lefèvre",  "Gagnon",     "Bélanger",    "Maple Leaf", "Pacifique", "Laurentides",
+    "Northern", "Château",  "Saint-Éloi", "Atlantique",  "Prairie",    "Hélios",    "Boréal",
+    "Fjord",    "Québécor", "Ste-Agathe", "Great Lakes", "Outaouais",  "Cèdres",
 };
 constexpr std::string_view payerSecond[] = {
-    " Placements inc.", " & Fils ltée",   " Redevances Ltd.", " Fiducie",        " Immobilier",
+    " Placements inc.", " & Fils ltée",   " Redevances Ltd.", " Fiducie",       " Immobilier",
     " Énergie inc.",    " Holdings Ltd.", " Éditions",        " Pension Trust", " Gestion ltée",
     " Royalties Corp.", " Capital",       " Bois d'œuvre",    " Hydro inc.",    " Coopérative",
 };
 constexpr std::string_view surnames[] = {
-    "Dupré",  "Lefèvre", "Müller",  "Núñez",   "Bélanger", "Østergaard", "Schäfer", "Gómez",  "O'Brien", "Björk",
-    "Côté",   "Lévesque", "Smith",  "Johnson", "Rossi",    "Tanaka",     "Dubois",  "Lambert", "Mercier", "Girard",
-    "Fournier", "Leclerc", "Ferrari", "Jansen", "García",  "Çelik",      "Bouchard", "Chénier", "Noël",   "Åberg",
+    "Dupré",    "Lefèvre",  "Müller",  "Núñez",   "Bélanger", "Østergaard", "Schäfer",  "Gómez",   "O'Brien", "Björk",
+    "Côté",     "Lévesque", "Smith",   "Johnson", "Rossi",    "Tanaka",     "Dubois",   "Lambert", "Mercier", "Girard",
+    "Fournier", "Leclerc",  "Ferrari", "Jansen",  "García",   "Çelik",      "Bouchard", "Chénier", "Noël",    "Åberg",
 };
 constexpr std::string_view givenNames[] = {
     "Hélène", "François", "Zoë",   "José",  "Élodie", "Jérôme", "Ingrid", "Marie-Ève", "Benoît", "Chloé",
@@ -117,12 +123,12 @@ constexpr std::string_view companies[] = {
     "Müller Lizenzen AG",         "Hudson River Capital LLC", "Compañía Minera del Sur", "Château Lafleur SARL",
 };
 constexpr std::string_view trusts[] = {
-    "Fiducie familiale Dupré", "The Whitmore Family Trust", "Succession Lévesque", "Fondation Noël-Chénier",
-    "Estate of Margaret O'Brien",
+    "Fiducie familiale Dupré", "The Whitmore Family Trust",  "Succession Lévesque",
+    "Fondation Noël-Chénier",  "Estate of Margaret O'Brien",
 };
 constexpr std::string_view governments[] = {
-    "Gouvernement du Sénégal", "Ministère des Finances", "State of Washington Pension", "Ville de Genève",
-    "Republic of Ireland Treasury",
+    "Gouvernement du Sénégal", "Ministère des Finances",       "State of Washington Pension",
+    "Ville de Genève",         "Republic of Ireland Treasury",
 };
 constexpr std::string_view exemptionCodes = "GHIMNOPQRSTU";
 constexpr std::string_view memos[] = {
@@ -133,7 +139,6 @@ constexpr std::string_view memos[] = {
     "Envoyer les feuillets en français.",
     "Payer also files T5 slips.",
 };
-
 
 std::string digits(std::uint32_t value, int width)
 {
@@ -147,12 +152,16 @@ std::string digits(std::uint32_t value, int width)
 // of these tables, reported rather than written half.
 class Fill {
 public:
-    explicit Fill(Record& record) : m_record(record) {}
+    explicit Fill(Record& record)
+        : m_record(record)
+    {
+    }
 
     Fill& text(std::string_view field, std::string_view value)
     {
         const int f = m_record.field(field);
-        note(m_record.setText(f, std::string(text::firstCharacters(value, static_cast<std::size_t>(m_record.def().field(f).size)))));
+        note(m_record.setText(
+            f, std::string(text::firstCharacters(value, static_cast<std::size_t>(m_record.def().field(f).size)))));
         return *this;
     }
     Fill& number(std::string_view field, std::int64_t value)
@@ -175,14 +184,18 @@ private:
 
 class Generator {
 public:
-    explicit Generator(std::uint32_t seed) : m_rng(seed) {}
+    explicit Generator(std::uint32_t seed)
+        : m_rng(seed)
+    {
+    }
 
     // Uniform enough for made-up data; the engine's output is the same on every platform.
     std::uint32_t pick(std::uint32_t n) { return n == 0 ? 0 : static_cast<std::uint32_t>(m_rng() % n); }
-    template <typename T, std::size_t N>
-    const T& of(const T (&items)[N]) { return items[pick(N)]; }
-    template <typename T>
-    const T& of(const std::vector<T>& items) { return items[pick(static_cast<std::uint32_t>(items.size()))]; }
+    template <typename T, std::size_t N> const T& of(const T (&items)[N]) { return items[pick(N)]; }
+    template <typename T> const T& of(const std::vector<T>& items)
+    {
+        return items[pick(static_cast<std::uint32_t>(items.size()))];
+    }
     bool chance(int percent) { return static_cast<int>(pick(100)) < percent; }
 
 private:
@@ -369,7 +382,8 @@ private:
             .number("NUMBERONFILE", std::min(totals.onFile, largestCount))
             .number("NUMBERSLIPSNR", std::min(totals.slips, largestCount))
             .text("MEMO", m_gen.of(memos))
-            .number("ISESTATEORTRUST", name.find("Fiducie") != std::string::npos || name.find("Trust") != std::string::npos ? 1 : 0)
+            .number("ISESTATEORTRUST",
+                    name.find("Fiducie") != std::string::npos || name.find("Trust") != std::string::npos ? 1 : 0)
             .text("NR_ACCTNUMBER", account)
             .number("TAXREMITTANCES", std::min(totals.withheld, largestAmount))
             .number("LANGUAGEISFRENCH", french ? 1 : 0)
@@ -426,9 +440,12 @@ private:
                 f.text("SURNAME_2", surname2).text("GIVEN_2", given2);
                 f.text("NAME_02", std::string(surname2) + ", " + std::string(given2));
             }
-            f.text("FOREIGNSIN", digits(m_gen.pick(1000), 3) + "-" + digits(m_gen.pick(100), 2) + "-" + digits(m_gen.pick(10000), 4));
+            f.text("FOREIGNSIN",
+                   digits(m_gen.pick(1000), 3) + "-" + digits(m_gen.pick(100), 2) + "-" + digits(m_gen.pick(10000), 4));
         } else {
-            const auto name = type == '3' ? m_gen.of(companies) : type == '4' ? m_gen.of(trusts) : m_gen.of(governments);
+            const auto name = type == '3' ? m_gen.of(companies)
+                : type == '4'             ? m_gen.of(trusts)
+                                          : m_gen.of(governments);
             f.text("NAME_01", name);
             f.text("NAME_02", m_gen.chance(30) ? "Attn: Service de la comptabilité" : "");
             f.text("FOREIGNSIN", std::string(country.code.substr(0, 2)) + digits(m_gen.pick(1000000000), 9));
@@ -455,7 +472,8 @@ private:
             const std::int64_t kept = cents * rate / 100;
             f.number(gross, cents).number(tax, kept);
             if (rate == 0)
-                f.text(code, std::string(1, exemptionCodes[m_gen.pick(static_cast<std::uint32_t>(exemptionCodes.size()))]));
+                f.text(code,
+                       std::string(1, exemptionCodes[m_gen.pick(static_cast<std::uint32_t>(exemptionCodes.size()))]));
             withheld += kept;
         };
         if (lines < 10) {
@@ -569,13 +587,15 @@ DemoDataOutcome writeDemoData(const std::filesystem::path& dir, int payers, int 
     return writeDemoData(options);
 }
 
-bool copyLookupFiles(const std::vector<std::filesystem::path>& sources, const std::filesystem::path& dir, std::string& error)
+bool copyLookupFiles(const std::vector<std::filesystem::path>& sources, const std::filesystem::path& dir,
+                     std::string& error)
 {
     namespace fs = std::filesystem;
     constexpr const char* names[] = {"English.TPS", "French.TPS"};
     for (const auto& source : sources) {
         std::error_code ec;
-        if (source.empty() || !fs::is_regular_file(source / names[0], ec) || !fs::is_regular_file(source / names[1], ec))
+        if (source.empty() || !fs::is_regular_file(source / names[0], ec)
+            || !fs::is_regular_file(source / names[1], ec))
             continue;
         for (const char* name : names) {
             if (fs::equivalent(source / name, dir / name, ec))

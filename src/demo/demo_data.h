@@ -12,8 +12,8 @@
 namespace nr4::demo {
 
 struct DemoDataOptions {
-    std::filesystem::path startupDir;     // operators, transmitter
-    std::filesystem::path dataDir;        // payers and recipients; empty: the start-up directory
+    std::filesystem::path startupDir;  // operators, transmitter
+    std::filesystem::path dataDir;  // payers and recipients; empty: the start-up directory
     int payers = 25;
     int recipients = 400;
     std::uint32_t seed = 20161231;
@@ -21,7 +21,7 @@ struct DemoDataOptions {
 
 struct DemoDataOutcome {
     bool ok = false;
-    std::string error;                    // one line, English, when not ok
+    std::string error;  // one line, English, when not ok
     long long payers = 0;
     long long recipients = 0;
     long long recipientsWithSlips = 0;
@@ -37,6 +37,7 @@ DemoDataOutcome writeDemoData(const std::filesystem::path& dir, int payers, int 
 // sources that holds both into dir, so that the data set opens with every
 // description. False with one line, English, in error when none holds them
 // or a copy fails.
-bool copyLookupFiles(const std::vector<std::filesystem::path>& sources, const std::filesystem::path& dir, std::string& error);
+bool copyLookupFiles(const std::vector<std::filesystem::path>& sources, const std::filesystem::path& dir,
+                     std::string& error);
 
 }  // namespace nr4::demo

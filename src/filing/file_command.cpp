@@ -96,8 +96,9 @@ std::vector<std::int64_t> choosePayers(store::FileSet& files, const FileCommandO
             ids.push_back(id);
         } else if (named) {
             err << "nr4: " << (o.ignoreErrors ? "warning: " : "") << "payer " << id << " ("
-                << text::trimRight(r.text("SLIPNAME_01")) << ") is not taken by the electronic return: "
-                << exclusionText(why, o, kind) << (o.ignoreErrors ? "; left out" : "") << "\n";
+                << text::trimRight(r.text("SLIPNAME_01"))
+                << ") is not taken by the electronic return: " << exclusionText(why, o, kind)
+                << (o.ignoreErrors ? "; left out" : "") << "\n";
             ok = ok && o.ignoreErrors;
         }
     }
@@ -120,7 +121,6 @@ std::vector<std::int64_t> choosePayers(store::FileSet& files, const FileCommandO
     }
     return ids;
 }
-
 
 }  // namespace
 
@@ -297,7 +297,8 @@ int runFileCommand(const FileCommandOptions& o, const std::filesystem::path& sta
     request.workDirectory = startupDir;
     request.language = language;
 
-    const auto result = runReturn(request, files, ui, [&](const std::vector<Problem>& found) { return o.ignoreErrors || !hasErrors(found); });
+    const auto result = runReturn(
+        request, files, ui, [&](const std::vector<Problem>& found) { return o.ignoreErrors || !hasErrors(found); });
     for (const auto& p : result.problems) {
         err << severityText(p.severity, language) << ": ";
         if (!p.payer.empty())

@@ -19,13 +19,13 @@ struct FileCommandOptions {
     // transmitter record. A kind given is kept there for the next run.
     std::optional<std::string> dataType;
     int submission = 0;
-    std::optional<long long> randomNumber;   // drawn when absent
+    std::optional<long long> randomNumber;  // drawn when absent
     bool allPayers = false;
     std::vector<long long> payerIds;
     std::vector<std::string> payerIdentifiers;
-    std::string operatorName;                // the only operator when empty
+    std::string operatorName;  // the only operator when empty
     bool ignoreErrors = false;
-    std::string dataDirectory;               // empty: the one of the settings
+    std::string dataDirectory;  // empty: the one of the settings
 };
 
 // Options from the words after "file"; a usage error gives nothing and its text.

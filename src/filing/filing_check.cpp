@@ -32,8 +32,8 @@ constexpr Text emailField{"E-mail", "Courriel"};
 constexpr Text accountField{"NR account number", "Numéro de compte de non-résident"};
 constexpr Text contactField{"Summary contact", "Personne-ressource du sommaire"};
 constexpr Text contactPhoneField{"Summary contact telephone", "Téléphone de la personne-ressource du sommaire"};
-constexpr Text incomeCodeFields[2] = {{"Income code, line 1", "Code de revenu, ligne 1"},
-                                      {"Income code, line 2", "Code de revenu, ligne 2"}};
+constexpr Text incomeCodeFields[2]
+    = {{"Income code, line 1", "Code de revenu, ligne 1"}, {"Income code, line 2", "Code de revenu, ligne 2"}};
 constexpr Text currencyFields[2] = {{"Currency, line 1", "Devise, ligne 1"}, {"Currency, line 2", "Devise, ligne 2"}};
 constexpr Text nr601Fields[2] = {{"Gross income on NR601 and NR602", "Revenu brut des NR601 et NR602"},
                                  {"Tax on NR601 and NR602", "Impôt des NR601 et NR602"}};
@@ -64,10 +64,12 @@ constexpr Text emailText{"\"%Value\" does not look like an e-mail address.",
                          "« %Value » ne semble pas être une adresse de courriel."};
 constexpr Text accountText{"Must be three letters and six digits (now \"%Value\").",
                            "Doit compter trois lettres et six chiffres (actuellement « %Value »)."};
-constexpr Text incomeCodeText{"Slips of this payer have amounts on this line, but its income code is \"%Value\".",
-                              "Des feuillets de ce payeur ont des montants à cette ligne, mais son code de revenu est « %Value »."};
-constexpr Text currencyText{"Slips of this payer have amounts on this line, but it has no currency code (now \"%Value\").",
-                            "Des feuillets de ce payeur ont des montants à cette ligne, mais il n'a pas de code de devise (actuellement « %Value »)."};
+constexpr Text incomeCodeText{
+    "Slips of this payer have amounts on this line, but its income code is \"%Value\".",
+    "Des feuillets de ce payeur ont des montants à cette ligne, mais son code de revenu est « %Value »."};
+constexpr Text currencyText{
+    "Slips of this payer have amounts on this line, but it has no currency code (now \"%Value\").",
+    "Des feuillets de ce payeur ont des montants à cette ligne, mais il n'a pas de code de devise (actuellement « %Value »)."};
 constexpr Text negativeText{"Negative amount (%Value): it cannot be filed.",
                             "Montant négatif (%Value) : il ne peut être produit."};
 constexpr Text otherYearText{"Left out: its tax year is not this return's.",
@@ -87,17 +89,16 @@ constexpr Text controlText{"Holds a control character (code %Value), which canno
                            "Contient un caractère de contrôle (code %Value), qui ne peut être produit."};
 constexpr Text tooLongText{"Longer than the %Value characters the field holds.",
                            "Plus long que les %Value caractères que contient le champ."};
-constexpr Text orphanText{"Its payer (id %Value) is not on file: the recipient is left out of every return.",
-                          "Son payeur (numéro %Value) n'est pas au fichier : le bénéficiaire est exclu de toute déclaration."};
+constexpr Text orphanText{
+    "Its payer (id %Value) is not on file: the recipient is left out of every return.",
+    "Son payeur (numéro %Value) n'est pas au fichier : le bénéficiaire est exclu de toute déclaration."};
 constexpr Text recipientField{"Recipient", "Bénéficiaire"};
 
 constexpr Text errorWord{"Error", "Erreur"};
 constexpr Text warningWord{"Warning", "Avertissement"};
 
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
-
 
 bool tenDigits(std::int64_t phone) { return phone >= 1'000'000'000 && phone <= 9'999'999'999; }
 
@@ -106,11 +107,12 @@ std::string_view code3(std::string_view code)
     return text::trimBlanks(code.substr(0, std::min<std::size_t>(3, code.size())));
 }
 
-
 class Checker {
 public:
     Checker(const CheckRun& run, const Record& transmitter, store::FileSet& files)
-        : m_run(run), m_transmitter(transmitter), m_files(files)
+        : m_run(run)
+        , m_transmitter(transmitter)
+        , m_files(files)
     {
     }
 
@@ -175,7 +177,8 @@ void Checker::address(std::string_view country, std::string_view province, std::
 void Checker::report(const std::vector<store::Finding>& found)
 {
     for (const auto& f : found)
-        add(f.warning ? Severity::Warning : Severity::Error, Text{f.label.en, f.label.fr}, Text{f.what.en, f.what.fr}, f.value);
+        add(f.warning ? Severity::Warning : Severity::Error, Text{f.label.en, f.label.fr}, Text{f.what.en, f.what.fr},
+            f.value);
 }
 
 // Texts another program wrote: a control character or more characters than
@@ -442,7 +445,8 @@ std::string severityText(Severity severity, Language language)
 
 bool hasErrors(const std::vector<Problem>& problems)
 {
-    return std::any_of(problems.begin(), problems.end(), [](const Problem& p) { return p.severity == Severity::Error; });
+    return std::any_of(problems.begin(), problems.end(),
+                       [](const Problem& p) { return p.severity == Severity::Error; });
 }
 
 std::uintmax_t estimatedXmlBytes(std::uintmax_t workFileBytes)

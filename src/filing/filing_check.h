@@ -23,12 +23,12 @@ enum class Severity { Error, Warning };
 
 struct Problem {
     Severity severity = Severity::Error;
-    std::int64_t payerId = 0;      // 0: the transmitter or the return as a whole
+    std::int64_t payerId = 0;  // 0: the transmitter or the return as a whole
     std::int64_t recipientId = 0;  // 0: the payer itself
-    std::string payer;             // as messages name it (name line 1, identifier)
+    std::string payer;  // as messages name it (name line 1, identifier)
     std::string recipient;
-    shell::Text field;             // what is wrong is in this field
-    shell::Text what;              // what is wrong; %Value stands for the value found
+    shell::Text field;  // what is wrong is in this field
+    shell::Text what;  // what is wrong; %Value stands for the value found
     text::Placeholders values;
 
     std::string fieldText(Language language) const { return field.in(language); }
@@ -41,8 +41,8 @@ bool hasErrors(const std::vector<Problem>& problems);
 struct CheckRun {
     store::TaxYear filingTaxYear = store::TaxYear::current();  // G:FilingTaxYear
     std::vector<std::int64_t> payerIds;  // the selected payers
-    std::int64_t user = 0;               // G:User, for the payers whose contact is the operator's
-    std::filesystem::path workFile;      // "NR4RCTTAX.001" once written: the XML's size is estimated from it
+    std::int64_t user = 0;  // G:User, for the payers whose contact is the operator's
+    std::filesystem::path workFile;  // "NR4RCTTAX.001" once written: the XML's size is estimated from it
 };
 
 // The largest XML file the Internet filing service takes, and a generous

@@ -23,7 +23,8 @@ std::string recipientLabel(const records::Record& recipient) { return labelOf(re
 
 void showNotice(ui::Ui& ui, Language language, const shell::Text& text, const text::Placeholders& values)
 {
-    ui.show(ui::notice(returnTitle.in(language), text::replacePlaceholders(text.in(language), values), ui::Beep::Exclamation));
+    ui.show(ui::notice(returnTitle.in(language), text::replacePlaceholders(text.in(language), values),
+                       ui::Beep::Exclamation));
 }
 
 StepProgress::StepProgress(ui::Ui& ui, Language language)

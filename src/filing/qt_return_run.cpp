@@ -27,11 +27,15 @@ namespace {
 using shell::Text;
 
 constexpr Text title{"Check Before Filing", "Vérification avant la production"};
-constexpr Text errorsText{"The tax authority refuses a whole return for one bad slip.|Go on all the same?",
-                          "L'autorité fiscale refuse toute une déclaration pour un seul feuillet erroné.|Continuer quand même?"};
+constexpr Text errorsText{
+    "The tax authority refuses a whole return for one bad slip.|Go on all the same?",
+    "L'autorité fiscale refuse toute une déclaration pour un seul feuillet erroné.|Continuer quand même?"};
 constexpr Text warningsText{"These points deserve a look before the return is sent.",
                             "Ces points méritent un coup d'œil avant l'envoi de la déclaration."};
-constexpr Text headings[] = {{"Kind", "Genre"}, {"Payer", "Payeur"}, {"Recipient", "Bénéficiaire"}, {"Field", "Champ"},
+constexpr Text headings[] = {{"Kind", "Genre"},
+                             {"Payer", "Payeur"},
+                             {"Recipient", "Bénéficiaire"},
+                             {"Field", "Champ"},
                              {"What is wrong", "Problème"}};
 constexpr Text copyCaption{"&Copy", "&Copier"};
 constexpr Text printCaption{"&Print ...", "&Imprimer ..."};
@@ -44,8 +48,8 @@ std::vector<QStringList> rows(const std::vector<filing::Problem>& problems, Lang
 {
     std::vector<QStringList> out;
     for (const auto& p : problems)
-        out.push_back({q(filing::severityText(p.severity, language)), q(p.payer), q(p.recipient), q(p.fieldText(language)),
-                       q(p.text(language))});
+        out.push_back({q(filing::severityText(p.severity, language)), q(p.payer), q(p.recipient),
+                       q(p.fieldText(language)), q(p.text(language))});
     return out;
 }
 
@@ -92,7 +96,8 @@ bool showFilingProblems(const std::vector<filing::Problem>& problems, Language l
         QPrintDialog choose(&printer, &dialog);
         if (choose.exec() != QDialog::Accepted)
             return;
-        QString html = "<h3>" + q(title.in(language)).toHtmlEscaped() + "</h3><table border=1 cellspacing=0 cellpadding=3><tr>";
+        QString html
+            = "<h3>" + q(title.in(language)).toHtmlEscaped() + "</h3><table border=1 cellspacing=0 cellpadding=3><tr>";
         for (const auto& h : heads)
             html += "<th>" + h.toHtmlEscaped() + "</th>";
         html += "</tr>";

@@ -174,8 +174,9 @@ void ReturnOptionsForm::rebuild()
 records::ValueOr<std::optional<ReturnChoice>> ReturnOptionsForm::complete()
 {
     m_randomHighlighted = m_randomNumber == undrawnRandomNumber || m_randomNumber < lowestRandomNumber
-                          || m_randomNumber > highestRandomNumber;
-    m_submissionHighlighted = m_submissionNumber < lowestSubmissionNumber || m_submissionNumber > highestSubmissionNumber;
+        || m_randomNumber > highestRandomNumber;
+    m_submissionHighlighted
+        = m_submissionNumber < lowestSubmissionNumber || m_submissionNumber > highestSubmissionNumber;
 
     // Continue keeps the kind of return for the next run, whether or not the
     // return goes on.

@@ -52,9 +52,9 @@ std::string randomNumberText(std::int64_t randomNumber);
 // What the later steps of the return take from the options.
 struct ReturnChoice {
     store::TaxYear filingTaxYear = store::TaxYear::current();  // G:FilingTaxYear
-    std::string xmlFileNameShort;   // G:XMLFileNameShort
-    std::string xmlFileName;        // G:XMLFileName: the data directory and the short name
-    std::string dataType;           // TRA:FEDDATATYPE as saved
+    std::string xmlFileNameShort;  // G:XMLFileNameShort
+    std::string xmlFileName;  // G:XMLFileName: the data directory and the short name
+    std::string dataType;  // TRA:FEDDATATYPE as saved
     int submissionNumber = 0;
     std::int64_t randomNumber = 0;
 };

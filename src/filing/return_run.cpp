@@ -24,8 +24,9 @@ constexpr shell::Text busyText{
 constexpr shell::Text lockFailedText{"The lock file %File could not be made: %ErrorText",
                                      "Le fichier de verrou %File n'a pu être créé : %ErrorText"};
 constexpr shell::Text writtenTitle{"Electronic Return Written", "Déclaration électronique écrite"};
-constexpr shell::Text writtenText{"The return of %Returns payer(s) with %Slips slip(s) was written to|%File",
-                                  "La déclaration de %Returns payeur(s) avec %Slips feuillet(s) a été écrite dans|%File"};
+constexpr shell::Text writtenText{
+    "The return of %Returns payer(s) with %Slips slip(s) was written to|%File",
+    "La déclaration de %Returns payeur(s) avec %Slips feuillet(s) a été écrite dans|%File"};
 
 }  // namespace
 
@@ -57,7 +58,8 @@ ReturnRunResult runReturn(const ReturnRunRequest& request, store::FileSet& files
     auto transmitter = returnTransmitter(files, request.choice.dataType, failure);
     if (!transmitter) {
         if (failure.message())
-            ui.show(shell::recordMessage(shell::messageTable(request.language), failure.message(), failure.failure().values));
+            ui.show(shell::recordMessage(shell::messageTable(request.language), failure.message(),
+                                         failure.failure().values));
         else
             ui.show(ui::notice(noTransmitterTitle.in(request.language), noTransmitterText.in(request.language)));
         return result;
@@ -88,24 +90,25 @@ ReturnRunResult runReturn(const ReturnRunRequest& request, store::FileSet& files
         if (lockError.empty()) {
             ui.show(ui::notice(busyTitle.in(request.language), busyText.in(request.language)));
         } else {
-            ui.show(ui::notice(busyTitle.in(request.language),
-                               text::replacePlaceholders(lockFailedText.in(request.language),
-                                                         {{"File", lockPath.filename().string()}, {"ErrorText", lockError}})));
+            ui.show(ui::notice(
+                busyTitle.in(request.language),
+                text::replacePlaceholders(lockFailedText.in(request.language),
+                                          {{"File", lockPath.filename().string()}, {"ErrorText", lockError}})));
         }
         result.busy = lockError.empty();
         return result;
     }
 
-    FilingRun run{request.choice.filingTaxYear, request.payerIds, request.user, request.workDirectory, request.language};
+    FilingRun run{request.choice.filingTaxYear, request.payerIds, request.user, request.workDirectory,
+                  request.language};
     const MakeFileResult made = makeWorkFiles(run, *transmitter, files, ui);
     if (!made.completed()) {
         result.outcome = made.outcome;
         return result;
     }
-    const XmlResult xml = writeXmlReturn(
-        XmlRun{returnWorkFilePath(request.workDirectory), request.choice.xmlFileName, request.choice.xmlFileNameShort,
-               request.language},
-        ui);
+    const XmlResult xml = writeXmlReturn(XmlRun{returnWorkFilePath(request.workDirectory), request.choice.xmlFileName,
+                                                request.choice.xmlFileNameShort, request.language},
+                                         ui);
     result.outcome = xml.outcome;
     result.returns = xml.returns;
     result.slips = xml.slips;

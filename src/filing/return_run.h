@@ -13,21 +13,21 @@
 namespace nr4::filing {
 
 struct ReturnRunRequest {
-    ReturnChoice choice;                    // year, kind, file name from the options
-    std::vector<std::int64_t> payerIds;     // the selected payers, in filing order
-    std::int64_t user = 0;                  // G:User
-    std::filesystem::path workDirectory;    // the start-up directory
+    ReturnChoice choice;  // year, kind, file name from the options
+    std::vector<std::int64_t> payerIds;  // the selected payers, in filing order
+    std::int64_t user = 0;  // G:User
+    std::filesystem::path workDirectory;  // the start-up directory
     Language language = Language::English;
 };
 
 struct ReturnRunResult {
     RunOutcome outcome = RunOutcome::Stopped;
-    std::vector<Problem> problems;          // found before filing
-    bool refusedForProblems = false;        // errors found and the user did not go on
-    bool busy = false;                      // another run was writing the return in the directory
+    std::vector<Problem> problems;  // found before filing
+    bool refusedForProblems = false;  // errors found and the user did not go on
+    bool busy = false;  // another run was writing the return in the directory
     int returns = 0;
     std::int64_t slips = 0;
-    std::filesystem::path xmlFile;          // set when the XML was written
+    std::filesystem::path xmlFile;  // set when the XML was written
 };
 
 // Shown the problems the check found: go on? Without an answer, the run goes
@@ -35,7 +35,8 @@ struct ReturnRunResult {
 using ProblemsAnswer = std::function<bool(const std::vector<Problem>&)>;
 
 // The first transmitter record, with the kind of return of the options.
-std::optional<records::Record> returnTransmitter(store::FileSet& files, const std::string& dataType, records::Result& failure);
+std::optional<records::Record> returnTransmitter(store::FileSet& files, const std::string& dataType,
+                                                 records::Result& failure);
 
 ReturnRunResult runReturn(const ReturnRunRequest& request, store::FileSet& files, ui::Ui& ui,
                           const ProblemsAnswer& goOnDespiteErrors);

@@ -307,7 +307,8 @@ std::optional<ReturnSelection> selectReturn(shell::DesktopContext& ctx)
     auto choice = runReturnOptions(ctx);
     if (!choice)
         return std::nullopt;
-    auto payers = selection::tagPayers(ctx, selection::job::electronicReturn, true, {choice->filingTaxYear, choice->dataType});
+    auto payers
+        = selection::tagPayers(ctx, selection::job::electronicReturn, true, {choice->filingTaxYear, choice->dataType});
     if (!payers)
         return std::nullopt;
     return ReturnSelection{std::move(*choice), std::move(*payers)};

@@ -41,18 +41,14 @@ constexpr Text negativeText{
 constexpr Text tooLargeText{
     "The value of %Field for %Where (%Value) is too large for the return, which holds at most %Digits digits.",
     "La valeur de %Field pour %Where (%Value) est trop grande pour la déclaration, qui admet au plus %Digits chiffres."};
-constexpr Text notANumberText{
-    "The value of %Field for %Where (\"%Value\") is not a whole number.",
-    "La valeur de %Field pour %Where (« %Value ») n'est pas un nombre entier."};
-constexpr Text foreignCharacterText{
-    "The text of %Field for %Where holds a character that cannot be filed.",
-    "Le texte de %Field pour %Where contient un caractère qui ne peut être produit."};
-constexpr Text fileErrorText{
-    "The work file %File could not be written (%ErrorText).",
-    "Le fichier de travail %File n'a pu être écrit (%ErrorText)."};
-constexpr Text stoppedTail{
-    "|The return was stopped; no work file was kept.",
-    "|La déclaration a été arrêtée; aucun fichier de travail n'a été conservé."};
+constexpr Text notANumberText{"The value of %Field for %Where (\"%Value\") is not a whole number.",
+                              "La valeur de %Field pour %Where (« %Value ») n'est pas un nombre entier."};
+constexpr Text foreignCharacterText{"The text of %Field for %Where holds a character that cannot be filed.",
+                                    "Le texte de %Field pour %Where contient un caractère qui ne peut être produit."};
+constexpr Text fileErrorText{"The work file %File could not be written (%ErrorText).",
+                             "Le fichier de travail %File n'a pu être écrit (%ErrorText)."};
+constexpr Text stoppedTail{"|The return was stopped; no work file was kept.",
+                           "|La déclaration a été arrêtée; aucun fichier de travail n'a été conservé."};
 
 struct FieldLabel {
     std::string_view prefix;
@@ -66,7 +62,9 @@ constexpr FieldLabel fieldLabels[] = {
     {"RCT", "FEDTRANSMITTERTYPE", {"the transmitter type", "le genre de transmetteur"}},
     {"RCT", "SUMMARYCOUNT", {"the number of summaries", "le nombre de sommaires"}},
     {"RCT", "TECHPHONE", {"the technical contact's telephone", "le téléphone de la personne-ressource technique"}},
-    {"SLIP", "PAYERNR_ACCTNUMBERNUM", {"the payer's NR account number", "le numéro de compte de non-résident du payeur"}},
+    {"SLIP",
+     "PAYERNR_ACCTNUMBERNUM",
+     {"the payer's NR account number", "le numéro de compte de non-résident du payeur"}},
     {"SLIP", "INCCODE01", {"the payer's income code of line 1", "le code de revenu de la ligne 1 du payeur"}},
     {"SLIP", "INCCODE02", {"the payer's income code of line 2", "le code de revenu de la ligne 2 du payeur"}},
     {"SLIP", "BOX16_GROSS", {"box 16 (gross income, line 1)", "la case 16 (revenu brut, ligne 1)"}},
@@ -82,7 +80,9 @@ constexpr FieldLabel fieldLabels[] = {
     {"SUMS", "BOX17_WITHHELD", {"the total of box 17", "le total de la case 17"}},
     {"SUMS", "BOX26_GROSS", {"the total of box 26", "le total de la case 26"}},
     {"SUMS", "BOX27_WITHHELD", {"the total of box 27", "le total de la case 27"}},
-    {"SUMS", "GROSSNR601_602", {"the gross income reported on NR601 and NR602", "le revenu brut déclaré sur les NR601 et NR602"}},
+    {"SUMS",
+     "GROSSNR601_602",
+     {"the gross income reported on NR601 and NR602", "le revenu brut déclaré sur les NR601 et NR602"}},
     {"SUMS", "TAXNR601_602", {"the tax reported on NR601 and NR602", "l'impôt déclaré sur les NR601 et NR602"}},
 };
 
@@ -103,12 +103,22 @@ struct Stop {
 // Fills one work record and remembers the first value refused.
 class Filler {
 public:
-    Filler(WorkRecord& record, Language language) : m_record(record), m_language(language) {}
+    Filler(WorkRecord& record, Language language)
+        : m_record(record)
+        , m_language(language)
+    {
+    }
 
     void text(const WorkField& f, std::string_view utf8) { note(m_record.setText(f, utf8), f, utf8); }
     void bytes(const WorkField& f, std::string_view windows1252) { m_record.setBytes(f, windows1252); }
-    void digits(const WorkField& f, std::int64_t value) { note(m_record.setDigits(f, value), f, std::to_string(value)); }
-    void digits(const WorkField& f, std::string_view textValue) { note(m_record.setDigits(f, textValue), f, textValue); }
+    void digits(const WorkField& f, std::int64_t value)
+    {
+        note(m_record.setDigits(f, value), f, std::to_string(value));
+    }
+    void digits(const WorkField& f, std::string_view textValue)
+    {
+        note(m_record.setDigits(f, textValue), f, textValue);
+    }
     void cents(const WorkField& f, Money amount)
     {
         note(m_record.setCents(f, amount), f, amount.format(true, m_language == Language::French));
@@ -177,18 +187,33 @@ std::string_view code3(std::string_view code) { return text::firstCharacters(cod
 std::string_view code3(const Record& r, std::string_view field) { return code3(r.text(field)); }
 std::string_view code3(const Record& r, int field) { return code3(r.text(field)); }
 
-
 // The recipient fields a slip is made of.
 struct RecipientFields {
     explicit RecipientFields(const records::FileDef& d)
-        : surname1(d.requiredFieldIndex("SURNAME_1")), given1(d.requiredFieldIndex("GIVEN_1")), initial1(d.requiredFieldIndex("INITIAL_1"))
-        , surname2(d.requiredFieldIndex("SURNAME_2")), given2(d.requiredFieldIndex("GIVEN_2")), initial2(d.requiredFieldIndex("INITIAL_2"))
-        , rcptType(d.requiredFieldIndex("RCPTTYPE")), name01(d.requiredFieldIndex("NAME_01")), name02(d.requiredFieldIndex("NAME_02"))
-        , addr01(d.requiredFieldIndex("ADDR_01")), addr02(d.requiredFieldIndex("ADDR_02")), city(d.requiredFieldIndex("CITY"))
-        , country(d.requiredFieldIndex("COUNTRY_CODE")), prov(d.requiredFieldIndex("PROV")), pcode(d.requiredFieldIndex("PCODE"))
-        , taxCountry(d.requiredFieldIndex("TAXCOUNTRYCODE")), foreignSin(d.requiredFieldIndex("FOREIGNSIN")), userId(d.requiredFieldIndex("USER_ID"))
-        , box16(d.requiredFieldIndex("BOX16_GROSS")), box17(d.requiredFieldIndex("BOX17_WITHHELD")), box18(d.requiredFieldIndex("BOX18_EXEMPTCODE"))
-        , box26(d.requiredFieldIndex("BOX26_GROSS")), box27(d.requiredFieldIndex("BOX27_WITHHELD")), box28(d.requiredFieldIndex("BOX28_EXEMPTCODE"))
+        : surname1(d.requiredFieldIndex("SURNAME_1"))
+        , given1(d.requiredFieldIndex("GIVEN_1"))
+        , initial1(d.requiredFieldIndex("INITIAL_1"))
+        , surname2(d.requiredFieldIndex("SURNAME_2"))
+        , given2(d.requiredFieldIndex("GIVEN_2"))
+        , initial2(d.requiredFieldIndex("INITIAL_2"))
+        , rcptType(d.requiredFieldIndex("RCPTTYPE"))
+        , name01(d.requiredFieldIndex("NAME_01"))
+        , name02(d.requiredFieldIndex("NAME_02"))
+        , addr01(d.requiredFieldIndex("ADDR_01"))
+        , addr02(d.requiredFieldIndex("ADDR_02"))
+        , city(d.requiredFieldIndex("CITY"))
+        , country(d.requiredFieldIndex("COUNTRY_CODE"))
+        , prov(d.requiredFieldIndex("PROV"))
+        , pcode(d.requiredFieldIndex("PCODE"))
+        , taxCountry(d.requiredFieldIndex("TAXCOUNTRYCODE"))
+        , foreignSin(d.requiredFieldIndex("FOREIGNSIN"))
+        , userId(d.requiredFieldIndex("USER_ID"))
+        , box16(d.requiredFieldIndex("BOX16_GROSS"))
+        , box17(d.requiredFieldIndex("BOX17_WITHHELD"))
+        , box18(d.requiredFieldIndex("BOX18_EXEMPTCODE"))
+        , box26(d.requiredFieldIndex("BOX26_GROSS"))
+        , box27(d.requiredFieldIndex("BOX27_WITHHELD"))
+        , box28(d.requiredFieldIndex("BOX28_EXEMPTCODE"))
         , printNr(d.requiredFieldIndex("PRINT_NR"))
     {
     }
@@ -199,8 +224,11 @@ struct RecipientFields {
 // The payer fields every slip of the payer repeats.
 struct PayerSlipFields {
     explicit PayerSlipFields(const records::FileDef& d)
-        : account(d.requiredFieldIndex("NR_ACCTNUMBER")), incCode01(d.requiredFieldIndex("INCCODE01")), incCode02(d.requiredFieldIndex("INCCODE02"))
-        , currency01(d.requiredFieldIndex("CURRENCYCODE01")), currency02(d.requiredFieldIndex("CURRENCYCODE02"))
+        : account(d.requiredFieldIndex("NR_ACCTNUMBER"))
+        , incCode01(d.requiredFieldIndex("INCCODE01"))
+        , incCode02(d.requiredFieldIndex("INCCODE02"))
+        , currency01(d.requiredFieldIndex("CURRENCYCODE01"))
+        , currency02(d.requiredFieldIndex("CURRENCYCODE02"))
     {
     }
     int account, incCode01, incCode02, currency01, currency02;
@@ -301,13 +329,19 @@ namespace {
 // A work file written under a temporary name; removed unless it is committed.
 class PendingFile {
 public:
-    explicit PendingFile(fs::path target) : m_file(std::move(target)) {}
+    explicit PendingFile(fs::path target)
+        : m_file(std::move(target))
+    {
+    }
 
     const fs::path& target() const { return m_file.target(); }
     bool open() { return m_file.open(); }
     bool write(std::string_view bytes) { return m_file.write(bytes); }
     // Overwrites bytes already written; the last write before closing.
-    bool rewrite(std::streamoff at, std::string_view bytes) { return m_file.writeAt(static_cast<std::uint64_t>(at), bytes); }
+    bool rewrite(std::streamoff at, std::string_view bytes)
+    {
+        return m_file.writeAt(static_cast<std::uint64_t>(at), bytes);
+    }
     bool close() { return m_file.good(); }
     bool commit() { return m_file.commit(); }
     // Takes back a committed file when a later one cannot follow it.
@@ -462,8 +496,8 @@ std::optional<Stop> Pass::fillSlip(WorkRecord& record, const Record& payer, cons
     fill.text(slip("REPORTCODE"), reportCode);
     if (!fill.failed())
         return std::nullopt;
-    return fill.stop(text::replacePlaceholders(whereRecipient.in(m_language),
-                                               {{"Payer", payerLabel(payer)}, {"Recipient", recipientLabel(recipient)}}));
+    return fill.stop(text::replacePlaceholders(
+        whereRecipient.in(m_language), {{"Payer", payerLabel(payer)}, {"Recipient", recipientLabel(recipient)}}));
 }
 
 std::optional<Stop> Pass::fillSummary(WorkRecord& record, const Record& payer, const Contact& operatorDefaults)
@@ -471,7 +505,8 @@ std::optional<Stop> Pass::fillSummary(WorkRecord& record, const Record& payer, c
     const auto& p = payer;
     Filler fill(record, m_language);
     fill.digits(sums("RCTTYPE"), 421);
-    accountNumber(fill, record, accountBytes(payer.text("NR_ACCTNUMBER")), sums("NR_ACCTNUMBERALPHA"), sums("NR_ACCTNUMBERNUM"), sums("NR_ACCTNUMBERBLANKS"));
+    accountNumber(fill, record, accountBytes(payer.text("NR_ACCTNUMBER")), sums("NR_ACCTNUMBERALPHA"),
+                  sums("NR_ACCTNUMBERNUM"), sums("NR_ACCTNUMBERBLANKS"));
     fill.text(sums("SLIPNAME_01"), p.text("SLIPNAME_01"));
     fill.text(sums("SLIPNAME_02"), p.text("SLIPNAME_02"));
     fill.text(sums("FILERNAME_03"), p.text("FILERNAME_03"));
@@ -512,7 +547,8 @@ MakeFileResult Pass::run()
         fs::remove(path, ec);
         text::removeStaleTemporaries(path);
         if (fs::exists(path)) {
-            return stopped({&fileErrorText, {{"File", std::string(name)}, {"ErrorText", ec ? ec.message() : "in use"}}});
+            return stopped(
+                {&fileErrorText, {{"File", std::string(name)}, {"ErrorText", ec ? ec.message() : "in use"}}});
         }
     }
 
@@ -678,7 +714,8 @@ records::ValueOr<std::vector<std::int64_t>> taggedPayers(store::FileSet& files, 
     return ids;
 }
 
-MakeFileResult makeWorkFiles(const FilingRun& run, const records::Record& transmitter, store::FileSet& files, ui::Ui& ui)
+MakeFileResult makeWorkFiles(const FilingRun& run, const records::Record& transmitter, store::FileSet& files,
+                             ui::Ui& ui)
 {
     Pass pass(run, transmitter, files, ui);
     return pass.run();

@@ -21,30 +21,30 @@ namespace nr4::filing {
 inline constexpr int electronicReturnJob = 107;  // TagNumber of the payer selection
 
 enum class RunOutcome {
-    Completed,      // the step ran to its end
+    Completed,  // the step ran to its end
     NothingToFile,  // the XML step found no slip: no XML file
-    Stopped,        // a value or a file refused: the user was told why
-    Cancelled,      // Cancel in the progress window
+    Stopped,  // a value or a file refused: the user was told why
+    Cancelled,  // Cancel in the progress window
 };
 
 // What one run of the electronic return carries from its options window and
 // its selection to the steps that write files.
 struct FilingRun {
     store::TaxYear filingTaxYear = store::TaxYear::current();  // G:FilingTaxYear
-    std::vector<std::int64_t> payerIds;   // the selected payers, in filing order
-    std::int64_t user = 0;                // G:User: contact defaults of the summaries
+    std::vector<std::int64_t> payerIds;  // the selected payers, in filing order
+    std::int64_t user = 0;  // G:User: contact defaults of the summaries
     std::filesystem::path workDirectory;  // where the work files live: the start-up directory
     Language language = Language::English;
 };
 
 struct MakeFileResult {
     RunOutcome outcome = RunOutcome::Stopped;
-    int summaries = 0;       // payers written
+    int summaries = 0;  // payers written
     std::int64_t slips = 0;  // slip records written
     bool completed() const { return outcome == RunOutcome::Completed; }
 };
 
-std::filesystem::path returnWorkFilePath(const std::filesystem::path& workDirectory);   // "NR4RCTTAX.001"
+std::filesystem::path returnWorkFilePath(const std::filesystem::path& workDirectory);  // "NR4RCTTAX.001"
 std::filesystem::path summaryWorkFilePath(const std::filesystem::path& workDirectory);  // "RCSumsNR4"
 
 // The payers the operator tagged for a job, by payer name and then id
@@ -56,7 +56,8 @@ records::ValueOr<std::vector<std::int64_t>> taggedPayers(store::FileSet& files, 
 // The transmitter's country code: that of its lookup row (TRA:PDL_COUNTRY),
 // "CAN" when there is no such row or no lookup file. Nothing, with the
 // failure, when the lookup file cannot be read.
-std::optional<std::string> transmitterCountryCode(store::FileSet& files, std::int64_t lookupRow, records::Result& failure);
+std::optional<std::string> transmitterCountryCode(store::FileSet& files, std::int64_t lookupRow,
+                                                  records::Result& failure);
 
 // Deletes the three work files, then writes "NR4RCTTAX.001" (transmitter
 // record, then per payer its slips and its summary) and "RCSumsNR4". Payers

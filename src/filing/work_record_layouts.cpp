@@ -80,7 +80,8 @@ std::string layoutFault(const WorkLayout& layout)
         if (g.start < 1 || g.end() > layout.recordSize)
             return prefix + ":" + std::string(g.name) + " lies outside the record";
         // A group is a run of whole fields.
-        const bool startsOnField = std::any_of(sorted.begin(), sorted.end(), [&](auto f) { return f->start == g.start; });
+        const bool startsOnField
+            = std::any_of(sorted.begin(), sorted.end(), [&](auto f) { return f->start == g.start; });
         const bool endsOnField = std::any_of(sorted.begin(), sorted.end(), [&](auto f) { return f->end() == g.end(); });
         if (!startsOnField || !endsOnField)
             return prefix + ":" + std::string(g.name) + " cuts through a field";
@@ -149,7 +150,8 @@ FieldFault WorkRecord::setDigits(const WorkField& field, std::string_view text)
     if (first == std::string_view::npos)
         return setZeroFilled(field, 0);
     text = text.substr(first, text.find_last_not_of(' ') - first + 1);
-    if (text.front() == '-' && text.size() > 1 && std::all_of(text.begin() + 1, text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (text.front() == '-' && text.size() > 1
+        && std::all_of(text.begin() + 1, text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return FieldFault::Negative;
     if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return FieldFault::NotANumber;
@@ -161,7 +163,10 @@ FieldFault WorkRecord::setDigits(const WorkField& field, std::string_view text)
     return setZeroFilled(field, std::stoll(std::string(text.substr(significant))));
 }
 
-FieldFault WorkRecord::setCents(const WorkField& field, text::Money amount) { return setZeroFilled(field, amount.cents()); }
+FieldFault WorkRecord::setCents(const WorkField& field, text::Money amount)
+{
+    return setZeroFilled(field, amount.cents());
+}
 
 std::string_view WorkRecord::raw(const WorkField& field) const
 {

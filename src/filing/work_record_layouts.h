@@ -15,9 +15,9 @@
 namespace nr4::filing {
 
 enum class FieldFormat {
-    Text,    // left-aligned, blank-padded
+    Text,  // left-aligned, blank-padded
     Digits,  // whole number, right-aligned, zero-filled, no sign
-    Cents,   // amount in cents, zero-filled, no decimal point, no sign
+    Cents,  // amount in cents, zero-filled, no decimal point, no sign
 };
 
 struct WorkField {
@@ -44,7 +44,7 @@ struct WorkLayout {
 inline constexpr std::string_view transmitterRecordType = "916";
 inline constexpr std::string_view slipRecordType = "220";
 inline constexpr std::string_view summaryRecordType = "421";
-inline constexpr int workRecordSize = 452;   // records of "NR4RCTTAX.001"
+inline constexpr int workRecordSize = 452;  // records of "NR4RCTTAX.001"
 inline constexpr int summaryRecordSize = 552;  // records of "RCSumsNR4"
 
 namespace layouts {
@@ -183,9 +183,9 @@ std::string layoutFault(const WorkLayout& layout);
 // Why a value could not be stored in its field.
 enum class FieldFault {
     None,
-    Negative,     // a number or amount below zero
-    TooLarge,     // more digits than the field holds
-    NotANumber,   // text for a digits field that is not a whole number
+    Negative,  // a number or amount below zero
+    TooLarge,  // more digits than the field holds
+    NotANumber,  // text for a digits field that is not a whole number
     NotWindows1252,
 };
 

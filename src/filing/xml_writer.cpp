@@ -29,16 +29,14 @@ constexpr Text unreadableText{
 constexpr Text damagedText{
     "The work file %File is damaged at record %Number.|No XML file was written; make the return again.",
     "Le fichier de travail %File est endommagé à l'enregistrement %Number.|Aucun fichier XML n'a été écrit; refaites la déclaration."};
-constexpr Text unwritableText{
-    "The XML file %File could not be written (%ErrorText).|No XML file was written.",
-    "Le fichier XML %File n'a pu être écrit (%ErrorText).|Aucun fichier XML n'a été écrit."};
+constexpr Text unwritableText{"The XML file %File could not be written (%ErrorText).|No XML file was written.",
+                              "Le fichier XML %File n'a pu être écrit (%ErrorText).|Aucun fichier XML n'a été écrit."};
 
 constexpr std::string_view headerLines[] = {
     R"(<?xml version="1.0" encoding="Windows-1252"?>)",
     R"(<Submission xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance")",
     R"(xsi:noNamespaceSchemaLocation="layout-topologie.xsd">)",
 };
-
 
 bool allZeros(std::string_view s) { return !s.empty() && s.find_first_not_of('0') == std::string_view::npos; }
 
@@ -48,7 +46,10 @@ std::string errnoText() { return errno ? std::generic_category().message(errno) 
 // XML file (an earlier run's included) only when it is finished.
 class XmlFile {
 public:
-    explicit XmlFile(fs::path target) : m_file(std::move(target)) {}
+    explicit XmlFile(fs::path target)
+        : m_file(std::move(target))
+    {
+    }
     XmlFile(const XmlFile&) = delete;
     XmlFile& operator=(const XmlFile&) = delete;
 
@@ -169,7 +170,11 @@ std::string phoneNumber(std::string_view phone)
 
 class Writer {
 public:
-    Writer(XmlFile& out, std::string reference) : m_out(out), m_reference(std::move(reference)) {}
+    Writer(XmlFile& out, std::string reference)
+        : m_out(out)
+        , m_reference(std::move(reference))
+    {
+    }
 
     // False when the record does not belong where it stands in the file.
     bool record(std::string_view bytes);
@@ -293,7 +298,8 @@ bool Writer::slipRecord(const WorkRecord& r)
     o.element(12, "tx_cntry_cd", r.raw(slip("TAXCOUNTRYCODE")), true);
     o.element(12, "fssn_nbr", r.raw(slip("FOREIGNSIN")), true);
     o.element(12, "nr_acct_nbr",
-              std::string(r.raw(slip("PAYERNR_ACCTNUMBERALPHA"))) + std::string(r.raw(slip("PAYERNR_ACCTNUMBERNUM"))), true);
+              std::string(r.raw(slip("PAYERNR_ACCTNUMBERALPHA"))) + std::string(r.raw(slip("PAYERNR_ACCTNUMBERNUM"))),
+              true);
     o.element(12, "rcpnt_tcd", r.raw(slip("RCPTTYPE")), true);
     o.element(12, "payr_nbr", r.raw(slip("PAYERREMITTERIDENT")), false);
     if (*box16 > 0 || *box17 > 0) {
@@ -322,7 +328,7 @@ bool Writer::slipRecord(const WorkRecord& r)
 bool Writer::summaryRecord(const WorkRecord& r)
 {
     std::int64_t amounts[6] = {};
-    const WorkField fields[6] = {sums("BOX16_GROSS"), sums("BOX17_WITHHELD"), sums("BOX26_GROSS"),
+    const WorkField fields[6] = {sums("BOX16_GROSS"),    sums("BOX17_WITHHELD"), sums("BOX26_GROSS"),
                                  sums("BOX27_WITHHELD"), sums("GROSSNR601_602"), sums("TAXNR601_602")};
     for (int i = 0; i < 6; ++i) {
         const auto value = r.number(fields[i]);
@@ -360,8 +366,9 @@ bool Writer::summaryRecord(const WorkRecord& r)
     for (auto a : amounts)
         anyAmount = anyAmount || a > 0;
     if (anyAmount) {
-        o.line(12, "<NR4_TAMT tot_incamt=\"" + formatAmount(amounts[0] + amounts[2] + amounts[4])
-              + "\" tot_tx_wthld=\"" + formatAmount(amounts[1] + amounts[3] + amounts[5]) + "\">");
+        o.line(12,
+               "<NR4_TAMT tot_incamt=\"" + formatAmount(amounts[0] + amounts[2] + amounts[4]) + "\" tot_tx_wthld=\""
+                   + formatAmount(amounts[1] + amounts[3] + amounts[5]) + "\">");
         o.amount(15, "tot_gro_1_incamt", amounts[0], false);
         o.amount(15, "tot_nr_tx_1_amt", amounts[1], false);
         o.amount(15, "tot_gro_2_incamt", amounts[2], false);
@@ -405,7 +412,8 @@ std::string escapeXml(std::string_view value)
 std::string formatAmount(std::int64_t cents)
 {
     const bool negative = cents < 0;
-    const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
+    const std::uint64_t magnitude
+        = negative ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
     std::string fraction = std::to_string(magnitude % 100);
     if (fraction.size() < 2)
         fraction.insert(0, 1, '0');

@@ -15,14 +15,14 @@ namespace nr4::filing {
 
 struct XmlRun {
     std::filesystem::path workFile;  // "NR4RCTTAX.001" as the filing pass left it
-    std::filesystem::path xmlFile;   // G:XMLFileName: data directory and short name
-    std::string xmlFileNameShort;    // G:XMLFileNameShort, e.g. "NR4-2016-ORG-001-48213907.xml"
+    std::filesystem::path xmlFile;  // G:XMLFileName: data directory and short name
+    std::string xmlFileNameShort;  // G:XMLFileNameShort, e.g. "NR4-2016-ORG-001-48213907.xml"
     Language language = Language::English;
 };
 
 struct XmlResult {
     RunOutcome outcome = RunOutcome::Stopped;
-    int returns = 0;         // Return elements written
+    int returns = 0;  // Return elements written
     std::int64_t slips = 0;  // NR4Slip elements written
     bool completed() const { return outcome == RunOutcome::Completed; }
 };

@@ -42,16 +42,14 @@ bool number(const std::string& text, long long& n)
 
 std::optional<Copy> copyNamed(const std::string& name)
 {
-    static constexpr std::pair<const char*, Copy> names[] = {{"govt", Copy::Govt},     {"government", Copy::Govt},
-                                                             {"recipient", Copy::Rcpt}, {"rcpt", Copy::Rcpt},
-                                                             {"payer", Copy::Payer},    {"office", Copy::Office},
-                                                             {"extra", Copy::Extra}};
+    static constexpr std::pair<const char*, Copy> names[]
+        = {{"govt", Copy::Govt},   {"government", Copy::Govt}, {"recipient", Copy::Rcpt}, {"rcpt", Copy::Rcpt},
+           {"payer", Copy::Payer}, {"office", Copy::Office},   {"extra", Copy::Extra}};
     for (const auto& [n, c] : names)
         if (name == n)
             return c;
     return std::nullopt;
 }
-
 
 // The payer of a recipient, or 0 when there is no such recipient.
 std::int64_t payerOf(store::FileSet& files, std::int64_t recipient)
@@ -68,7 +66,8 @@ std::int64_t payerOf(store::FileSet& files, std::int64_t recipient)
 
 // The selection as the selection window would confirm it: the job's tags and,
 // for slips, the print queue. The count of payers or queued slips.
-std::optional<long> select(shell::Globals& globals, const PrintCommandOptions& o, int job, Language language, std::ostream& err)
+std::optional<long> select(shell::Globals& globals, const PrintCommandOptions& o, int job, Language language,
+                           std::ostream& err)
 {
     const bool recipients = !o.recipientIds.empty();
     if (recipients) {
@@ -81,11 +80,12 @@ std::optional<long> select(shell::Globals& globals, const PrintCommandOptions& o
         globals.update([payer](shell::GlobalValues& v) { v.currentPayer = payer; });
     }
     bool failed = false;
-    selection::TagSelection s(globals, {recipients ? selection::SelectionKind::Recipients : selection::SelectionKind::Payers, job, false},
-                              language, [&](const records::Failure& f) {
-                                  err << "nr4: " << ui::messageLine(shell::recordMessage(f.message, f.values)) << "\n";
-                                  failed = true;
-                              });
+    selection::TagSelection s(
+        globals, {recipients ? selection::SelectionKind::Recipients : selection::SelectionKind::Payers, job, false},
+        language, [&](const records::Failure& f) {
+            err << "nr4: " << ui::messageLine(shell::recordMessage(f.message, f.values)) << "\n";
+            failed = true;
+        });
     if (const auto refused = selection::openingRefusal(s.kind(), globals.get(), language)) {
         err << "nr4: " << ui::messageLine(*refused) << "\n";
         return std::nullopt;
@@ -115,7 +115,10 @@ std::optional<long> select(shell::Globals& globals, const PrintCommandOptions& o
 // Pages of several reports into one sink: the sink finishes after the last.
 class SharedSink : public report::PageSink {
 public:
-    explicit SharedSink(report::PageSink& inner) : m_inner(inner) {}
+    explicit SharedSink(report::PageSink& inner)
+        : m_inner(inner)
+    {
+    }
     bool accept(report::Page&& page) override
     {
         ++m_pages;
@@ -151,8 +154,9 @@ const char* printCommandUsage()
 std::optional<PrintCommandOptions> parsePrintCommand(const std::vector<std::string>& args, std::string& error)
 {
     QCommandLineParser parser;
-    const QCommandLineOption payers("payers", {}, "IDS"), recipients("recipients", {}, "IDS"), copies("copies", {}, "LIST"),
-        pdf("pdf", {}, "FILE"), pdfDir("pdf-dir", {}, "DIR"), printer("printer", {}, "NAME"), operatorName("operator", {}, "NAME");
+    const QCommandLineOption payers("payers", {}, "IDS"), recipients("recipients", {}, "IDS"),
+        copies("copies", {}, "LIST"), pdf("pdf", {}, "FILE"), pdfDir("pdf-dir", {}, "DIR"),
+        printer("printer", {}, "NAME"), operatorName("operator", {}, "NAME");
     parser.addOptions({payers, recipients, copies, pdf, pdfDir, printer, operatorName});
     if (!cli::parse(parser, args, error))
         return std::nullopt;
@@ -208,7 +212,8 @@ std::optional<PrintCommandOptions> parsePrintCommand(const std::vector<std::stri
     if (targets != 1)
         error = "give one of --pdf, --pdf-dir, --printer";
     else if (!o.allPayers && o.payerIds.empty() && o.recipientIds.empty())
-        error = slips ? "name the payers with --payers or the recipients with --recipients" : "name the payers with --payers";
+        error = slips ? "name the payers with --payers or the recipients with --recipients"
+                      : "name the payers with --payers";
     else if ((o.allPayers || !o.payerIds.empty()) && !o.recipientIds.empty())
         error = "give --payers or --recipients, not both";
     else if (!slips && !o.recipientIds.empty())
@@ -228,8 +233,9 @@ std::optional<PrintCommandOptions> parsePrintCommand(const std::vector<std::stri
     return o;
 }
 
-int runPrintCommand(const PrintCommandOptions& o, const std::filesystem::path& startupDir, const std::filesystem::path& settingsDir,
-                    const PrintDevices& devices, std::ostream& out, std::ostream& err)
+int runPrintCommand(const PrintCommandOptions& o, const std::filesystem::path& startupDir,
+                    const std::filesystem::path& settingsDir, const PrintDevices& devices, std::ostream& out,
+                    std::ostream& err)
 {
     const auto started = shell::startUp({startupDir, settingsDir});
     shell::Globals globals;
@@ -246,7 +252,8 @@ int runPrintCommand(const PrintCommandOptions& o, const std::filesystem::path& s
     if (!count)
         return 2;
     if (*count == 0) {
-        err << "nr4: " << (slips ? "no slip to print: the recipients chosen have no NR4 amounts\n" : "no payer selected\n");
+        err << "nr4: "
+            << (slips ? "no slip to print: the recipients chosen have no NR4 amounts\n" : "no payer selected\n");
         return 2;
     }
 
@@ -267,7 +274,9 @@ int runPrintCommand(const PrintCommandOptions& o, const std::filesystem::path& s
     if (!o.pdf.empty())
         pdf = devices.pdf(o.pdf, slips ? "NR4 slips" : "NR4 summary");
     auto fail = [&](const std::string& target, const std::string& reason) {
-        err << "nr4: " << ui::messageLine(o.pdf.empty() ? printFailedMessage(target, reason, language) : fileFailedMessage(o.pdf, reason, language))
+        err << "nr4: "
+            << ui::messageLine(o.pdf.empty() ? printFailedMessage(target, reason, language)
+                                             : fileFailedMessage(o.pdf, reason, language))
             << "\n";
         return 2;
     };
@@ -287,11 +296,12 @@ int runPrintCommand(const PrintCommandOptions& o, const std::filesystem::path& s
             SlipPages pagesOut(shared, c == Copy::Rcpt ? SlipLayout::RecipientCopy : SlipLayout::ThreePerPage);
             LookupDescriptions lookup(files);
             const auto describe = lookup.function();
-            const auto walked = walkPrintQueue(files, *user, job, nullptr, *count, [&](const records::Record& e, const records::Record& p) {
-                return pagesOut.add(e, p, describe);
-            });
+            const auto walked = walkPrintQueue(
+                files, *user, job, nullptr, *count,
+                [&](const records::Record& e, const records::Record& p) { return pagesOut.add(e, p, describe); });
             if (!walked) {
-                err << "nr4: " << ui::messageLine(shell::recordMessage(walked.message(), walked.failure().values)) << "\n";
+                err << "nr4: " << ui::messageLine(shell::recordMessage(walked.message(), walked.failure().values))
+                    << "\n";
                 return 2;
             }
             // One PDF takes every copy: it is finished after the last.
@@ -315,7 +325,8 @@ int runPrintCommand(const PrintCommandOptions& o, const std::filesystem::path& s
         bool sinkFailed = false;
         const auto written = writeSummaries(request, files, shared, nullptr, nullptr, &pages, &sinkFailed);
         if (!written) {
-            err << "nr4: " << ui::messageLine(shell::recordMessage(written.message(), written.failure().values)) << "\n";
+            err << "nr4: " << ui::messageLine(shell::recordMessage(written.message(), written.failure().values))
+                << "\n";
             return 2;
         }
         if (sinkFailed)
@@ -324,7 +335,10 @@ int runPrintCommand(const PrintCommandOptions& o, const std::filesystem::path& s
             return fail(target.deviceName, printer->error());
     }
     if (pages == 0) {
-        err << "nr4: " << ui::messageLine(nothingToPrintMessage(false, settingsDir.empty() ? shell::ReportTexts() : shell::ReportTexts(settingsDir / "WIN.INI"))) << "\n";
+        err << "nr4: "
+            << ui::messageLine(nothingToPrintMessage(
+                   false, settingsDir.empty() ? shell::ReportTexts() : shell::ReportTexts(settingsDir / "WIN.INI")))
+            << "\n";
         return 2;
     }
     if (pdf) {

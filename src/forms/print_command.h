@@ -21,11 +21,11 @@ struct PrintCommandOptions {
     PrintedForm form = PrintedForm::Slips;
     bool allPayers = false;
     std::vector<long long> payerIds;
-    std::vector<long long> recipientIds;     // slips only
+    std::vector<long long> recipientIds;  // slips only
     std::vector<Copy> copies;
-    std::filesystem::path pdf;               // one document
-    std::filesystem::path pdfDir;            // one file per recipient (slips, recipient copy)
-    std::optional<std::string> printer;      // a printer by name; "" the default
+    std::filesystem::path pdf;  // one document
+    std::filesystem::path pdfDir;  // one file per recipient (slips, recipient copy)
+    std::optional<std::string> printer;  // a printer by name; "" the default
     std::string operatorName;
 };
 
@@ -41,6 +41,7 @@ struct PrintDevices {
 // Runs in the start-up directory with the settings of settingsDir. Exit
 // status: 0 done, 2 when the data, a printer or a file stops it.
 int runPrintCommand(const PrintCommandOptions& options, const std::filesystem::path& startupDir,
-                    const std::filesystem::path& settingsDir, const PrintDevices& devices, std::ostream& out, std::ostream& err);
+                    const std::filesystem::path& settingsDir, const PrintDevices& devices, std::ostream& out,
+                    std::ostream& err);
 
 }  // namespace nr4::forms

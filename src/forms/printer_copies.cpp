@@ -15,14 +15,10 @@ struct Tray {
     Text name;
 };
 constexpr Tray trays[] = {
-    {1, {"Upper tray", "Tiroir du haut"}},
-    {2, {"Lower tray", "Tiroir du bas"}},
-    {3, {"Middle tray", "Tiroir du centre"}},
-    {4, {"Manual feed", "Alimentation manuelle"}},
-    {7, {"Automatic", "Automatique"}},
-    {8, {"Tractor feed", "Alimentation continue"}},
-    {11, {"Large bin", "Grand bac"}},
-    {265, {"Auto select", "Choix automatique"}},
+    {1, {"Upper tray", "Tiroir du haut"}},    {2, {"Lower tray", "Tiroir du bas"}},
+    {3, {"Middle tray", "Tiroir du centre"}}, {4, {"Manual feed", "Alimentation manuelle"}},
+    {7, {"Automatic", "Automatique"}},        {8, {"Tractor feed", "Alimentation continue"}},
+    {11, {"Large bin", "Grand bac"}},         {265, {"Auto select", "Choix automatique"}},
 };
 constexpr Text unknownTray{"UNKNOWN", "INCONNU"};
 constexpr Text laserPlain{"Laser-Plain Paper", "Papier ordinaire-Laser"};
@@ -76,7 +72,10 @@ ui::Message noCopyMessage(Language language)
 
 PrinterCopiesChoice::PrinterCopiesChoice(settings::IniFile ini, int job, Language language, std::string currentPrinter,
                                          bool printersInstalled)
-    : m_ini(std::move(ini)), m_job(job), m_language(language), m_printersInstalled(printersInstalled)
+    : m_ini(std::move(ini))
+    , m_job(job)
+    , m_language(language)
+    , m_printersInstalled(printersInstalled)
 {
     m_settings = readPrinterSettings(m_ini, job, currentPrinter);
     // One entry only: any stored position selects it.
@@ -84,7 +83,10 @@ PrinterCopiesChoice::PrinterCopiesChoice(settings::IniFile ini, int job, Languag
     refresh();
 }
 
-std::string PrinterCopiesChoice::title() const { return (m_job == selection::job::summary ? summaryTitle : slipsTitle).in(m_language); }
+std::string PrinterCopiesChoice::title() const
+{
+    return (m_job == selection::job::summary ? summaryTitle : slipsTitle).in(m_language);
+}
 
 std::vector<std::string> PrinterCopiesChoice::formTypes() const { return {laserPlain.in(m_language)}; }
 
@@ -102,7 +104,10 @@ void PrinterCopiesChoice::setCopy(Copy c, bool on)
 
 bool PrinterCopiesChoice::copyEnabled(Copy c) const { return !(m_job == selection::job::summary && c == Copy::Rcpt); }
 
-std::string PrinterCopiesChoice::noPrinterText() const { return m_printersInstalled ? std::string() : noPrinter.in(m_language); }
+std::string PrinterCopiesChoice::noPrinterText() const
+{
+    return m_printersInstalled ? std::string() : noPrinter.in(m_language);
+}
 
 void PrinterCopiesChoice::refresh()
 {
@@ -163,8 +168,8 @@ PrinterCopiesCaptions printerCopiesCaptions(Language l)
     c.paperPrompt = t("Paper used is", "Papier est");
     c.continueButton = t("&Continue", "&Continuer");
     c.cancelButton = t("Cancel", "&Annuler");
-    c.copies = {t("Government", "Gouvernement"), t("Recipient", "Bénéficiaire"), t("Payer", "Payeur"), t("Office", "Bureau"),
-                t("Extra", "Autre")};
+    c.copies = {t("Government", "Gouvernement"), t("Recipient", "Bénéficiaire"), t("Payer", "Payeur"),
+                t("Office", "Bureau"), t("Extra", "Autre")};
     return c;
 }
 

@@ -17,7 +17,7 @@ enum class Copy { Govt, Rcpt, Payer, Office, Extra };
 inline constexpr std::array<Copy, 5> allCopies = {Copy::Govt, Copy::Rcpt, Copy::Payer, Copy::Office, Copy::Extra};
 
 struct PrinterSettings {
-    std::array<bool, 5> copies{};   // by Copy
+    std::array<bool, 5> copies{};  // by Copy
     int formType = 1;
     std::string printer;
     int paperTray = 265;
@@ -41,7 +41,8 @@ class PrinterCopiesChoice {
 public:
     enum Result : long { Continued = 1, Cancelled = 2 };
 
-    PrinterCopiesChoice(settings::IniFile ini, int job, Language language, std::string currentPrinter, bool printersInstalled = true);
+    PrinterCopiesChoice(settings::IniFile ini, int job, Language language, std::string currentPrinter,
+                        bool printersInstalled = true);
 
     int job() const { return m_job; }
     Language language() const { return m_language; }
@@ -93,8 +94,8 @@ ui::Message noCopyMessage(Language language);
 
 // The window's captions.
 struct PrinterCopiesCaptions {
-    std::string formData, copiesGroup, printerGroup, selectPrinter, selectionGroup, printerPrompt, trayPrompt, paperPrompt,
-        continueButton, cancelButton;
+    std::string formData, copiesGroup, printerGroup, selectPrinter, selectionGroup, printerPrompt, trayPrompt,
+        paperPrompt, continueButton, cancelButton;
     std::array<std::string, 5> copies;
 };
 PrinterCopiesCaptions printerCopiesCaptions(Language language);

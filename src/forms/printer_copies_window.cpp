@@ -17,8 +17,11 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-PrinterCopiesWindow::PrinterCopiesWindow(PrinterCopiesChoice choice, ui::Ui& ui, std::function<void()> pdfPerRecipient, QWidget* parent)
-    : QDialog(parent), m_choice(std::move(choice)), m_ui(ui)
+PrinterCopiesWindow::PrinterCopiesWindow(PrinterCopiesChoice choice, ui::Ui& ui, std::function<void()> pdfPerRecipient,
+                                         QWidget* parent)
+    : QDialog(parent)
+    , m_choice(std::move(choice))
+    , m_ui(ui)
 {
     setObjectName("FnSelectPrinter");
     const auto c = printerCopiesCaptions(m_choice.language());
@@ -88,7 +91,8 @@ PrinterCopiesWindow::PrinterCopiesWindow(PrinterCopiesChoice choice, ui::Ui& ui,
     go->setDefault(true);
     if (pdfPerRecipient) {
         const bool fr = m_choice.language() == Language::French;
-        auto* pdf = buttons->addButton(fr ? QStringLiteral("&PDF par bénéficiaire...") : QStringLiteral("&PDF for Each Recipient..."),
+        auto* pdf = buttons->addButton(fr ? QStringLiteral("&PDF par bénéficiaire...")
+                                          : QStringLiteral("&PDF for Each Recipient..."),
                                        QDialogButtonBox::ActionRole);
         pdf->setObjectName("PdfPerRecipient");
         connect(pdf, &QPushButton::clicked, this, [this, pdfPerRecipient] {

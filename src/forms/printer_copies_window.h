@@ -18,7 +18,8 @@ class PrinterCopiesWindow : public QDialog {
 public:
     // pdfPerRecipient, when given, adds a button that writes the recipient
     // copies one PDF file per recipient instead of printing.
-    PrinterCopiesWindow(PrinterCopiesChoice choice, ui::Ui& ui, std::function<void()> pdfPerRecipient = {}, QWidget* parent = nullptr);
+    PrinterCopiesWindow(PrinterCopiesChoice choice, ui::Ui& ui, std::function<void()> pdfPerRecipient = {},
+                        QWidget* parent = nullptr);
 
     PrinterCopiesChoice& choice() { return m_choice; }
     void continueClicked();

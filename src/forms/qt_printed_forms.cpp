@@ -26,7 +26,8 @@ QWidget* activeWindow() { return QApplication::activeWindow(); }
 
 long selectPrinter(shell::DesktopContext& ctx, int job, Language language, std::function<void()> pdfPerRecipient = {})
 {
-    PrinterCopiesChoice choice(settings::IniFile(kestrinIni(ctx)), job, language, qt::defaultPrinter(), !qt::installedPrinters().empty());
+    PrinterCopiesChoice choice(settings::IniFile(kestrinIni(ctx)), job, language, qt::defaultPrinter(),
+                               !qt::installedPrinters().empty());
     PrinterCopiesWindow window(std::move(choice), ctx.ui, std::move(pdfPerRecipient), activeWindow());
     return window.exec() == QDialog::Accepted ? PrinterCopiesChoice::Continued : PrinterCopiesChoice::Cancelled;
 }
@@ -45,7 +46,9 @@ void writePdfsPerRecipient(shell::DesktopContext& ctx, long queued)
         store::FileSet files(names);
         outcome = writeRecipientPdfs(
             request, files,
-            [](const std::filesystem::path& file, const std::string& title) { return std::make_unique<qt::PdfSink>(file, title); },
+            [](const std::filesystem::path& file, const std::string& title) {
+                return std::make_unique<qt::PdfSink>(file, title);
+            },
             &progress);
     });
     if (outcome.failure)

@@ -36,11 +36,10 @@ std::string lower(std::string s)
 // The plain letter of the accented letters of Latin-1, by their UTF-8 second byte after 0xC3.
 char plainLetter(unsigned char second)
 {
-    static constexpr const char* table =
-        "AAAAAAACEEEEIIII"   // 0x80-0x8F
-        "DNOOOOO_OUUUUYTs"   // 0x90-0x9F
-        "aaaaaaaceeeeiiii"   // 0xA0-0xAF
-        "dnooooo_ouuuuyty";  // 0xB0-0xBF
+    static constexpr const char* table = "AAAAAAACEEEEIIII"  // 0x80-0x8F
+                                         "DNOOOOO_OUUUUYTs"  // 0x90-0x9F
+                                         "aaaaaaaceeeeiiii"  // 0xA0-0xAF
+                                         "dnooooo_ouuuuyty";  // 0xB0-0xBF
     return second >= 0x80 && second <= 0xBF ? table[second - 0x80] : '_';
 }
 
@@ -81,8 +80,9 @@ std::string safeFileStem(std::string_view utf8)
         out.resize(40);
     if (out.empty())
         out = "_";
-    static constexpr const char* reserved[] = {"con", "prn", "aux", "nul", "com1", "com2", "com3", "com4", "com5", "com6", "com7",
-                                               "com8", "com9", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9"};
+    static constexpr const char* reserved[]
+        = {"con",  "prn",  "aux",  "nul",  "com1", "com2", "com3", "com4", "com5", "com6", "com7",
+           "com8", "com9", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9"};
     const auto l = lower(out);
     for (const char* r : reserved)
         if (l == r)
@@ -106,12 +106,14 @@ std::string RecipientPdfNames::next(const records::Record& payer, const records:
 
 ui::Message fileFailedMessage(const fs::path& file, const std::string& reason, Language language)
 {
-    return ui::notice(fileFailedTitle.in(language), replaced(fileFailedText.in(language), file.string(), reason), ui::Beep::Exclamation);
+    return ui::notice(fileFailedTitle.in(language), replaced(fileFailedText.in(language), file.string(), reason),
+                      ui::Beep::Exclamation);
 }
 
 ui::Message pdfsWrittenMessage(std::size_t count, const fs::path& directory, Language language)
 {
-    return ui::notice(writtenTitle.in(language), replaced(writtenText.in(language), std::to_string(count), directory.string()));
+    return ui::notice(writtenTitle.in(language),
+                      replaced(writtenText.in(language), std::to_string(count), directory.string()));
 }
 
 namespace {
@@ -120,7 +122,9 @@ namespace {
 // mostly its compression, and the files do not depend on each other.
 class FileWriters {
 public:
-    FileWriters(const PdfSinkFactory& makeSink, Language language, unsigned threads) : m_makeSink(makeSink), m_language(language)
+    FileWriters(const PdfSinkFactory& makeSink, Language language, unsigned threads)
+        : m_makeSink(makeSink)
+        , m_language(language)
     {
         for (unsigned i = 0; i < threads; ++i)
             m_threads.emplace_back([this] { work(); });
@@ -208,8 +212,8 @@ private:
 
 }  // namespace
 
-RecipientPdfOutcome writeRecipientPdfs(const RecipientPdfRequest& request, store::FileSet& files, const PdfSinkFactory& makeSink,
-                                       ui::Progress* progress)
+RecipientPdfOutcome writeRecipientPdfs(const RecipientPdfRequest& request, store::FileSet& files,
+                                       const PdfSinkFactory& makeSink, ui::Progress* progress)
 {
     RecipientPdfOutcome outcome;
     std::error_code ec;

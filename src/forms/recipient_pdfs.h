@@ -31,26 +31,27 @@ private:
     std::set<std::string> m_used;
 };
 
-using PdfSinkFactory = std::function<std::unique_ptr<report::PageSink>(const std::filesystem::path& file, const std::string& title)>;
+using PdfSinkFactory
+    = std::function<std::unique_ptr<report::PageSink>(const std::filesystem::path& file, const std::string& title)>;
 
 struct RecipientPdfRequest {
     std::int64_t user = 0;
     std::filesystem::path directory;
     long queued = 0;
     Language language = Language::English;
-    unsigned threads = 4;                   // files written at the same time, at most
+    unsigned threads = 4;  // files written at the same time, at most
 };
 
 struct RecipientPdfOutcome {
     std::vector<std::filesystem::path> written;
     bool cancelled = false;
-    std::optional<ui::Message> failure;     // the file or directory that stopped the run
+    std::optional<ui::Message> failure;  // the file or directory that stopped the run
 };
 
 // Walks the print queue of job 601; progress may be null. The sinks are made
 // and used on worker threads. The files written are listed in queue order.
-RecipientPdfOutcome writeRecipientPdfs(const RecipientPdfRequest& request, store::FileSet& files, const PdfSinkFactory& makeSink,
-                                       ui::Progress* progress);
+RecipientPdfOutcome writeRecipientPdfs(const RecipientPdfRequest& request, store::FileSet& files,
+                                       const PdfSinkFactory& makeSink, ui::Progress* progress);
 
 // "The file ... could not be written (...)." in the language.
 ui::Message fileFailedMessage(const std::filesystem::path& file, const std::string& reason, Language language);

@@ -23,8 +23,8 @@ struct FieldPlace {
     const char* name;
     int x;
     int y;
-    int width;       // 0: the picture's own width
-    int chars;       // the picture's width in characters
+    int width;  // 0: the picture's own width
+    int chars;  // the picture's width in characters
     Align align = Align::Left;
 };
 
@@ -51,10 +51,10 @@ constexpr FieldPlace places[] = {
     {"PYR:NR_ACCTNUMBER", 5400, 3053, 1500, 15},
 };
 
-constexpr std::array<const char*, 5> line1Fields = {"PYR:INCCODE01", "PYR:CURRENCYCODE01", "EMP:BOX16_GROSS", "EMP:BOX17_WITHHELD",
-                                                    "EMP:BOX18_EXEMPTCODE"};
-constexpr std::array<const char*, 5> line2Fields = {"PYR:INCCODE02", "PYR:CURRENCYCODE02", "EMP:BOX26_GROSS", "EMP:BOX27_WITHHELD",
-                                                    "EMP:BOX28_EXEMPTCODE"};
+constexpr std::array<const char*, 5> line1Fields
+    = {"PYR:INCCODE01", "PYR:CURRENCYCODE01", "EMP:BOX16_GROSS", "EMP:BOX17_WITHHELD", "EMP:BOX18_EXEMPTCODE"};
+constexpr std::array<const char*, 5> line2Fields
+    = {"PYR:INCCODE02", "PYR:CURRENCYCODE02", "EMP:BOX26_GROSS", "EMP:BOX27_WITHHELD", "EMP:BOX28_EXEMPTCODE"};
 constexpr std::array<int, 5> lineX = {1670, 2420, 3540, 5690, 7620};
 
 constexpr int recipientLineY = 2390;
@@ -184,7 +184,9 @@ void fillSlip(Band& band, SlipLayout layout, const SlipValues& s)
 {
     band.setAllVisible(true);
     const int dy = shiftOf(layout);
-    auto put = [&](const char* name, const std::string& value, std::size_t chars) { band.setText(name, firstChars(value, chars)); };
+    auto put = [&](const char* name, const std::string& value, std::size_t chars) {
+        band.setText(name, firstChars(value, chars));
+    };
     put("PYR:YEAR", s.year, 4);
     put("EMP:RCPTTYPE", s.rcptType, 1);
     put("EMP:TAXCOUNTRYCODE", s.taxCountry, 3);

@@ -21,9 +21,8 @@ using store::LookupDescription;
 
 enum class SlipLayout {
     ThreePerPage,  // government, payer, office and extra copies: one recipient per face
-    RecipientCopy, // two faces of the same recipient over the notes in their language
+    RecipientCopy,  // two faces of the same recipient over the notes in their language
 };
-
 
 // What one face shows, built from the recipient, its payer and the lookup.
 struct SlipValues {

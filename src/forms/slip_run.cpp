@@ -34,12 +34,14 @@ std::string replaced(std::string text, const std::string& a, const std::string& 
 
 ui::Message printFailedMessage(const std::string& target, const std::string& reason, Language language)
 {
-    return ui::notice(printFailedTitle.in(language), replaced(printFailedText.in(language), target, reason), ui::Beep::Exclamation);
+    return ui::notice(printFailedTitle.in(language), replaced(printFailedText.in(language), target, reason),
+                      ui::Beep::Exclamation);
 }
 
 ui::Message nothingToPrintMessage(bool preview, const shell::ReportTexts& texts)
 {
-    return ui::notice(texts(preview ? "NothingToPrvwTitle" : "NothingToPrntTitle"), texts(preview ? "NothingToPrvwText" : "NothingToPrntText"));
+    return ui::notice(texts(preview ? "NothingToPrvwTitle" : "NothingToPrntTitle"),
+                      texts(preview ? "NothingToPrvwText" : "NothingToPrntText"));
 }
 
 void ReportProgress::setProgress(long long done, long long total)
@@ -52,7 +54,10 @@ void ReportProgress::setProgress(long long done, long long total)
     }
 }
 
-LookupDescriptions::LookupDescriptions(store::FileSet& files) : m_files(files) {}
+LookupDescriptions::LookupDescriptions(store::FileSet& files)
+    : m_files(files)
+{
+}
 
 LookupDescriptions::~LookupDescriptions()
 {
@@ -68,7 +73,8 @@ std::string LookupDescriptions::operator()(std::int64_t row)
         return it->second;
     if (!m_tried) {
         m_tried = true;
-        m_open = static_cast<bool>(m_files.open(FileId::Lookup, records::OpenMode::MustExist, records::KeyRepair::Rebuild));
+        m_open = static_cast<bool>(
+            m_files.open(FileId::Lookup, records::OpenMode::MustExist, records::KeyRepair::Rebuild));
     }
     std::string desc;
     if (m_open) {
@@ -83,7 +89,9 @@ std::string LookupDescriptions::operator()(std::int64_t row)
 }
 
 SlipPages::SlipPages(report::PageSink& sink, SlipLayout layout)
-    : m_layout(layout), m_writer(sink, slipReportLayout(layout)), m_band(slipBand(layout))
+    : m_layout(layout)
+    , m_writer(sink, slipReportLayout(layout))
+    , m_band(slipBand(layout))
 {
     setUpSlipReport(m_writer, layout);
 }
@@ -194,62 +202,71 @@ Result walkPrintQueue(store::FileSet& files, std::int64_t user, int job, ui::Pro
     return outcome;
 }
 
-ReportRunResult runSlipReport(const SlipReportRequest& request, const FileNamesSource& names, ui::Ui& ui, report::Output& output)
+ReportRunResult runReport(
+    bool preview, const report::PrintTarget& printer, const shell::ReportTexts& texts, Language language,
+    const std::string& previewTitle, ui::Ui& ui, report::Output& output,
+    const std::function<void(report::PageSink& sink, ReportProgress& progress, ReportPass& pass)>& work)
 {
     ReportRunResult run;
     report::DocumentSink kept;
-    std::unique_ptr<report::PageSink> printer;
-    if (!request.preview)
-        printer = output.printer(request.printer);
-    report::PageSink& sink = request.preview ? static_cast<report::PageSink&>(kept) : *printer;
-    bool cancelled = false;
-    Result failure;
-    int pages = 0;
-    bool sinkFailed = false;
-    const auto title = request.texts(request.preview ? "ProgWinTitlePrvw" : "ProgWinTitlePrnt");
-    const auto end = ui.runJob(title, [&](ui::Progress& shown) {
-        ReportProgress progress(shown, request.texts);
-        // The job's own files: it may run on a thread of its own.
-        store::FileSet files(names);
-        LookupDescriptions lookup(files);
-        const auto describe = lookup.function();
-        SlipPages slips(sink, request.layout);
-        failure = walkPrintQueue(
-            files, request.user, selection::job::slips, &progress, request.queued,
-            [&](const Record& recipient, const Record& payer) { return slips.add(recipient, payer, describe); }, &cancelled);
-        if (!cancelled && failure)
-            sinkFailed = !slips.finish();
-        else
-            sinkFailed = slips.failed();
-        pages = slips.pages();
+    std::unique_ptr<report::PageSink> printerSink;
+    if (!preview)
+        printerSink = output.printer(printer);
+    report::PageSink& sink = preview ? static_cast<report::PageSink&>(kept) : *printerSink;
+    ReportPass pass;
+    const auto end = ui.runJob(texts(preview ? "ProgWinTitlePrvw" : "ProgWinTitlePrnt"), [&](ui::Progress& shown) {
+        ReportProgress progress(shown, texts);
+        work(sink, progress, pass);
     });
-    run.pages = pages;
-    if (end == ui::JobEnd::Cancelled || cancelled) {
+    run.pages = pass.pages;
+    if (end == ui::JobEnd::Cancelled || pass.cancelled) {
         run.result = 2;
         return run;
     }
-    if (!failure) {
-        ui.show(shell::recordMessage(failure.message(), failure.failure().values));
+    if (!pass.failure) {
+        ui.show(shell::recordMessage(pass.failure.message(), pass.failure.failure().values));
         run.result = 2;
         return run;
     }
-    if (sinkFailed) {
-        ui.show(printFailedMessage(request.printer.deviceName, sink.error(), request.language));
+    if (pass.sinkFailed) {
+        ui.show(printFailedMessage(printer.deviceName, sink.error(), language));
         run.result = 2;
         return run;
     }
-    if (pages == 0) {
-        ui.show(nothingToPrintMessage(request.preview, request.texts));
+    if (pass.pages == 0) {
+        ui.show(nothingToPrintMessage(preview, texts));
         return run;
     }
-    if (request.preview)
-        run.abandoned = output.preview(kept.take(), request.printer, slipsTitle.in(request.language)) ==
-                        report::PreviewEnd::LeftWithoutPrinting;
+    if (preview)
+        run.abandoned = output.preview(kept.take(), printer, previewTitle) == report::PreviewEnd::LeftWithoutPrinting;
     return run;
 }
 
-SlipDriverOutcome printNR4Slips(const SlipDriverOptions& options, const SlipDriverSteps& steps, const FileNamesSource& names,
-                                ui::Ui& ui, report::Output& output)
+ReportRunResult runSlipReport(const SlipReportRequest& request, const FileNamesSource& names, ui::Ui& ui,
+                              report::Output& output)
+{
+    return runReport(
+        request.preview, request.printer, request.texts, request.language, slipsTitle.in(request.language), ui, output,
+        [&](report::PageSink& sink, ReportProgress& progress, ReportPass& pass) {
+            // The job's own files: it may run on a thread of its own.
+            store::FileSet files(names);
+            LookupDescriptions lookup(files);
+            const auto describe = lookup.function();
+            SlipPages slips(sink, request.layout);
+            pass.failure = walkPrintQueue(
+                files, request.user, selection::job::slips, &progress, request.queued,
+                [&](const Record& recipient, const Record& payer) { return slips.add(recipient, payer, describe); },
+                &pass.cancelled);
+            if (!pass.cancelled && pass.failure)
+                pass.sinkFailed = !slips.finish();
+            else
+                pass.sinkFailed = slips.failed();
+            pass.pages = slips.pages();
+        });
+}
+
+SlipDriverOutcome printNR4Slips(const SlipDriverOptions& options, const SlipDriverSteps& steps,
+                                const FileNamesSource& names, ui::Ui& ui, report::Output& output)
 {
     SlipDriverOutcome outcome;
     const long count = steps.select ? steps.select() : 0;

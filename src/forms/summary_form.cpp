@@ -32,11 +32,15 @@ struct AmountBox {
     int y;
 };
 constexpr AmountBox amountBoxes[] = {
-    {"Box18", 4615, 4425}, {"Box22", 6615, 4425}, {"Box26", 4615, 4725}, {"Box28", 6615, 4725},  {"Box30", 4615, 5025},
-    {"Box32", 4615, 5575}, {"Box82", 4615, 5875}, {"Difference", 4615, 6175}, {"Box84", 2915, 6625}, {"Box86", 6315, 6625},
+    {"Box18", 4615, 4425}, {"Box22", 6615, 4425}, {"Box26", 4615, 4725}, {"Box28", 6615, 4725},
+    {"Box30", 4615, 5025}, {"Box32", 4615, 5575}, {"Box82", 4615, 5875}, {"Difference", 4615, 6175},
+    {"Box84", 2915, 6625}, {"Box86", 6315, 6625},
 };
 
-std::string amount17(std::int64_t cents) { return cents == 0 ? std::string() : text::Money::fromCents(cents).format(true, false); }
+std::string amount17(std::int64_t cents)
+{
+    return cents == 0 ? std::string() : text::Money::fromCents(cents).format(true, false);
+}
 
 std::string digits(long value, int width)
 {
@@ -76,8 +80,8 @@ std::string summaryPhone(std::int64_t phone)
     return all.substr(0, 3) + "        " + all.substr(3, 3) + "-" + all.substr(6);
 }
 
-SummaryValues buildSummary(const Record& p, const SlipTotals& totals, const OperatorValues& op, const std::string& reportDate,
-                           const LookupDescription& describe)
+SummaryValues buildSummary(const Record& p, const SlipTotals& totals, const OperatorValues& op,
+                           const std::string& reportDate, const LookupDescription& describe)
 {
     SummaryValues s;
     s.totals = totals;
@@ -159,8 +163,8 @@ void fillSummary(report::Band& band, const SummaryValues& s)
     for (int i = 0; i < 6; ++i)
         band.setText("PayerLine" + std::to_string(i + 1), firstChars(s.payer[static_cast<std::size_t>(i)], 50));
     band.setText("Box88", s.totals.slips == 0 ? std::string() : std::to_string(s.totals.slips));
-    const std::int64_t values[] = {s.totals.gross, s.totals.tax, s.gross26, s.tax28, s.gross30, s.tax32, s.remittances, s.difference,
-                                   s.overpayment, s.balanceDue};
+    const std::int64_t values[] = {s.totals.gross, s.totals.tax,  s.gross26,    s.tax28,       s.gross30,
+                                   s.tax32,        s.remittances, s.difference, s.overpayment, s.balanceDue};
     for (std::size_t i = 0; i < std::size(amountBoxes); ++i)
         band.setText(amountBoxes[i].name, amount17(values[i]));
     band.setText("ContactName", firstChars(s.contactName, 26));
@@ -180,7 +184,8 @@ OperatorValues operatorValues(store::FileSet& files, std::int64_t user)
     users.record().setNumber("AUTOINC", user);
     if (users.fetch("KeyAutoInc")) {
         const auto& r = users.record();
-        op.contactName = std::string(text::trimRight(r.text("CONTACTGIVENNAME"))) + " " + std::string(r.text("CONTACTSURNAME"));
+        op.contactName
+            = std::string(text::trimRight(r.text("CONTACTGIVENNAME"))) + " " + std::string(r.text("CONTACTSURNAME"));
         op.contactPhone = r.number("CONTACTPHONE");
         op.certifyTitle = std::string(r.text("CERTIFYTITLE"));
     }
@@ -188,11 +193,12 @@ OperatorValues operatorValues(store::FileSet& files, std::int64_t user)
     return op;
 }
 
-Result writeSummaries(const SummaryReportRequest& request, store::FileSet& files, report::PageSink& sink, ui::Progress* progress,
-                      bool* cancelled, int* pages, bool* sinkFailed)
+Result writeSummaries(const SummaryReportRequest& request, store::FileSet& files, report::PageSink& sink,
+                      ui::Progress* progress, bool* cancelled, int* pages, bool* sinkFailed)
 {
     const auto op = operatorValues(files, request.user);
-    const auto date = text::dateInWords(request.reportDate ? request.reportDate : text::today(), request.language == Language::French);
+    const auto date = text::dateInWords(request.reportDate ? request.reportDate : text::today(),
+                                        request.language == Language::French);
     LookupDescriptions lookup(files);
     const auto describe = lookup.function();
     report::ReportWriter writer(sink, {});
@@ -270,51 +276,20 @@ Result writeSummaries(const SummaryReportRequest& request, store::FileSet& files
     return outcome;
 }
 
-ReportRunResult runSummaryReport(const SummaryReportRequest& request, const FileNamesSource& names, ui::Ui& ui, report::Output& output)
+ReportRunResult runSummaryReport(const SummaryReportRequest& request, const FileNamesSource& names, ui::Ui& ui,
+                                 report::Output& output)
 {
-    ReportRunResult run;
-    report::DocumentSink kept;
-    std::unique_ptr<report::PageSink> printer;
-    if (!request.preview)
-        printer = output.printer(request.printer);
-    report::PageSink& sink = request.preview ? static_cast<report::PageSink&>(kept) : *printer;
-    bool cancelled = false;
-    Result failure;
-    int pages = 0;
-    bool sinkFailed = false;
-    const auto title = request.texts(request.preview ? "ProgWinTitlePrvw" : "ProgWinTitlePrnt");
-    const auto end = ui.runJob(title, [&](ui::Progress& shown) {
-        ReportProgress progress(shown, request.texts);
-        store::FileSet files(names);
-        failure = writeSummaries(request, files, sink, &progress, &cancelled, &pages, &sinkFailed);
-    });
-    run.pages = pages;
-    if (end == ui::JobEnd::Cancelled || cancelled) {
-        run.result = 2;
-        return run;
-    }
-    if (!failure) {
-        ui.show(shell::recordMessage(failure.message(), failure.failure().values));
-        run.result = 2;
-        return run;
-    }
-    if (sinkFailed) {
-        ui.show(printFailedMessage(request.printer.deviceName, sink.error(), request.language));
-        run.result = 2;
-        return run;
-    }
-    if (pages == 0) {
-        ui.show(nothingToPrintMessage(request.preview, request.texts));
-        return run;
-    }
-    if (request.preview)
-        run.abandoned = output.preview(kept.take(), request.printer, summaryTitle.in(request.language)) ==
-                        report::PreviewEnd::LeftWithoutPrinting;
-    return run;
+    return runReport(request.preview, request.printer, request.texts, request.language,
+                     summaryTitle.in(request.language), ui, output,
+                     [&](report::PageSink& sink, ReportProgress& progress, ReportPass& pass) {
+                         store::FileSet files(names);
+                         pass.failure = writeSummaries(request, files, sink, &progress, &pass.cancelled, &pass.pages,
+                                                       &pass.sinkFailed);
+                     });
 }
 
-ReportRunResult printNR4Summary(const SummaryDriverOptions& options, const SummaryDriverSteps& steps, const FileNamesSource& names,
-                                ui::Ui& ui, report::Output& output)
+ReportRunResult printNR4Summary(const SummaryDriverOptions& options, const SummaryDriverSteps& steps,
+                                const FileNamesSource& names, ui::Ui& ui, report::Output& output)
 {
     ReportRunResult none;
     none.result = 2;

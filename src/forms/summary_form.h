@@ -13,7 +13,6 @@
 // the payer and the totals of its slips; and the driver PrintNR4Summary.
 namespace nr4::forms {
 
-
 // The operator's contact and title, lent to payers that ask for them.
 struct OperatorValues {
     std::string contactName;
@@ -22,22 +21,23 @@ struct OperatorValues {
 };
 
 struct SlipTotals {
-    long slips = 0;             // box 88
-    std::int64_t gross = 0;     // box 18, cents
-    std::int64_t tax = 0;       // box 22
+    long slips = 0;  // box 88
+    std::int64_t gross = 0;  // box 18, cents
+    std::int64_t tax = 0;  // box 22
 };
 // Adds a recipient whose slip flag is set.
 void addToTotals(SlipTotals& totals, const records::Record& recipient);
 
 struct SummaryValues {
     std::string caption;
-    std::string year;                    // "2 0 1 6"
+    std::string year;  // "2 0 1 6"
     std::string estateYear, estateMonth, estateDay;
-    bool showYear = true;                // else the estate's year-end
+    bool showYear = true;  // else the estate's year-end
     std::string account;
     AddressBlock payer;
     SlipTotals totals;
-    std::int64_t gross26 = 0, tax28 = 0, gross30 = 0, tax32 = 0, remittances = 0, difference = 0, overpayment = 0, balanceDue = 0;
+    std::int64_t gross26 = 0, tax28 = 0, gross30 = 0, tax32 = 0, remittances = 0, difference = 0, overpayment = 0,
+                 balanceDue = 0;
     std::string contactName;
     std::int64_t contactPhone = 0;
     std::string certifyTitle;
@@ -63,7 +63,7 @@ struct SummaryReportRequest {
     long payers = 0;
     int copies = 1;
     bool preview = false;
-    long reportDate = 0;        // yyyymmdd; 0: today
+    long reportDate = 0;  // yyyymmdd; 0: today
     Language language = Language::English;
     shell::ReportTexts texts;
 };
@@ -80,20 +80,20 @@ ReportRunResult runSummaryReport(const SummaryReportRequest& request, const File
                                  report::Output& output);
 
 struct SummaryDriverSteps {
-    std::function<long()> select;           // TagPayers for job 106
-    std::function<long()> selectPrinter;    // FnSelectPrinter for job 106
+    std::function<long()> select;  // TagPayers for job 106
+    std::function<long()> selectPrinter;  // FnSelectPrinter for job 106
 };
 
 struct SummaryDriverOptions {
     std::int64_t user = 0;
     Language language = Language::English;
-    std::filesystem::path settingsFile;     // "Kestrin.ini"
+    std::filesystem::path settingsFile;  // "Kestrin.ini"
     std::string currentPrinter;
     long reportDate = 0;
 };
 
 // PrintNR4Summary: the copies' count, then one report printing each payer that many times.
-ReportRunResult printNR4Summary(const SummaryDriverOptions& options, const SummaryDriverSteps& steps, const FileNamesSource& names,
-                                ui::Ui& ui, report::Output& output);
+ReportRunResult printNR4Summary(const SummaryDriverOptions& options, const SummaryDriverSteps& steps,
+                                const FileNamesSource& names, ui::Ui& ui, report::Output& output);
 
 }  // namespace nr4::forms

@@ -17,18 +17,27 @@ using records::Result;
 using store::FileId;
 
 constexpr shell::Text cannotWriteText{"The file %Value cannot be written.", "Le fichier %Value ne peut être écrit."};
-constexpr shell::Text payerHeadings[] = {
-    {"Identifier", "Code de tri"}, {"Payer name", "Nom du payeur"}, {"NR account number", "Numéro de compte NR"},
-    {"Data type", "Type de données"}, {"Year", "Année"}, {"Recipients on file", "Bénéficiaires au dossier"},
-    {"Recipients with NR4 data", "Bénéficiaires avec données NR4"}, {"16 Gross income", "16 Revenu brut"},
-    {"17 Tax withheld", "17 Impôt retenu"}, {"26 Gross income", "26 Revenu brut"}, {"27 Tax withheld", "27 Impôt retenu"},
-    {"Total gross income", "Revenu brut total"}, {"Total tax withheld", "Impôt retenu total"}};
+constexpr shell::Text payerHeadings[] = {{"Identifier", "Code de tri"},
+                                         {"Payer name", "Nom du payeur"},
+                                         {"NR account number", "Numéro de compte NR"},
+                                         {"Data type", "Type de données"},
+                                         {"Year", "Année"},
+                                         {"Recipients on file", "Bénéficiaires au dossier"},
+                                         {"Recipients with NR4 data", "Bénéficiaires avec données NR4"},
+                                         {"16 Gross income", "16 Revenu brut"},
+                                         {"17 Tax withheld", "17 Impôt retenu"},
+                                         {"26 Gross income", "26 Revenu brut"},
+                                         {"27 Tax withheld", "27 Impôt retenu"},
+                                         {"Total gross income", "Revenu brut total"},
+                                         {"Total tax withheld", "Impôt retenu total"}};
 constexpr shell::Text dataTypes[] = {{"Original", "Original"}, {"Amended", "Modifié"}, {"Cancelled", "Annulé"}};
 
 // Writes beside the file and renames it into place at the end.
 class CsvFile {
 public:
-    explicit CsvFile(std::filesystem::path file) : m_file(std::move(file)), m_temp(m_file)
+    explicit CsvFile(std::filesystem::path file)
+        : m_file(std::move(file))
+        , m_temp(m_file)
     {
         m_temp += ".part";
         m_out.open(m_temp, std::ios::binary | std::ios::trunc);
@@ -149,15 +158,12 @@ ExportOutcome exportRecipients(store::FileSet& files, const std::vector<std::int
             fields.push_back(csvField(account));
             for (const auto& [column, field] : recipientFields) {
                 switch (column) {
-                case Column::Gross16: case Column::Withheld17: case Column::Gross26: case Column::Withheld27:
-                    fields.push_back(amount(e.number(field)));
-                    break;
-                case Column::Language:
-                    fields.push_back(e.number(field) ? "F" : "E");
-                    break;
-                default:
-                    fields.push_back(csvField(e.text(field)));
-                    break;
+                case Column::Gross16:
+                case Column::Withheld17:
+                case Column::Gross26:
+                case Column::Withheld27: fields.push_back(amount(e.number(field))); break;
+                case Column::Language: fields.push_back(e.number(field) ? "F" : "E"); break;
+                default: fields.push_back(csvField(e.text(field))); break;
                 }
             }
             out.row(fields);
@@ -181,7 +187,8 @@ ExportOutcome exportRecipients(store::FileSet& files, const std::vector<std::int
     return outcome;
 }
 
-ExportOutcome exportPayers(store::FileSet& files, const std::filesystem::path& file, Language language, ui::Progress* progress)
+ExportOutcome exportPayers(store::FileSet& files, const std::filesystem::path& file, Language language,
+                           ui::Progress* progress)
 {
     ExportOutcome outcome;
     for (auto id : {FileId::Payer, FileId::Recipient})
@@ -239,10 +246,19 @@ ExportOutcome exportPayers(store::FileSet& files, const std::filesystem::path& f
             return outcome;
         }
         const std::string kind(p.text("DATAORGAMCXL"));
-        fields = {csvField(p.text("USER_ID")), csvField(p.text("SLIPNAME_01")), csvField(p.text("NR_ACCTNUMBER")),
+        fields = {csvField(p.text("USER_ID")),
+                  csvField(p.text("SLIPNAME_01")),
+                  csvField(p.text("NR_ACCTNUMBER")),
                   kind >= "1" && kind <= "3" ? dataTypes[kind[0] - '1'].in(language) : csvField(kind),
-                  csvField(p.text("YEAR")), std::to_string(onFile), std::to_string(slips), amount(sums[0]),
-                  amount(sums[1]), amount(sums[2]), amount(sums[3]), amount(sums[0] + sums[2]), amount(sums[1] + sums[3])};
+                  csvField(p.text("YEAR")),
+                  std::to_string(onFile),
+                  std::to_string(slips),
+                  amount(sums[0]),
+                  amount(sums[1]),
+                  amount(sums[2]),
+                  amount(sums[3]),
+                  amount(sums[0] + sums[2]),
+                  amount(sums[1] + sums[3])};
         out.row(fields);
         ++outcome.rows;
         if (progress) {

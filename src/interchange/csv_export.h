@@ -9,8 +9,12 @@
 #include <string_view>
 #include <vector>
 
-namespace nr4::store { class FileSet; }
-namespace nr4::ui { class Progress; }
+namespace nr4::store {
+class FileSet;
+}
+namespace nr4::ui {
+class Progress;
+}
 
 // Export to CSV for spreadsheets: UTF-8 with a byte order mark, commas, the
 // headings of the import in the user's language, so that an exported file
@@ -21,8 +25,8 @@ struct ExportOutcome {
     bool ok = false;
     bool cancelled = false;
     long rows = 0;
-    records::Result failure;   // a record file that stopped it
-    std::string error;         // the file could not be written
+    records::Result failure;  // a record file that stopped it
+    std::string error;  // the file could not be written
 };
 
 // One field as a spreadsheet reads it back: quoted when it holds a comma, a

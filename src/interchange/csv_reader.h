@@ -17,9 +17,9 @@ enum class CsvEncoding { Utf8, Utf8WithBom, Windows1252, Utf16LE, Utf16BE };
 
 struct CsvRow {
     std::vector<std::string> fields;  // UTF-8
-    long line = 0;                    // line of the file where the row starts
-    bool badText = false;             // bytes that are not text in the file's encoding
-    bool unterminatedQuote = false;   // the file ended inside a quoted field
+    long line = 0;  // line of the file where the row starts
+    bool badText = false;  // bytes that are not text in the file's encoding
+    bool unterminatedQuote = false;  // the file ended inside a quoted field
 };
 
 class CsvReader {
@@ -46,9 +46,9 @@ private:
     void finishField(CsvRow& row, std::string& raw);
 
     std::ifstream m_in;
-    std::string m_raw16;      // UTF-16 bytes not yet decoded
+    std::string m_raw16;  // UTF-16 bytes not yet decoded
     std::string m_buffer;
-    std::string m_raw;        // the field being read
+    std::string m_raw;  // the field being read
     std::size_t m_fields = 0;  // fields of the row read so far
     std::size_t m_pos = 0;
     std::uintmax_t m_size = 0;

@@ -14,7 +14,8 @@ constexpr shell::Text lineHeading{"Line", "Ligne"};
 constexpr shell::Text columnHeading{"Column", "Colonne"};
 constexpr shell::Text valueHeading{"Value", "Valeur"};
 constexpr shell::Text problemHeading{"Problem", "Problème"};
-constexpr shell::Text moreText{"... and %Count more problems not listed.", "... et %Count autres problèmes non énumérés."};
+constexpr shell::Text moreText{"... and %Count more problems not listed.",
+                               "... et %Count autres problèmes non énumérés."};
 
 std::string oneLine(std::string s)
 {
@@ -55,7 +56,8 @@ std::string problemsAsText(const ProblemList& problems, Language language, bool 
         + (byElement ? elementHeading : columnHeading).in(language) + "\t" + valueHeading.in(language) + "\t\t"
         + problemHeading.in(language) + "\n";
     for (const auto& p : problems.items) {
-        out += (byElement ? (p.line ? std::to_string(p.line) : std::string()) : (p.row ? std::to_string(p.row) : std::string()));
+        out += (byElement ? (p.line ? std::to_string(p.line) : std::string())
+                          : (p.row ? std::to_string(p.row) : std::string()));
         out += "\t" + oneLine(p.column) + "\t" + oneLine(p.value) + "\t" + severityWord(p.severity, language) + "\t"
             + oneLine(p.text(language)) + "\n";
     }

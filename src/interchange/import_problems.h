@@ -15,11 +15,11 @@ enum class Severity { Error, Warning };
 
 struct ImportProblem {
     Severity severity = Severity::Error;
-    long row = 0;            // data row (1: the first below the headings), or element; 0: the file as a whole
-    long line = 0;           // line of the file
-    std::string column;      // the heading or element, as in the file; or the field as the program names it
-    std::string value;       // as found
-    shell::Text what;        // %Value and the other placeholders are filled from values
+    long row = 0;  // data row (1: the first below the headings), or element; 0: the file as a whole
+    long line = 0;  // line of the file
+    std::string column;  // the heading or element, as in the file; or the field as the program names it
+    std::string value;  // as found
+    shell::Text what;  // %Value and the other placeholders are filled from values
     text::Placeholders values;
 
     std::string text(Language language) const;
@@ -29,7 +29,7 @@ struct ProblemList {
     std::vector<ImportProblem> items;
     long errors = 0;
     long warnings = 0;
-    long leftOut = 0;        // beyond the largest list kept; counted, not kept
+    long leftOut = 0;  // beyond the largest list kept; counted, not kept
 
     void add(ImportProblem p);
     bool hasErrors() const { return errors > 0; }

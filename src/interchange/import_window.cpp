@@ -35,56 +35,67 @@ namespace nr4::interchange {
 namespace {
 
 using shell::Text;
+// The import and export windows are this program's own: their French is ours.
+using shell::ourFrench;
 
-constexpr Text recipientsTitle{"Import recipients", "Importer des bénéficiaires"};
-constexpr Text xmlTitle{"Import an NR4 XML return", "Importer une déclaration NR4 en XML"};
-constexpr Text fileLabel{"&File", "&Fichier"};
-constexpr Text browseText{"&Browse...", "&Parcourir..."};
-constexpr Text updateText{"&Change the recipients whose identifier is already on file",
-                          "&Changer les bénéficiaires dont le code de tri est déjà au dossier"};
-constexpr Text importText{"&Import", "&Importer"};
-constexpr Text closeText{"Close", "&Fermer"};
-constexpr Text leftOutText{"(not imported)", "(non importée)"};
-constexpr Text csvFilter{"Spreadsheets saved as CSV (*.csv *.txt);;All files (*)",
-                         "Tableurs enregistrés en CSV (*.csv *.txt);;Tous les fichiers (*)"};
-constexpr Text xmlFilter{"XML returns (*.xml);;All files (*)", "Déclarations XML (*.xml);;Tous les fichiers (*)"};
-constexpr Text previewText{"The first rows of the file: choose above each column the field it fills.",
-                           "Les premières rangées du fichier : choisissez au-dessus de chaque colonne le champ qu'elle remplit."};
-constexpr Text problemsTitle{"Problems found", "Problèmes trouvés"};
-constexpr Text errorsText{"Nothing was imported: correct the errors below and import the file again.",
-                          "Rien n'a été importé : corrigez les erreurs ci-dessous et importez le fichier à nouveau."};
-constexpr Text warningsText{"Only warnings were found. Import the file?", "Seuls des avertissements ont été trouvés. Importer le fichier?"};
-constexpr Text copyLabel{"&Copy", "&Copier"};
-constexpr Text printText{"&Print...", "&Imprimer..."};
-constexpr Text goOnText{"&Import", "&Importer"};
-constexpr Text stopText{"Cancel", "Annuler"};
-constexpr Text helpText{"&Help", "&Aide"};
+constexpr Text recipientsTitle = ourFrench("Import recipients", "Importer des bénéficiaires");
+constexpr Text xmlTitle = ourFrench("Import an NR4 XML return", "Importer une déclaration NR4 en XML");
+constexpr Text fileLabel = ourFrench("&File", "&Fichier");
+constexpr Text browseText = ourFrench("&Browse...", "&Parcourir...");
+constexpr Text updateText = ourFrench("&Change the recipients whose identifier is already on file",
+                                      "&Changer les bénéficiaires dont le code de tri est déjà au dossier");
+constexpr Text importText = ourFrench("&Import", "&Importer");
+constexpr Text closeText = ourFrench("Close", "Fe&rmer");
+constexpr Text leftOutText = ourFrench("(not imported)", "(non importée)");
+constexpr Text csvFilter = ourFrench("Spreadsheets saved as CSV (*.csv *.txt);;All files (*)",
+                                     "Tableurs enregistrés en CSV (*.csv *.txt);;Tous les fichiers (*)");
+constexpr Text xmlFilter
+    = ourFrench("XML returns (*.xml);;All files (*)", "Déclarations XML (*.xml);;Tous les fichiers (*)");
+constexpr Text previewText
+    = ourFrench("The first rows of the file: choose above each column the field it fills.",
+                "Les premières rangées du fichier : choisissez au-dessus de chaque colonne le champ qu'elle remplit.");
+constexpr Text problemsTitle = ourFrench("Problems found", "Problèmes trouvés");
+constexpr Text errorsText
+    = ourFrench("Nothing was imported: correct the errors below and import the file again.",
+                "Rien n'a été importé : corrigez les erreurs ci-dessous et importez le fichier à nouveau.");
+constexpr Text warningsText = ourFrench("Only warnings were found. Import the file?",
+                                        "Seuls des avertissements ont été trouvés. Importer le fichier?");
+constexpr Text copyLabel = ourFrench("&Copy", "&Copier");
+constexpr Text printText = ourFrench("&Print...", "Im&primer...");
+constexpr Text goOnText = ourFrench("&Import", "&Importer");
+constexpr Text stopText = ourFrench("Cancel", "Annuler");
+constexpr Text helpText = ourFrench("&Help", "&Aide");
 constexpr const char* recipientsHelp = "ImportRecipients.htm";
 constexpr const char* xmlHelp = "ImportXml.htm";
 constexpr const char* problemsHelp = "ImportProblems.htm";
-constexpr Text doneTitle{"Import", "Importation"};
-constexpr Text cancelledText{"The import was cancelled: nothing was stored.", "L'importation a été annulée : rien n'a été enregistré."};
-constexpr Text failedText{"The import stopped: nothing was stored.|%Value", "L'importation s'est arrêtée : rien n'a été enregistré.|%Value"};
-constexpr Text exportRecipientsTitle{"Export recipients", "Exporter des bénéficiaires"};
-constexpr Text exportPayersTitle{"Export the payer list", "Exporter la liste des payeurs"};
-constexpr Text exportedText{"%Value rows written to %File.", "%Value rangées écrites dans %File."};
-constexpr Text exportCancelledText{"The export was cancelled: no file was written.", "L'exportation a été annulée : aucun fichier n'a été écrit."};
-constexpr Text replaceTitle{"Payers on file", "Payeurs au dossier"};
-constexpr Text replaceText{"%Value payers of this return are already on file. Replace them and their recipients?|"
-                           "No leaves them as they are and imports the other payers.",
-                           "%Value payeurs de cette déclaration sont déjà au dossier. Les remplacer, avec leurs bénéficiaires?|"
-                           "Non les laisse tels quels et importe les autres payeurs."};
+constexpr Text doneTitle = ourFrench("Import", "Importation");
+constexpr Text cancelledText = ourFrench("The import was cancelled: nothing was stored.",
+                                         "L'importation a été annulée : rien n'a été enregistré.");
+constexpr Text failedText = ourFrench("The import stopped: nothing was stored.|%Value",
+                                      "L'importation s'est arrêtée : rien n'a été enregistré.|%Value");
+constexpr Text exportRecipientsTitle = ourFrench("Export recipients", "Exporter des bénéficiaires");
+constexpr Text exportPayersTitle = ourFrench("Export the payer list", "Exporter la liste des payeurs");
+constexpr Text exportedText = ourFrench("%Value rows written to %File.", "%Value rangées écrites dans %File.");
+constexpr Text exportCancelledText = ourFrench("The export was cancelled: no file was written.",
+                                               "L'exportation a été annulée : aucun fichier n'a été écrit.");
+constexpr Text replaceTitle = ourFrench("Payers on file", "Payeurs au dossier");
+constexpr Text replaceText
+    = ourFrench("%Value payers of this return are already on file. Replace them and their recipients?|"
+                "No leaves them as they are and imports the other payers.",
+                "%Value payeurs de cette déclaration sont déjà au dossier. Les remplacer, avec leurs bénéficiaires?|"
+                "Non les laisse tels quels et importe les autres payeurs.");
 
 QString q(const Text& t, Language language) { return QString::fromStdString(t.in(language)); }
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-// A Help button at the start of the row of buttons, and F1 anywhere in the window.
-void addHelp(QWidget* window, QHBoxLayout* buttons, Language language, const std::function<void(const std::string&)>& showHelp,
-             const char* topic)
+// A Help button at the end of the row of buttons (Tab reaches it last, as it
+// reads), and F1 anywhere in the window.
+void addHelp(QWidget* window, QHBoxLayout* buttons, Language language,
+             const std::function<void(const std::string&)>& showHelp, const char* topic)
 {
     auto* button = new QPushButton(q(helpText, language), window);
     button->setObjectName("help");
-    buttons->insertWidget(0, button);
+    buttons->addWidget(button);
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), window);
     f1->setContext(Qt::WindowShortcut);
     const auto open = [showHelp, topic] {
@@ -109,14 +120,18 @@ void tell(shell::DesktopContext& ctx, Language language, const std::string& text
 
 std::string failureText(const records::Result& failure, Language language)
 {
-    return text::replacePlaceholders(failedText.in(language), {{"Value", "Message " + std::to_string(failure.message())}});
+    return text::replacePlaceholders(failedText.in(language),
+                                     {{"Value", "Message " + std::to_string(failure.message())}});
 }
 
 }  // namespace
 
-ProblemsDialog::ProblemsDialog(const ProblemList& problems, bool errors, bool byElement, Language language, QWidget* parent,
-                               std::function<void(const std::string& topic)> showHelp)
-    : QDialog(parent), m_problems(problems), m_byElement(byElement), m_language(language)
+ProblemsDialog::ProblemsDialog(const ProblemList& problems, bool errors, bool byElement, Language language,
+                               QWidget* parent, std::function<void(const std::string& topic)> showHelp)
+    : QDialog(parent)
+    , m_problems(problems)
+    , m_byElement(byElement)
+    , m_language(language)
 {
     setWindowTitle(q(problemsTitle, language));
     setObjectName("problemsDialog");
@@ -124,7 +139,8 @@ ProblemsDialog::ProblemsDialog(const ProblemList& problems, bool errors, bool by
     layout->addWidget(new QLabel(q(errors ? errorsText : warningsText, language), this));
     m_table = new QTableWidget(static_cast<int>(problems.items.size()), 5, this);
     const auto headings = q(problemsAsText({}, language, byElement)).trimmed().split('\t');
-    m_table->setHorizontalHeaderLabels({headings.value(0), headings.value(1), headings.value(2), QString(), headings.value(4)});
+    m_table->setHorizontalHeaderLabels(
+        {headings.value(0), headings.value(1), headings.value(2), QString(), headings.value(4)});
     for (int i = 0; i < static_cast<int>(problems.items.size()); ++i) {
         const auto& p = problems.items[static_cast<std::size_t>(i)];
         const long where = byElement ? p.line : p.row;
@@ -188,7 +204,10 @@ QString ProblemsDialog::printedHtml() const
 }
 
 ImportRecipientsWindow::ImportRecipientsWindow(shell::DesktopContext& ctx, std::int64_t payerId, QWidget* parent)
-    : QWidget(parent), m_ctx(ctx), m_payerId(payerId), m_language(ctx.globals.get().language())
+    : QWidget(parent)
+    , m_ctx(ctx)
+    , m_payerId(payerId)
+    , m_language(ctx.globals.get().language())
 {
     setWindowTitle(q(recipientsTitle, m_language) + " - " + q(ctx.globals.get().currentPayerName));
     setObjectName("importRecipients");
@@ -196,6 +215,7 @@ ImportRecipientsWindow::ImportRecipientsWindow(shell::DesktopContext& ctx, std::
     auto* fileRow = new QHBoxLayout;
     auto* label = new QLabel(q(fileLabel, m_language), this);
     m_file = new QLineEdit(this);
+    m_file->setObjectName("file");
     label->setBuddy(m_file);
     auto* browse = new QPushButton(q(browseText, m_language), this);
     fileRow->addWidget(label);
@@ -220,7 +240,8 @@ ImportRecipientsWindow::ImportRecipientsWindow(shell::DesktopContext& ctx, std::
     addHelp(this, buttons, m_language, ctx.showHelp, recipientsHelp);
     layout->addLayout(buttons);
     connect(browse, &QPushButton::clicked, this, [this] {
-        const QString chosen = QFileDialog::getOpenFileName(this, windowTitle(), m_file->text(), q(csvFilter, m_language));
+        const QString chosen
+            = QFileDialog::getOpenFileName(this, windowTitle(), m_file->text(), q(csvFilter, m_language));
         if (!chosen.isEmpty()) {
             m_file->setText(chosen);
             loadFile();
@@ -273,7 +294,9 @@ bool ImportRecipientsWindow::loadFile()
         for (std::size_t r = 0; r < preview.rows.size(); ++r) {
             const auto& row = preview.rows[r];
             m_preview->setItem(static_cast<int>(r) + 2, c,
-                               new QTableWidgetItem(static_cast<std::size_t>(c) < row.size() ? q(row[static_cast<std::size_t>(c)]) : QString()));
+                               new QTableWidgetItem(static_cast<std::size_t>(c) < row.size()
+                                                        ? q(row[static_cast<std::size_t>(c)])
+                                                        : QString()));
         }
     }
     m_preview->resizeColumnsToContents();
@@ -301,12 +324,15 @@ void ImportRecipientsWindow::runImport()
     request.mapping = mapping();
     request.language = m_language;
     rememberMapping(m_ctx.settingsDir, m_headings, request.mapping);
-    const auto outcome = importRecipients(m_ctx.ui, m_ctx.globals.get().fileNames(), request,
-                                          [this](const ProblemList& problems, bool errors) {
-                                              return showProblems(this, problems, errors, false, m_language, m_ctx.showHelp);
-                                          });
+    const auto outcome = importRecipients(
+        m_ctx.ui, m_ctx.globals.get().fileNames(), request, [this](const ProblemList& problems, bool errors) {
+            return showProblems(this, problems, errors, false, m_language, m_ctx.showHelp);
+        });
     switch (outcome.end) {
-    case ImportEnd::Stored: tell(m_ctx, m_language, importedText(outcome, m_language)); qt::closeDocument(this); break;
+    case ImportEnd::Stored:
+        tell(m_ctx, m_language, importedText(outcome, m_language));
+        qt::closeDocument(this);
+        break;
     case ImportEnd::Cancelled: tell(m_ctx, m_language, cancelledText.in(m_language)); break;
     case ImportEnd::Failed: tell(m_ctx, m_language, failureText(outcome.failure, m_language)); break;
     default: break;
@@ -314,7 +340,9 @@ void ImportRecipientsWindow::runImport()
 }
 
 ImportXmlWindow::ImportXmlWindow(shell::DesktopContext& ctx, QWidget* parent)
-    : QWidget(parent), m_ctx(ctx), m_language(ctx.globals.get().language())
+    : QWidget(parent)
+    , m_ctx(ctx)
+    , m_language(ctx.globals.get().language())
 {
     setWindowTitle(q(xmlTitle, m_language));
     setObjectName("importXml");
@@ -322,6 +350,7 @@ ImportXmlWindow::ImportXmlWindow(shell::DesktopContext& ctx, QWidget* parent)
     auto* fileRow = new QHBoxLayout;
     auto* label = new QLabel(q(fileLabel, m_language), this);
     m_file = new QLineEdit(this);
+    m_file->setObjectName("file");
     label->setBuddy(m_file);
     auto* browse = new QPushButton(q(browseText, m_language), this);
     fileRow->addWidget(label);
@@ -338,7 +367,8 @@ ImportXmlWindow::ImportXmlWindow(shell::DesktopContext& ctx, QWidget* parent)
     addHelp(this, buttons, m_language, ctx.showHelp, xmlHelp);
     layout->addLayout(buttons);
     connect(browse, &QPushButton::clicked, this, [this] {
-        const QString chosen = QFileDialog::getOpenFileName(this, windowTitle(), m_file->text(), q(xmlFilter, m_language));
+        const QString chosen
+            = QFileDialog::getOpenFileName(this, windowTitle(), m_file->text(), q(xmlFilter, m_language));
         if (!chosen.isEmpty())
             m_file->setText(chosen);
     });
@@ -355,14 +385,20 @@ void ImportXmlWindow::runImport()
     request.language = m_language;
     const auto outcome = importXmlReturn(
         m_ctx.ui, m_ctx.globals.get().fileNames(), request,
-        [this](const ProblemList& problems, bool errors) { return showProblems(this, problems, errors, true, m_language, m_ctx.showHelp); },
+        [this](const ProblemList& problems, bool errors) {
+            return showProblems(this, problems, errors, true, m_language, m_ctx.showHelp);
+        },
         [this](const std::vector<XmlReturnFound>& onFile) {
-            return m_ctx.ui.ask(ui::question(replaceTitle.in(m_language),
-                                             text::replacePlaceholders(replaceText.in(m_language), {{"Value", std::to_string(onFile.size())}}),
-                                             ui::Button::No));
+            return m_ctx.ui.ask(ui::question(
+                replaceTitle.in(m_language),
+                text::replacePlaceholders(replaceText.in(m_language), {{"Value", std::to_string(onFile.size())}}),
+                ui::Button::No));
         });
     switch (outcome.end) {
-    case XmlImportEnd::Stored: tell(m_ctx, m_language, xmlImportedText(outcome, m_language)); qt::closeDocument(this); break;
+    case XmlImportEnd::Stored:
+        tell(m_ctx, m_language, xmlImportedText(outcome, m_language));
+        qt::closeDocument(this);
+        break;
     case XmlImportEnd::Cancelled: tell(m_ctx, m_language, cancelledText.in(m_language)); break;
     case XmlImportEnd::Failed: tell(m_ctx, m_language, failureText(outcome.failure, m_language)); break;
     default: break;
@@ -372,10 +408,12 @@ void ImportXmlWindow::runImport()
 namespace {
 
 // Asks for the file, then writes it as a job; the outcome is told.
-void exportAs(shell::DesktopContext& ctx, const Text& title, const std::function<ExportOutcome(store::FileSet&, const std::filesystem::path&, ui::Progress&)>& write)
+void exportAs(shell::DesktopContext& ctx, const Text& title,
+              const std::function<ExportOutcome(store::FileSet&, const std::filesystem::path&, ui::Progress&)>& write)
 {
     const Language language = ctx.globals.get().language();
-    const auto chosen = ctx.ui.chooseFileToSave(title.in(language), ctx.globals.get().fileNames().programDir, csvFilter.in(language));
+    const auto chosen
+        = ctx.ui.chooseFileToSave(title.in(language), ctx.globals.get().fileNames().programDir, csvFilter.in(language));
     if (!chosen)
         return;
     const std::filesystem::path file = *chosen;
@@ -392,7 +430,9 @@ void exportAs(shell::DesktopContext& ctx, const Text& title, const std::function
     else if (!outcome.ok)
         tell(ctx, language, outcome.error);
     else
-        tell(ctx, language, text::replacePlaceholders(exportedText.in(language), {{"Value", std::to_string(outcome.rows)}, {"File", file.string()}}));
+        tell(ctx, language,
+             text::replacePlaceholders(exportedText.in(language),
+                                       {{"Value", std::to_string(outcome.rows)}, {"File", file.string()}}));
 }
 
 }  // namespace
@@ -404,16 +444,18 @@ void registerInterchangeWindows(shell::WindowRegistry& registry)
         if (!tagged)
             return nullptr;
         const Language language = ctx.globals.get().language();
-        exportAs(ctx, exportRecipientsTitle, [&](store::FileSet& files, const std::filesystem::path& file, ui::Progress& progress) {
-            return exportRecipients(files, tagged->payers, file, language, &progress);
-        });
+        exportAs(ctx, exportRecipientsTitle,
+                 [&](store::FileSet& files, const std::filesystem::path& file, ui::Progress& progress) {
+                     return exportRecipients(files, tagged->payers, file, language, &progress);
+                 });
         return nullptr;
     });
     registry.add("?EXPORTPAYERS", [](shell::DesktopContext& ctx) -> QWidget* {
         const Language language = ctx.globals.get().language();
-        exportAs(ctx, exportPayersTitle, [&](store::FileSet& files, const std::filesystem::path& file, ui::Progress& progress) {
-            return exportPayers(files, file, language, &progress);
-        });
+        exportAs(ctx, exportPayersTitle,
+                 [&](store::FileSet& files, const std::filesystem::path& file, ui::Progress& progress) {
+                     return exportPayers(files, file, language, &progress);
+                 });
         return nullptr;
     });
     registry.add("?IMPORTRECIPIENTS", [](shell::DesktopContext& ctx) -> QWidget* {

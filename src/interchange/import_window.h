@@ -29,8 +29,8 @@ namespace nr4::interchange {
 // they are only warnings, the user goes on or stops.
 class ProblemsDialog : public QDialog {
 public:
-    ProblemsDialog(const ProblemList& problems, bool errors, bool byElement, Language language, QWidget* parent = nullptr,
-                   std::function<void(const std::string& topic)> showHelp = {});
+    ProblemsDialog(const ProblemList& problems, bool errors, bool byElement, Language language,
+                   QWidget* parent = nullptr, std::function<void(const std::string& topic)> showHelp = {});
     QTableWidget* table() const { return m_table; }
     QString copyText() const;
     // What Print... prints: the title and the list as a table.

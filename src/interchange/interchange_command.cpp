@@ -25,7 +25,8 @@ void printProblems(const ProblemList& problems, Language language, bool byElemen
 {
     for (const auto& p : problems.items) {
         if (byElement ? p.line != 0 : p.row != 0)
-            err << (byElement ? (language == Language::French ? "Ligne " : "Line ") : (language == Language::French ? "Rangée " : "Row "))
+            err << (byElement ? (language == Language::French ? "Ligne " : "Line ")
+                              : (language == Language::French ? "Rangée " : "Row "))
                 << (byElement ? p.line : p.row) << ", ";
         if (!p.column.empty())
             err << p.column << ", ";
@@ -78,7 +79,8 @@ std::int64_t findPayer(store::FileSet& files, long long id, const std::string& i
     if (found.empty())
         err << "nr4: no payer has the identifier " << identifier << "\n";
     else
-        err << "nr4: " << found.size() << " payers have the identifier " << identifier << ": name one with --payer ID\n";
+        err << "nr4: " << found.size() << " payers have the identifier " << identifier
+            << ": name one with --payer ID\n";
     return 0;
 }
 
@@ -231,7 +233,8 @@ int runExportCommand(const std::vector<std::string>& args, const std::filesystem
         if (!cli::parse(parser, std::vector<std::string>(args.begin() + 2, args.end()), error))
             return usage("export recipients: " + error, err);
         if (!parser.positionalArguments().isEmpty())
-            return usage("export recipients: unknown argument " + parser.positionalArguments().front().toStdString(), err);
+            return usage("export recipients: unknown argument " + parser.positionalArguments().front().toStdString(),
+                         err);
         bool all = false;
         std::set<long long> ids;
         std::set<std::string> identifiers;
@@ -239,7 +242,8 @@ int runExportCommand(const std::vector<std::string>& args, const std::filesystem
             const bool byId = option.names().front() == "payers";
             for (const auto& value : parser.values(option)) {
                 const std::string list = value.toStdString() + ",";
-                for (std::size_t from = 0, comma; (comma = list.find(',', from)) != std::string::npos; from = comma + 1) {
+                for (std::size_t from = 0, comma; (comma = list.find(',', from)) != std::string::npos;
+                     from = comma + 1) {
                     const std::string item = list.substr(from, comma - from);
                     long long n = 0;
                     if (byId && item == "all")
@@ -279,7 +283,8 @@ int runExportCommand(const std::vector<std::string>& args, const std::filesystem
         err << "nr4: " << outcome.error << "\n";
         return 2;
     }
-    out << outcome.rows << (language == Language::French ? " rangées écrites dans " : " rows written to ") << args[1] << "\n";
+    out << outcome.rows << (language == Language::French ? " rangées écrites dans " : " rows written to ") << args[1]
+        << "\n";
     return 0;
 }
 
@@ -289,18 +294,21 @@ namespace nr4::interchange {
 
 cli::Command importCommand()
 {
-    return {"import", "import recipients FILE.csv --payer ID|--identifier ID | import xml FILE.xml",
-            "recipients from a spreadsheet saved as CSV, or an NR4 XML return read\nback; nothing is stored when a row has an error",
-            importCommandUsage(),
-            [](cli::Invocation& call) { return runImportCommand(call.args, call.startupDir, call.settingsDir, call.out, call.err); }};
+    return {
+        "import", "import recipients FILE.csv --payer ID|--identifier ID | import xml FILE.xml",
+        "recipients from a spreadsheet saved as CSV, or an NR4 XML return read\nback; nothing is stored when a row has an error",
+        importCommandUsage(), [](cli::Invocation& call) {
+            return runImportCommand(call.args, call.startupDir, call.settingsDir, call.out, call.err);
+        }};
 }
 
 cli::Command exportCommand()
 {
     return {"export", "export recipients FILE.csv --payers all|IDS | export payers FILE.csv",
             "the recipients of payers, or the payer list with its totals, to CSV\nwith the headings the import reads",
-            exportCommandUsage(),
-            [](cli::Invocation& call) { return runExportCommand(call.args, call.startupDir, call.settingsDir, call.out, call.err); }};
+            exportCommandUsage(), [](cli::Invocation& call) {
+                return runExportCommand(call.args, call.startupDir, call.settingsDir, call.out, call.err);
+            }};
 }
 
 }  // namespace nr4::interchange

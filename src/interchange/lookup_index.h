@@ -9,7 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace nr4::records { class Owner; }
+namespace nr4::records {
+class Owner;
+}
 
 // The lookup rows an import matches values against, read once from both
 // language files: a code, or a description in English or in French.

@@ -9,7 +9,10 @@ namespace {
 
 constexpr std::string_view section = "NR4 Import Columns";
 
-settings::IniFile kestrin(const std::filesystem::path& settingsDir) { return settings::IniFile(settingsDir / "Kestrin.ini"); }
+settings::IniFile kestrin(const std::filesystem::path& settingsDir)
+{
+    return settings::IniFile(settingsDir / "Kestrin.ini");
+}
 
 }  // namespace
 

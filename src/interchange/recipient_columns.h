@@ -13,17 +13,40 @@
 namespace nr4::interchange {
 
 enum class Column {
-    Identifier, Type, Surname, GivenName, Initial, SecondSurname, SecondGivenName, SecondInitial,
-    NameLine1, NameLine2, AddressLine1, AddressLine2, City, Province, PostalCode, Country, TaxCountry,
-    TaxNumber, Language, Gross16, Withheld17, Exemption18, Gross26, Withheld27, Exemption28,
+    Identifier,
+    Type,
+    Surname,
+    GivenName,
+    Initial,
+    SecondSurname,
+    SecondGivenName,
+    SecondInitial,
+    NameLine1,
+    NameLine2,
+    AddressLine1,
+    AddressLine2,
+    City,
+    Province,
+    PostalCode,
+    Country,
+    TaxCountry,
+    TaxNumber,
+    Language,
+    Gross16,
+    Withheld17,
+    Exemption18,
+    Gross26,
+    Withheld27,
+    Exemption28,
     // Written by export beside the recipient's own columns; import passes over them.
-    PayerName, PayerAccount,
+    PayerName,
+    PayerAccount,
 };
 
 struct ColumnInfo {
     Column column;
-    std::string_view key;        // stable name, kept in the remembered mappings and on the command line
-    std::string_view field;      // EMP: field, empty for the payer's columns
+    std::string_view key;  // stable name, kept in the remembered mappings and on the command line
+    std::string_view field;  // EMP: field, empty for the payer's columns
     std::string_view english;
     std::string_view french;
     std::vector<std::string_view> aliases;

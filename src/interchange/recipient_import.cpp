@@ -30,13 +30,16 @@ using store::FileId;
 namespace topic = maintenance::topic;
 
 constexpr Text cannotReadText{"The file cannot be read.", "Le fichier ne peut être lu."};
-constexpr Text notTextText{"The file is not text: it holds bytes no spreadsheet writes in a CSV file.",
-                           "Le fichier n'est pas du texte : il contient des octets qu'aucun tableur n'écrit dans un fichier CSV."};
-constexpr Text noRowsText{"The file has no rows below its headings.", "Le fichier n'a aucune rangée sous ses en-têtes."};
+constexpr Text notTextText{
+    "The file is not text: it holds bytes no spreadsheet writes in a CSV file.",
+    "Le fichier n'est pas du texte : il contient des octets qu'aucun tableur n'écrit dans un fichier CSV."};
+constexpr Text noRowsText{"The file has no rows below its headings.",
+                          "Le fichier n'a aucune rangée sous ses en-têtes."};
 constexpr Text noPayerText{"The payer %Value is not on file.", "Le payeur %Value n'est pas au dossier."};
 constexpr Text badBytesText{"The row holds bytes that are not text in the file's encoding.",
                             "La rangée contient des octets qui ne sont pas du texte dans le codage du fichier."};
-constexpr Text unterminatedText{"The file ends inside a quoted field.", "Le fichier se termine dans un champ entre guillemets."};
+constexpr Text unterminatedText{"The file ends inside a quoted field.",
+                                "Le fichier se termine dans un champ entre guillemets."};
 constexpr Text columnCountText{"The row has %Count columns, the headings %Expected.",
                                "La rangée a %Count colonnes, les en-têtes %Expected."};
 constexpr Text leftOutColumnText{"Column not imported: no field is matched to it.",
@@ -51,15 +54,18 @@ constexpr Text tooLargeText{"Too large for the box.", "Trop grand pour la case."
 constexpr Text countryText{"Unknown country: neither a code nor a name of the country list.",
                            "Pays inconnu : ni un code ni un nom de la liste des pays."};
 constexpr Text provinceText{"Unknown province or state.", "Province ou État inconnu."};
-constexpr Text typeText{"Unknown recipient type: 1 to 5, or Individual, Joint account, Corporation, Trust / other, Government.",
-                        "Genre de bénéficiaire inconnu : 1 à 5, ou Particulier, Compte en commun, Société, Fiducie/autre, Gouvernement."};
-constexpr Text languageText{"Unknown language: English or French (E or F).", "Langue inconnue : anglais ou français (E ou F)."};
+constexpr Text typeText{
+    "Unknown recipient type: 1 to 5, or Individual, Joint account, Corporation, Trust / other, Government.",
+    "Genre de bénéficiaire inconnu : 1 à 5, ou Particulier, Compte en commun, Société, Fiducie/autre, Gouvernement."};
+constexpr Text languageText{"Unknown language: English or French (E or F).",
+                            "Langue inconnue : anglais ou français (E ou F)."};
 constexpr Text exemptionText{"Unknown exemption code.", "Code d'exemption inconnu."};
 constexpr Text mismatchText{"Mismatched province and country", "Le province n'existe pas dans ce pays."};
 constexpr Text onFileText{"Identifier already on file for this payer (recipient %Id).",
                           "Code de tri déjà au dossier pour ce payeur (bénéficiaire %Id)."};
-constexpr Text ambiguousText{"Several recipients of this payer have this identifier: which one to change is not known.",
-                             "Plusieurs bénéficiaires de ce payeur ont ce code de tri : lequel changer n'est pas connu."};
+constexpr Text ambiguousText{
+    "Several recipients of this payer have this identifier: which one to change is not known.",
+    "Plusieurs bénéficiaires de ce payeur ont ce code de tri : lequel changer n'est pas connu."};
 constexpr Text twiceText{"The identifier is also on row %Row.", "Le code de tri est aussi à la rangée %Row."};
 constexpr Text titleText{"Title \"%Title\" left out of the name.", "Titre « %Title » retiré du nom."};
 constexpr Text zerosText{"Leading zeros restored: %Value.", "Zéros de tête rétablis : %Value."};
@@ -67,16 +73,19 @@ constexpr Text secondPersonText{"Only a joint account has a second person: left 
                                 "Seul un compte en commun a une deuxième personne : retirée."};
 constexpr Text firstPersonText{"A corporation, trust or government has no person's name: left out.",
                                "Une société, une fiducie ou un gouvernement n'a pas de nom de personne : retiré."};
-constexpr Text noColumnText{"No column of the file is matched to a field of the recipient: match the columns first.",
-                             "Aucune colonne du fichier ne correspond à un champ du bénéficiaire : faites d'abord correspondre les colonnes."};
+constexpr Text noColumnText{
+    "No column of the file is matched to a field of the recipient: match the columns first.",
+    "Aucune colonne du fichier ne correspond à un champ du bénéficiaire : faites d'abord correspondre les colonnes."};
 constexpr Text noNameText{"The recipient has no name: neither a surname nor a name line.",
                           "Le bénéficiaire n'a pas de nom : ni nom de famille ni ligne de nom."};
-constexpr Text changedSinceText{"The payer's recipients changed since the file was checked: import it again.",
-                                 "Les bénéficiaires du payeur ont changé depuis la vérification du fichier : importez-le de nouveau."};
+constexpr Text changedSinceText{
+    "The payer's recipients changed since the file was checked: import it again.",
+    "Les bénéficiaires du payeur ont changé depuis la vérification du fichier : importez-le de nouveau."};
 constexpr Text importedMessage{"%Count recipients imported, %Updated of them changed.",
                                "%Count bénéficiaires importés, dont %Updated changés."};
 
-constexpr std::string_view titles[] = {"Mr.", "Mr", "Mrs.", "Mrs", "Ms.", "Ms", "Miss", "Dr.", "Dr", "M.", "Mme", "Mlle", "Me"};
+constexpr std::string_view titles[]
+    = {"Mr.", "Mr", "Mrs.", "Mrs", "Ms.", "Ms", "Miss", "Dr.", "Dr", "M.", "Mme", "Mlle", "Me"};
 
 std::string_view trimmed(std::string_view s)
 {
@@ -102,8 +111,14 @@ AmountError parseAmount(std::string_view input, std::int64_t& cents)
         // Blanks, no-break and narrow no-break spaces between digit groups.
         if (c == ' ' || c == '$')
             continue;
-        if (input.substr(i, 2) == "\xC2\xA0") { ++i; continue; }
-        if (input.substr(i, 3) == "\xE2\x80\xAF") { i += 2; continue; }
+        if (input.substr(i, 2) == "\xC2\xA0") {
+            ++i;
+            continue;
+        }
+        if (input.substr(i, 3) == "\xE2\x80\xAF") {
+            i += 2;
+            continue;
+        }
         s.push_back(c);
     }
     if (s.empty()) {
@@ -146,9 +161,9 @@ std::optional<std::string> recipientType(std::string_view v)
     if (digits.size() == 1 && digits[0] >= '1' && digits[0] <= '5')
         return digits;
     static const std::vector<std::pair<std::string_view, char>> names{
-        {"Individual", '1'}, {"Particulier", '1'}, {"Joint account", '2'}, {"Compte en commun", '2'},
-        {"Corporation", '3'}, {"Société", '3'}, {"Trust / other", '4'}, {"Trust", '4'}, {"Fiducie/autre", '4'},
-        {"Fiducie", '4'}, {"Government", '5'}, {"Gouvernement", '5'}};
+        {"Individual", '1'},    {"Particulier", '1'}, {"Joint account", '2'}, {"Compte en commun", '2'},
+        {"Corporation", '3'},   {"Société", '3'},     {"Trust / other", '4'}, {"Trust", '4'},
+        {"Fiducie/autre", '4'}, {"Fiducie", '4'},     {"Government", '5'},    {"Gouvernement", '5'}};
     const auto folded = foldHeading(v);
     for (const auto& [name, code] : names)
         if (foldHeading(name) == folded)
@@ -162,8 +177,8 @@ std::optional<int> language(std::string_view v)
     if (folded.empty() || folded == "e" || folded == "en" || folded == "0" || folded == "english" || folded == "anglais"
         || folded == "no" || folded == "non")
         return 0;
-    if (folded == "f" || folded == "fr" || folded == "1" || folded == "french" || folded == "francais" || folded == "yes"
-        || folded == "oui")
+    if (folded == "f" || folded == "fr" || folded == "1" || folded == "french" || folded == "francais"
+        || folded == "yes" || folded == "oui")
         return 1;
     return std::nullopt;
 }
@@ -172,10 +187,15 @@ std::optional<int> language(std::string_view v)
 // identifiers on file, and the rules.
 class RowConverter {
 public:
-    RowConverter(const RecipientImportRequest& request, const LookupIndex& lookup, const std::vector<std::string>& headings,
-                 ColumnMapping mapping, std::multimap<std::string, std::int64_t> onFile)
-        : m_request(request), m_lookup(lookup), m_headings(headings), m_mapping(std::move(mapping))
-        , m_onFile(std::move(onFile)), m_rules(store::recipientDef())
+    RowConverter(const RecipientImportRequest& request, const LookupIndex& lookup,
+                 const std::vector<std::string>& headings, ColumnMapping mapping,
+                 std::multimap<std::string, std::int64_t> onFile)
+        : m_request(request)
+        , m_lookup(lookup)
+        , m_headings(headings)
+        , m_mapping(std::move(mapping))
+        , m_onFile(std::move(onFile))
+        , m_rules(store::recipientDef())
     {
         const auto& def = store::recipientDef();
         for (const auto& m : m_mapping)
@@ -194,8 +214,9 @@ private:
         p.severity = s;
         p.row = m_row;
         p.line = m_line;
-        p.column = column >= 0 && static_cast<std::size_t>(column) < m_headings.size() ? m_headings[static_cast<std::size_t>(column)]
-                                                                                   : std::string();
+        p.column = column >= 0 && static_cast<std::size_t>(column) < m_headings.size()
+            ? m_headings[static_cast<std::size_t>(column)]
+            : std::string();
         p.value = std::move(value);
         p.what = what;
         p.values = std::move(v);
@@ -218,14 +239,23 @@ private:
     // Fields used on every row, found once.
     struct Fields {
         explicit Fields(const records::FileDef& d)
-            : payer(d.requiredFieldIndex("PAYERAUTOINC")), pdlProv(d.requiredFieldIndex("PDL_PROV")), prov(d.requiredFieldIndex("PROV"))
-            , country(d.requiredFieldIndex("COUNTRY_CODE")), pdlCountry(d.requiredFieldIndex("PDL_COUNTRY"))
-            , pcode(d.requiredFieldIndex("PCODE")), type(d.requiredFieldIndex("RCPTTYPE")), name1(d.requiredFieldIndex("NAME_01"))
-            , name2(d.requiredFieldIndex("NAME_02")), printNr(d.requiredFieldIndex("PRINT_NR"))
-            , surname1(d.requiredFieldIndex("SURNAME_1")), userId(d.requiredFieldIndex("USER_ID"))
+            : payer(d.requiredFieldIndex("PAYERAUTOINC"))
+            , pdlProv(d.requiredFieldIndex("PDL_PROV"))
+            , prov(d.requiredFieldIndex("PROV"))
+            , country(d.requiredFieldIndex("COUNTRY_CODE"))
+            , pdlCountry(d.requiredFieldIndex("PDL_COUNTRY"))
+            , pcode(d.requiredFieldIndex("PCODE"))
+            , type(d.requiredFieldIndex("RCPTTYPE"))
+            , name1(d.requiredFieldIndex("NAME_01"))
+            , name2(d.requiredFieldIndex("NAME_02"))
+            , printNr(d.requiredFieldIndex("PRINT_NR"))
+            , surname1(d.requiredFieldIndex("SURNAME_1"))
+            , userId(d.requiredFieldIndex("USER_ID"))
             , pdlTaxCountry(d.requiredFieldIndex("PDL_TAXCOUNTRY"))
-            , person1{d.requiredFieldIndex("SURNAME_1"), d.requiredFieldIndex("GIVEN_1"), d.requiredFieldIndex("INITIAL_1")}
-            , person2{d.requiredFieldIndex("SURNAME_2"), d.requiredFieldIndex("GIVEN_2"), d.requiredFieldIndex("INITIAL_2")}
+            , person1{d.requiredFieldIndex("SURNAME_1"), d.requiredFieldIndex("GIVEN_1"),
+                      d.requiredFieldIndex("INITIAL_1")}
+            , person2{d.requiredFieldIndex("SURNAME_2"), d.requiredFieldIndex("GIVEN_2"),
+                      d.requiredFieldIndex("INITIAL_2")}
         {
         }
         int payer, pdlProv, prov, country, pdlCountry, pcode, type, name1, name2, printNr, surname1, userId;
@@ -240,8 +270,8 @@ private:
     const std::vector<std::string>& m_headings;
     ColumnMapping m_mapping;
     std::vector<int> m_fieldOf;
-    std::multimap<std::string, std::int64_t> m_onFile;   // folded identifier, recipient id
-    std::unordered_map<std::string, long> m_seen;         // folded identifier, first row
+    std::multimap<std::string, std::int64_t> m_onFile;  // folded identifier, recipient id
+    std::unordered_map<std::string, long> m_seen;  // folded identifier, first row
     store::RecipientRules m_rules;
     std::optional<CodeRow> m_zz;
     long m_row = 0;
@@ -333,7 +363,10 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
             else
                 problem(problems, Severity::Error, col, v, languageText);
             break;
-        case Column::Gross16: case Column::Withheld17: case Column::Gross26: case Column::Withheld27: {
+        case Column::Gross16:
+        case Column::Withheld17:
+        case Column::Gross26:
+        case Column::Withheld27: {
             std::int64_t cents = 0;
             switch (parseAmount(v, cents)) {
             case AmountError::None: rec.setNumber(field, cents); break;
@@ -344,7 +377,8 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
             }
             break;
         }
-        case Column::Exemption18: case Column::Exemption28: {
+        case Column::Exemption18:
+        case Column::Exemption28: {
             const auto code = upperAscii(v);
             if (code.empty() || m_lookup.byCode(topic::exemptionCode, code))
                 setText(rec, field, col, code, problems);
@@ -352,7 +386,8 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
                 problem(problems, Severity::Error, col, v, exemptionText);
             break;
         }
-        case Column::Country: case Column::TaxCountry: {
+        case Column::Country:
+        case Column::TaxCountry: {
             if (v.empty())
                 break;
             if (auto c = m_lookup.match(topic::country, v)) {
@@ -376,10 +411,12 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
             }
             break;
         }
-        case Column::GivenName: case Column::SecondGivenName: case Column::Surname: case Column::SecondSurname:
-            setText(rec, field, col, withoutTitle(v, col, problems), problems);
-            break;
-        case Column::Initial: case Column::SecondInitial:
+        case Column::GivenName:
+        case Column::SecondGivenName:
+        case Column::Surname:
+        case Column::SecondSurname: setText(rec, field, col, withoutTitle(v, col, problems), problems); break;
+        case Column::Initial:
+        case Column::SecondInitial:
             if (v.size() == 2 && v[1] == '.')
                 v.pop_back();
             setText(rec, field, col, upperAscii(v), problems);
@@ -388,9 +425,7 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
             identifier = v;
             setText(rec, field, col, v, problems);
             break;
-        default:
-            setText(rec, field, col, v, problems);
-            break;
+        default: setText(rec, field, col, v, problems); break;
         }
     }
 
@@ -436,7 +471,7 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
 
     // The persons and name lines, as completing the form leaves them.
     const std::string type(rec.text(m_f.type));
-    const auto clearPerson = [&](const int (&fields)[3], Text why) {
+    const auto clearPerson = [&](const int(&fields)[3], Text why) {
         bool had = false;
         for (int f : fields) {
             had = had || !rec.text(f).empty();
@@ -455,7 +490,8 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
     }
     rec.setNumber(m_f.printNr, store::hasSlipData(rec) ? 1 : 0);
     if (!m_failed && trimmed(rec.text(m_f.name1)).empty() && trimmed(rec.text(m_f.surname1)).empty())
-        problem(problems, Severity::Error, columnOfField(rec.field(type <= "2" ? "SURNAME_1" : "NAME_01")), {}, noNameText);
+        problem(problems, Severity::Error, columnOfField(rec.field(type <= "2" ? "SURNAME_1" : "NAME_01")), {},
+                noNameText);
 
     // The check before filing holds a recipient with a slip against the tax
     // authority's rules; a row already refused is not held against them too.
@@ -483,7 +519,8 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
     // that the record's own checks would then report a second time.
     if (!m_failed)
         if (auto r = rec.validate(); !r)
-            problem(problems, Severity::Error, -1, {}, Text{"The record's own check refused it.", "La vérification du dossier l'a refusé."});
+            problem(problems, Severity::Error, -1, {},
+                    Text{"The record's own check refused it.", "La vérification du dossier l'a refusé."});
 
     // Identifiers: one already on file is changed only when asked for.
     const int idColumn = columnOfField(m_f.userId);
@@ -492,7 +529,8 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
         const auto [first, last] = m_onFile.equal_range(folded);
         const auto held = std::distance(first, last);
         if (held > 0 && !m_request.updateExisting)
-            problem(problems, Severity::Error, idColumn, identifier, onFileText, {{"Id", std::to_string(first->second)}});
+            problem(problems, Severity::Error, idColumn, identifier, onFileText,
+                    {{"Id", std::to_string(first->second)}});
         else if (held > 1)
             problem(problems, Severity::Error, idColumn, identifier, ambiguousText);
         else if (held == 1)
@@ -509,7 +547,9 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
 class Pass {
 public:
     Pass(store::FileSet& files, const RecipientImportRequest& request, ui::Progress* progress)
-        : m_files(files), m_request(request), m_progress(progress)
+        : m_files(files)
+        , m_request(request)
+        , m_progress(progress)
     {
     }
     RecipientImportOutcome run(bool store, bool keepRows = false);
@@ -670,8 +710,14 @@ RecipientImportOutcome Pass::run(bool storeRows, bool keepRows)
 {
     CsvReader reader;
     switch (reader.open(m_request.file)) {
-    case CsvReader::Opened::CannotRead: fileProblem(cannotReadText, m_request.file.string()); m_outcome.end = ImportEnd::Refused; return m_outcome;
-    case CsvReader::Opened::NotText: fileProblem(notTextText, m_request.file.string()); m_outcome.end = ImportEnd::Refused; return m_outcome;
+    case CsvReader::Opened::CannotRead:
+        fileProblem(cannotReadText, m_request.file.string());
+        m_outcome.end = ImportEnd::Refused;
+        return m_outcome;
+    case CsvReader::Opened::NotText:
+        fileProblem(notTextText, m_request.file.string());
+        m_outcome.end = ImportEnd::Refused;
+        return m_outcome;
     case CsvReader::Opened::Ok: break;
     }
     CsvRow headingRow;
@@ -695,7 +741,8 @@ RecipientImportOutcome Pass::run(bool storeRows, bool keepRows)
         }
     }
 
-    if (std::none_of(mapping.begin(), mapping.end(), [](const auto& c) { return c && !columnInfo(*c).field.empty(); })) {
+    if (std::none_of(mapping.begin(), mapping.end(),
+                     [](const auto& c) { return c && !columnInfo(*c).field.empty(); })) {
         fileProblem(noColumnText);
         m_outcome.end = ImportEnd::Refused;
         return m_outcome;
@@ -813,14 +860,14 @@ bool previewCsv(const std::filesystem::path& file, int rows, CsvPreview& preview
     return true;
 }
 
-RecipientImportOutcome checkRecipientFile(store::FileSet& files, const RecipientImportRequest& request, ui::Progress* progress,
-                                          bool keepRows)
+RecipientImportOutcome checkRecipientFile(store::FileSet& files, const RecipientImportRequest& request,
+                                          ui::Progress* progress, bool keepRows)
 {
     return Pass(files, request, progress).run(false, keepRows);
 }
 
-RecipientImportOutcome storeCheckedRows(store::FileSet& files, const RecipientImportRequest& request, const CheckedRows& rows,
-                                        ui::Progress* progress)
+RecipientImportOutcome storeCheckedRows(store::FileSet& files, const RecipientImportRequest& request,
+                                        const CheckedRows& rows, ui::Progress* progress)
 {
     return Pass(files, request, progress).storeKept(rows);
 }
@@ -876,13 +923,14 @@ std::int64_t CheckedRows::restore(std::size_t i, Record& rec) const
     return m_rows[i].target;
 }
 
-RecipientImportOutcome storeRecipientFile(store::FileSet& files, const RecipientImportRequest& request, ui::Progress* progress)
+RecipientImportOutcome storeRecipientFile(store::FileSet& files, const RecipientImportRequest& request,
+                                          ui::Progress* progress)
 {
     return Pass(files, request, progress).run(true);
 }
 
-RecipientImportOutcome importRecipients(ui::Ui& ui, const store::FileNames& names, const RecipientImportRequest& request,
-                                        const ProblemsAnswer& answer)
+RecipientImportOutcome importRecipients(ui::Ui& ui, const store::FileNames& names,
+                                        const RecipientImportRequest& request, const ProblemsAnswer& answer)
 {
     const Text title{"Importing recipients", "Importation des bénéficiaires"};
     RecipientImportOutcome outcome;
@@ -907,7 +955,8 @@ RecipientImportOutcome importRecipients(ui::Ui& ui, const store::FileNames& name
     const auto warnings = outcome.problems;
     const auto stored = ui.runJob(title.in(request.language), [&](ui::Progress& progress) {
         store::FileSet files([names] { return names; });
-        outcome = kept ? storeCheckedRows(files, request, *kept, &progress) : storeRecipientFile(files, request, &progress);
+        outcome
+            = kept ? storeCheckedRows(files, request, *kept, &progress) : storeRecipientFile(files, request, &progress);
     });
     if (kept && outcome.end == ImportEnd::Stored)
         outcome.problems = warnings;  // what the user was shown and went on with
@@ -920,9 +969,9 @@ RecipientImportOutcome importRecipients(ui::Ui& ui, const store::FileNames& name
 
 std::string importedText(const RecipientImportOutcome& outcome, Language language)
 {
-    return text::replacePlaceholders(importedMessage.in(language),
-                                     {{"Count", std::to_string(outcome.inserted + outcome.updated)},
-                                      {"Updated", std::to_string(outcome.updated)}});
+    return text::replacePlaceholders(
+        importedMessage.in(language),
+        {{"Count", std::to_string(outcome.inserted + outcome.updated)}, {"Updated", std::to_string(outcome.updated)}});
 }
 
 }  // namespace nr4::interchange

@@ -13,9 +13,16 @@
 #include <string>
 #include <vector>
 
-namespace nr4::records { class Record; }
-namespace nr4::store { class FileSet; }
-namespace nr4::ui { class Progress; class Ui; }
+namespace nr4::records {
+class Record;
+}
+namespace nr4::store {
+class FileSet;
+}
+namespace nr4::ui {
+class Progress;
+class Ui;
+}  // namespace nr4::ui
 
 // Recipients of one payer from a spreadsheet saved as CSV. Every row is
 // converted and checked with the rules of the recipient form and of the check
@@ -69,7 +76,7 @@ struct RecipientImportOutcome {
     ImportEnd end = ImportEnd::Failed;
     ProblemList problems;
     long rows = 0;
-    long inserted = 0;   // stored, or that would be stored
+    long inserted = 0;  // stored, or that would be stored
     long updated = 0;
     records::Result failure;  // a record file that stopped it
     // What a check with keepRows found sound, for storeCheckedRows.
@@ -96,8 +103,8 @@ using ProblemsAnswer = std::function<bool(const ProblemList& problems, bool erro
 
 // The whole import as the menu runs it: the check as a job, the problems,
 // then the store as a job, each with its own record files of names.
-RecipientImportOutcome importRecipients(ui::Ui& ui, const store::FileNames& names, const RecipientImportRequest& request,
-                                        const ProblemsAnswer& answer);
+RecipientImportOutcome importRecipients(ui::Ui& ui, const store::FileNames& names,
+                                        const RecipientImportRequest& request, const ProblemsAnswer& answer);
 
 // "%Count recipients imported, %Updated changed."
 std::string importedText(const RecipientImportOutcome& outcome, Language language);

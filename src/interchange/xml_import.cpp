@@ -36,7 +36,8 @@ constexpr Text cannotReadText{"The file cannot be read.", "Le fichier ne peut ê
 constexpr Text malformedText{"Not a well-formed XML document: %Value", "Pas un document XML bien formé : %Value"};
 constexpr Text notSubmissionText{"Not an NR4 Submission: the document's first element is <%Value>.",
                                  "Pas une Submission NR4 : le premier élément du document est <%Value>."};
-constexpr Text notNr4Text{"Not an NR4 return: the Return holds <%Value>.", "Pas une déclaration NR4 : le Return contient <%Value>."};
+constexpr Text notNr4Text{"Not an NR4 return: the Return holds <%Value>.",
+                          "Pas une déclaration NR4 : le Return contient <%Value>."};
 constexpr Text emptyText{"The Submission has neither a T619 section nor an NR4 return.",
                          "La Submission n'a ni section T619 ni déclaration NR4."};
 constexpr Text noSummaryText{"The Return has slips but no NR4Summary: its payer is not known.",
@@ -57,19 +58,22 @@ constexpr Text typeText{"Unknown recipient type: 1 to 5.", "Genre de bénéficia
 constexpr Text reportText{"Unknown report type: O, A or C.", "Type de déclaration inconnu : O, A ou C."};
 constexpr Text phoneText{"Not a telephone number: area code and seven digits.",
                          "Pas un numéro de téléphone : indicatif régional et sept chiffres."};
-constexpr Text transmitterText{"Not a transmitter number: MM and six digits.", "Pas un numéro de transmetteur : MM et six chiffres."};
+constexpr Text transmitterText{"Not a transmitter number: MM and six digits.",
+                               "Pas un numéro de transmetteur : MM et six chiffres."};
 constexpr Text yearText{"Not a tax year.", "Pas une année d'imposition."};
 constexpr Text accountText{"Must be three letters and six digits.", "Doit compter trois lettres et six chiffres."};
-constexpr Text mixedCodesText{"Slips of one payer with another code on this line than %Value: the payer keeps one per line.",
-                              "Des feuillets d'un même payeur avec un autre code à cette ligne que %Value : le payeur en garde un par ligne."};
+constexpr Text mixedCodesText{
+    "Slips of one payer with another code on this line than %Value: the payer keeps one per line.",
+    "Des feuillets d'un même payeur avec un autre code à cette ligne que %Value : le payeur en garde un par ligne."};
 constexpr Text slipAccountText{"The slip's account number is not its summary's (%Value).",
                                "Le numéro de compte du feuillet n'est pas celui de son sommaire (%Value)."};
 constexpr Text slipCountText{"The summary counts %Value slips; the Return holds %Count.",
                              "Le sommaire compte %Value feuillets; le Return en contient %Count."};
 constexpr Text totalText{"The summary's total is not the sum of the slips (%Sum).",
                          "Le total du sommaire n'est pas la somme des feuillets (%Sum)."};
-constexpr Text canadianProvinceText{"The return gives no province for a Canadian address: left blank.",
-                                    "La déclaration ne donne pas de province pour une adresse canadienne : laissée en blanc."};
+constexpr Text canadianProvinceText{
+    "The return gives no province for a Canadian address: left blank.",
+    "La déclaration ne donne pas de province pour une adresse canadienne : laissée en blanc."};
 constexpr Text onFileText{"Payer already on file (payer %Value): left out unless replaced.",
                           "Payeur déjà au dossier (payeur %Value) : exclu à moins d'être remplacé."};
 constexpr Text transmitterKeptText{"A transmitter is on file: it is kept, the T619 section is not read into it.",
@@ -105,22 +109,45 @@ struct Section {
     }
 };
 
-constexpr std::string_view slipElements[] = {
-    "RCPNT_NM", "snm", "gvn_nm", "init", "SEC_RCPNT_NM", "sec_snm", "sec_gvn_nm", "sec_init", "ENTPRS_NM", "l1_nm",
-    "l2_nm", "RCPNT_ADDR", "addr_l1_txt", "addr_l2_txt", "cty_nm", "ste_cd", "cntry_cd", "fgn_pstl_cd", "tx_cntry_cd",
-    "fssn_nbr", "nr_acct_nbr", "rcpnt_tcd", "payr_nbr", "inc_1_tcd", "crcy_1_cd", "tx_xmpt_1_cd", "inc_2_tcd",
-    "crcy_2_cd", "tx_xmpt_2_cd", "NR4_AMT", "gro_1_incamt", "nr_tx_1_amt", "gro_2_incamt", "nr_tx_2_amt", "rpt_tcd"};
-constexpr std::string_view summaryElements[] = {
-    "nr_acct_nbr", "PAYR_NM", "l1_nm", "l2_nm", "l3_nm", "PAYR_ADDR", "addr_l1_txt", "addr_l2_txt", "cty_nm", "prov_cd",
-    "cntry_cd", "pstl_cd", "CNTC", "cntc_nm", "cntc_area_cd", "cntc_phn_nbr", "tx_yr", "slp_cnt", "rpt_tcd", "NR4_TAMT",
-    "tot_gro_1_incamt", "tot_nr_tx_1_amt", "tot_gro_2_incamt", "tot_nr_tx_2_amt", "tot_nrpt_incamt", "tot_nr_nrpt_tx_amt"};
-constexpr std::string_view t619Elements[] = {
-    "sbmt_ref_id", "rpt_tcd", "trnmtr_nbr", "trnmtr_tcd", "summ_cnt", "lang_cd", "TRNMTR_NM", "l1_nm", "l2_nm",
-    "TRNMTR_ADDR", "addr_l1_txt", "addr_l2_txt", "cty_nm", "prov_cd", "cntry_cd", "pstl_cd", "CNTC", "cntc_nm",
-    "cntc_area_cd", "cntc_phn_nbr", "cntc_extn_nbr", "cntc_email_area"};
+constexpr std::string_view slipElements[]
+    = {"RCPNT_NM",     "snm",       "gvn_nm",       "init",        "SEC_RCPNT_NM", "sec_snm",     "sec_gvn_nm",
+       "sec_init",     "ENTPRS_NM", "l1_nm",        "l2_nm",       "RCPNT_ADDR",   "addr_l1_txt", "addr_l2_txt",
+       "cty_nm",       "ste_cd",    "cntry_cd",     "fgn_pstl_cd", "tx_cntry_cd",  "fssn_nbr",    "nr_acct_nbr",
+       "rcpnt_tcd",    "payr_nbr",  "inc_1_tcd",    "crcy_1_cd",   "tx_xmpt_1_cd", "inc_2_tcd",   "crcy_2_cd",
+       "tx_xmpt_2_cd", "NR4_AMT",   "gro_1_incamt", "nr_tx_1_amt", "gro_2_incamt", "nr_tx_2_amt", "rpt_tcd"};
+constexpr std::string_view summaryElements[] = {"nr_acct_nbr",
+                                                "PAYR_NM",
+                                                "l1_nm",
+                                                "l2_nm",
+                                                "l3_nm",
+                                                "PAYR_ADDR",
+                                                "addr_l1_txt",
+                                                "addr_l2_txt",
+                                                "cty_nm",
+                                                "prov_cd",
+                                                "cntry_cd",
+                                                "pstl_cd",
+                                                "CNTC",
+                                                "cntc_nm",
+                                                "cntc_area_cd",
+                                                "cntc_phn_nbr",
+                                                "tx_yr",
+                                                "slp_cnt",
+                                                "rpt_tcd",
+                                                "NR4_TAMT",
+                                                "tot_gro_1_incamt",
+                                                "tot_nr_tx_1_amt",
+                                                "tot_gro_2_incamt",
+                                                "tot_nr_tx_2_amt",
+                                                "tot_nrpt_incamt",
+                                                "tot_nr_nrpt_tx_amt"};
+constexpr std::string_view t619Elements[]
+    = {"sbmt_ref_id",  "rpt_tcd",      "trnmtr_nbr",    "trnmtr_tcd",     "summ_cnt",    "lang_cd",
+       "TRNMTR_NM",    "l1_nm",        "l2_nm",         "TRNMTR_ADDR",    "addr_l1_txt", "addr_l2_txt",
+       "cty_nm",       "prov_cd",      "cntry_cd",      "pstl_cd",        "CNTC",        "cntc_nm",
+       "cntc_area_cd", "cntc_phn_nbr", "cntc_extn_nbr", "cntc_email_area"};
 
-template <std::size_t N>
-bool known(const std::string_view (&list)[N], std::string_view name)
+template <std::size_t N> bool known(const std::string_view (&list)[N], std::string_view name)
 {
     for (auto n : list)
         if (n == name)
@@ -181,7 +208,10 @@ struct ReturnPlan {
 class Reader {
 public:
     Reader(store::FileSet& files, const XmlImportRequest& request, ui::Progress* progress)
-        : m_files(files), m_request(request), m_progress(progress), m_recipient(store::recipientDef())
+        : m_files(files)
+        , m_request(request)
+        , m_progress(progress)
+        , m_recipient(store::recipientDef())
     {
     }
     XmlImportOutcome run(bool store);
@@ -204,10 +234,12 @@ private:
         m_outcome.problems.add(std::move(p));
     }
     // Sets a text field from an element; false (with its problem) when it does not fit.
-    bool text(Record& r, std::string_view field, const Section& s, std::string_view element, std::string value = "\x01");
+    bool text(Record& r, std::string_view field, const Section& s, std::string_view element,
+              std::string value = "\x01");
     bool code(Record& r, std::string_view field, std::string_view rowField, std::int64_t topicNumber, const Section& s,
               std::string_view element, Text unknown);
-    bool amount(Record& r, std::string_view field, const Section& s, std::string_view element, std::int64_t* into = nullptr);
+    bool amount(Record& r, std::string_view field, const Section& s, std::string_view element,
+                std::int64_t* into = nullptr);
     bool phone(Record& r, std::string_view field, const Section& s);
     void slip(const Section& s);
     void summary(const Section& s);
@@ -239,7 +271,8 @@ bool Reader::text(Record& r, std::string_view field, const Section& s, std::stri
     const int f = r.def().requiredFieldIndex(field);
     const int size = r.def().field(f).size;
     if (static_cast<int>(text::characterCount(value)) > size) {
-        problem(Severity::Error, s.lineOf(element), std::string(element), value, tooLongText, {{"Max", std::to_string(size)}});
+        problem(Severity::Error, s.lineOf(element), std::string(element), value, tooLongText,
+                {{"Max", std::to_string(size)}});
         return false;
     }
     if (const auto c = text::firstForeignCharacter(value); !c.empty()) {
@@ -250,8 +283,8 @@ bool Reader::text(Record& r, std::string_view field, const Section& s, std::stri
     return true;
 }
 
-bool Reader::code(Record& r, std::string_view field, std::string_view rowField, std::int64_t topicNumber, const Section& s,
-                  std::string_view element, Text unknown)
+bool Reader::code(Record& r, std::string_view field, std::string_view rowField, std::int64_t topicNumber,
+                  const Section& s, std::string_view element, Text unknown)
 {
     const std::string value = s.get(element);
     if (value.empty())
@@ -306,8 +339,8 @@ void Reader::transmitter(const Section& s)
     t.applyDefaults();
     bool ok = text(t, "NAME01", s, "l1_nm") & text(t, "NAME02", s, "l2_nm") & text(t, "ADDR01", s, "addr_l1_txt")
         & text(t, "ADDR02", s, "addr_l2_txt") & text(t, "CITY", s, "cty_nm")
-        & code(t, "PROV", "PDL_PROV", topic::provState, s, "prov_cd", provinceText)
-        & text(t, "TECHNAME", s, "cntc_nm") & text(t, "TECHEMAIL", s, "cntc_email_area") & phone(t, "TECHPHONE", s);
+        & code(t, "PROV", "PDL_PROV", topic::provState, s, "prov_cd", provinceText) & text(t, "TECHNAME", s, "cntc_nm")
+        & text(t, "TECHEMAIL", s, "cntc_email_area") & phone(t, "TECHPHONE", s);
     const std::string country = s.get("cntry_cd");
     if (!country.empty()) {
         if (const auto row = m_lookup.byCode(topic::country, country))
@@ -315,7 +348,8 @@ void Reader::transmitter(const Section& s)
         else
             ok = false, problem(Severity::Error, s.lineOf("cntry_cd"), "cntry_cd", country, countryText);
     }
-    ok = text(t, "POSTCODE", s, "pstl_cd", country == "CAN" ? canadianPostalCode(s.get("pstl_cd")) : s.get("pstl_cd")) && ok;
+    ok = text(t, "POSTCODE", s, "pstl_cd", country == "CAN" ? canadianPostalCode(s.get("pstl_cd")) : s.get("pstl_cd"))
+        && ok;
     const std::string number = s.get("trnmtr_nbr");
     if (number.size() == 8 && number.rfind("MM", 0) == 0 && digits(number.substr(2), 6))
         t.setNumber("FEDMMNUMBER", std::stoll(number.substr(2)));
@@ -372,13 +406,16 @@ void Reader::summary(const Section& s)
         problem(Severity::Error, s.lineOf("nr_acct_nbr"), "nr_acct_nbr", account, accountText), ok = false;
     ok = text(p, "NR_ACCTNUMBER", s, "nr_acct_nbr") && ok;
     ok = text(p, "SLIPNAME_01", s, "l1_nm") & text(p, "SLIPNAME_02", s, "l2_nm") & text(p, "FILERNAME_03", s, "l3_nm")
-        & text(p, "SLIPADDR_01", s, "addr_l1_txt") & text(p, "SLIPADDR_02", s, "addr_l2_txt")
-        & text(p, "SLIPCITY", s, "cty_nm") & code(p, "SLIPPROV", "PDL_SLIPPROV", topic::provState, s, "prov_cd", provinceText)
-        & code(p, "SLIPCOUNTRY_CODE", "PDL_SLIPCOUNTRY", topic::country, s, "cntry_cd", countryText)
-        & text(p, "CONTACTNAME", s, "cntc_nm") & phone(p, "CONTACTPHONE", s)
-        & amount(p, "GROSSNR601_602", s, "tot_nrpt_incamt") & amount(p, "TAXNR601_602", s, "tot_nr_nrpt_tx_amt") && ok;
+            & text(p, "SLIPADDR_01", s, "addr_l1_txt") & text(p, "SLIPADDR_02", s, "addr_l2_txt")
+            & text(p, "SLIPCITY", s, "cty_nm")
+            & code(p, "SLIPPROV", "PDL_SLIPPROV", topic::provState, s, "prov_cd", provinceText)
+            & code(p, "SLIPCOUNTRY_CODE", "PDL_SLIPCOUNTRY", topic::country, s, "cntry_cd", countryText)
+            & text(p, "CONTACTNAME", s, "cntc_nm") & phone(p, "CONTACTPHONE", s)
+            & amount(p, "GROSSNR601_602", s, "tot_nrpt_incamt") & amount(p, "TAXNR601_602", s, "tot_nr_nrpt_tx_amt")
+        && ok;
     const std::string country = s.get("cntry_cd");
-    ok = text(p, "SLIPPCODE", s, "pstl_cd", country == "CAN" ? canadianPostalCode(s.get("pstl_cd")) : s.get("pstl_cd")) && ok;
+    ok = text(p, "SLIPPCODE", s, "pstl_cd", country == "CAN" ? canadianPostalCode(s.get("pstl_cd")) : s.get("pstl_cd"))
+        && ok;
     p.setNumber("CONTACTDEFAULT", 0);
     p.setText("FILINGMETHOD", "3");
     const std::string year = s.get("tx_yr");
@@ -408,8 +445,10 @@ void Reader::summary(const Section& s)
     }
     const std::string count = s.get("slp_cnt");
     if (count.empty() || !digits(count, count.size()) || std::stol(count) != plan.slips)
-        problem(Severity::Warning, s.lineOf("slp_cnt"), "slp_cnt", count, slipCountText, {{"Value", count}, {"Count", std::to_string(plan.slips)}});
-    constexpr std::string_view totals[4] = {"tot_gro_1_incamt", "tot_nr_tx_1_amt", "tot_gro_2_incamt", "tot_nr_tx_2_amt"};
+        problem(Severity::Warning, s.lineOf("slp_cnt"), "slp_cnt", count, slipCountText,
+                {{"Value", count}, {"Count", std::to_string(plan.slips)}});
+    constexpr std::string_view totals[4]
+        = {"tot_gro_1_incamt", "tot_nr_tx_1_amt", "tot_gro_2_incamt", "tot_nr_tx_2_amt"};
     for (int i = 0; i < 4; ++i) {
         const auto total = returnAmount(s.get(totals[i]));
         if (total && *total != plan.sums[i])
@@ -452,16 +491,21 @@ void Reader::slip(const Section& s)
         ok = false, problem(Severity::Error, s.lineOf("rcpnt_tcd"), "rcpnt_tcd", type, typeText);
     e.setText("RCPTTYPE", type.size() == 1 ? type : "1");
     ok = text(e, "SURNAME_1", s, "snm") & text(e, "GIVEN_1", s, "gvn_nm") & text(e, "INITIAL_1", s, "init")
-        & text(e, "SURNAME_2", s, "sec_snm") & text(e, "GIVEN_2", s, "sec_gvn_nm") & text(e, "INITIAL_2", s, "sec_init")
-        & text(e, "ADDR_01", s, "addr_l1_txt") & text(e, "ADDR_02", s, "addr_l2_txt") & text(e, "CITY", s, "cty_nm")
-        & text(e, "FOREIGNSIN", s, "fssn_nbr") & text(e, "USER_ID", s, "payr_nbr")
-        & code(e, "COUNTRY_CODE", "PDL_COUNTRY", topic::country, s, "cntry_cd", countryText)
-        & code(e, "TAXCOUNTRYCODE", "PDL_TAXCOUNTRY", topic::country, s, "tx_cntry_cd", countryText)
-        & code(e, "BOX18_EXEMPTCODE", "", topic::exemptionCode, s, "tx_xmpt_1_cd", exemptionText)
-        & code(e, "BOX28_EXEMPTCODE", "", topic::exemptionCode, s, "tx_xmpt_2_cd", exemptionText) && ok;
+            & text(e, "SURNAME_2", s, "sec_snm") & text(e, "GIVEN_2", s, "sec_gvn_nm")
+            & text(e, "INITIAL_2", s, "sec_init") & text(e, "ADDR_01", s, "addr_l1_txt")
+            & text(e, "ADDR_02", s, "addr_l2_txt") & text(e, "CITY", s, "cty_nm") & text(e, "FOREIGNSIN", s, "fssn_nbr")
+            & text(e, "USER_ID", s, "payr_nbr")
+            & code(e, "COUNTRY_CODE", "PDL_COUNTRY", topic::country, s, "cntry_cd", countryText)
+            & code(e, "TAXCOUNTRYCODE", "PDL_TAXCOUNTRY", topic::country, s, "tx_cntry_cd", countryText)
+            & code(e, "BOX18_EXEMPTCODE", "", topic::exemptionCode, s, "tx_xmpt_1_cd", exemptionText)
+            & code(e, "BOX28_EXEMPTCODE", "", topic::exemptionCode, s, "tx_xmpt_2_cd", exemptionText)
+        && ok;
     std::int64_t cents[4] = {0, 0, 0, 0};
-    ok = amount(e, "BOX16_GROSS", s, "gro_1_incamt", &cents[0]) & amount(e, "BOX17_WITHHELD", s, "nr_tx_1_amt", &cents[1])
-        & amount(e, "BOX26_GROSS", s, "gro_2_incamt", &cents[2]) & amount(e, "BOX27_WITHHELD", s, "nr_tx_2_amt", &cents[3]) && ok;
+    ok = amount(e, "BOX16_GROSS", s, "gro_1_incamt", &cents[0])
+            & amount(e, "BOX17_WITHHELD", s, "nr_tx_1_amt", &cents[1])
+            & amount(e, "BOX26_GROSS", s, "gro_2_incamt", &cents[2])
+            & amount(e, "BOX27_WITHHELD", s, "nr_tx_2_amt", &cents[3])
+        && ok;
     if (type >= "3")
         ok = text(e, "NAME_01", s, "l1_nm") & text(e, "NAME_02", s, "l2_nm") && ok;
     else if (const auto lines = store::recipientNameLines(e))
@@ -481,7 +525,9 @@ void Reader::slip(const Section& s)
         e.setText("PROV", maintenance::outsideCode);
         e.setNumber("PDL_PROV", zz ? zz->id : 0);
     }
-    ok = text(e, "PCODE", s, "fgn_pstl_cd", country == "CAN" ? canadianPostalCode(s.get("fgn_pstl_cd")) : s.get("fgn_pstl_cd")) && ok;
+    ok = text(e, "PCODE", s, "fgn_pstl_cd",
+              country == "CAN" ? canadianPostalCode(s.get("fgn_pstl_cd")) : s.get("fgn_pstl_cd"))
+        && ok;
     e.setNumber("PRINT_NR", store::hasSlipData(e) ? 1 : 0);
 
     if (!m_second) {
@@ -492,18 +538,21 @@ void Reader::slip(const Section& s)
             if (cents[line * 2] == 0 && cents[line * 2 + 1] == 0)
                 continue;
             const std::string n = std::to_string(line + 1);
-            const std::pair<std::string, Text> codes[2] = {{"inc_" + n + "_tcd", incomeText}, {"crcy_" + n + "_cd", currencyText}};
+            const std::pair<std::string, Text> codes[2]
+                = {{"inc_" + n + "_tcd", incomeText}, {"crcy_" + n + "_cd", currencyText}};
             std::string* kept[2] = {&plan.incomeCode[line], &plan.currency[line]};
             for (int k = 0; k < 2; ++k) {
                 const std::string value = s.get(codes[k].first);
                 if (value.empty())
                     continue;
                 if (!m_lookup.byCode(k == 0 ? topic::incomeNR4 : topic::currency, value))
-                    problem(Severity::Error, s.lineOf(codes[k].first), codes[k].first, value, codes[k].second), ok = false;
+                    problem(Severity::Error, s.lineOf(codes[k].first), codes[k].first, value, codes[k].second),
+                        ok = false;
                 else if (kept[k]->empty())
                     *kept[k] = value;
                 else if (*kept[k] != value)
-                    problem(Severity::Error, s.lineOf(codes[k].first), codes[k].first, value, mixedCodesText, {{"Value", *kept[k]}});
+                    problem(Severity::Error, s.lineOf(codes[k].first), codes[k].first, value, mixedCodesText,
+                            {{"Value", *kept[k]}});
             }
         }
         const std::string kind = s.get("rpt_tcd");
@@ -512,7 +561,8 @@ void Reader::slip(const Section& s)
         else if (plan.dataType.empty())
             plan.dataType = kind;
         if (!plan.account.empty() && s.get("nr_acct_nbr") != plan.account)
-            problem(Severity::Warning, s.lineOf("nr_acct_nbr"), "nr_acct_nbr", s.get("nr_acct_nbr"), slipAccountText, {{"Value", plan.account}});
+            problem(Severity::Warning, s.lineOf("nr_acct_nbr"), "nr_acct_nbr", s.get("nr_acct_nbr"), slipAccountText,
+                    {{"Value", plan.account}});
         if (plan.account.empty())
             plan.account = s.get("nr_acct_nbr");
         // The tax authority's rules on a slip, as the check before filing holds them.
@@ -649,7 +699,8 @@ bool Reader::stream(bool second)
                 s.line = xml.lineNumber();
             } else if (kind != Kind::None && !second) {
                 const bool isKnown = kind == Kind::Slip ? known(slipElements, name)
-                    : kind == Kind::Summary ? known(summaryElements, name) : known(t619Elements, name);
+                    : kind == Kind::Summary             ? known(summaryElements, name)
+                                                        : known(t619Elements, name);
                 if (!isKnown && m_unknown.insert(name).second)
                     problem(Severity::Warning, xml.lineNumber(), name, {}, unknownElementText);
             }
@@ -722,8 +773,9 @@ XmlImportOutcome Reader::run(bool storeIt)
         m_outcome.end = XmlImportEnd::Checked;
         return m_outcome;
     }
-    records::Transaction transaction(m_files.owner(), {&m_files.file(FileId::Payer), &m_files.file(FileId::Recipient),
-                                                        &m_files.file(FileId::Transmitter)});
+    records::Transaction transaction(
+        m_files.owner(),
+        {&m_files.file(FileId::Payer), &m_files.file(FileId::Recipient), &m_files.file(FileId::Transmitter)});
     if (!transaction.begun()) {
         m_outcome.failure = transaction.begun();
         return m_outcome;
@@ -800,8 +852,9 @@ XmlImportOutcome importXmlReturn(ui::Ui& ui, const store::FileNames& names, XmlI
 
 std::string xmlImportedText(const XmlImportOutcome& outcome, Language language)
 {
-    return text::replacePlaceholders(importedMessage.in(language), {{"Payers", std::to_string(outcome.payers)},
-                                                                    {"Recipients", std::to_string(outcome.recipients)}});
+    return text::replacePlaceholders(
+        importedMessage.in(language),
+        {{"Payers", std::to_string(outcome.payers)}, {"Recipients", std::to_string(outcome.recipients)}});
 }
 
 }  // namespace nr4::interchange

@@ -11,8 +11,13 @@
 #include <string>
 #include <vector>
 
-namespace nr4::store { class FileSet; }
-namespace nr4::ui { class Progress; class Ui; }
+namespace nr4::store {
+class FileSet;
+}
+namespace nr4::ui {
+class Progress;
+class Ui;
+}  // namespace nr4::ui
 
 // An NR4 XML return read back into the records, from this program or any
 // other: the transmitter (when there is none on file), each Return's payer
@@ -44,13 +49,15 @@ struct XmlImportOutcome {
     ProblemList problems;
     std::vector<XmlReturnFound> returns;
     bool transmitter = false;  // the transmitter is (to be) stored
-    long payers = 0;           // stored, or that would be stored
+    long payers = 0;  // stored, or that would be stored
     long recipients = 0;
     records::Result failure;
 };
 
-XmlImportOutcome checkXmlReturn(store::FileSet& files, const XmlImportRequest& request, ui::Progress* progress = nullptr);
-XmlImportOutcome storeXmlReturn(store::FileSet& files, const XmlImportRequest& request, ui::Progress* progress = nullptr);
+XmlImportOutcome checkXmlReturn(store::FileSet& files, const XmlImportRequest& request,
+                                ui::Progress* progress = nullptr);
+XmlImportOutcome storeXmlReturn(store::FileSet& files, const XmlImportRequest& request,
+                                ui::Progress* progress = nullptr);
 
 // Asked when payers of the document are on file: replace them? Without,
 // their Returns are left out.

@@ -33,10 +33,12 @@ qt::ListSpec listSpec(Language l, const records::FileDef& def)
     qt::ListSpec declaration;
     declaration.title = title.in(l);
     const int name = def.fieldIndex("USERNAME");
-    declaration.columns = {{operatorHeading.in(l), [name](const records::Record& r) { return std::string(r.text(name)); },
-                     operatorColumnChars, Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignCenter}};
+    declaration.columns
+        = {{operatorHeading.in(l), [name](const records::Record& r) { return std::string(r.text(name)); },
+            operatorColumnChars, Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignCenter}};
     declaration.key = def.keyIndex("KeyUserName");
-    declaration.buttons = {selectCaption.in(l), insertCaption.in(l), changeCaption.in(l), deleteCaption.in(l), closeCaption.in(l)};
+    declaration.buttons
+        = {selectCaption.in(l), insertCaption.in(l), changeCaption.in(l), deleteCaption.in(l), closeCaption.in(l)};
     declaration.deleteStyle = qt::DeleteStyle::Direct;
     return declaration;
 }
@@ -67,7 +69,8 @@ BrowseOperatorsWindow* BrowseOperatorsWindow::create(shell::DesktopContext& ctx)
     return list;
 }
 
-BrowseOperatorsWindow::BrowseOperatorsWindow(shell::DesktopContext& ctx, Language l, std::shared_ptr<records::RecordFile> users)
+BrowseOperatorsWindow::BrowseOperatorsWindow(shell::DesktopContext& ctx, Language l,
+                                             std::shared_ptr<records::RecordFile> users)
     : ListWindow(listSpec(l, users->def()), users, shell::windowServices(ctx, l))
     , m_ctx(ctx)
 {
@@ -126,7 +129,8 @@ void BrowseOperatorsWindow::help()
 
 void registerOperatorWindows(shell::WindowRegistry& registry)
 {
-    registry.add("?BROWSEOPERATORS", [](shell::DesktopContext& ctx) -> QWidget* { return BrowseOperatorsWindow::create(ctx); });
+    registry.add("?BROWSEOPERATORS",
+                 [](shell::DesktopContext& ctx) -> QWidget* { return BrowseOperatorsWindow::create(ctx); });
 }
 
 }  // namespace nr4::maintenance

@@ -43,7 +43,8 @@ qt::ListSpec listSpec(Language l, const records::FileDef& def)
     }
     declaration.tabs = {{nameTab.in(l), def.keyIndex("KeySumName")}, {identifierTab.in(l), def.keyIndex("KeyUser")}};
     declaration.key = declaration.tabs.front().key;
-    declaration.buttons = {selectCaption.in(l), insertCaption.in(l), changeCaption.in(l), deleteCaption.in(l), closeCaption.in(l)};
+    declaration.buttons
+        = {selectCaption.in(l), insertCaption.in(l), changeCaption.in(l), deleteCaption.in(l), closeCaption.in(l)};
     // The form shows the payer being deleted, and deletes its recipients with it.
     declaration.deleteStyle = qt::DeleteStyle::Form;
     return declaration;
@@ -80,7 +81,8 @@ BrowsePayersWindow* BrowsePayersWindow::create(shell::DesktopContext& ctx)
 
 BrowsePayersWindow::BrowsePayersWindow(shell::DesktopContext& ctx, Language l, std::shared_ptr<store::FileSet> files)
     : ListWindow(listSpec(l, files->file(store::FileId::Payer).def()),
-                 std::shared_ptr<records::RecordFile>(files, &files->file(store::FileId::Payer)), shell::windowServices(ctx, l))
+                 std::shared_ptr<records::RecordFile>(files, &files->file(store::FileId::Payer)),
+                 shell::windowServices(ctx, l))
     , m_ctx(ctx)
     , m_files(std::move(files))
 {
@@ -131,9 +133,9 @@ void BrowsePayersWindow::openForm(windows::FormMode mode)
     auto* form = UpdatePayerWindow::create(m_ctx, mode, id);
     if (!form)
         return;
-    const auto action = mode == windows::FormMode::Insert   ? PayerListAction::Insert
-                      : mode == windows::FormMode::Delete ? PayerListAction::Delete
-                                                     : PayerListAction::Change;
+    const auto action = mode == windows::FormMode::Insert ? PayerListAction::Insert
+        : mode == windows::FormMode::Delete               ? PayerListAction::Delete
+                                                          : PayerListAction::Change;
     const Language l = language();
     connect(form, &UpdatePayerWindow::finished, this, [this, action, l](bool saved, std::int64_t shown) {
         payerFormClosed(m_ctx.globals, m_files->file(store::FileId::Payer2), action, saved, shown, l, statusBar());
@@ -177,7 +179,8 @@ void BrowsePayersWindow::help()
 
 void registerPayerWindows(shell::WindowRegistry& registry)
 {
-    registry.add("?BROWSEPAYERS", [](shell::DesktopContext& ctx) -> QWidget* { return BrowsePayersWindow::create(ctx); });
+    registry.add("?BROWSEPAYERS",
+                 [](shell::DesktopContext& ctx) -> QWidget* { return BrowsePayersWindow::create(ctx); });
 }
 
 }  // namespace nr4::maintenance

@@ -9,7 +9,9 @@
 
 class QLabel;
 
-namespace nr4::store { class FileSet; }
+namespace nr4::store {
+class FileSet;
+}
 
 namespace nr4::maintenance {
 

@@ -46,9 +46,10 @@ qt::ListSpec listSpec(Language l, const records::FileDef& def, std::int64_t paye
     const int user = def.fieldIndex("USER_ID");
     const auto left = Qt::AlignLeft | Qt::AlignVCenter;
     declaration.columns = {
-        {nameHeading.in(l), [name](const records::Record& r) { return std::string(r.text(name)); }, nameColumnChars, left, Qt::AlignCenter},
-        {identifierHeading.in(l), [user](const records::Record& r) { return std::string(r.text(user)); }, identifierColumnChars, left,
-         Qt::AlignCenter},
+        {nameHeading.in(l), [name](const records::Record& r) { return std::string(r.text(name)); }, nameColumnChars,
+         left, Qt::AlignCenter},
+        {identifierHeading.in(l), [user](const records::Record& r) { return std::string(r.text(user)); },
+         identifierColumnChars, left, Qt::AlignCenter},
     };
     declaration.key = def.keyIndex("KeyName");
     declaration.tabs = {{nameTab.in(l), def.keyIndex("KeyName")}, {identifierTab.in(l), def.keyIndex("KeyUser")}};
@@ -86,10 +87,11 @@ BrowseRecipientsWindow* BrowseRecipientsWindow::create(shell::DesktopContext& ct
     return list;
 }
 
-BrowseRecipientsWindow::BrowseRecipientsWindow(shell::DesktopContext& ctx, Language l, std::shared_ptr<store::FileSet> files,
-                                               std::int64_t payerId)
+BrowseRecipientsWindow::BrowseRecipientsWindow(shell::DesktopContext& ctx, Language l,
+                                               std::shared_ptr<store::FileSet> files, std::int64_t payerId)
     : ListWindow(listSpec(l, files->file(FileId::Recipient).def(), payerId),
-                 std::shared_ptr<records::RecordFile>(files, &files->file(FileId::Recipient)), shell::windowServices(ctx, l))
+                 std::shared_ptr<records::RecordFile>(files, &files->file(FileId::Recipient)),
+                 shell::windowServices(ctx, l))
     , m_ctx(ctx)
     , m_files(std::move(files))
     , m_payerId(payerId)
@@ -204,7 +206,8 @@ void BrowseRecipientsWindow::help()
 
 void registerRecipientWindows(shell::WindowRegistry& registry)
 {
-    registry.add("?BROWSERECIPIENTS", [](shell::DesktopContext& ctx) -> QWidget* { return BrowseRecipientsWindow::create(ctx); });
+    registry.add("?BROWSERECIPIENTS",
+                 [](shell::DesktopContext& ctx) -> QWidget* { return BrowseRecipientsWindow::create(ctx); });
 }
 
 }  // namespace nr4::maintenance

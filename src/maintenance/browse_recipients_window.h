@@ -10,7 +10,9 @@
 class QLabel;
 class QPushButton;
 
-namespace nr4::store { class FileSet; }
+namespace nr4::store {
+class FileSet;
+}
 
 namespace nr4::maintenance {
 

@@ -15,11 +15,11 @@ namespace nr4::maintenance {
 
 // The topics (code lists) of the Lookup file.
 namespace topic {
-inline constexpr std::int64_t country = 1;             // G:PDL_Country
+inline constexpr std::int64_t country = 1;  // G:PDL_Country
 inline constexpr std::int64_t canadianProvince = 2;
 inline constexpr std::int64_t usState = 3;
-inline constexpr std::int64_t provState = 4;           // G:PDL_ProvState, with "ZZ"
-inline constexpr std::int64_t currency = 6;            // G:PDL_Currency
+inline constexpr std::int64_t provState = 4;  // G:PDL_ProvState, with "ZZ"
+inline constexpr std::int64_t currency = 6;  // G:PDL_Currency
 inline constexpr std::int64_t language = 7;
 inline constexpr std::int64_t reportCode = 8;
 inline constexpr std::int64_t summaryType = 9;
@@ -28,7 +28,7 @@ inline constexpr std::int64_t dataType = 14;
 inline constexpr std::int64_t fedTransmitterType = 15;
 inline constexpr std::int64_t queTransmitterType = 16;
 inline constexpr std::int64_t queSlipSource = 17;
-inline constexpr std::int64_t incomeNR4 = 25;          // G:PDL_IncomeNR4
+inline constexpr std::int64_t incomeNR4 = 25;  // G:PDL_IncomeNR4
 inline constexpr std::int64_t exemptionCode = 26;
 }  // namespace topic
 
@@ -46,7 +46,8 @@ std::optional<LookupRow> findById(records::RecordFile& lookup, std::int64_t id);
 // Codes and descriptions match as the keys compare them: letter case and
 // accents aside.
 std::optional<LookupRow> findByCode(records::RecordFile& lookup, std::int64_t topic, std::string_view code);
-std::optional<LookupRow> findByDescription(records::RecordFile& lookup, std::int64_t topic, std::string_view description);
+std::optional<LookupRow> findByDescription(records::RecordFile& lookup, std::int64_t topic,
+                                           std::string_view description);
 
 // The items of a drop-down built from a topic: its descriptions in code order
 // joined by "|", "" for a topic without rows. The whole list is returned,

@@ -13,7 +13,11 @@ using records::Result;
 // Restores a handle's buffer when a rule has read through it.
 class KeepBuffer {
 public:
-    explicit KeepBuffer(RecordFile& file) : m_file(file), m_saved(file.record()) {}
+    explicit KeepBuffer(RecordFile& file)
+        : m_file(file)
+        , m_saved(file.record())
+    {
+    }
     ~KeepBuffer() { m_file.record() = m_saved; }
     KeepBuffer(const KeepBuffer&) = delete;
     KeepBuffer& operator=(const KeepBuffer&) = delete;
@@ -47,7 +51,8 @@ std::string contactName(const Record& user)
 
 OperatorSummary operatorSummary(const Record& user)
 {
-    return {contactName(user), text::formatTelephone(user.number("CONTACTPHONE")), std::string(user.text("CERTIFYTITLE"))};
+    return {contactName(user), text::formatTelephone(user.number("CONTACTPHONE")),
+            std::string(user.text("CERTIFYTITLE"))};
 }
 
 std::int64_t operatorAfterListCloses(RecordFile& users, std::int64_t current)

@@ -12,8 +12,8 @@ namespace nr4::maintenance {
 
 // What the operator list shows below the list for the highlighted operator.
 struct OperatorSummary {
-    std::string contactName;   // given name, one blank, surname
-    std::string telephone;     // "(###) ###-####", blank for none
+    std::string contactName;  // given name, one blank, surname
+    std::string telephone;  // "(###) ###-####", blank for none
     std::string certifyTitle;
 };
 

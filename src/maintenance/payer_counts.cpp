@@ -17,7 +17,12 @@ using store::FileId;
 // a file the caller has open stays open.
 class OpenFor {
 public:
-    OpenFor(store::FileSet& files, FileId id) : m_files(files), m_id(id), m_result(files.open(id)) {}
+    OpenFor(store::FileSet& files, FileId id)
+        : m_files(files)
+        , m_id(id)
+        , m_result(files.open(id))
+    {
+    }
     ~OpenFor()
     {
         if (m_result)

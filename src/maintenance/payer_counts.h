@@ -15,7 +15,7 @@ namespace nr4::maintenance {
 
 struct PayerCounts {
     std::int64_t onFile = 0;  // recipients of the payer
-    std::int64_t slips = 0;   // of those, the ones with EMP:PRINT_NR set
+    std::int64_t slips = 0;  // of those, the ones with EMP:PRINT_NR set
 };
 
 // Counts the payer's recipients in EMP:KeyPayer order.

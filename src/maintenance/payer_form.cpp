@@ -37,9 +37,9 @@ constexpr Text ownSummaryTypes = shell::ourFrench("Original|Additional|Amended",
 constexpr Text ownFilingMethods = shell::ourFrench("Paper|Magnetic|Done", "Papier|Magnétique|Terminé");
 constexpr Text ownLanguages{"English|French", "Anglais|Français"};
 constexpr Text checkTitle = shell::ourFrench("Check before saving", "Vérification avant l'enregistrement");
-constexpr Text postalCodeWarning = shell::ourFrench(
-    "A Canadian postal code has the form A9A 9A9 (now \"%Value\").|Save all the same?",
-    "Un code postal canadien a la forme A9A 9A9 (actuellement « %Value »).|Enregistrer quand même?");
+constexpr Text postalCodeWarning
+    = shell::ourFrench("A Canadian postal code has the form A9A 9A9 (now \"%Value\").|Save all the same?",
+                       "Un code postal canadien a la forme A9A 9A9 (actuellement « %Value »).|Enregistrer quand même?");
 constexpr Text identifierWarning = shell::ourFrench(
     "The internal identifier \"%Value\" is already used by the payer %Payer.|Save all the same?",
     "L'identifiant interne « %Value » est déjà utilisé par le payeur %Payer.|Enregistrer quand même?");
@@ -59,7 +59,6 @@ constexpr std::array<Fallback, 5> fallbacks{{
     {"PDL_INCCODE01", "INCCODE01", "00", store::lookupRow::incomeCode00},
     {"PDL_INCCODE02", "INCCODE02", "00", store::lookupRow::incomeCode00},
 }};
-
 
 bool sameCode(std::string_view a, std::string_view b) { return text::trimRight(a) == text::trimRight(b); }
 
@@ -115,7 +114,8 @@ void showCurrentPayer(Language language, std::string_view name, std::string_view
         status.zone2(payerTypeStatusText(language, dataType));
 }
 
-void setCurrentPayer(shell::Globals& globals, const records::Record& payer, Language language, const PayerStatusBar& status)
+void setCurrentPayer(shell::Globals& globals, const records::Record& payer, Language language,
+                     const PayerStatusBar& status)
 {
     const std::int64_t id = payer.number("AUTOINC");
     const std::string name(payer.text("SLIPNAME_01"));
@@ -151,8 +151,8 @@ int PayerChoices::indexOf(std::string_view code) const
     return -1;
 }
 
-PayerForm::PayerForm(store::FileSet& files, windows::FormMode mode, windows::WindowServices services, shell::Globals& globals,
-                     PayerStatusBar status)
+PayerForm::PayerForm(store::FileSet& files, windows::FormMode mode, windows::WindowServices services,
+                     shell::Globals& globals, PayerStatusBar status)
     : m_files(files)
     , m_globals(globals)
     , m_status(std::move(status))
@@ -364,16 +364,16 @@ std::optional<windows::OkOutcome> PayerForm::complete()
     // What the check before filing would refuse later: said now, saved if the user wants.
     const Language l = language();
     auto goOn = [&](const Text& text, const text::Placeholders& values) {
-        return services().ui.ask(ui::question(checkTitle.in(l), text::replacePlaceholders(text.in(l), values), ui::Button::Yes,
-                                              ui::Beep::Exclamation));
+        return services().ui.ask(ui::question(checkTitle.in(l), text::replacePlaceholders(text.in(l), values),
+                                              ui::Button::Yes, ui::Beep::Exclamation));
     };
     // A code not yet known is left to the check before filing; one mistyped is said now.
     const bool postalCodeTyped = rec.text("SLIPPCODE").find_first_not_of(' ') != std::string_view::npos;
     if (sameCode(country, "CAN") && postalCodeTyped && !store::validCanadianPostalCode(rec.text("SLIPPCODE"))
         && !goOn(postalCodeWarning, {{"Value", std::string(text::trimRight(rec.text("SLIPPCODE")))}}))
         return windows::OkOutcome{false, rec.field("SLIPPCODE")};
-    if (const auto other = payerWithIdentifier(rec.text("USER_ID"), rec.number("AUTOINC"));
-        !other.empty() && !goOn(identifierWarning, {{"Value", std::string(text::trimRight(rec.text("USER_ID")))}, {"Payer", other}}))
+    if (const auto other = payerWithIdentifier(rec.text("USER_ID"), rec.number("AUTOINC")); !other.empty()
+        && !goOn(identifierWarning, {{"Value", std::string(text::trimRight(rec.text("USER_ID")))}, {"Payer", other}}))
         return windows::OkOutcome{false, rec.field("USER_ID")};
     return std::nullopt;
 }
@@ -392,7 +392,8 @@ std::string PayerForm::payerWithIdentifier(std::string_view identifier, std::int
     while (payers.next()) {
         const auto& r = payers.record();
         const auto theirs = text::trimRight(r.text("USER_ID"));
-        const bool same = theirs.size() == identifier.size()
+        const bool same
+            = theirs.size() == identifier.size()
             && std::equal(theirs.begin(), theirs.end(), identifier.begin(), [](char a, char b) {
                    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
                });
@@ -402,10 +403,7 @@ std::string PayerForm::payerWithIdentifier(std::string_view identifier, std::int
     return {};
 }
 
-bool PayerForm::changed(const std::vector<windows::FieldInput>& inputs) const
-{
-    return m_session.changed(inputs);
-}
+bool PayerForm::changed(const std::vector<windows::FieldInput>& inputs) const { return m_session.changed(inputs); }
 
 windows::OkOutcome PayerForm::ok(const std::vector<windows::FieldInput>& inputs)
 {
@@ -413,14 +411,8 @@ windows::OkOutcome PayerForm::ok(const std::vector<windows::FieldInput>& inputs)
     return m_session.ok(inputs);
 }
 
-bool PayerForm::cancel(const std::vector<windows::FieldInput>& inputs)
-{
-    return m_session.cancel(inputs);
-}
+bool PayerForm::cancel(const std::vector<windows::FieldInput>& inputs) { return m_session.cancel(inputs); }
 
-void PayerForm::abandon()
-{
-    m_session.abandon();
-}
+void PayerForm::abandon() { m_session.abandon(); }
 
 }  // namespace nr4::maintenance

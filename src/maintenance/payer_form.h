@@ -14,7 +14,9 @@
 #include <string_view>
 #include <vector>
 
-namespace nr4::store { class FileSet; }
+namespace nr4::store {
+class FileSet;
+}
 
 // The payer form (UpdatePayer) without its window, and the current payer
 // (G:CurrentPayer, G:CurrentPayerName).
@@ -33,9 +35,11 @@ std::string payerStatusText(Language language, std::string_view name);
 std::string payerTypeStatusText(Language language, std::string_view dataType);
 
 // ShowCurrentPayer: the payer's name in zone 3 and its type in zone 2.
-void showCurrentPayer(Language language, std::string_view name, std::string_view dataType, const PayerStatusBar& status);
+void showCurrentPayer(Language language, std::string_view name, std::string_view dataType,
+                      const PayerStatusBar& status);
 // SetCurrentPayer: the payer in the buffer becomes current and is shown.
-void setCurrentPayer(shell::Globals& globals, const records::Record& payer, Language language, const PayerStatusBar& status);
+void setCurrentPayer(shell::Globals& globals, const records::Record& payer, Language language,
+                     const PayerStatusBar& status);
 // No current payer: zone 3 reads "Payer = " alone and zone 2 is blank, as
 // there is no payer whose type it could show.
 void clearCurrentPayer(shell::Globals& globals, Language language, const PayerStatusBar& status);

@@ -4,7 +4,6 @@
 #include "platform/text/windows1252.h"
 #include "shell/texts.h"
 
-
 namespace nr4::maintenance {
 namespace {
 
@@ -21,7 +20,6 @@ constexpr Text yearHeading = shell::ourFrench("Year", "Année");
 constexpr std::size_t lineChars = 35;
 
 bool blank(std::string_view s) { return text::trimRight(s).empty(); }
-
 
 }  // namespace
 
@@ -47,9 +45,11 @@ std::vector<PayerColumn> payerColumns(Language language)
                        [](const records::Record& r) { return std::string(r.text("USER_ID")); }});
     if (french)
         return columns;
-    columns.push_back({dataTypeHeading.in(language), 40, false,
-                       [language](const records::Record& r) { return dataTypeText(language, r.text("DATAORGAMCXL")); }});
-    columns.push_back({yearHeading.in(language), 32, true, [](const records::Record& r) { return std::string(r.text("YEAR")); }});
+    columns.push_back({dataTypeHeading.in(language), 40, false, [language](const records::Record& r) {
+                           return dataTypeText(language, r.text("DATAORGAMCXL"));
+                       }});
+    columns.push_back(
+        {yearHeading.in(language), 32, true, [](const records::Record& r) { return std::string(r.text("YEAR")); }});
     return columns;
 }
 

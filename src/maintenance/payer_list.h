@@ -37,7 +37,7 @@ std::array<std::string, 5> payerAddressBlock(const records::Record& payer, recor
 
 struct PayerPanel {
     std::array<std::string, 5> address;
-    std::string onFile;    // PYR:NUMBERONFILE
+    std::string onFile;  // PYR:NUMBERONFILE
     std::string withData;  // PYR:NUMBERSLIPSNR
     std::string memo;
 };

@@ -120,9 +120,7 @@ PayerTotalsWindow::PayerTotalsWindow(shell::DesktopContext& ctx, Language l, std
     buttons->addWidget(m_close);
     layout->addLayout(buttons);
     connect(m_cancel, &QPushButton::clicked, this, &PayerTotalsWindow::cancelRun);
-    connect(m_close, &QPushButton::clicked, this, [this] {
-        qt::closeDocument(this);
-    });
+    connect(m_close, &QPushButton::clicked, this, [this] { qt::closeDocument(this); });
     showFigures();
 
     m_timer = new QTimer(this);
@@ -219,7 +217,8 @@ void PayerTotalsWindow::showFigures()
     }
     m_onFile->setText(q(formatCount(f.onFile)));
     m_slips->setText(q(formatCount(f.slips)));
-    const text::Money amounts[] = {f.line1Gross, f.line1Withheld, f.line2Gross, f.line2Withheld, f.totalGross(), f.totalWithheld()};
+    const text::Money amounts[]
+        = {f.line1Gross, f.line1Withheld, f.line2Gross, f.line2Withheld, f.totalGross(), f.totalWithheld()};
     for (std::size_t i = 0; i < m_amounts.size(); ++i)
         m_amounts[i]->setText(q(formatAmount(amounts[i], i < 4 ? lineWidth : totalWidth, m_language)));
 }

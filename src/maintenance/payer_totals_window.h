@@ -15,7 +15,9 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 
-namespace nr4::store { class FileSet; }
+namespace nr4::store {
+class FileSet;
+}
 
 namespace nr4::maintenance {
 

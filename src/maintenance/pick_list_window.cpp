@@ -44,15 +44,17 @@ qt::ListSpec pickListSpec(Language l, std::int64_t topic, PickOrder order)
     const int topicField = def.fieldIndex("TOPIC");
     qt::ListSpec declaration;
     declaration.title = title.in(l);
-    const qt::ListColumn descriptionColumn{descriptionHeading.in(l),
-                                           [description](const records::Record& r) { return std::string(r.text(description)); },
-                                           descriptionColumnChars, Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignCenter};
+    const qt::ListColumn descriptionColumn{
+        descriptionHeading.in(l), [description](const records::Record& r) { return std::string(r.text(description)); },
+        descriptionColumnChars, Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignCenter};
     if (order == PickOrder::ByCode) {
         // The codes are indented from the column's edge.
-        declaration.columns = {{codeHeading.in(l), [code](const records::Record& r) { return "  " + std::string(r.text(code)); },
-                         codeColumnChars, Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignCenter},
-                        descriptionColumn};
-        declaration.tabs = {{codeTab.in(l), def.keyIndex("Key_Code")}, {descriptionTab.in(l), def.keyIndex("Key_Desc")}};
+        declaration.columns
+            = {{codeHeading.in(l), [code](const records::Record& r) { return "  " + std::string(r.text(code)); },
+                codeColumnChars, Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignCenter},
+               descriptionColumn};
+        declaration.tabs
+            = {{codeTab.in(l), def.keyIndex("Key_Code")}, {descriptionTab.in(l), def.keyIndex("Key_Desc")}};
         declaration.buttons.close = closeByCode.in(l);
     } else {
         declaration.columns = {descriptionColumn};
@@ -136,9 +138,8 @@ std::int64_t runPickList(records::RecordFile& lookup, std::int64_t topic, PickOr
     auto* list = new PickListWindow(handle, topic, order, services, std::move(showHelp), &dialog);
     list->setAttribute(Qt::WA_DeleteOnClose, false);
     layout->addWidget(list);
-    QObject::connect(list, &PickListWindow::finished, &dialog, [&dialog, list] {
-        dialog.done(list->chosen() > 0 ? QDialog::Accepted : QDialog::Rejected);
-    });
+    QObject::connect(list, &PickListWindow::finished, &dialog,
+                     [&dialog, list] { dialog.done(list->chosen() > 0 ? QDialog::Accepted : QDialog::Rejected); });
     list->showTyped(typed);
     // Room for a dozen rows.
     dialog.resize(dialog.sizeHint().width(), dialog.sizeHint().height() * 3 / 2);
@@ -171,7 +172,8 @@ windows::WindowServices lookupWindowServices(shell::DesktopContext& ctx, Languag
             return general(id, values);
         // The program does not end for a missing lookup file: no closing sentence.
         const auto* entry = shell::messageTable(language).find(id);
-        auto message = ui::notice(text::replacePlaceholders(entry->title, values), text::replacePlaceholders(entry->text, values));
+        auto message = ui::notice(text::replacePlaceholders(entry->title, values),
+                                  text::replacePlaceholders(entry->text, values));
         message.id = id;
         return message;
     };

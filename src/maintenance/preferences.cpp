@@ -10,7 +10,6 @@ namespace {
 
 constexpr std::string_view section = "Global";
 
-
 }  // namespace
 
 Preferences::Preferences(shell::Globals& globals, std::filesystem::path settingsDir, records::RecordFile& lookup)

@@ -15,9 +15,9 @@
 namespace nr4::maintenance {
 
 enum class PreferencesClose {
-    Closed,           // the seven values are written and in the globals
+    Closed,  // the seven values are written and in the globals
     ProvinceRefused,  // blank, "ZZ" or no province or state code: the entry is to be corrected
-    NotSaved,         // in the globals, but "Kestrin.ini" could not be written
+    NotSaved,  // in the globals, but "Kestrin.ini" could not be written
 };
 
 class Preferences {

@@ -26,18 +26,23 @@ using shell::Text;
 
 constexpr Text title{"Preferences", "Préférences"};
 constexpr Text provincePrompt{"The default province is", "La province par défaut est"};
-constexpr Text greenBarLines[] = {{"Greenbar is the stripe which appears on", "Une bande verte est la rayure qui apparaît"},
-                                  {"reports to make them easier to read", "sur un rapport afin de le rendre plus lisible"}};
-constexpr Text greenBarCaption{"Do you want greenbar on your reports?", "Voulez-vous une bande verte sur vos rapports?"};
-constexpr Text previewLines[] = {{"Reports and laser forms may be viewed", "Les rapports et les formulaires lasers peuvent"},
-                                 {"on your monitor before printing.", "être visualisés sur votre écran avant l'impression."},
-                                 {"You can turn the preview off.", "Vous pouvez désactiver cette prévisualisation."}};
+constexpr Text greenBarLines[]
+    = {{"Greenbar is the stripe which appears on", "Une bande verte est la rayure qui apparaît"},
+       {"reports to make them easier to read", "sur un rapport afin de le rendre plus lisible"}};
+constexpr Text greenBarCaption{"Do you want greenbar on your reports?",
+                               "Voulez-vous une bande verte sur vos rapports?"};
+constexpr Text previewLines[]
+    = {{"Reports and laser forms may be viewed", "Les rapports et les formulaires lasers peuvent"},
+       {"on your monitor before printing.", "être visualisés sur votre écran avant l'impression."},
+       {"You can turn the preview off.", "Vous pouvez désactiver cette prévisualisation."}};
 constexpr Text previewFormsCaption{"Always preview forms", "Toujours prévisualiser les formulaires?"};
 constexpr Text previewReportsCaption{"Always preview reports", "Toujours prévisualiser les rapports?"};
 constexpr Text closeCaption{"Close", "&Fermer"};
 constexpr Text notSavedTitle{"Preferences not saved", "Préférences non enregistrées"};
-constexpr Text notSavedText{"The preferences could not be written to|", "Les préférences n'ont pu être inscrites dans|"};
-constexpr Text notSavedTail{".|They are used until the program ends.", ".|Elles restent en usage jusqu'à la fin du programme."};
+constexpr Text notSavedText{"The preferences could not be written to|",
+                            "Les préférences n'ont pu être inscrites dans|"};
+constexpr Text notSavedTail{".|They are used until the program ends.",
+                            ".|Elles restent en usage jusqu'à la fin du programme."};
 
 constexpr const char* helpTopic = "Preferences.htm";
 constexpr int provinceChars = 2;
@@ -78,7 +83,8 @@ PreferencesWindow::PreferencesWindow(shell::DesktopContext& ctx, Language l, std
     setWindowTitle(QString::fromStdString(title.in(l)));
 
     std::shared_ptr<records::RecordFile> lookup(m_files, &m_files->file(store::FileId::Lookup));
-    m_province = new qt::LookupEntryWidget(lookup, lookupLayout(), topic::provState, qt::LookupMode::Code, m_services, this);
+    m_province
+        = new qt::LookupEntryWidget(lookup, lookupLayout(), topic::provState, qt::LookupMode::Code, m_services, this);
     m_province->setObjectName("defaultProvince");
     m_province->edit()->setMaxLength(provinceChars);
     m_province->edit()->setFixedWidth(m_province->edit()->fontMetrics().averageCharWidth() * (provinceChars + 4));
@@ -110,7 +116,8 @@ PreferencesWindow::PreferencesWindow(shell::DesktopContext& ctx, Language l, std
     for (const auto& text : previewLines)
         preview->addWidget(line(text, l, previewGroup));
     m_previewForms = checkBox(previewFormsCaption, l, "previewForms", m_preferences.previewForms(), previewGroup);
-    m_previewReports = checkBox(previewReportsCaption, l, "previewReports", m_preferences.previewReports(), previewGroup);
+    m_previewReports
+        = checkBox(previewReportsCaption, l, "previewReports", m_preferences.previewReports(), previewGroup);
     preview->addWidget(m_previewForms);
     preview->addWidget(m_previewReports);
     layout->addWidget(previewGroup);
@@ -159,9 +166,10 @@ bool PreferencesWindow::closePreferences()
     m_closed = true;
     m_province->setCode(m_preferences.province());
     if (outcome == PreferencesClose::NotSaved)
-        m_services.ui.show(ui::notice(notSavedTitle.in(m_language),
-                                      notSavedText.in(m_language) + m_preferences.iniPath().string() + notSavedTail.in(m_language),
-                                      ui::Beep::Exclamation));
+        m_services.ui.show(
+            ui::notice(notSavedTitle.in(m_language),
+                       notSavedText.in(m_language) + m_preferences.iniPath().string() + notSavedTail.in(m_language),
+                       ui::Beep::Exclamation));
     return true;
 }
 

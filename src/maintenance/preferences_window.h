@@ -12,13 +12,19 @@
 class QCheckBox;
 class QPushButton;
 
-namespace nr4::store { class FileSet; }
-namespace nr4::qt { class LookupEntryWidget; }
+namespace nr4::store {
+class FileSet;
+}
+namespace nr4::qt {
+class LookupEntryWidget;
+}
 
 namespace nr4::maintenance {
 
 // Preferences: the default province and the green-bar and preview choices.
-class PreferencesWindow : public QWidget, public windows::ToolbarTarget {
+class PreferencesWindow
+    : public QWidget
+    , public windows::ToolbarTarget {
     Q_OBJECT
 
 public:

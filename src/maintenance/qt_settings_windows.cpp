@@ -7,7 +7,8 @@ namespace nr4::maintenance {
 
 void registerLookupAndSettingsWindows(shell::WindowRegistry& registry)
 {
-    registry.add("?FILEPREFERENCES", [](shell::DesktopContext& ctx) -> QWidget* { return PreferencesWindow::create(ctx); });
+    registry.add("?FILEPREFERENCES",
+                 [](shell::DesktopContext& ctx) -> QWidget* { return PreferencesWindow::create(ctx); });
     registry.add("?DISKFILETRANSMITTER",
                  [](shell::DesktopContext& ctx) -> QWidget* { return UpdateTransmitterWindow::create(ctx); });
 }

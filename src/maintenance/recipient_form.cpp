@@ -82,7 +82,6 @@ constexpr int negativeAmountRefusal = -1;
 
 std::string clipped(std::string_view s) { return std::string(text::trimRight(s)); }
 
-
 // Surname, a comma and a blank, the given name, a blank and the initial; a
 // line of fewer than two characters is blank. The line is cut to what the
 // name field holds.
@@ -104,7 +103,8 @@ Result readById(RecordFile& file, std::int64_t id)
     auto& r = file.record();
     r.clear();
     if (id <= 0 || !r.setNumber("AUTOINC", id))
-        return Result::failure(Status::NotFound, 9, {{"File", file.displayName()}, {"ErrorText", "record not found"}, {"ErrorCode", "35"}});
+        return Result::failure(Status::NotFound, 9,
+                               {{"File", file.displayName()}, {"ErrorText", "record not found"}, {"ErrorCode", "35"}});
     return file.fetch("KeyAutoInc");
 }
 
@@ -157,11 +157,12 @@ Result storeRecipient(store::FileSet& files, RecipientStore how, std::int64_t pa
     }
     Result result;
     {
-        records::Transaction tx(files.owner(), {&recipients, &files.file(FileId::Payer2), &files.file(FileId::Recipient2)});
+        records::Transaction tx(files.owner(),
+                                {&recipients, &files.file(FileId::Payer2), &files.file(FileId::Recipient2)});
         result = tx.begun();
         if (result) {
             result = how == RecipientStore::Insert ? recipients.insert()
-                   : how == RecipientStore::Change ? recipients.change()
+                : how == RecipientStore::Change    ? recipients.change()
                                                    : recipients.remove();
         }
         if (result) {
@@ -357,7 +358,8 @@ Result RecipientForm::take(Record& into, int field, std::string_view input) cons
     std::string value(input);
     if (isExemption(into, field)) {
         // The slip's codes are capital letters.
-        std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        std::transform(value.begin(), value.end(), value.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     }
     Result r;
     if (isAmount(into, field)) {
@@ -379,8 +381,9 @@ Result RecipientForm::take(Record& into, int field, std::string_view input) cons
 void RecipientForm::showRefusal(const Result& refusal) const
 {
     if (refusal.message() == negativeAmountRefusal) {
-        services().ui.show(ui::notice(valueErrorTitle.in(language()),
-                                      text::replacePlaceholders(negativeAmount.in(language()), refusal.failure().values)));
+        services().ui.show(
+            ui::notice(valueErrorTitle.in(language()),
+                       text::replacePlaceholders(negativeAmount.in(language()), refusal.failure().values)));
         return;
     }
     // The form's captions, also for the file's own checks.
@@ -455,10 +458,7 @@ Exemption RecipientForm::exemption(int field) const
     return exemptionOf(m_files.file(FileId::Recipient).record().text(field));
 }
 
-int RecipientForm::reportCodeIndex() const
-{
-    return reportCodeIndex(m_files.file(FileId::Recipient).record());
-}
+int RecipientForm::reportCodeIndex() const { return reportCodeIndex(m_files.file(FileId::Recipient).record()); }
 
 int RecipientForm::reportCodeIndex(const Record& from) const
 {
@@ -472,10 +472,7 @@ int RecipientForm::reportCodeIndex(const Record& from) const
     return index < static_cast<int>(m_reportCodes.size()) ? index : -1;
 }
 
-bool RecipientForm::changed(const std::vector<windows::FieldInput>& inputs) const
-{
-    return m_session.changed(inputs);
-}
+bool RecipientForm::changed(const std::vector<windows::FieldInput>& inputs) const { return m_session.changed(inputs); }
 
 void RecipientForm::codesFromRowIds(Record& r)
 {
@@ -526,9 +523,9 @@ std::optional<windows::OkOutcome> RecipientForm::complete(Record& r)
 
 Result RecipientForm::store(windows::FormMode mode)
 {
-    const RecipientStore how = mode == windows::FormMode::Insert   ? RecipientStore::Insert
-                             : mode == windows::FormMode::Change ? RecipientStore::Change
-                                                              : RecipientStore::Remove;
+    const RecipientStore how = mode == windows::FormMode::Insert ? RecipientStore::Insert
+        : mode == windows::FormMode::Change                      ? RecipientStore::Change
+                                                                 : RecipientStore::Remove;
     Result counted;
     const Result stored = storeRecipient(m_files, how, m_payerId, counted);
     // The record is kept even when its payer's counts could not be stored.
@@ -543,14 +540,8 @@ windows::OkOutcome RecipientForm::ok(const std::vector<windows::FieldInput>& inp
     return m_session.ok(inputs);
 }
 
-bool RecipientForm::cancel(const std::vector<windows::FieldInput>& inputs)
-{
-    return m_session.cancel(inputs);
-}
+bool RecipientForm::cancel(const std::vector<windows::FieldInput>& inputs) { return m_session.cancel(inputs); }
 
-void RecipientForm::abandon()
-{
-    m_session.abandon();
-}
+void RecipientForm::abandon() { m_session.abandon(); }
 
 }  // namespace nr4::maintenance

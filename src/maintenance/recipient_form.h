@@ -13,7 +13,9 @@
 #include <string_view>
 #include <vector>
 
-namespace nr4::store { class FileSet; }
+namespace nr4::store {
+class FileSet;
+}
 
 // UpdateRecipient without its window: a new recipient's defaults, the layout by
 // recipient type, the name lines built from the persons, the payer's income
@@ -23,10 +25,10 @@ namespace nr4::maintenance {
 
 // How the form looks for one recipient type ('1' to '5').
 struct RecipientLayout {
-    bool firstPerson = true;       // given name, initial and surname of the first person shown
-    bool secondPerson = false;     // the same of the second person (joint account)
-    bool nameLinesLocked = true;   // built from the persons: locked, pale background
-    std::string sinPrompt;         // prompt of EMP:FOREIGNSIN: "SIN" or "Business number"
+    bool firstPerson = true;  // given name, initial and surname of the first person shown
+    bool secondPerson = false;  // the same of the second person (joint account)
+    bool nameLinesLocked = true;  // built from the persons: locked, pale background
+    std::string sinPrompt;  // prompt of EMP:FOREIGNSIN: "SIN" or "Business number"
 };
 
 RecipientLayout recipientLayout(std::string_view type, Language language);
@@ -41,17 +43,16 @@ std::optional<NameLines> nameLinesFromPersons(const records::Record& recipient);
 
 // One of the slip's two income lines, whose code and currency are the payer's.
 struct IncomeLine {
-    std::string title;      // "00 - No income code"; the window's own "Line 1" when the code is unknown
-    std::string currency;   // "CAD"
-    bool locked = false;    // no income code ("00"): the line's boxes take no entry
+    std::string title;  // "00 - No income code"; the window's own "Line 1" when the code is unknown
+    std::string currency;  // "CAD"
+    bool locked = false;  // no income code ("00"): the line's boxes take no entry
 };
 
 // The description shown beside an exemption code.
 struct Exemption {
     std::string description;  // blank for no code, "Error" for a code outside the table
-    bool error = false;       // yellow, and the focus goes there
+    bool error = false;  // yellow, and the focus goes there
 };
-
 
 // Stores the recipient in the file's buffer (insert, change or remove) and
 // counts the payer's recipients afresh, in one transaction that locks the
@@ -66,8 +67,8 @@ class RecipientForm {
 public:
     // files is the window's own set; payerId the payer of the list that opened
     // the form (a new recipient belongs to it).
-    RecipientForm(store::FileSet& files, windows::FormMode mode, windows::WindowServices services, shell::GlobalValues globals,
-                  std::int64_t payerId);
+    RecipientForm(store::FileSet& files, windows::FormMode mode, windows::WindowServices services,
+                  shell::GlobalValues globals, std::int64_t payerId);
 
     // Opens the files, then primes a new recipient with its defaults or reads
     // the one with this id, and sets up the layout, the name lines, the income

@@ -22,7 +22,6 @@ std::string clipped(std::string_view s) { return std::string(text::trimRight(s))
 
 bool blank(std::string_view s) { return text::trimRight(s).find_first_not_of(' ') == std::string_view::npos; }
 
-
 }  // namespace
 
 AddressBlock recipientAddressBlock(const Record& r)
@@ -50,11 +49,13 @@ RecipientFacts recipientFacts(const Record* r, Language language)
         return facts;
     facts.address = recipientAddressBlock(*r);
     const bool french = language == Language::French;
-    const char* fields[] = {"BOX16_GROSS", "BOX17_WITHHELD", "BOX18_EXEMPTCODE", "BOX26_GROSS", "BOX27_WITHHELD", "BOX28_EXEMPTCODE"};
+    const char* fields[]
+        = {"BOX16_GROSS", "BOX17_WITHHELD", "BOX18_EXEMPTCODE", "BOX26_GROSS", "BOX27_WITHHELD", "BOX28_EXEMPTCODE"};
     for (std::size_t i = 0; i < facts.boxes.size(); ++i) {
         const int field = r->field(fields[i]);
-        facts.boxes[i] = r->def().field(field).type == records::FieldType::Decimal ? r->money(field).format(true, french)
-                                                                                   : std::string(r->text(field));
+        facts.boxes[i] = r->def().field(field).type == records::FieldType::Decimal
+            ? r->money(field).format(true, french)
+            : std::string(r->text(field));
     }
     return facts;
 }
@@ -67,7 +68,8 @@ std::array<std::string, 6> factCaptions(Language language)
     return out;
 }
 
-records::Result removeRecipient(store::FileSet& files, const Record& listed, std::int64_t payerId, records::Result& counted)
+records::Result removeRecipient(store::FileSet& files, const Record& listed, std::int64_t payerId,
+                                records::Result& counted)
 {
     files.record(store::FileId::Recipient) = listed;
     return storeRecipient(files, RecipientStore::Remove, payerId, counted);

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <string>
 
-namespace nr4::store { class FileSet; }
+namespace nr4::store {
+class FileSet;
+}
 
 // BrowseRecipients without its window: what "The facts" shows for the
 // highlighted recipient, and deleting a recipient with the payer's counts.
@@ -35,7 +37,7 @@ std::array<std::string, 6> factCaptions(Language language);
 // Deletes the recipient as the list read it (a change made elsewhere since
 // is refused) and counts the payer's recipients afresh. The recipient file of
 // files must be open. counted tells whether the counts were stored.
-[[nodiscard]] records::Result removeRecipient(store::FileSet& files, const records::Record& listed, std::int64_t payerId,
-                                              records::Result& counted);
+[[nodiscard]] records::Result removeRecipient(store::FileSet& files, const records::Record& listed,
+                                              std::int64_t payerId, records::Result& counted);
 
 }  // namespace nr4::maintenance

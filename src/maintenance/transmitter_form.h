@@ -17,18 +17,25 @@ namespace nr4::maintenance {
 // The record the form opens: the first of the file, or none (a new one) when
 // the file is empty. transmitter must be open.
 struct TransmitterToOpen {
-    records::Result result;   // a failure to read the file
-    std::int64_t id = 0;      // 0: insert a new record
+    records::Result result;  // a failure to read the file
+    std::int64_t id = 0;  // 0: insert a new record
 };
 TransmitterToOpen transmitterToOpen(records::RecordFile& transmitter);
 
 // The drop-down lists of the form, in window order.
-enum class TransmitterList { Language, FedDataType, FedTransmitterType, QueDataType, QueTransmitterType, QueSlipSource };
+enum class TransmitterList {
+    Language,
+    FedDataType,
+    FedTransmitterType,
+    QueDataType,
+    QueTransmitterType,
+    QueSlipSource
+};
 
 struct ChoiceList {
-    std::string field;                // "LANGUAGEISFRENCH"
-    std::vector<std::string> items;   // as shown
-    std::vector<std::string> codes;   // item i stores codes[i]
+    std::string field;  // "LANGUAGEISFRENCH"
+    std::vector<std::string> items;  // as shown
+    std::vector<std::string> codes;  // item i stores codes[i]
 };
 
 // The items of the list's lookup topic, or its built-in items when the topic
@@ -38,7 +45,7 @@ ChoiceList transmitterList(TransmitterList list, records::RecordFile& lookup);
 
 // What the country entry shows after the province changed.
 struct CountryState {
-    bool locked = false;     // set by the province: not for the user to change
+    bool locked = false;  // set by the province: not for the user to change
     std::int64_t rowId = 0;  // TRA:PDL_COUNTRY
 };
 

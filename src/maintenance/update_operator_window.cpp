@@ -14,8 +14,8 @@
 namespace nr4::maintenance {
 namespace {
 
-using shell::controls::prompt;
 using shell::controls::entry;
+using shell::controls::prompt;
 
 using shell::Text;
 
@@ -61,8 +61,8 @@ UpdateOperatorWindow* UpdateOperatorWindow::create(shell::DesktopContext& ctx, w
     return form;
 }
 
-UpdateOperatorWindow::UpdateOperatorWindow(shell::DesktopContext& ctx, Language l, std::shared_ptr<records::RecordFile> users,
-                                           windows::FormMode mode)
+UpdateOperatorWindow::UpdateOperatorWindow(shell::DesktopContext& ctx, Language l,
+                                           std::shared_ptr<records::RecordFile> users, windows::FormMode mode)
     : FormWindow(formSpec(l), users, mode, shell::windowServices(ctx, l))
     , m_ctx(ctx)
 {

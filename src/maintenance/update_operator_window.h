@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 
-namespace nr4::store { class FileSet; }
+namespace nr4::store {
+class FileSet;
+}
 
 namespace nr4::maintenance {
 

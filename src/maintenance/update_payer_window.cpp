@@ -43,7 +43,8 @@ constexpr Text changeCaption{"Changing a Payer", "Modification des données de p
 constexpr Text viewCaption = shell::ourFrench("View Record", "Consultation d'un enregistrement");
 constexpr Text nameTab{"  &Name", "   &Nom"};
 constexpr Text summaryTab{"  &Summary", "  &Sommaire"};
-constexpr Text dataTypeText = shell::ourFrench("ALL of the recipient data is of type", "TOUTES les données des bénéficiaires sont de type");
+constexpr Text dataTypeText
+    = shell::ourFrench("ALL of the recipient data is of type", "TOUTES les données des bénéficiaires sont de type");
 constexpr Text originalOption{"Original"};
 constexpr Text amendedOption = shell::ourFrench("Amended", "Modifié");
 constexpr Text cancelledOption = shell::ourFrench("Cancelled", "Annulé");
@@ -68,7 +69,8 @@ constexpr Text onFileTip = shell::ourFrench("Number of recipients on file", "Nom
 constexpr Text slipsPrompt{"Number of NR4 slips", "Nombre des feuillets"};
 constexpr Text slipsTip = shell::ourFrench("Number of slips to be printed", "Nombre de feuillets à imprimer");
 constexpr Text generalGroup = shell::ourFrench("&General", "&Général");
-constexpr Text estatePrompt = shell::ourFrench("Is this an estate or trust?", "S'agit-il d'une succession ou d'une fiducie?");
+constexpr Text estatePrompt
+    = shell::ourFrench("Is this an estate or trust?", "S'agit-il d'une succession ou d'une fiducie?");
 constexpr Text periodEndPrompt = shell::ourFrench("Period ending  (yyyymmdd)", "Fin de la période  (aaaammjj)");
 constexpr Text accountPrompt{"NR account number", "Numéro de compte NR"};
 constexpr Text accountTip{"Format: 3 letters, 6 numbers", "Format : 3 lettres, 6 chiffres"};
@@ -77,7 +79,8 @@ constexpr Text remitterPrompt{"Remitter type", "Type de remise"};
 constexpr Text filingPrompt = shell::ourFrench("Filing method", "Mode de production");
 constexpr Text summaryTypePrompt{"Summary type", "Type de sommaire"};
 constexpr Text financialGroup = shell::ourFrench("&Financial boxes", "Cases &financières");
-constexpr Text remittancesPrompt = shell::ourFrench("82 - Tax remittances for year", "82 - Versements d'impôt de l'année");
+constexpr Text remittancesPrompt
+    = shell::ourFrench("82 - Tax remittances for year", "82 - Versements d'impôt de l'année");
 constexpr Text grossPrompt = shell::ourFrench("26 - Gross - NR601 && NR602", "26 - Revenu brut - NR601 && NR602");
 constexpr Text taxPrompt = shell::ourFrench("28 - Tax - NR601 &&602", "28 - Impôt - NR601 && NR602");
 constexpr Text memoPrompt{"Memo", "Notes"};
@@ -134,7 +137,9 @@ UpdatePayerWindow* UpdatePayerWindow::create(shell::DesktopContext& ctx, windows
 
 static qt::FormSpec formSpec(Language l, windows::FormMode mode)
 {
-    const Text* caption = mode == windows::FormMode::Insert ? &insertCaption : mode == windows::FormMode::Change ? &changeCaption : &viewCaption;
+    const Text* caption = mode == windows::FormMode::Insert ? &insertCaption
+        : mode == windows::FormMode::Change                 ? &changeCaption
+                                                            : &viewCaption;
     return {caption->in(l), caption->in(l), caption->in(l), {}, okCaption.in(l), cancelCaption.in(l)};
 }
 
@@ -157,10 +162,7 @@ UpdatePayerWindow::~UpdatePayerWindow()
     releaseControls();
 }
 
-bool UpdatePayerWindow::start(std::int64_t id)
-{
-    return m_form.open(id);
-}
+bool UpdatePayerWindow::start(std::int64_t id) { return m_form.open(id); }
 
 void UpdatePayerWindow::started()
 {
@@ -185,12 +187,13 @@ QLineEdit* UpdatePayerWindow::line(const char* field, const char* name, int char
         // Typed and shown as yyyymmdd, blank for none.
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]{0,8}$")), edit));
         edit->setMaxLength(8);
-        bindCustom(index, {{edit},
-                           [edit, index](const records::Record& from) {
-                               const auto date = from.number(index);
-                               edit->setText(date > 0 ? QString::number(date) : QString());
-                           },
-                           [edit]() -> std::optional<std::string> { return edit->text().toStdString(); }});
+        bindCustom(index,
+                   {{edit},
+                    [edit, index](const records::Record& from) {
+                        const auto date = from.number(index);
+                        edit->setText(date > 0 ? QString::number(date) : QString());
+                    },
+                    [edit]() -> std::optional<std::string> { return edit->text().toStdString(); }});
         return edit;
     }
     if (def.type == FieldType::Decimal)
@@ -212,8 +215,8 @@ QLineEdit* UpdatePayerWindow::display(const char* name, int chars, QWidget* pare
     return edit;
 }
 
-qt::LookupEntryWidget* UpdatePayerWindow::lookupEntry(std::int64_t topicNumber, bool byCode, const char* name, int chars,
-                                                      QWidget* parent)
+qt::LookupEntryWidget* UpdatePayerWindow::lookupEntry(std::int64_t topicNumber, bool byCode, const char* name,
+                                                      int chars, QWidget* parent)
 {
     std::shared_ptr<records::RecordFile> lookup(m_files, &m_files->file(store::FileId::Lookup));
     auto* widget = new qt::LookupEntryWidget(lookup, lookupLayout(), topicNumber,
@@ -227,22 +230,23 @@ qt::LookupEntryWidget* UpdatePayerWindow::lookupEntry(std::int64_t topicNumber, 
     return widget;
 }
 
-void UpdatePayerWindow::bindLookup(qt::LookupEntryWidget* widget, bool byCode, const char* idField, const char* codeField,
-                                   std::function<void(const std::string&, std::int64_t)> changed)
+void UpdatePayerWindow::bindLookup(qt::LookupEntryWidget* widget, bool byCode, const char* idField,
+                                   const char* codeField, std::function<void(const std::string&, std::int64_t)> changed)
 {
     const auto& r = m_form.record();
     m_lookups.push_back({widget, byCode, r.field(idField), r.field(codeField), changed});
     const LookupBinding binding = m_lookups.back();
     // The entry commits into the record itself: OK takes no input from it.
-    bindCustom(binding.codeField, {{widget},
-                                   [this, binding](const records::Record& from) { showLookup(binding, from); },
-                                   [] { return std::optional<std::string>(); },
-                                   [this, binding](const records::Record& before) {
-                                       binding.changed(std::string(before.text(binding.codeField)), before.number(binding.idField));
-                                       showLookup(binding, before);
-                                       showDerived();
-                                   },
-                                   binding.idField});
+    bindCustom(binding.codeField,
+               {{widget},
+                [this, binding](const records::Record& from) { showLookup(binding, from); },
+                [] { return std::optional<std::string>(); },
+                [this, binding](const records::Record& before) {
+                    binding.changed(std::string(before.text(binding.codeField)), before.number(binding.idField));
+                    showLookup(binding, before);
+                    showDerived();
+                },
+                binding.idField});
     connect(widget, &qt::LookupEntryWidget::committed, this, [this, widget, changed](std::int64_t id) {
         changed(widget->code(), id);
         showDerived();
@@ -286,18 +290,19 @@ QWidget* UpdatePayerWindow::buildNameTab()
     layout->addLayout(typeRow);
     // Option i stores "1" + i; none chosen leaves the stored value.
     const int dataType = m_form.record().field("DATAORGAMCXL");
-    bindCustom(dataType, {{options.begin(), options.end()},
-                          [options, dataType](const records::Record& from) {
-                              const auto value = text::trimRight(from.text(dataType));
-                              for (std::size_t n = 0; n < options.size(); ++n)
-                                  options[n]->setChecked(value == std::to_string(n + 1));
-                          },
-                          [options]() -> std::optional<std::string> {
-                              for (std::size_t n = 0; n < options.size(); ++n)
-                                  if (options[n]->isChecked())
-                                      return std::to_string(n + 1);
-                              return std::nullopt;
-                          }});
+    bindCustom(dataType,
+               {{options.begin(), options.end()},
+                [options, dataType](const records::Record& from) {
+                    const auto value = text::trimRight(from.text(dataType));
+                    for (std::size_t n = 0; n < options.size(); ++n)
+                        options[n]->setChecked(value == std::to_string(n + 1));
+                },
+                [options]() -> std::optional<std::string> {
+                    for (std::size_t n = 0; n < options.size(); ++n)
+                        if (options[n]->isChecked())
+                            return std::to_string(n + 1);
+                    return std::nullopt;
+                }});
 
     auto* identification = new QGroupBox(q(identificationGroup.in(l)), page);
     identification->setObjectName("identificationGroup");
@@ -359,6 +364,10 @@ QWidget* UpdatePayerWindow::buildNameTab()
         lines->addWidget(group);
     }
     layout->addLayout(lines);
+    // Each income line reads down: its code, then its currency.
+    setTabOrder(m_country->edit(), m_income[0]->edit());
+    setTabOrder(m_income[0]->edit(), m_currency[0]->edit());
+    setTabOrder(m_currency[0]->edit(), m_income[1]->edit());
 
     auto* counts = new QGridLayout;
     m_onFile = display("onFile", 7, page);
@@ -377,12 +386,18 @@ QWidget* UpdatePayerWindow::buildNameTab()
     layout->addLayout(counts);
     layout->addStretch(1);
 
-    bindLookup(m_province, true, "PDL_SLIPPROV", "SLIPPROV", [this](const std::string& c, std::int64_t id) { m_form.provinceChanged(c, id); });
-    bindLookup(m_currency[0], false, "PDL_CURRENCY01", "CURRENCYCODE01", [this](const std::string& c, std::int64_t id) { m_form.currencyChanged(1, c, id); });
-    bindLookup(m_country, false, "PDL_SLIPCOUNTRY", "SLIPCOUNTRY_CODE", [this](const std::string& c, std::int64_t id) { m_form.countryChanged(c, id); });
-    bindLookup(m_income[0], true, "PDL_INCCODE01", "INCCODE01", [this](const std::string& c, std::int64_t id) { m_form.incomeCodeChanged(1, c, id); });
-    bindLookup(m_income[1], true, "PDL_INCCODE02", "INCCODE02", [this](const std::string& c, std::int64_t id) { m_form.incomeCodeChanged(2, c, id); });
-    bindLookup(m_currency[1], false, "PDL_CURRENCY02", "CURRENCYCODE02", [this](const std::string& c, std::int64_t id) { m_form.currencyChanged(2, c, id); });
+    bindLookup(m_province, true, "PDL_SLIPPROV", "SLIPPROV",
+               [this](const std::string& c, std::int64_t id) { m_form.provinceChanged(c, id); });
+    bindLookup(m_currency[0], false, "PDL_CURRENCY01", "CURRENCYCODE01",
+               [this](const std::string& c, std::int64_t id) { m_form.currencyChanged(1, c, id); });
+    bindLookup(m_country, false, "PDL_SLIPCOUNTRY", "SLIPCOUNTRY_CODE",
+               [this](const std::string& c, std::int64_t id) { m_form.countryChanged(c, id); });
+    bindLookup(m_income[0], true, "PDL_INCCODE01", "INCCODE01",
+               [this](const std::string& c, std::int64_t id) { m_form.incomeCodeChanged(1, c, id); });
+    bindLookup(m_income[1], true, "PDL_INCCODE02", "INCCODE02",
+               [this](const std::string& c, std::int64_t id) { m_form.incomeCodeChanged(2, c, id); });
+    bindLookup(m_currency[1], false, "PDL_CURRENCY02", "CURRENCYCODE02",
+               [this](const std::string& c, std::int64_t id) { m_form.currencyChanged(2, c, id); });
     return page;
 }
 
@@ -411,18 +426,20 @@ QWidget* UpdatePayerWindow::buildSummaryTab()
             box->addItem(q(item));
         // Nothing chosen leaves the stored value as it is.
         const int index = r.field(field);
-        bindCustom(index, {{box},
-                           [box, index, &choices](const records::Record& from) {
-                               const auto& f = from.def().field(index);
-                               const std::string value = f.type == FieldType::Text ? std::string(from.text(index)) : std::to_string(from.number(index));
-                               box->setCurrentIndex(choices.indexOf(value));
-                           },
-                           [box, &choices]() -> std::optional<std::string> {
-                               const int chosen = box->currentIndex();
-                               if (chosen < 0 || chosen >= static_cast<int>(choices.codes.size()))
-                                   return std::nullopt;
-                               return choices.codes[static_cast<std::size_t>(chosen)];
-                           }});
+        bindCustom(index,
+                   {{box},
+                    [box, index, &choices](const records::Record& from) {
+                        const auto& f = from.def().field(index);
+                        const std::string value = f.type == FieldType::Text ? std::string(from.text(index))
+                                                                            : std::to_string(from.number(index));
+                        box->setCurrentIndex(choices.indexOf(value));
+                    },
+                    [box, &choices]() -> std::optional<std::string> {
+                        const int chosen = box->currentIndex();
+                        if (chosen < 0 || chosen >= static_cast<int>(choices.codes.size()))
+                            return std::nullopt;
+                        return choices.codes[static_cast<std::size_t>(chosen)];
+                    }});
         return box;
     };
     auto* languageBox = combo("LANGUAGEISFRENCH", "language", m_form.languages());
@@ -520,10 +537,7 @@ void UpdatePayerWindow::showLookup(const LookupBinding& b, const records::Record
         b.widget->setCode(std::string(from.text(b.codeField)));
 }
 
-void UpdatePayerWindow::shown()
-{
-    showDerived();
-}
+void UpdatePayerWindow::shown() { showDerived(); }
 
 void UpdatePayerWindow::showDerived()
 {

@@ -12,8 +12,12 @@
 class QLineEdit;
 class QTabWidget;
 
-namespace nr4::store { class FileSet; }
-namespace nr4::qt { class LookupEntryWidget; }
+namespace nr4::store {
+class FileSet;
+}
+namespace nr4::qt {
+class LookupEntryWidget;
+}
 
 namespace nr4::maintenance {
 

@@ -51,7 +51,7 @@ constexpr Text typeChoices[] = {{"Individual", "Particulier"},
 constexpr const char* typeCodes[] = {"1", "2", "3", "4", "5"};
 constexpr Text identifierPrompt{"Identifier", "Code de tri"};
 constexpr Text sinTip = shell::ourFrench("Box 22 - SIN for individuals, business number for others",
-                                        "Case 22 - NAS des particuliers, numéro d'entreprise des autres");
+                                         "Case 22 - NAS des particuliers, numéro d'entreprise des autres");
 constexpr Text givenPrompt{"Given name && initial", "Prénom && initiale"};
 constexpr Text surnamePrompt{"Surname", "Nom de famille"};
 // The French keeps the access letter the English has.
@@ -90,14 +90,16 @@ void setBackground(QWidget* w, const QColor* color)
 
 qt::FormSpec formSpec(Language l, windows::FormMode mode)
 {
-    const Text* caption = mode == windows::FormMode::Insert ? &insertCaption : mode == windows::FormMode::Change ? &changeCaption : &viewCaption;
+    const Text* caption = mode == windows::FormMode::Insert ? &insertCaption
+        : mode == windows::FormMode::Change                 ? &changeCaption
+                                                            : &viewCaption;
     return {caption->in(l), caption->in(l), caption->in(l), {}, okCaption.in(l), cancelCaption.in(l)};
 }
 
 }  // namespace
 
-UpdateRecipientWindow* UpdateRecipientWindow::create(shell::DesktopContext& ctx, windows::FormMode mode, std::int64_t id,
-                                                     std::int64_t payerId)
+UpdateRecipientWindow* UpdateRecipientWindow::create(shell::DesktopContext& ctx, windows::FormMode mode,
+                                                     std::int64_t id, std::int64_t payerId)
 {
     const auto language = ctx.globals.get().language();
     auto files = std::make_shared<store::FileSet>(ctx.globals.fileNamesSource());
@@ -109,8 +111,9 @@ UpdateRecipientWindow* UpdateRecipientWindow::create(shell::DesktopContext& ctx,
     return form;
 }
 
-UpdateRecipientWindow::UpdateRecipientWindow(shell::DesktopContext& ctx, Language l, std::shared_ptr<store::FileSet> files,
-                                             windows::FormMode mode, std::int64_t payerId)
+UpdateRecipientWindow::UpdateRecipientWindow(shell::DesktopContext& ctx, Language l,
+                                             std::shared_ptr<store::FileSet> files, windows::FormMode mode,
+                                             std::int64_t payerId)
     : FormWindow(formSpec(l, mode), mode)
     , m_ctx(ctx)
     , m_files(std::move(files))
@@ -148,18 +151,19 @@ void UpdateRecipientWindow::bindLookup(qt::LookupEntryWidget* lookup, const char
 {
     const auto& def = store::recipientDef();
     // The entry commits into the record itself: OK takes no input from it.
-    bindCustom(def.fieldIndex(codeField), {{lookup},
-                                           [this, lookup, idField, codeField](const records::Record& from) {
-                                               showLookup(lookup, from, idField, codeField);
-                                           },
-                                           [] { return std::optional<std::string>(); },
-                                           [this, lookup, idField](const records::Record& before) {
-                                               if (lookup->edit()->isReadOnly())
-                                                   return;
-                                               lookup->setRowId(before.number(idField));
-                                               lookupRecalled(lookup);
-                                           },
-                                           def.fieldIndex(idField)});
+    bindCustom(def.fieldIndex(codeField),
+               {{lookup},
+                [this, lookup, idField, codeField](const records::Record& from) {
+                    showLookup(lookup, from, idField, codeField);
+                },
+                [] { return std::optional<std::string>(); },
+                [this, lookup, idField](const records::Record& before) {
+                    if (lookup->edit()->isReadOnly())
+                        return;
+                    lookup->setRowId(before.number(idField));
+                    lookupRecalled(lookup);
+                },
+                def.fieldIndex(idField)});
 }
 
 void UpdateRecipientWindow::lookupRecalled(qt::LookupEntryWidget* lookup)
@@ -181,9 +185,9 @@ void UpdateRecipientWindow::build()
     auto services = shell::windowServices(m_ctx, l);
     std::shared_ptr<records::RecordFile> lookupFile(m_files, &m_files->file(FileId::Lookup));
     const auto& ldef = store::lookupDef();
-    const qt::LookupLayout lookupLayout{ldef.fieldIndex("AUTOINC"),   ldef.fieldIndex("TOPIC"),
+    const qt::LookupLayout lookupLayout{ldef.fieldIndex("AUTOINC"),      ldef.fieldIndex("TOPIC"),
                                         ldef.fieldIndex("ABBREVIATION"), ldef.fieldIndex("DESC"),
-                                        ldef.keyIndex("KeyAutoInc"),  ldef.keyIndex("Key_Code"),
+                                        ldef.keyIndex("KeyAutoInc"),     ldef.keyIndex("Key_Code"),
                                         ldef.keyIndex("Key_Desc")};
 
     // Recipient: language, type, report code, identifier, number, persons.
@@ -210,31 +214,33 @@ void UpdateRecipientWindow::build()
         m_types.push_back(b);
     }
     connect(typeButtons, &QButtonGroup::idClicked, this, &UpdateRecipientWindow::typeChosen);
-    bindCustom(def.fieldIndex("RCPTTYPE"), {{m_typeGroup},
-                                            [this](const records::Record& from) { loadType(from); },
-                                            [this]() -> std::optional<std::string> {
-                                                for (int i = 0; i < 5; ++i)
-                                                    if (m_types[static_cast<std::size_t>(i)]->isChecked())
-                                                        return typeCodes[i];
-                                                return std::nullopt;
-                                            },
-                                            [this](const records::Record& before) {
-                                                loadType(before);
-                                                m_form.setType(before.text("RCPTTYPE"));
-                                                showDerived();
-                                            }});
+    bindCustom(def.fieldIndex("RCPTTYPE"),
+               {{m_typeGroup},
+                [this](const records::Record& from) { loadType(from); },
+                [this]() -> std::optional<std::string> {
+                    for (int i = 0; i < 5; ++i)
+                        if (m_types[static_cast<std::size_t>(i)]->isChecked())
+                            return typeCodes[i];
+                    return std::nullopt;
+                },
+                [this](const records::Record& before) {
+                    loadType(before);
+                    m_form.setType(before.text("RCPTTYPE"));
+                    showDerived();
+                }});
     rgrid->addWidget(m_typeGroup, 1, 0, 5, 2);
 
     m_reportCode = new QComboBox(recipient);
     m_reportCode->setObjectName("reportCode");
     // Item i stores the code "i".
-    bindCustom(def.fieldIndex("REPORTCODE"), {{m_reportCode},
-                                              [this](const records::Record& from) { m_reportCode->setCurrentIndex(m_form.reportCodeIndex(from)); },
-                                              [this]() -> std::optional<std::string> {
-                                                  if (m_reportCode->currentIndex() < 0)
-                                                      return std::nullopt;
-                                                  return std::to_string(m_reportCode->currentIndex());
-                                              }});
+    bindCustom(def.fieldIndex("REPORTCODE"),
+               {{m_reportCode},
+                [this](const records::Record& from) { m_reportCode->setCurrentIndex(m_form.reportCodeIndex(from)); },
+                [this]() -> std::optional<std::string> {
+                    if (m_reportCode->currentIndex() < 0)
+                        return std::nullopt;
+                    return std::to_string(m_reportCode->currentIndex());
+                }});
     rgrid->addWidget(m_reportCode, 1, 2, 1, 2);
 
     auto* identifier = line("USER_ID", "identifier", 6);
@@ -285,11 +291,13 @@ void UpdateRecipientWindow::build()
     auto* addr2 = line("ADDR_02", "address2", 30);
     auto* city = line("CITY", "city", 26);
     auto* pcode = line("PCODE", "postalCode", 10);
-    m_province = new qt::LookupEntryWidget(lookupFile, lookupLayout, topic::provState, qt::LookupMode::Code, services, address);
+    m_province = new qt::LookupEntryWidget(lookupFile, lookupLayout, topic::provState, qt::LookupMode::Code, services,
+                                           address);
     m_province->setObjectName("province");
     // A two-letter code.
     m_province->edit()->setMaximumWidth(m_province->fontMetrics().averageCharWidth() * 6 + 12);
-    m_country = new qt::LookupEntryWidget(lookupFile, lookupLayout, topic::country, qt::LookupMode::Description, services, address);
+    m_country = new qt::LookupEntryWidget(lookupFile, lookupLayout, topic::country, qt::LookupMode::Description,
+                                          services, address);
     m_country->setObjectName("country");
     agrid->addWidget(prompt(namePrompt, l, name1, address), 0, 0);
     agrid->addWidget(name1, 0, 1, 1, 3);
@@ -310,7 +318,8 @@ void UpdateRecipientWindow::build()
     auto* tax = new QGroupBox(QString::fromStdString(taxCountryGroup.in(l)), body());
     tax->setObjectName("taxCountryGroup");
     auto* taxLayout = new QHBoxLayout(tax);
-    m_taxCountry = new qt::LookupEntryWidget(lookupFile, lookupLayout, topic::country, qt::LookupMode::Description, services, tax);
+    m_taxCountry = new qt::LookupEntryWidget(lookupFile, lookupLayout, topic::country, qt::LookupMode::Description,
+                                             services, tax);
     m_taxCountry->setObjectName("taxCountry");
     taxLayout->addWidget(m_taxCountry);
     bindLookup(m_province, "PDL_PROV", "PROV");
@@ -319,8 +328,8 @@ void UpdateRecipientWindow::build()
 
     // The slip's two income lines.
     auto incomeLine = [&](const char* groupName, const char* gross, const char* withheld, const char* exempt,
-                          const Text& grossPrompt, const Text& withheldPrompt, const Text& exemptPrompt, const char* suffix,
-                          QLabel*& currency, QLabel*& description) {
+                          const Text& grossPrompt, const Text& withheldPrompt, const Text& exemptPrompt,
+                          const char* suffix, QLabel*& currency, QLabel*& description) {
         auto* group = new QGroupBox(body());
         group->setObjectName(groupName);
         auto* grid = new QGridLayout(group);
@@ -368,16 +377,18 @@ void UpdateRecipientWindow::build()
     layout->addLayout(lines);
 
     // Window order: the tab key follows the table of controls.
-    std::vector<QWidget*> order = {m_french, m_types[0], m_reportCode};
+    std::vector<QWidget*> order = {m_french};
+    order.insert(order.end(), m_types.begin(), m_types.end());
+    order.push_back(m_reportCode);
     for (const auto& b : m_lines) {
         if (b.edit == name1)
             break;
         order.push_back(b.edit);
     }
     for (QWidget* w : {static_cast<QWidget*>(name1), static_cast<QWidget*>(name2), static_cast<QWidget*>(addr1),
-                       static_cast<QWidget*>(addr2), static_cast<QWidget*>(city), static_cast<QWidget*>(m_province->edit()),
-                       static_cast<QWidget*>(pcode), static_cast<QWidget*>(m_country->edit()),
-                       static_cast<QWidget*>(m_taxCountry->edit())})
+                       static_cast<QWidget*>(addr2), static_cast<QWidget*>(city),
+                       static_cast<QWidget*>(m_province->edit()), static_cast<QWidget*>(pcode),
+                       static_cast<QWidget*>(m_country->edit()), static_cast<QWidget*>(m_taxCountry->edit())})
         order.push_back(w);
     for (const auto& b : m_lines)
         if (std::find(order.begin(), order.end(), b.edit) == order.end())
@@ -398,10 +409,7 @@ void UpdateRecipientWindow::build()
             [this](std::int64_t id) { m_form.setTaxCountry(id, m_taxCountry->code()); });
 }
 
-bool UpdateRecipientWindow::start(std::int64_t id)
-{
-    return m_form.open(id);
-}
+bool UpdateRecipientWindow::start(std::int64_t id) { return m_form.open(id); }
 
 void UpdateRecipientWindow::started()
 {
@@ -411,25 +419,20 @@ void UpdateRecipientWindow::started()
     showIncomeLines();
 }
 
-void UpdateRecipientWindow::focusFirst()
-{
-    m_french->setFocus();
-}
+void UpdateRecipientWindow::focusFirst() { m_french->setFocus(); }
 
 QString UpdateRecipientWindow::display(int field, const records::Record& from) const
 {
     const auto& f = from.def().field(field);
     if (f.type == records::FieldType::Decimal)
-        return QString::fromStdString(text::formatDecimal(from.number(field), f.scale, false, language() == Language::French));
+        return QString::fromStdString(
+            text::formatDecimal(from.number(field), f.scale, false, language() == Language::French));
     if (f.type == records::FieldType::Text)
         return QString::fromStdString(std::string(from.text(field)));
     return QString::number(from.number(field));
 }
 
-void UpdateRecipientWindow::fieldShown(int field)
-{
-    m_refused.erase(field);
-}
+void UpdateRecipientWindow::fieldShown(int field) { m_refused.erase(field); }
 
 void UpdateRecipientWindow::loadType(const records::Record& from)
 {

@@ -19,8 +19,12 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 
-namespace nr4::store { class FileSet; }
-namespace nr4::qt { class LookupEntryWidget; }
+namespace nr4::store {
+class FileSet;
+}
+namespace nr4::qt {
+class LookupEntryWidget;
+}
 
 namespace nr4::maintenance {
 
@@ -32,7 +36,8 @@ class UpdateRecipientWindow : public qt::FormWindow {
 public:
     // Opens the form on its own files: a new recipient of the payer, or the
     // one with this id. nullptr when it could not (the message was shown).
-    static UpdateRecipientWindow* create(shell::DesktopContext& ctx, windows::FormMode mode, std::int64_t id, std::int64_t payerId);
+    static UpdateRecipientWindow* create(shell::DesktopContext& ctx, windows::FormMode mode, std::int64_t id,
+                                         std::int64_t payerId);
 
     UpdateRecipientWindow(shell::DesktopContext& ctx, Language language, std::shared_ptr<store::FileSet> files,
                           windows::FormMode mode, std::int64_t payerId);
@@ -62,7 +67,8 @@ private:
     QString display(int field, const records::Record& from) const;
     void loadType(const records::Record& from);
     void bindLookup(qt::LookupEntryWidget* lookup, const char* idField, const char* codeField);
-    void showLookup(qt::LookupEntryWidget* lookup, const records::Record& from, const char* idField, const char* codeField);
+    void showLookup(qt::LookupEntryWidget* lookup, const records::Record& from, const char* idField,
+                    const char* codeField);
     void lookupRecalled(qt::LookupEntryWidget* lookup);
     void lineFinished(const LineBinding& b);
     void applyLayout();

@@ -22,9 +22,9 @@
 namespace nr4::maintenance {
 namespace {
 
-using shell::controls::prompt;
-using shell::controls::entry;
 using shell::controls::digitsEntry;
+using shell::controls::entry;
+using shell::controls::prompt;
 
 using shell::Text;
 
@@ -145,9 +145,8 @@ UpdateTransmitterWindow* UpdateTransmitterWindow::create(shell::DesktopContext& 
 
 UpdateTransmitterWindow::UpdateTransmitterWindow(shell::DesktopContext& ctx, Language l,
                                                  std::shared_ptr<store::FileSet> files, windows::FormMode mode)
-    : FormWindow(formSpec(l),
-                 std::shared_ptr<records::RecordFile>(files, &files->file(store::FileId::Transmitter)), mode,
-                 lookupWindowServices(ctx, l))
+    : FormWindow(formSpec(l), std::shared_ptr<records::RecordFile>(files, &files->file(store::FileId::Transmitter)),
+                 mode, lookupWindowServices(ctx, l))
     , m_ctx(ctx)
     , m_files(files)
     , m_form(files->file(store::FileId::Transmitter), files->file(store::FileId::Lookup))
@@ -176,13 +175,15 @@ UpdateTransmitterWindow::UpdateTransmitterWindow(shell::DesktopContext& ctx, Lan
     auto* addr1 = entry(organization, "address1", 30);
     auto* addr2 = entry(organization, "address2", 30);
     auto* city = entry(organization, "city", 28);
-    m_province = new qt::LookupEntryWidget(lookup, lookupLayout(), topic::provState, qt::LookupMode::Code, services, organization);
+    m_province = new qt::LookupEntryWidget(lookup, lookupLayout(), topic::provState, qt::LookupMode::Code, services,
+                                           organization);
     m_province->setObjectName("province");
     m_province->edit()->setMaxLength(provinceChars);
     m_province->edit()->setFixedWidth(m_province->edit()->fontMetrics().averageCharWidth() * (provinceChars + 4));
     auto* postCode = entry(organization, "postalCode", 10);
     postCode->setMaximumWidth(postCode->fontMetrics().averageCharWidth() * 14);
-    m_country = new qt::LookupEntryWidget(lookup, lookupLayout(), topic::country, qt::LookupMode::Description, services, organization);
+    m_country = new qt::LookupEntryWidget(lookup, lookupLayout(), topic::country, qt::LookupMode::Description, services,
+                                          organization);
     m_country->setObjectName("country");
     m_country->edit()->setMaxLength(countryChars);
     m_country->edit()->setMinimumWidth(m_country->edit()->fontMetrics().averageCharWidth() * (countryChars + 2));
@@ -382,7 +383,8 @@ UpdateTransmitterWindow::UpdateTransmitterWindow(shell::DesktopContext& ctx, Lan
     auto takeIdentifier = [this] {
         const auto digits = digitsOf(m_queIdentifier->text());
         setMirror(m_queIdentifierMirror, digits);
-        m_queIdentifier->setText(digits.empty() ? QString() : QString::fromStdString(identifierText(std::stoll(digits))));
+        m_queIdentifier->setText(digits.empty() ? QString()
+                                                : QString::fromStdString(identifierText(std::stoll(digits))));
     };
     connect(m_queIdentifier, &QLineEdit::editingFinished, this, takeIdentifier);
     // Enter is OK here as in the other entries, with the value just typed.
@@ -439,7 +441,8 @@ void UpdateTransmitterWindow::showSpecialControls()
     setMirrorNumber(m_provIdMirror, rec.number("PDL_PROV"));
     setMirrorNumber(m_countryIdMirror, rec.number("PDL_COUNTRY"));
     setMirror(m_techSexMirror, std::string(rec.text("TECHSEX")));
-    setMirror(m_queIdentifierMirror, rec.number("QUEIDENTIFIER") ? std::to_string(rec.number("QUEIDENTIFIER")) : std::string());
+    setMirror(m_queIdentifierMirror,
+              rec.number("QUEIDENTIFIER") ? std::to_string(rec.number("QUEIDENTIFIER")) : std::string());
 
     m_province->setRowId(rec.number("PDL_PROV"));
     // A row id the lookup file does not know (or no lookup file): the stored code as it is.

@@ -46,7 +46,8 @@ std::optional<TagOutcome> tagPayers(shell::DesktopContext& ctx, int job, bool pr
 std::optional<TagOutcome> tagPayersIn(shell::DesktopContext& ctx, int job, bool preselect, const std::string& payerFile,
                                       const std::string& recipientFile)
 {
-    return runWindow(ctx, TagPayersWindow::create(ctx, {SelectionKind::Payers, job, preselect, {}, {}, payerFile, recipientFile}));
+    return runWindow(
+        ctx, TagPayersWindow::create(ctx, {SelectionKind::Payers, job, preselect, {}, {}, payerFile, recipientFile}));
 }
 
 std::optional<TagOutcome> tagRecipients(shell::DesktopContext& ctx, int job)

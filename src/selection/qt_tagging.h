@@ -13,8 +13,8 @@
 namespace nr4::selection {
 
 struct TagOutcome {
-    long count = 0;                      // payers selected, or queued items above 500
-    std::vector<std::int64_t> payers;    // the selected payers in TF_:PayerKey order
+    long count = 0;  // payers selected, or queued items above 500
+    std::vector<std::int64_t> payers;  // the selected payers in TF_:PayerKey order
 };
 
 // What the electronic return (job 107) offers: the return's year and kind,
@@ -27,7 +27,8 @@ struct ReturnFilter {
 
 // Nothing when the window was refused, cancelled, or confirmed with nothing
 // selected: the job then ends.
-std::optional<TagOutcome> tagPayers(shell::DesktopContext& ctx, int job, bool preselect, const ReturnFilter& filter = {});
+std::optional<TagOutcome> tagPayers(shell::DesktopContext& ctx, int job, bool preselect,
+                                    const ReturnFilter& filter = {});
 // TagPayers on another data directory's payer and recipient files.
 std::optional<TagOutcome> tagPayersIn(shell::DesktopContext& ctx, int job, bool preselect, const std::string& payerFile,
                                       const std::string& recipientFile);

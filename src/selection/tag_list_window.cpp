@@ -48,10 +48,11 @@ qt::ListSpec TagListWindow::baseSpec(const std::shared_ptr<TagSelection>& select
     qt::ListSpec declaration;
     declaration.title = selection->title();
     declaration.columns.push_back({"",
-                            [selection](const records::Record& row) {
-                                return std::string(selection->isTagged(TagSelection::idOf(row)) ? taggedMark : untaggedMark);
-                            },
-                            markColumnChars, Qt::AlignCenter, Qt::AlignCenter});
+                                   [selection](const records::Record& row) {
+                                       return std::string(selection->isTagged(TagSelection::idOf(row)) ? taggedMark
+                                                                                                       : untaggedMark);
+                                   },
+                                   markColumnChars, Qt::AlignCenter, Qt::AlignCenter});
     declaration.tabs = {{nameTab.in(l), selection->nameKey()}, {identifierTab.in(l), selection->identifierKey()}};
     declaration.buttons.close = cancelCaption.in(l);
     declaration.rangeComponents = selection->rangeComponents();
@@ -78,7 +79,8 @@ std::shared_ptr<TagSelection> TagListWindow::prepare(shell::DesktopContext& ctx,
     return selection;
 }
 
-TagListWindow::TagListWindow(shell::DesktopContext& ctx, std::shared_ptr<TagSelection> selection, qt::ListSpec declaration)
+TagListWindow::TagListWindow(shell::DesktopContext& ctx, std::shared_ptr<TagSelection> selection,
+                             qt::ListSpec declaration)
     : ListWindow(std::move(declaration), selection->listFile(), shell::windowServices(ctx, selection->language()))
     , m_ctx(ctx)
     , m_selection(std::move(selection))
@@ -100,14 +102,10 @@ void TagListWindow::buildCommands()
         void (TagListWindow::*run)();
     };
     const Command commands[] = {
-        {"tagOne", tagCaption, &TagListWindow::tagOne},
-        {"untagOne", untagCaption, &TagListWindow::untagOne},
-        {"flipOne", flipCaption, &TagListWindow::flipOne},
-        {"tagAll", tagAllCaption, &TagListWindow::tagAll},
-        {"untagAll", untagAllCaption, &TagListWindow::untagAll},
-        {"flipAll", flipAllCaption, &TagListWindow::flipAll},
-        {"prevTag", prevTagCaption, &TagListWindow::previousTag},
-        {"nextTag", nextTagCaption, &TagListWindow::nextTag},
+        {"tagOne", tagCaption, &TagListWindow::tagOne},           {"untagOne", untagCaption, &TagListWindow::untagOne},
+        {"flipOne", flipCaption, &TagListWindow::flipOne},        {"tagAll", tagAllCaption, &TagListWindow::tagAll},
+        {"untagAll", untagAllCaption, &TagListWindow::untagAll},  {"flipAll", flipAllCaption, &TagListWindow::flipAll},
+        {"prevTag", prevTagCaption, &TagListWindow::previousTag}, {"nextTag", nextTagCaption, &TagListWindow::nextTag},
     };
     int i = 0;
     for (const auto& c : commands) {
@@ -163,8 +161,7 @@ std::int64_t TagListWindow::highlightedId() const
     return row ? TagSelection::idOf(*row) : 0;
 }
 
-template <typename F>
-void TagListWindow::held(F&& f)
+template <typename F> void TagListWindow::held(F&& f)
 {
     m_busy = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -183,7 +180,8 @@ void TagListWindow::begin()
     std::optional<std::string> typeZone;
     held([&] {
         inJob([&](TagSelection& selection, ui::Progress&) {
-            selection.start({}, [&](const std::string& t) { payerZone = t; }, [&](const std::string& t) { typeZone = t; });
+            selection.start(
+                {}, [&](const std::string& t) { payerZone = t; }, [&](const std::string& t) { typeZone = t; });
         });
     });
     if (payerZone && m_ctx.setStatusZone3)
@@ -306,7 +304,8 @@ void TagListWindow::toggleShowTagged()
         }
         // The tagged ids are read in the job; a Cancel keeps the mode as it was.
         std::vector<std::int64_t> ids;
-        if (inJob([&](TagSelection& selection, ui::Progress&) { ids = selection.taggedIds(); }) == ui::JobEnd::Cancelled) {
+        if (inJob([&](TagSelection& selection, ui::Progress&) { ids = selection.taggedIds(); })
+            == ui::JobEnd::Cancelled) {
             switched = false;
             return;
         }
@@ -318,7 +317,8 @@ void TagListWindow::toggleShowTagged()
         return;
     }
     const Language l = m_selection->language();
-    m_showTagged->setText(QString::fromStdString((m_selection->taggedOnly() ? showAllCaption : showTaggedCaption).in(l)));
+    m_showTagged->setText(
+        QString::fromStdString((m_selection->taggedOnly() ? showAllCaption : showTaggedCaption).in(l)));
     setWindowTitle(QString::fromStdString(m_selection->title()));
     refresh(id);
     view()->setFocus();
@@ -331,7 +331,9 @@ void TagListWindow::continueSelection()
         if (!queuesRecipients(m_selection->job()))
             outcome = m_selection->confirm(nullptr);
         else
-            inJob([&outcome](TagSelection& selection, ui::Progress& progress) { outcome = selection.confirm(&progress); });
+            inJob([&outcome](TagSelection& selection, ui::Progress& progress) {
+                outcome = selection.confirm(&progress);
+            });
     });
     if (outcome.cancelled) {
         view()->setFocus();

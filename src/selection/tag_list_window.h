@@ -64,8 +64,7 @@ private:
     void buildCommands();
     std::int64_t highlightedId() const;
     // Runs a long command with the window held still: wait cursor, controls off.
-    template <typename F>
-    void held(F&& f);
+    template <typename F> void held(F&& f);
     // A walk over many rows as a job: on a worker thread, on a twin of the
     // selection with files of its own, under a progress window with Cancel.
     ui::JobEnd inJob(const std::function<void(TagSelection&, ui::Progress&)>& walk);

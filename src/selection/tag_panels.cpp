@@ -14,9 +14,9 @@ constexpr Text onFileLabel{"Recipients on file", "Bénéficiaires - Tous"};
 constexpr Text slipsLabel{"Recipients with NR4 data", "Bénéficiaires - données NR4"};
 constexpr Text notesLabel{"Notes to yourself", "Notes à vous-même"};
 constexpr Text boxTitles[6] = {
-    {"16 Gross income", "16 Revenu brut"},      {"17 Tax withheld", "17 Impôt retenu"},
+    {"16 Gross income", "16 Revenu brut"},        {"17 Tax withheld", "17 Impôt retenu"},
     {"18 Exemption code", "18 Code d'exemption"}, {"26 Gross income", "26 Revenu brut"},
-    {"27 Tax withheld", "27 Impôt retenu"},     {"28 Exemption code", "28 Code d'exemption"},
+    {"27 Tax withheld", "27 Impôt retenu"},       {"28 Exemption code", "28 Code d'exemption"},
 };
 
 bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
@@ -56,7 +56,8 @@ RecipientPanel recipientPanel(const records::Record& r, Language l, const Lookup
         panel.address.push_back(std::move(line));
     std::erase_if(panel.address, [](const std::string& s) { return blank(s); });
 
-    const char* fields[6] = {"BOX16_GROSS", "BOX17_WITHHELD", "BOX18_EXEMPTCODE", "BOX26_GROSS", "BOX27_WITHHELD", "BOX28_EXEMPTCODE"};
+    const char* fields[6]
+        = {"BOX16_GROSS", "BOX17_WITHHELD", "BOX18_EXEMPTCODE", "BOX26_GROSS", "BOX27_WITHHELD", "BOX28_EXEMPTCODE"};
     for (std::size_t i = 0; i < 6; ++i) {
         const std::string_view f = fields[i];
         panel.boxes[i] = f.ends_with("EXEMPTCODE") ? std::string(r.text(f)) : amount(r, f, l);

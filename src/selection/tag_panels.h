@@ -24,9 +24,9 @@ inline AddressBlock payerBlock(const records::Record& payer, const LookupDescrip
 }
 
 struct PayerPanelLabels {
-    std::string onFile;   // "Recipients on file"
-    std::string slips;    // "Recipients with NR4 data"
-    std::string notes;    // "Notes to yourself"
+    std::string onFile;  // "Recipients on file"
+    std::string slips;  // "Recipients with NR4 data"
+    std::string notes;  // "Notes to yourself"
 };
 PayerPanelLabels payerPanelLabels(Language language);
 
@@ -42,8 +42,8 @@ PayerPanel payerPanel(const records::Record& payer, const LookupDescription& des
 std::array<std::string, 6> boxLabels(Language language);
 
 struct RecipientPanel {
-    std::vector<std::string> address;   // name and address lines, no blank lines
-    std::array<std::string, 6> boxes;   // 16, 17, 18, 26, 27, 28; amounts blank when zero
+    std::vector<std::string> address;  // name and address lines, no blank lines
+    std::array<std::string, 6> boxes;  // 16, 17, 18, 26, 27, 28; amounts blank when zero
 };
 RecipientPanel recipientPanel(const records::Record& recipient, Language language, const LookupDescription& describe);
 

@@ -23,10 +23,12 @@ qt::ListSpec payerSpec(const std::shared_ptr<TagSelection>& selection)
 {
     const Language l = selection->language();
     auto declaration = TagListWindow::baseSpec(selection);
-    auto field = [](const char* name) { return [name](const records::Record& r) { return std::string(r.text(name)); }; };
+    auto field
+        = [](const char* name) { return [name](const records::Record& r) { return std::string(r.text(name)); }; };
     declaration.columns.push_back({payerNameHeading.in(l), field("SLIPNAME_01"), 30});
     declaration.columns.push_back({identifierHeading.in(l), field("USER_ID"), 11});
-    declaration.columns.push_back({dataTypeHeading.in(l), [l](const records::Record& r) { return dataTypeText(r.text("DATAORGAMCXL"), l); }, 15});
+    declaration.columns.push_back(
+        {dataTypeHeading.in(l), [l](const records::Record& r) { return dataTypeText(r.text("DATAORGAMCXL"), l); }, 15});
     declaration.columns.push_back({yearHeading.in(l), field("YEAR"), 5, Qt::AlignCenter});
     return declaration;
 }
@@ -43,10 +45,11 @@ constexpr const char* helpTopic = "TagPayers.htm";
 
 }  // namespace
 
-TagPayersWindow* TagPayersWindow::create(shell::DesktopContext& ctx, int job, bool preselect, std::optional<store::TaxYear> filingTaxYear,
-                                         std::string returnDataType)
+TagPayersWindow* TagPayersWindow::create(shell::DesktopContext& ctx, int job, bool preselect,
+                                         std::optional<store::TaxYear> filingTaxYear, std::string returnDataType)
 {
-    return create(ctx, {SelectionKind::Payers, job, preselect, std::move(filingTaxYear), std::move(returnDataType), {}, {}});
+    return create(ctx,
+                  {SelectionKind::Payers, job, preselect, std::move(filingTaxYear), std::move(returnDataType), {}, {}});
 }
 
 TagPayersWindow* TagPayersWindow::create(shell::DesktopContext& ctx, SelectionRequest request)

@@ -21,8 +21,8 @@ public:
     // nullptr when refused (no operator) or when the files could not be
     // opened; the message was shown. The current payer is tagged when
     // preselect is set, and highlighted.
-    static TagPayersWindow* create(shell::DesktopContext& ctx, int job, bool preselect, std::optional<store::TaxYear> filingTaxYear = {},
-                                   std::string returnDataType = {});
+    static TagPayersWindow* create(shell::DesktopContext& ctx, int job, bool preselect,
+                                   std::optional<store::TaxYear> filingTaxYear = {}, std::string returnDataType = {});
     // The same on the payer and recipient files given instead of the data directory's.
     static TagPayersWindow* create(shell::DesktopContext& ctx, SelectionRequest request);
 

@@ -31,11 +31,13 @@ constexpr Text allPayers{" All Payers", " Tous Payeurs"};
 constexpr Text allRecipients{" All Recipients", " Tous Bénéficiaires"};
 
 constexpr Text operatorRequiredTitle{"Operator Required", "Opérateur requis"};
-constexpr Text operatorRequiredText{"Before you can proceed, you|must select an operator name.|See menu item  Browse -- Operators.",
-                                    "Avant de continuer,|vous devez choisir un nom d'opérateur.|Voir le point du menu Parcourir -- Opérateurs."};
+constexpr Text operatorRequiredText{
+    "Before you can proceed, you|must select an operator name.|See menu item  Browse -- Operators.",
+    "Avant de continuer,|vous devez choisir un nom d'opérateur.|Voir le point du menu Parcourir -- Opérateurs."};
 constexpr Text payerRequiredTitle{"Payer Required", "Payeur requis"};
-constexpr Text payerRequiredText{"Before you can proceed,|you must select the payer.|See menu item  Browse -- Payers.",
-                                 "Avant de continuer,|vous devez choisir un payeur.|Voir le point du menu Parcourir -- Payeurs."};
+constexpr Text payerRequiredText{
+    "Before you can proceed,|you must select the payer.|See menu item  Browse -- Payers.",
+    "Avant de continuer,|vous devez choisir un payeur.|Voir le point du menu Parcourir -- Payeurs."};
 constexpr Text noMorePayers{"There are no more tagged records!", "Plus d'enregistrements choisis!"};
 constexpr Text noMoreRecipients{"There are no more tagged records!", "Plus d'enregistrements choisis"};
 constexpr Text noRecordsTitle{"No Records Selected", "Aucun enregistrement choisi"};
@@ -52,7 +54,8 @@ constexpr long long progressEvery = 200;
 constexpr std::int64_t transmitterId = 1;
 
 // Reads the record whose field holds id into the file's buffer.
-Result readById(RecordFile& file, std::int64_t id, std::string_view field = "AUTOINC", std::string_view key = "KeyAutoInc")
+Result readById(RecordFile& file, std::int64_t id, std::string_view field = "AUTOINC",
+                std::string_view key = "KeyAutoInc")
 {
     file.record().clear();
     file.record().setNumber(field, id);
@@ -74,17 +77,22 @@ std::string dataTypeText(std::string_view code, Language l)
 
 std::string openingTitle(SelectionKind kind, int job, Language l)
 {
-    return selectFor.in(l) + jobName(job, l) + (kind == SelectionKind::Payers ? allPayersOnOpening : allRecipientsOnOpening).in(l);
+    return selectFor.in(l) + jobName(job, l)
+        + (kind == SelectionKind::Payers ? allPayersOnOpening : allRecipientsOnOpening).in(l);
 }
 
 std::string modeTitle(SelectionKind kind, int job, bool taggedOnly, Language l)
 {
     const bool payers = kind == SelectionKind::Payers;
-    const Text& ending = taggedOnly ? (payers ? taggedPayersOnly : taggedRecipientsOnly) : (payers ? allPayers : allRecipients);
+    const Text& ending
+        = taggedOnly ? (payers ? taggedPayersOnly : taggedRecipientsOnly) : (payers ? allPayers : allRecipients);
     return jobName(job, l) + ending.in(l);
 }
 
-ui::Message operatorRequiredMessage(Language l) { return ui::notice(operatorRequiredTitle.in(l), operatorRequiredText.in(l)); }
+ui::Message operatorRequiredMessage(Language l)
+{
+    return ui::notice(operatorRequiredTitle.in(l), operatorRequiredText.in(l));
+}
 ui::Message payerRequiredMessage(Language l) { return ui::notice(payerRequiredTitle.in(l), payerRequiredText.in(l)); }
 
 ui::Message noMoreTaggedMessage(SelectionKind kind, Language l)
@@ -106,22 +114,21 @@ std::optional<ui::Message> openingRefusal(SelectionKind kind, const shell::Globa
     return std::nullopt;
 }
 
-
-
 TagSelection::TagSelection(shell::Globals& globals, SelectionRequest request, Language language, FailureReporter report,
                            std::optional<std::int64_t> user)
     : m_globals(globals)
     , m_request(std::move(request))
     , m_language(language)
     , m_report(std::move(report))
-    , m_files(std::make_shared<store::FileSet>([&globals, payers = m_request.payerFile, recipients = m_request.recipientFile] {
-        auto names = globals.get().fileNames();
-        if (!payers.empty()) {
-            names.fileParent = payers;
-            names.fileChild = recipients;
-        }
-        return names;
-    }))
+    , m_files(std::make_shared<store::FileSet>(
+          [&globals, payers = m_request.payerFile, recipients = m_request.recipientFile] {
+              auto names = globals.get().fileNames();
+              if (!payers.empty()) {
+                  names.fileParent = payers;
+                  names.fileChild = recipients;
+              }
+              return names;
+          }))
     , m_store(*m_files, user ? *user : globals.get().user, m_report)
     , m_title(openingTitle(m_request.kind, m_request.job, language))
 {
@@ -142,8 +149,9 @@ Result TagSelection::open()
     m_filingYear = m_request.filingTaxYear.value_or(values.currentTaxYear);
     const bool payers = kind() == SelectionKind::Payers;
     const bool forReturn = payers && job() == job::electronicReturn;
-    std::vector<FileId> needed = payers ? std::vector<FileId>{FileId::Payer, FileId::Payer2, FileId::Recipient2, FileId::TagFile}
-                                        : std::vector<FileId>{FileId::Recipient, FileId::Recipient2, FileId::TagFile};
+    std::vector<FileId> needed = payers
+        ? std::vector<FileId>{FileId::Payer, FileId::Payer2, FileId::Recipient2, FileId::TagFile}
+        : std::vector<FileId>{FileId::Recipient, FileId::Recipient2, FileId::TagFile};
     if (queuesRecipients(job()))
         needed.push_back(FileId::PrintOne);
     if (forReturn && m_request.returnDataType.empty())
@@ -165,7 +173,8 @@ Result TagSelection::open()
 
 TagSelection::Twin TagSelection::twin() const
 {
-    return {m_request, m_language, m_report, m_store.user(), m_payer, m_filingYear, m_returnDataType, m_taggedOnly, m_title};
+    return {m_request,    m_language,       m_report,     m_store.user(), m_payer,
+            m_filingYear, m_returnDataType, m_taggedOnly, m_title};
 }
 
 std::unique_ptr<TagSelection> TagSelection::reopen(shell::Globals& globals, const Twin& twin, Result& opened)
@@ -217,7 +226,8 @@ void TagSelection::start(const GiveTurn& giveTurn, const std::function<void(cons
 
 std::shared_ptr<RecordFile> TagSelection::listFile() const
 {
-    return std::shared_ptr<RecordFile>(m_files, &m_files->file(kind() == SelectionKind::Payers ? FileId::Payer : FileId::Recipient));
+    return std::shared_ptr<RecordFile>(
+        m_files, &m_files->file(kind() == SelectionKind::Payers ? FileId::Payer : FileId::Recipient));
 }
 
 const records::FileDef& TagSelection::listDef() const
@@ -225,7 +235,10 @@ const records::FileDef& TagSelection::listDef() const
     return store::keyedFile(kind() == SelectionKind::Payers ? FileId::Payer : FileId::Recipient).def();
 }
 
-int TagSelection::nameKey() const { return listDef().keyIndex(kind() == SelectionKind::Payers ? "KeySumName" : "KeyName"); }
+int TagSelection::nameKey() const
+{
+    return listDef().keyIndex(kind() == SelectionKind::Payers ? "KeySumName" : "KeyName");
+}
 int TagSelection::identifierKey() const { return listDef().keyIndex("KeyUser"); }
 int TagSelection::rangeComponents() const { return kind() == SelectionKind::Payers ? 0 : 1; }
 
@@ -429,7 +442,8 @@ WalkOutcome TagSelection::walk(int key, Act act, ui::Progress* progress, const G
     return outcome;
 }
 
-std::optional<std::int64_t> TagSelection::nearestTagged(int key, std::int64_t fromId, bool forward, ui::Progress* progress)
+std::optional<std::int64_t> TagSelection::nearestTagged(int key, std::int64_t fromId, bool forward,
+                                                        ui::Progress* progress)
 {
     auto& rows = walker();
     const Result read = readById(rows, fromId);

@@ -20,14 +20,14 @@
 namespace nr4::records {
 class FileDef;
 class RecordFile;
-}
+}  // namespace nr4::records
 namespace nr4::store {
 class FileSet;
 }
 namespace nr4::ui {
 class Progress;
 class Ui;
-}
+}  // namespace nr4::ui
 
 // What the selection windows TagPayers and TagRecipients do, apart from the
 // widgets: which rows they offer, the tag commands, the walks over the list,
@@ -39,9 +39,10 @@ enum class SelectionKind { Payers, Recipients };
 struct SelectionRequest {
     SelectionKind kind = SelectionKind::Payers;
     int job = 0;
-    bool preselect = true;          // TagPayers: tag the current payer on opening
-    std::optional<store::TaxYear> filingTaxYear;  // job 107: the return's year (G:FilingTaxYear); none: the current year
-    std::string returnDataType;     // job 107: the return's kind; empty: the transmitter's TRA:FEDDATATYPE
+    bool preselect = true;  // TagPayers: tag the current payer on opening
+    std::optional<store::TaxYear>
+        filingTaxYear;  // job 107: the return's year (G:FilingTaxYear); none: the current year
+    std::string returnDataType;  // job 107: the return's kind; empty: the transmitter's TRA:FEDDATATYPE
     // TagPayers on another data directory's files (the copy of payer data);
     // empty: the current data directory's.
     std::string payerFile;
@@ -69,14 +70,14 @@ std::optional<ui::Message> openingRefusal(SelectionKind kind, const shell::Globa
 
 // The outcome of a walk over the list (Tag All, Flip All).
 struct WalkOutcome {
-    long long rows = 0;        // rows acted on
-    bool cancelled = false;    // nothing of the walk was kept
+    long long rows = 0;  // rows acted on
+    bool cancelled = false;  // nothing of the walk was kept
 };
 
 // The outcome of Continue.
 struct ConfirmOutcome {
-    long count = 0;            // payers selected, or queued items above 500
-    bool cancelled = false;    // stopped or refused; nothing was changed
+    long count = 0;  // payers selected, or queued items above 500
+    bool cancelled = false;  // stopped or refused; nothing was changed
 };
 
 // One selection window's logic, on files of its own.
@@ -181,7 +182,8 @@ public:
     // The id of the nearest tagged row after (or before) the row with this id
     // in the order of key, or nothing; a cancelled progress stops the search
     // with nothing found.
-    std::optional<std::int64_t> nearestTagged(int key, std::int64_t fromId, bool forward, ui::Progress* progress = nullptr);
+    std::optional<std::int64_t> nearestTagged(int key, std::int64_t fromId, bool forward,
+                                              ui::Progress* progress = nullptr);
 
     // Continue: completes the payer tags and, above 500, rebuilds the print
     // queue; all of it in one transaction.

@@ -38,7 +38,6 @@ bool isNumeric(std::string_view s)
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-
 }  // namespace
 
 std::string tagValueText(std::string_view value)
@@ -79,7 +78,9 @@ void TagStore::reportDeleteFailure(const Result& result)
     if (!m_report)
         return;
     m_report({recordNotDeleted,
-              {{"File", std::string(tagFileName)}, {"ErrorText", result.value("ErrorText")}, {"ErrorCode", result.value("ErrorCode")}}});
+              {{"File", std::string(tagFileName)},
+               {"ErrorText", result.value("ErrorText")},
+               {"ErrorCode", result.value("ErrorCode")}}});
 }
 
 bool TagStore::find(int job, std::int64_t id)

@@ -9,7 +9,8 @@ using records::KeyRepair;
 using records::OpenMode;
 using records::Status;
 
-CheckOpenOutcome ending(ui::Ui& ui, int legacy, const std::string& file, const records::Result& r, std::string endText = {})
+CheckOpenOutcome ending(ui::Ui& ui, int legacy, const std::string& file, const records::Result& r,
+                        std::string endText = {})
 {
     ui.show(legacyMessage(legacy, file, r.value("ErrorText")));
     return {false, true, std::move(endText)};
@@ -30,8 +31,7 @@ CheckOpenOutcome checkOpen(store::FileSet& files, store::FileId id, bool createA
     const std::string name = handle.displayName();
 
     switch (r.status()) {
-    case Status::Ok:
-        break;
+    case Status::Ok: break;
     case Status::FileMissing:
         if (!createAllowed)
             return ending(ui, 4, name, r);
@@ -40,8 +40,7 @@ CheckOpenOutcome checkOpen(store::FileSet& files, store::FileId id, bool createA
             return ending(ui, 4, name, r);
         break;
     case Status::LayoutMismatch:
-    case Status::NotADatabase:
-        return ending(ui, 1, name, r);
+    case Status::NotADatabase: return ending(ui, 1, name, r);
     case Status::KeysInvalid:
         if (!ui.ask(legacyMessage(2, name)))
             return {false, true, {}};
@@ -49,8 +48,7 @@ CheckOpenOutcome checkOpen(store::FileSet& files, store::FileId id, bool createA
         if (r.status() == Status::KeysInvalid)
             return ending(ui, 3, name, r);
         break;
-    default:
-        break;
+    default: break;
     }
     if (!r)
         r = files.open(id, OpenMode::MustExist, KeyRepair::Rebuild);

@@ -9,8 +9,8 @@ namespace nr4::shell {
 
 struct CheckOpenOutcome {
     bool opened = false;
-    bool endProgram = false;   // the program ends after the message shown
-    std::string endText;       // "Disk Error" when the program ends on a file access error
+    bool endProgram = false;  // the program ends after the message shown
+    std::string endText;  // "Disk Error" when the program ends on a file access error
 };
 
 // The report procedures' way of opening a file: wait for another station's

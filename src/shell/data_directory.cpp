@@ -27,9 +27,8 @@ std::string fromPath(const fs::path& path)
 // What a user calls a character: UTF-8 continuation bytes do not count.
 std::size_t characterCount(std::string_view text)
 {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 char separatorOf(PathForm form) { return form == PathForm::Windows ? '\\' : '/'; }
@@ -135,9 +134,8 @@ ui::Message emptyDataPathMessage(Language language)
 ui::Message dataPathConfusionMessage(Language language)
 {
     static constexpr Text title{"Datapath confusion", "Trouble de chemin de données"};
-    static constexpr Text text{
-        "The data directory has been modified.|Do you want this change to be abandoned?",
-        "Le répertoire de données a été modifié.|Voulez-vous délaisser cette modification?"};
+    static constexpr Text text{"The data directory has been modified.|Do you want this change to be abandoned?",
+                               "Le répertoire de données a été modifié.|Voulez-vous délaisser cette modification?"};
     // Each language keeps its own default answer.
     const ui::Button defaultButton = language == Language::French ? ui::Button::Yes : ui::Button::No;
     return ui::question(title.in(language), text.in(language), defaultButton, ui::Beep::Exclamation);
@@ -153,7 +151,8 @@ ui::Message incorrectFormatMessage(Language language, PathForm form)
     static constexpr Text posixText = ourFrench(
         "The correct format is:||Slash  +  Sub-directories, without ? or *||Example:  /home/zenth/data",
         "Voici le format juste :||Barre oblique + Sous-répertoires, sans ? ni *||Exemple :  /home/zenth/données");
-    return ui::notice(title.in(language), (form == PathForm::Windows ? windowsText : posixText).in(language), ui::Beep::Exclamation);
+    return ui::notice(title.in(language), (form == PathForm::Windows ? windowsText : posixText).in(language),
+                      ui::Beep::Exclamation);
 }
 
 ui::Message cannotCreateDirectoryMessage(Language language)
@@ -211,7 +210,9 @@ std::string selectFolderTitle(Language language)
 // --- CreateNewDir -------------------------------------------------------------
 
 NewDirectory::NewDirectory(ui::Ui& ui, Language language, std::string passedIn)
-    : m_ui(ui), m_language(language), m_passedIn(std::move(passedIn))
+    : m_ui(ui)
+    , m_language(language)
+    , m_passedIn(std::move(passedIn))
 {
 }
 
@@ -252,7 +253,10 @@ std::optional<std::string> NewDirectory::doIt(const std::string& typed)
 
 DataPathSession::DataPathSession(Globals& globals, ui::Ui& ui, std::filesystem::path settingsDir,
                                  StatusSink setStatusZone3)
-    : m_globals(globals), m_ui(ui), m_settingsDir(std::move(settingsDir)), m_setStatusZone3(std::move(setStatusZone3))
+    : m_globals(globals)
+    , m_ui(ui)
+    , m_settingsDir(std::move(settingsDir))
+    , m_setStatusZone3(std::move(setStatusZone3))
 {
     const GlobalValues values = m_globals.get();
     m_language = values.language();

@@ -11,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
-namespace nr4::ui { class Ui; }
+namespace nr4::ui {
+class Ui;
+}
 
 // The data directory: choosing it (GetDataPath) and creating a new one with all
 // its missing levels (CreateNewDir). The windows only bind controls to these.
@@ -37,9 +39,9 @@ inline constexpr std::size_t maxDirectoryNameLength = 100;
 enum class DirectoryProblem {
     None,
     Blank,
-    TooLong,        // 250 characters or more once it ends with its separator
-    BadCharacter,   // one the file system or the settings file cannot hold
-    NameTooLong,    // a level over 100 characters (CreateNewDir)
+    TooLong,  // 250 characters or more once it ends with its separator
+    BadCharacter,  // one the file system or the settings file cannot hold
+    NameTooLong,  // a level over 100 characters (CreateNewDir)
 };
 
 // Whether dir can be saved as the data directory.

@@ -35,7 +35,9 @@ QString q(const Text& text, Language language) { return QString::fromStdString(t
 // --- CreateNewDir -------------------------------------------------------------
 
 NewDirectoryWindow::NewDirectoryWindow(ui::Ui& ui, Language language, std::string passedIn, QWidget* parent)
-    : QDialog(parent), m_logic(ui, language, passedIn), m_result(std::move(passedIn))
+    : QDialog(parent)
+    , m_logic(ui, language, passedIn)
+    , m_result(std::move(passedIn))
 {
     setWindowTitle(q(kDirectoryToCreate, language));
     m_entry = new QLineEdit(QString::fromStdString(m_logic.passedIn()), this);
@@ -76,9 +78,9 @@ void NewDirectoryWindow::reject()
 // --- GetDataPath --------------------------------------------------------------
 
 DataPathWindow::DataPathWindow(DesktopContext& context, QWidget* parent)
-    : QWidget(parent),
-      m_context(context),
-      m_session(context.globals, context.ui, context.settingsDir, context.setStatusZone3)
+    : QWidget(parent)
+    , m_context(context)
+    , m_session(context.globals, context.ui, context.settingsDir, context.setStatusZone3)
 {
     const Language language = m_session.language();
     setWindowTitle(q(kDataFiles, language));

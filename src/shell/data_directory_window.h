@@ -41,7 +41,9 @@ private:
 };
 
 // GetDataPath: views, picks or creates the data directory.
-class DataPathWindow : public QWidget, public windows::ToolbarTarget {
+class DataPathWindow
+    : public QWidget
+    , public windows::ToolbarTarget {
 public:
     explicit DataPathWindow(DesktopContext& context, QWidget* parent = nullptr);
 

@@ -37,7 +37,8 @@ int report(const std::filesystem::path& programDir, const std::filesystem::path&
     // Start-up counts the operators, and so creates their file: look first.
     store::FileNames startupNames;
     startupNames.programDir = programDir;
-    const bool usersExisted = std::filesystem::exists(records::pathOnDisk(store::pathOf(store::FileId::Users, startupNames)), ec);
+    const bool usersExisted
+        = std::filesystem::exists(records::pathOnDisk(store::pathOf(store::FileId::Users, startupNames)), ec);
     // The start-up of the desktop: settings read and written back, language applied.
     const auto started = shell::startUp({programDir, settingsDir});
     const std::string& dataPath = started.values.dataPath;
@@ -50,9 +51,10 @@ int report(const std::filesystem::path& programDir, const std::filesystem::path&
 
     int failures = 0;
     store::FileSet files([names] { return names; });
-    const std::initializer_list<store::FileId> order{store::FileId::Users,      store::FileId::Transmitter, store::FileId::TagSet,
-                                                     store::FileId::TagFile,    store::FileId::TagFilePos,  store::FileId::PrintOne,
-                                                     store::FileId::Lookup,     store::FileId::Payer,       store::FileId::Recipient};
+    const std::initializer_list<store::FileId> order{
+        store::FileId::Users,   store::FileId::Transmitter, store::FileId::TagSet,
+        store::FileId::TagFile, store::FileId::TagFilePos,  store::FileId::PrintOne,
+        store::FileId::Lookup,  store::FileId::Payer,       store::FileId::Recipient};
     // Opening one file may create its related files: look before opening any.
     std::map<store::FileId, bool> existed;
     for (auto id : order) {
@@ -95,13 +97,15 @@ int report(const std::filesystem::path& programDir, const std::filesystem::path&
 
 cli::Command filesCommand()
 {
-    return {"files", "files",
+    return {"files",
+            "files",
             "open the shared record files of the start-up directory\n"
             "(operators, transmitter, tags, print queue, lookup) and the\n"
             "payer and recipient files of the data directory named in\n"
             "\"Kestrin.ini\", creating those that may be created, and\n"
             "report what was found and created",
-            {}, [](cli::Invocation& call) {
+            {},
+            [](cli::Invocation& call) {
                 if (!call.args.empty())
                     return cli::usageError(call.err, "files", "unknown argument " + call.args.front());
                 return report(call.startupDir, call.settingsDir, call.out);

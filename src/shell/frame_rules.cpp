@@ -7,8 +7,9 @@ namespace nr4::shell {
 ui::Message payerRequiredMessage(Language language)
 {
     static constexpr Text title{"Payer Required", "Payeur requis"};
-    static constexpr Text text{"Before you can proceed,|you must select a payer.|See the menu item  Browse -- Payer.",
-                               "Avant de procéder,|vous devez choisir un payeur.|Voir le point du menu Parcourir -- Payeur."};
+    static constexpr Text text{
+        "Before you can proceed,|you must select a payer.|See the menu item  Browse -- Payer.",
+        "Avant de procéder,|vous devez choisir un payeur.|Voir le point du menu Parcourir -- Payeur."};
     return ui::notice(title.in(language), text.in(language), ui::Beep::Exclamation);
 }
 

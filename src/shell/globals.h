@@ -17,10 +17,10 @@ namespace nr4::shell {
 // sees the same values; a reader always gets a whole copy, never half of a change.
 struct GlobalValues {
     store::TaxYear currentTaxYear = store::TaxYear::current();
-    std::string dataPath;                  // always ends with the separator
-    std::filesystem::path programDir;      // the start-up directory
-    std::string fileParent;                // dataPath + "NR4P160.TPS"
-    std::string fileChild;                 // dataPath + "NR4C160.TPS"
+    std::string dataPath;  // always ends with the separator
+    std::filesystem::path programDir;  // the start-up directory
+    std::string fileParent;  // dataPath + "NR4P160.TPS"
+    std::string fileChild;  // dataPath + "NR4C160.TPS"
     bool languageIsFrench = false;
     bool ravikBrand = false;
     bool previewForms = true;
@@ -30,11 +30,11 @@ struct GlobalValues {
     std::int64_t defaultProvPDL = 183;
     std::string defaultCountry = "CAN";
     std::int64_t defaultCountryPDL = 4;
-    std::int64_t user = 0;                 // current operator, 0 for none
-    std::int64_t currentPayer = 0;         // current payer, 0 for none
+    std::int64_t user = 0;  // current operator, 0 for none
+    std::int64_t currentPayer = 0;  // current payer, 0 for none
     std::string currentPayerName;
     int runMode = 0;
-    std::string priorDataPath;             // G:PriorDataPath: last year's data directory, with its separator
+    std::string priorDataPath;  // G:PriorDataPath: last year's data directory, with its separator
     std::string helpFile = "NR4Help08.chm";
     std::string lookupName = "English.TPS";
 

@@ -15,14 +15,13 @@ namespace {
 const Text kIndexTitle{"Index", "Index"};
 const Text kSearchTitle{"Search", "Recherche"};
 const Text kContentsTitle{"Contents", "Contenu"};
-const Text kSearchHow{
-    "Type one or more words in the box at the top of the window and press Enter. The pages that "
-    "hold every word are listed here; click one to open it. A word also finds the longer words it "
-    "begins, and accents and capitals do not matter.",
-    "Tapez un ou plusieurs mots dans la case en haut de la fenêtre et appuyez sur Entrée. Les pages "
-    "qui contiennent tous ces mots sont énumérées ici; cliquez sur l'une d'elles pour l'ouvrir. Un "
-    "mot trouve aussi les mots plus longs qui commencent par lui; les accents et les majuscules ne "
-    "comptent pas."};
+const Text kSearchHow{"Type one or more words in the box at the top of the window and press Enter. The pages that "
+                      "hold every word are listed here; click one to open it. A word also finds the longer words it "
+                      "begins, and accents and capitals do not matter.",
+                      "Tapez un ou plusieurs mots dans la case en haut de la fenêtre et appuyez sur Entrée. Les pages "
+                      "qui contiennent tous ces mots sont énumérées ici; cliquez sur l'une d'elles pour l'ouvrir. Un "
+                      "mot trouve aussi les mots plus longs qui commencent par lui; les accents et les majuscules ne "
+                      "comptent pas."};
 const Text kOneHit{"1 page holds ", "1 page contient "};
 const Text kManyHits{" pages hold ", " pages contiennent "};
 const Text kNoHit{"No page holds ", "Aucune page ne contient "};
@@ -85,19 +84,40 @@ std::string_view foldLetter(char32_t cp)
     if (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7)
         cp -= 0x20;  // the lower-case half mirrors the upper-case one
     switch (cp) {
-    case 0xC0: case 0xC1: case 0xC2: case 0xC3: case 0xC4: case 0xC5: return "a";
+    case 0xC0:
+    case 0xC1:
+    case 0xC2:
+    case 0xC3:
+    case 0xC4:
+    case 0xC5: return "a";
     case 0xC6: return "ae";
     case 0xC7: return "c";
-    case 0xC8: case 0xC9: case 0xCA: case 0xCB: return "e";
-    case 0xCC: case 0xCD: case 0xCE: case 0xCF: return "i";
+    case 0xC8:
+    case 0xC9:
+    case 0xCA:
+    case 0xCB: return "e";
+    case 0xCC:
+    case 0xCD:
+    case 0xCE:
+    case 0xCF: return "i";
     case 0xD0: return "d";
     case 0xD1: return "n";
-    case 0xD2: case 0xD3: case 0xD4: case 0xD5: case 0xD6: case 0xD8: return "o";
-    case 0xD9: case 0xDA: case 0xDB: case 0xDC: return "u";
-    case 0xDD: case 0xFF: return "y";
+    case 0xD2:
+    case 0xD3:
+    case 0xD4:
+    case 0xD5:
+    case 0xD6:
+    case 0xD8: return "o";
+    case 0xD9:
+    case 0xDA:
+    case 0xDB:
+    case 0xDC: return "u";
+    case 0xDD:
+    case 0xFF: return "y";
     case 0xDE: return "th";
     case 0xDF: return "ss";
-    case 0x152: case 0x153: return "oe";
+    case 0x152:
+    case 0x153: return "oe";
     default: return {};
     }
 }
@@ -147,11 +167,11 @@ std::string escapeHtml(std::string_view s)
 std::string decodeEntities(std::string_view s)
 {
     static const std::map<std::string, char32_t, std::less<>> named = {
-        {"amp", '&'},     {"lt", '<'},      {"gt", '>'},       {"quot", '"'},    {"apos", '\''},
-        {"nbsp", 0xA0},   {"laquo", 0xAB},  {"raquo", 0xBB},   {"copy", 0xA9},   {"eacute", 0xE9},
-        {"egrave", 0xE8}, {"ecirc", 0xEA},  {"euml", 0xEB},    {"agrave", 0xE0}, {"acirc", 0xE2},
-        {"ccedil", 0xE7}, {"icirc", 0xEE},  {"iuml", 0xEF},    {"ocirc", 0xF4},  {"ugrave", 0xF9},
-        {"ucirc", 0xFB},  {"Eacute", 0xC9}, {"Agrave", 0xC0},  {"ndash", 0x2013}, {"mdash", 0x2014},
+        {"amp", '&'},      {"lt", '<'},       {"gt", '>'},       {"quot", '"'},     {"apos", '\''},
+        {"nbsp", 0xA0},    {"laquo", 0xAB},   {"raquo", 0xBB},   {"copy", 0xA9},    {"eacute", 0xE9},
+        {"egrave", 0xE8},  {"ecirc", 0xEA},   {"euml", 0xEB},    {"agrave", 0xE0},  {"acirc", 0xE2},
+        {"ccedil", 0xE7},  {"icirc", 0xEE},   {"iuml", 0xEF},    {"ocirc", 0xF4},   {"ugrave", 0xF9},
+        {"ucirc", 0xFB},   {"Eacute", 0xC9},  {"Agrave", 0xC0},  {"ndash", 0x2013}, {"mdash", 0x2014},
         {"rsquo", 0x2019}, {"lsquo", 0x2018}, {"ldquo", 0x201C}, {"rdquo", 0x201D}, {"hellip", 0x2026},
     };
     std::string out;
@@ -170,7 +190,8 @@ std::string decodeEntities(std::string_view s)
         if (!name.empty() && name[0] == '#') {
             const bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
             const std::string digits(name.substr(hex ? 2 : 1));
-            if (!digits.empty() && digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") == std::string::npos)
+            if (!digits.empty()
+                && digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") == std::string::npos)
                 cp = static_cast<char32_t>(std::stoul(digits, nullptr, hex ? 16 : 10));
         } else if (auto it = named.find(name); it != named.end()) {
             cp = it->second;
@@ -243,7 +264,8 @@ Tag parseTag(std::string_view html, std::size_t& pos)
                 pos = stop == html.size() ? stop : stop + 1;
             } else {
                 const auto valueStart = pos;
-                while (pos < html.size() && html[pos] != '>' && std::string_view(" \t\r\n").find(html[pos]) == std::string_view::npos)
+                while (pos < html.size() && html[pos] != '>'
+                       && std::string_view(" \t\r\n").find(html[pos]) == std::string_view::npos)
                     ++pos;
                 value = decodeEntities(html.substr(valueStart, pos - valueStart));
             }
@@ -311,10 +333,7 @@ ParsedPage parsePage(std::string_view html)
     return page;
 }
 
-bool sameName(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && lower(a) == lower(b);
-}
+bool sameName(std::string_view a, std::string_view b) { return a.size() == b.size() && lower(a) == lower(b); }
 
 std::string quoted(std::string_view s, Language language)
 {
@@ -323,13 +342,14 @@ std::string quoted(std::string_view s, Language language)
 
 std::string generatedPage(std::string_view title, const std::string& body)
 {
-    return "<html><head><meta charset=\"utf-8\"><title>" + escapeHtml(title) + "</title></head><body>\n<h1>" +
-           escapeHtml(title) + "</h1>\n" + body + "</body></html>\n";
+    return "<html><head><meta charset=\"utf-8\"><title>" + escapeHtml(title) + "</title></head><body>\n<h1>"
+        + escapeHtml(title) + "</h1>\n" + body + "</body></html>\n";
 }
 
 int countPrefixed(const std::vector<std::string>& words, const std::string& prefix)
 {
-    return static_cast<int>(std::count_if(words.begin(), words.end(), [&](const std::string& w) { return w.starts_with(prefix); }));
+    return static_cast<int>(
+        std::count_if(words.begin(), words.end(), [&](const std::string& w) { return w.starts_with(prefix); }));
 }
 
 }  // namespace
@@ -546,7 +566,8 @@ std::string HelpSet::indexHtml() const
         body += "<h2><a name=\"letter-" + escapeHtml(letter) + "\"></a>" + escapeHtml(letter) + "</h2>\n<ul>\n";
         for (const auto* entry : list) {
             if (entry->pages.size() == 1) {
-                body += "<li><a href=\"" + escapeHtml(entry->pages.front()) + "\">" + escapeHtml(entry->keyword) + "</a></li>\n";
+                body += "<li><a href=\"" + escapeHtml(entry->pages.front()) + "\">" + escapeHtml(entry->keyword)
+                    + "</a></li>\n";
                 continue;
             }
             body += "<li>" + escapeHtml(entry->keyword) + "<ul>\n";
@@ -566,10 +587,12 @@ std::string HelpSet::searchHtml(std::string_view query) const
     if (!words.empty()) {
         const auto hits = search(words);
         if (hits.empty()) {
-            body += "<p class=\"note\">" + kNoHit.in(m_language) + quoted(words, m_language) + kNoHitAdvice.in(m_language) + "</p>\n";
+            body += "<p class=\"note\">" + kNoHit.in(m_language) + quoted(words, m_language)
+                + kNoHitAdvice.in(m_language) + "</p>\n";
         } else {
-            body += "<p>" + (hits.size() == 1 ? kOneHit.in(m_language) : std::to_string(hits.size()) + kManyHits.in(m_language)) +
-                    quoted(words, m_language) + kColon.in(m_language) + "</p>\n<ul>\n";
+            body += "<p>"
+                + (hits.size() == 1 ? kOneHit.in(m_language) : std::to_string(hits.size()) + kManyHits.in(m_language))
+                + quoted(words, m_language) + kColon.in(m_language) + "</p>\n<ul>\n";
             for (const auto& hit : hits)
                 body += "<li><a href=\"" + escapeHtml(hit.page) + "\">" + escapeHtml(hit.title) + "</a></li>\n";
             body += "</ul>\n";
@@ -580,8 +603,8 @@ std::string HelpSet::searchHtml(std::string_view query) const
 
 std::string HelpSet::contentsHtml(std::string_view missingTopic) const
 {
-    const std::string note = "<p class=\"note\">" + kMissingBefore.in(m_language) + quoted(missingTopic, m_language) +
-                             kMissingAfter.in(m_language) + "</p>\n";
+    const std::string note = "<p class=\"note\">" + kMissingBefore.in(m_language) + quoted(missingTopic, m_language)
+        + kMissingAfter.in(m_language) + "</p>\n";
     const auto* contents = find(contentsPage);
     if (!contents) {
         std::string body = note + "<ul>\n";

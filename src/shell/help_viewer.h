@@ -38,18 +38,18 @@ inline constexpr std::string_view searchPlace = "Search";
 struct HelpLink {
     enum class Kind { Page, Anchor, External, Other };
     Kind kind = Kind::Other;
-    std::string page;      // for Page: "Operators.htm"
+    std::string page;  // for Page: "Operators.htm"
     std::string fragment;  // after "#"
 };
 HelpLink classifyHelpLink(std::string_view href);
 
 struct HelpPage {
-    std::string name;                   // "Operators.htm"
-    std::string title;                  // from <title>
+    std::string name;  // "Operators.htm"
+    std::string title;  // from <title>
     std::vector<std::string> keywords;  // <meta name="keywords" content="a; b">
-    std::vector<std::string> links;     // every href, as written
-    std::string html;                   // as shipped
-    std::vector<std::string> words;     // folded words of the title and text
+    std::vector<std::string> links;  // every href, as written
+    std::string html;  // as shipped
+    std::vector<std::string> words;  // folded words of the title and text
     std::vector<std::string> titleWords;
 };
 

@@ -50,15 +50,9 @@ QUrl placeUrl(const std::string& place, const std::string& query, const std::str
     return url;
 }
 
-std::string placeOf(const QUrl& url)
-{
-    return url.path().mid(1).toStdString();
-}
+std::string placeOf(const QUrl& url) { return url.path().mid(1).toStdString(); }
 
-QString q(const Text& text, Language language)
-{
-    return QString::fromStdString(text.in(language));
-}
+QString q(const Text& text, Language language) { return QString::fromStdString(text.in(language)); }
 
 }  // namespace
 
@@ -132,7 +126,8 @@ HelpViewerWindow::HelpViewerWindow(const HelpSet& set, UrlOpener opener, QWidget
     m_browser = new HelpBrowser(set, this);
     m_browser->setObjectName("Page");
     m_browser->setOpenLinks(false);
-    m_browser->document()->setDefaultStyleSheet(QString::fromUtf8(helpStyleSheet().data(), static_cast<int>(helpStyleSheet().size())));
+    m_browser->document()->setDefaultStyleSheet(
+        QString::fromUtf8(helpStyleSheet().data(), static_cast<int>(helpStyleSheet().size())));
 
     auto* bar = new QHBoxLayout;
     bar->addWidget(contents);
@@ -160,15 +155,9 @@ HelpViewerWindow::HelpViewerWindow(const HelpSet& set, UrlOpener opener, QWidget
     resize(780, 580);
 }
 
-QTextBrowser* HelpViewerWindow::browser() const
-{
-    return m_browser;
-}
+QTextBrowser* HelpViewerWindow::browser() const { return m_browser; }
 
-std::string HelpViewerWindow::place() const
-{
-    return placeOf(m_browser->source());
-}
+std::string HelpViewerWindow::place() const { return placeOf(m_browser->source()); }
 
 void HelpViewerWindow::showEntry(HelpEntry entry, const std::string& topic)
 {
@@ -193,10 +182,7 @@ void HelpViewerWindow::go(const std::string& place, const std::string& query, co
         m_browser->setSource(url, QTextDocument::HtmlResource);
 }
 
-void HelpViewerWindow::search()
-{
-    go(std::string(searchPlace), m_query->text().trimmed().toStdString());
-}
+void HelpViewerWindow::search() { go(std::string(searchPlace), m_query->text().trimmed().toStdString()); }
 
 void HelpViewerWindow::followLink(const QUrl& url)
 {
@@ -206,17 +192,12 @@ void HelpViewerWindow::followLink(const QUrl& url)
     }
     const auto link = classifyHelpLink(url.toString().toStdString());
     switch (link.kind) {
-    case HelpLink::Kind::External:
-        m_opener(url.toString().toStdString());
-        break;
-    case HelpLink::Kind::Page:
-        go(link.page, {}, link.fragment);
-        break;
+    case HelpLink::Kind::External: m_opener(url.toString().toStdString()); break;
+    case HelpLink::Kind::Page: go(link.page, {}, link.fragment); break;
     case HelpLink::Kind::Anchor:
         m_browser->setSource(m_browser->source().resolved(url), QTextDocument::HtmlResource);
         break;
-    case HelpLink::Kind::Other:
-        break;  // addresses outside the help set and the web are not followed
+    case HelpLink::Kind::Other: break;  // addresses outside the help set and the web are not followed
     }
 }
 
@@ -248,8 +229,9 @@ HelpViewerWindow* openHelp(DesktopContext& ctx, const std::string& helpFile, Hel
         viewer->setAttribute(Qt::WA_DeleteOnClose);
         // The help alone does not keep the program running once the frame is closed.
         viewer->setAttribute(Qt::WA_QuitOnClose, false);
-        static const bool releasedAtExit =
-            QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { closeHelpWindows(); }) != QMetaObject::Connection();
+        static const bool releasedAtExit
+            = QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { closeHelpWindows(); })
+            != QMetaObject::Connection();
         (void)releasedAtExit;
     }
     viewer->showEntry(entry, topic);

@@ -56,7 +56,8 @@ private:
 // name the program does not ship means the set of the interface language) on
 // its contents, index, search page or a topic. There is one viewer per set:
 // asking again brings it forward, moved to what was asked.
-HelpViewerWindow* openHelp(DesktopContext& ctx, const std::string& helpFile, HelpEntry entry, const std::string& topic = {});
+HelpViewerWindow* openHelp(DesktopContext& ctx, const std::string& helpFile, HelpEntry entry,
+                           const std::string& topic = {});
 
 // The frame's help opener: its help commands and the topics windows ask for.
 void openHelpCommand(DesktopContext& ctx, const std::string& helpFile, CommandKind kind, const std::string& topic);

@@ -17,15 +17,9 @@ namespace nr4::shell {
 
 namespace {
 
-QString q(const Text& text, Language language)
-{
-    return QString::fromStdString(text.in(language));
-}
+QString q(const Text& text, Language language) { return QString::fromStdString(text.in(language)); }
 
-QString q(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
+QString q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 
 // These windows live inside the frame: closing one closes its frame window too.
 void closeDocument(QWidget* window)
@@ -55,8 +49,9 @@ QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons)
 }
 
 // The tax authority's pages.
-const Text kGuideUrl{"https://www.canada.ca/en/revenue-agency/services/forms-publications/publications/t4061.html",
-                     "https://www.canada.ca/fr/agence-revenu/services/formulaires-publications/publications/t4061.html"};
+const Text kGuideUrl{
+    "https://www.canada.ca/en/revenue-agency/services/forms-publications/publications/t4061.html",
+    "https://www.canada.ca/fr/agence-revenu/services/formulaires-publications/publications/t4061.html"};
 const Text kFilingUrl{
     "https://www.canada.ca/en/revenue-agency/services/e-services/filing-information-returns-electronically-t4-t5-other-types-returns-overview.html",
     "https://www.canada.ca/fr/agence-revenu/services/services-electroniques/"
@@ -68,7 +63,8 @@ const Text kGatewayUrl{
     "produire-declarations-renseignements-voie-electronique-t4-t5-autres-genres-declarations-comment-produire.html"};
 
 const Text kGuidesTitle = ourFrench("Internet Guides", "Guides sur Internet");
-const Text kGuideLink = ourFrench("Non-Resident Withholding Tax Guide", "Guide de la retenue d'impôt des non-résidents");
+const Text kGuideLink
+    = ourFrench("Non-Resident Withholding Tax Guide", "Guide de la retenue d'impôt des non-résidents");
 const Text kFilingLink = ourFrench("Filing via internet", "Support Internet - Fédéral");
 const Text kGuidesClose = ourFrench("&Close", "&Fermer");
 
@@ -85,8 +81,9 @@ const Text kFax{"Fax", "Télécopieur"};
 const Text kEmail{"E-mail", "Courriel"};
 const Text kWebSite{"Web site", "Site Web"};
 constexpr std::string_view kVersion = "NR4  version  2016.00";
-const Text kDescription{"Preparation of the NR4 information return for amounts paid or credited to non-residents of Canada",
-                        "Préparation de la déclaration de renseignements NR4 des sommes payées ou créditées à des non-résidents du Canada"};
+const Text kDescription{
+    "Preparation of the NR4 information return for amounts paid or credited to non-residents of Canada",
+    "Préparation de la déclaration de renseignements NR4 des sommes payées ou créditées à des non-résidents du Canada"};
 
 // The maker and the brand. Telephone numbers are in the 555-01xx range and the
 // addresses on the ".example" domain, both set aside for examples, so that no
@@ -127,24 +124,24 @@ std::string legalNotice(const Contact& contact, Language language)
 {
     const std::string owner(contact.company);
     if (language == Language::French)
-        return std::string(kVersion) + "|Copyright © 2016 " + owner +
-               ". Tous droits réservés.||"
-               "Ce logiciel est concédé sous licence, et non vendu, pour l'usage du bureau du titulaire "
-               "de la licence. Il peut être installé sur les postes qui partagent les répertoires de données "
-               "du titulaire; il ne peut être copié pour d'autres, revendu ni modifié.||"
-               "Le logiciel est fourni « tel quel », sans garantie d'aucune sorte. Le titulaire demeure "
-               "responsable des déclarations, feuillets et sommaires produits auprès de l'Agence du revenu "
-               "du Canada et doit les vérifier avant de les produire. La responsabilité de " +
-               owner + " se limite au prix payé pour la licence.";
-    return std::string(kVersion) + "|Copyright © 2016 " + owner +
-           ". All rights reserved.||"
-           "This program is licensed, not sold, for use by the licensee's office. It may be installed on "
-           "the stations that share the licensee's data directories; it may not be copied for others, "
-           "resold or changed.||"
-           "The program is provided \"as is\", without warranty of any kind. The licensee remains "
-           "responsible for the returns, slips and summaries filed with the Canada Revenue Agency and "
-           "must check them before filing. The liability of " +
-           owner + " is limited to the fee paid for the licence.";
+        return std::string(kVersion) + "|Copyright © 2016 " + owner
+            + ". Tous droits réservés.||"
+              "Ce logiciel est concédé sous licence, et non vendu, pour l'usage du bureau du titulaire "
+              "de la licence. Il peut être installé sur les postes qui partagent les répertoires de données "
+              "du titulaire; il ne peut être copié pour d'autres, revendu ni modifié.||"
+              "Le logiciel est fourni « tel quel », sans garantie d'aucune sorte. Le titulaire demeure "
+              "responsable des déclarations, feuillets et sommaires produits auprès de l'Agence du revenu "
+              "du Canada et doit les vérifier avant de les produire. La responsabilité de "
+            + owner + " se limite au prix payé pour la licence.";
+    return std::string(kVersion) + "|Copyright © 2016 " + owner
+        + ". All rights reserved.||"
+          "This program is licensed, not sold, for use by the licensee's office. It may be installed on "
+          "the stations that share the licensee's data directories; it may not be copied for others, "
+          "resold or changed.||"
+          "The program is provided \"as is\", without warranty of any kind. The licensee remains "
+          "responsible for the returns, slips and summaries filed with the Canada Revenue Agency and "
+          "must check them before filing. The liability of "
+        + owner + " is limited to the fee paid for the licence.";
 }
 
 }  // namespace
@@ -249,7 +246,8 @@ AboutWindow::AboutWindow(DesktopContext& ctx, UrlOpener opener, QWidget* parent)
     legal->setObjectName("Legal");
     const std::string notice = legalNotice(contact, language);
     const std::string legalTitle = kLegalTitle.in(language);
-    connect(legal, &QPushButton::clicked, this, [&ui = ctx.ui, legalTitle, notice] { ui.show(ui::notice(legalTitle, notice)); });
+    connect(legal, &QPushButton::clicked, this,
+            [&ui = ctx.ui, legalTitle, notice] { ui.show(ui::notice(legalTitle, notice)); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 16, 20, 12);

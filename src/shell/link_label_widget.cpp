@@ -29,10 +29,7 @@ LinkLabel::LinkLabel(const QString& text, std::string url, UrlOpener opener, QWi
     setFont(f);
 }
 
-void LinkLabel::open()
-{
-    m_opener(m_url);
-}
+void LinkLabel::open() { m_opener(m_url); }
 
 void LinkLabel::setHovered(bool hovered)
 {

@@ -36,18 +36,30 @@ struct ToolbarButton {
 };
 
 constexpr ToolbarButton toolbarButtons[] = {
-    {windows::ToolbarAction::FirstPage, "Top", ourFrench("Go to the First Page", "Aller à la première page"), QStyle::SP_MediaSkipBackward},
-    {windows::ToolbarAction::PriorPage, "PageUp", ourFrench("Go to the Prior Page", "Aller à la page précédente"), QStyle::SP_MediaSeekBackward},
-    {windows::ToolbarAction::PriorRecord, "Up", ourFrench("Go to the Prior Record", "Aller à l'enregistrement précédent"), QStyle::SP_ArrowUp},
-    {windows::ToolbarAction::Locate, "Locate", ourFrench("Locate record", "Trouver un enregistrement"), QStyle::SP_FileDialogContentsView},
-    {windows::ToolbarAction::NextRecord, "Down", ourFrench("Go to the Next Record", "Aller à l'enregistrement suivant"), QStyle::SP_ArrowDown},
-    {windows::ToolbarAction::NextPage, "PageDown", ourFrench("Go to the Next Page", "Aller à la page suivante"), QStyle::SP_MediaSeekForward},
-    {windows::ToolbarAction::LastPage, "Bottom", ourFrench("Go to the Last Page", "Aller à la dernière page"), QStyle::SP_MediaSkipForward},
-    {windows::ToolbarAction::Select, "Select", ourFrench("Select This Record", "Sélectionner cet enregistrement"), QStyle::SP_DialogApplyButton},
-    {windows::ToolbarAction::Insert, "Insert", ourFrench("Insert a New Record", "Insérer un nouvel enregistrement"), QStyle::SP_FileIcon},
-    {windows::ToolbarAction::Change, "Change", ourFrench("Edit This Record", "Modifier cet enregistrement"), QStyle::SP_FileDialogDetailedView},
-    {windows::ToolbarAction::Delete, "Delete", ourFrench("Delete This Record", "Supprimer cet enregistrement"), QStyle::SP_TrashIcon},
-    {windows::ToolbarAction::History, "History", ourFrench("Previous value", "Valeur précédente"), QStyle::SP_BrowserReload},
+    {windows::ToolbarAction::FirstPage, "Top", ourFrench("Go to the First Page", "Aller à la première page"),
+     QStyle::SP_MediaSkipBackward},
+    {windows::ToolbarAction::PriorPage, "PageUp", ourFrench("Go to the Prior Page", "Aller à la page précédente"),
+     QStyle::SP_MediaSeekBackward},
+    {windows::ToolbarAction::PriorRecord, "Up",
+     ourFrench("Go to the Prior Record", "Aller à l'enregistrement précédent"), QStyle::SP_ArrowUp},
+    {windows::ToolbarAction::Locate, "Locate", ourFrench("Locate record", "Trouver un enregistrement"),
+     QStyle::SP_FileDialogContentsView},
+    {windows::ToolbarAction::NextRecord, "Down", ourFrench("Go to the Next Record", "Aller à l'enregistrement suivant"),
+     QStyle::SP_ArrowDown},
+    {windows::ToolbarAction::NextPage, "PageDown", ourFrench("Go to the Next Page", "Aller à la page suivante"),
+     QStyle::SP_MediaSeekForward},
+    {windows::ToolbarAction::LastPage, "Bottom", ourFrench("Go to the Last Page", "Aller à la dernière page"),
+     QStyle::SP_MediaSkipForward},
+    {windows::ToolbarAction::Select, "Select", ourFrench("Select This Record", "Sélectionner cet enregistrement"),
+     QStyle::SP_DialogApplyButton},
+    {windows::ToolbarAction::Insert, "Insert", ourFrench("Insert a New Record", "Insérer un nouvel enregistrement"),
+     QStyle::SP_FileIcon},
+    {windows::ToolbarAction::Change, "Change", ourFrench("Edit This Record", "Modifier cet enregistrement"),
+     QStyle::SP_FileDialogDetailedView},
+    {windows::ToolbarAction::Delete, "Delete", ourFrench("Delete This Record", "Supprimer cet enregistrement"),
+     QStyle::SP_TrashIcon},
+    {windows::ToolbarAction::History, "History", ourFrench("Previous value", "Valeur précédente"),
+     QStyle::SP_BrowserReload},
     {windows::ToolbarAction::Help, "Help", ourFrench("Get Help", "Obtenir de l'aide"), QStyle::SP_DialogHelpButton},
 };
 
@@ -193,7 +205,8 @@ void MainWindow::showSplash(bool noOperators)
             const auto values = m_globals.get();
             if (auto operators = operatorsOnFile(values.fileNames()); !operators) {
                 const auto& failed = operators.result();
-                m_context.ui.show(recordMessage(messageTable(values.language()), failed.message(), failed.failure().values));
+                m_context.ui.show(
+                    recordMessage(messageTable(values.language()), failed.message(), failed.failure().values));
             } else if (operators->count == 0) {
                 runCommand("?BROWSEOPERATORS");
             }
@@ -270,10 +283,7 @@ void MainWindow::forwardToolbar(int index)
         target->toolbarAction(toolbarButtons[index].action);
 }
 
-void MainWindow::refreshStatus()
-{
-    m_zones[2]->setText(QString::fromStdString(dataDirectoryStatus(m_globals.get())));
-}
+void MainWindow::refreshStatus() { m_zones[2]->setText(QString::fromStdString(dataDirectoryStatus(m_globals.get()))); }
 
 void MainWindow::arrangeIcons()
 {

@@ -20,7 +20,8 @@ namespace nr4::shell {
 class SplashWindow;
 
 // How the frame opens help: the help file it was bound to at start-up and what to show.
-using HelpOpener = std::function<void(DesktopContext&, const std::string& helpFile, CommandKind entry, const std::string& topic)>;
+using HelpOpener
+    = std::function<void(DesktopContext&, const std::string& helpFile, CommandKind entry, const std::string& topic)>;
 
 // The program's main frame: menus, toolbar, status bar and the document
 // windows inside it.

@@ -10,8 +10,8 @@ namespace nr4::shell {
 
 // What a menu item does when chosen.
 enum class CommandKind {
-    Menu,            // opens a submenu
-    Window,          // opens the window registered under the item's name
+    Menu,  // opens a submenu
+    Window,  // opens the window registered under the item's name
     SwitchLanguage,
     PrintSetup,
     Exit,
@@ -31,13 +31,13 @@ enum class CommandKind {
 // start-up text"), its status hint and its command.
 struct MenuItem {
     std::string_view name;
-    std::string_view parent;          // empty for the menu bar
+    std::string_view parent;  // empty for the menu bar
     std::string_view english;
     std::string_view englishAgain;
     std::string_view french;
     std::string_view hint;
     CommandKind kind;
-    int runMode = 0;                  // G:RunMode set just before the window opens
+    int runMode = 0;  // G:RunMode set just before the window opens
     bool separatorBefore = false;
 };
 
@@ -47,7 +47,7 @@ const MenuItem* findMenuItem(std::string_view name);
 struct MenuTextContext {
     Language language = Language::English;
     bool switchedBack = false;  // English after a switch from French
-    bool brand = false;         // G:RavikBrand
+    bool brand = false;  // G:RavikBrand
     int previousTaxYear = 2015;
 };
 

@@ -19,7 +19,8 @@ constexpr std::string_view kClosingFrench = "  Appuyez sur OK pour terminer cett
 class StaticMessageTable final : public MessageTable {
 public:
     StaticMessageTable(Language language, std::span<const MessageEntry> entries)
-        : m_language(language), m_entries(entries)
+        : m_language(language)
+        , m_entries(entries)
     {
     }
 
@@ -101,7 +102,8 @@ constexpr DisplayDefault kDisplayDefaults[] = {
     {"CancelPrvwPartialTitle", "Question"},
     {"CancelPrvwPartialText", "Report Cancellation Requested!||Preview Report generated so far?"},
     {"NoDfltPrtrTitle", "WARNING!"},
-    {"NoDfltPrtrText", "Warning:  No DEFAULT Printer Driver Found!||Printing may not occur correctly (or at all)|without a Default printer assigned.||Use CONTROL PANEL (PRINTERS) to set a|printer as your Default.||Continue with report anyway?"},
+    {"NoDfltPrtrText",
+     "Warning:  No DEFAULT Printer Driver Found!||Printing may not occur correctly (or at all)|without a Default printer assigned.||Use CONTROL PANEL (PRINTERS) to set a|printer as your Default.||Continue with report anyway?"},
     {"NothingToPrvwTitle", "NOTE..."},
     {"NothingToPrvwText", "Nothing to Preview."},
     {"NothingToPrntTitle", "NOTE..."},
@@ -137,10 +139,7 @@ const MessageTable& messageTable(Language language)
     return language == Language::French ? static_cast<const MessageTable&>(french) : english;
 }
 
-void installMessageTable(Language language)
-{
-    g_installed.store(&messageTable(language), std::memory_order_release);
-}
+void installMessageTable(Language language) { g_installed.store(&messageTable(language), std::memory_order_release); }
 
 const MessageTable& installedMessageTable()
 {
@@ -197,8 +196,7 @@ Message legacyMessage(int id, const std::string& fileName, const std::string& er
         return makeMessage(id, MessageKind::Notice, "View Open Error",
                            "Error: (" + errorText
                                + ") attempting to open the current VIEW. Filter and Range Limits ignored.");
-    default:
-        return unknownMessage(Language::English, id);
+    default: return unknownMessage(Language::English, id);
     }
 }
 

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace nr4::settings { class IniFile; }
+namespace nr4::settings {
+class IniFile;
+}
 
 // The record and file messages in English and French, the English-only legacy
 // set of the report procedures, and the report dialog texts. A message is a
@@ -61,8 +63,11 @@ std::string displayStringDefault(const std::string& key);
 // as "WIN.INI" overrides them, else their defaults: every report reads them here.
 class ReportTexts {
 public:
-    ReportTexts() = default;    // the built-in defaults
-    explicit ReportTexts(std::filesystem::path winIni) : m_winIni(std::move(winIni)) {}
+    ReportTexts() = default;  // the built-in defaults
+    explicit ReportTexts(std::filesystem::path winIni)
+        : m_winIni(std::move(winIni))
+    {
+    }
     // The "WIN.INI" of the settings directory that holds settingsFile ("Kestrin.ini").
     static ReportTexts besideSettings(const std::filesystem::path& settingsFile);
     std::string operator()(const std::string& key) const;

@@ -27,7 +27,8 @@ QLineEdit* digitsEntry(QWidget* parent, const char* name, int digits)
     auto* edit = entry(parent, name, digits);
     edit->setMaximumWidth(edit->fontMetrics().averageCharWidth() * (digits + 4));
     edit->setMaxLength(digits);
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]{0,%1}$").arg(digits)), edit));
+    edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]{0,%1}$").arg(digits)), edit));
     return edit;
 }
 

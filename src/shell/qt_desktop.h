@@ -18,10 +18,10 @@ namespace nr4::shell {
 struct DesktopContext {
     Globals& globals;
     ui::Ui& ui;
-    std::filesystem::path settingsDir;                          // "Kestrin.ini", "WIN.INI"
-    std::function<void(QWidget*)> openDocument;                 // shows a window inside the frame
-    std::function<void(const std::string& topic)> showHelp;     // "Operators.htm"
-    std::function<void(const std::string& command)> runCommand; // a menu command by its name, "?BROWSEOPERATORS"
+    std::filesystem::path settingsDir;  // "Kestrin.ini", "WIN.INI"
+    std::function<void(QWidget*)> openDocument;  // shows a window inside the frame
+    std::function<void(const std::string& topic)> showHelp;  // "Operators.htm"
+    std::function<void(const std::string& command)> runCommand;  // a menu command by its name, "?BROWSEOPERATORS"
     std::function<void(const std::string& text)> setStatusZone3;  // data directory or current payer
     std::function<void(const std::string& text)> setStatusZone2 = {};  // type of the current payer's data
 };

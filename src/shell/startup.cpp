@@ -103,7 +103,8 @@ StartupOutcome startUp(const StartupOptions& options)
     out.settingsUnreadable = unreadable;
 
     // Data directory, always with its separator, written back.
-    v.dataPath = store::withTrailingSeparator(kestrin.read("Initialization", "DataPathVANTRO", options.programDir.string()));
+    v.dataPath
+        = store::withTrailingSeparator(kestrin.read("Initialization", "DataPathVANTRO", options.programDir.string()));
     if (!unreadable)
         kestrin.write("Initialization", "DataPathVANTRO", v.dataPath);
     v.fileParent = store::payerFilePath(v.dataPath);

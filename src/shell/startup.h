@@ -13,7 +13,7 @@
 namespace nr4::shell {
 
 struct StartupOptions {
-    std::filesystem::path programDir;   // the current directory at start-up
+    std::filesystem::path programDir;  // the current directory at start-up
     std::filesystem::path settingsDir;  // where "Kestrin.ini" lives
     // Read the saved "Language" and start in it (users expect the language they left).
     bool honourSavedLanguage = true;
@@ -26,8 +26,8 @@ struct StartupOutcome {
     // The operator list opens by itself when 0; none when they could not be
     // counted (a notice says why).
     std::optional<std::int64_t> operatorsOnFile;
-    std::vector<ui::Message> notices;   // to show once the frame is up
-    bool settingsUnreadable = false;    // "Kestrin.ini" could not be read: defaults were taken
+    std::vector<ui::Message> notices;  // to show once the frame is up
+    bool settingsUnreadable = false;  // "Kestrin.ini" could not be read: defaults were taken
 };
 
 // Reads the settings into the process-wide values, writes the data directory

@@ -50,8 +50,14 @@ std::string withTrailingSeparator(std::string path)
     return path;
 }
 
-std::string payerFilePath(const std::string& dataPath) { return withTrailingSeparator(dataPath) + std::string(payerFileName); }
-std::string recipientFilePath(const std::string& dataPath) { return withTrailingSeparator(dataPath) + std::string(recipientFileName); }
+std::string payerFilePath(const std::string& dataPath)
+{
+    return withTrailingSeparator(dataPath) + std::string(payerFileName);
+}
+std::string recipientFilePath(const std::string& dataPath)
+{
+    return withTrailingSeparator(dataPath) + std::string(recipientFileName);
+}
 
 std::filesystem::path pathOf(FileId id, const FileNames& names)
 {

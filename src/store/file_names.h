@@ -61,9 +61,9 @@ inline constexpr std::string_view returnLockFileName = "NR4RCTTAX.LCK";
 // affects only later opens.
 struct FileNames {
     std::filesystem::path programDir;  // G:ProgramDir: the shared files live here
-    std::string fileParent;            // G:FileParent: data directory + "NR4P160.TPS"
-    std::string fileChild;             // G:FileChild
-    std::string previousYearDir;       // the previous year's data directory, with its separator
+    std::string fileParent;  // G:FileParent: data directory + "NR4P160.TPS"
+    std::string fileChild;  // G:FileChild
+    std::string previousYearDir;  // the previous year's data directory, with its separator
     // A copy of payer data names its target files itself, so that the shared
     // names keep pointing at the current data directory; empty: the second
     // handles open fileParent and fileChild.

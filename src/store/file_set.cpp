@@ -134,10 +134,9 @@ records::Result FileSet::openAlone(FileId id, records::OpenMode mode, records::K
     if ((id == FileId::Payer || id == FileId::Recipient || id == FileId::Payer2 || id == FileId::Recipient2)
         && emptyOnDisk(records::pathOnDisk(handle.path()))) {
         if (const auto why = referredTo(id, names))
-            return records::Result::failure(records::Status::NotADatabase, 26,
-                                            {{"File", handle.displayName()},
-                                             {"ErrorText", "the file is empty, but " + *why},
-                                             {"ErrorCode", "47"}});
+            return records::Result::failure(
+                records::Status::NotADatabase, 26,
+                {{"File", handle.displayName()}, {"ErrorText", "the file is empty, but " + *why}, {"ErrorCode", "47"}});
     }
     return handle.open(mode, repair);
 }

@@ -62,10 +62,8 @@ FileSpec payerSpec(std::string_view label, std::string_view prefix, bool withRul
     declaration.fields = payerFields;
     declaration.recordSize = 600;
     declaration.groups = {
-        {"SLIP_NAME", "SLIPNAME_01", "SLIPCOUNTRY_CODE"},
-        {"SLIP_MISC", "YEAR", "MEMO"},
-        {"FED_SUMMARY", "ISESTATEORTRUST", "REMITTERTYPE"},
-        {"SUMMARY_CERTIFICATION", "T1013_CONSENT", "CERTIFYTITLE"},
+        {"SLIP_NAME", "SLIPNAME_01", "SLIPCOUNTRY_CODE"},    {"SLIP_MISC", "YEAR", "MEMO"},
+        {"FED_SUMMARY", "ISESTATEORTRUST", "REMITTERTYPE"},  {"SUMMARY_CERTIFICATION", "T1013_CONSENT", "CERTIFYTITLE"},
         {"PDLOOKUPVALUES", "PDL_SLIPPROV", "PDL_INCCODE02"},
     };
     declaration.keys = {
@@ -99,7 +97,9 @@ FileSpec payerSpec(std::string_view label, std::string_view prefix, bool withRul
             {"PDL_INCCODE01", {}, lookupRow::incomeCode00},
             {"PDL_INCCODE02", {}, lookupRow::incomeCode00},
         };
-        declaration.checks = {required("SLIPNAME_01"), oneOf("REMITTERTYPE", "]1[]2[", "1=Payer, 2=Disbursing agent", "'Payer','Disbursing agent'")};
+        declaration.checks
+            = {required("SLIPNAME_01"),
+               oneOf("REMITTERTYPE", "]1[]2[", "1=Payer, 2=Disbursing agent", "'Payer','Disbursing agent'")};
     }
     return declaration;
 }

@@ -19,10 +19,10 @@ bool accountNumberWellFormed(std::string_view number);
 // Why the electronic return of a year and kind does not take a payer.
 enum class ReturnExclusion {
     None,
-    OtherYear,   // PYR:YEAR is not the return's year
-    NoSlip,      // no recipient has NR4 data (PYR:NUMBERSLIPSNR is 0)
-    OnPaper,     // PYR:FILINGMETHOD below '3'
-    OtherKind,   // PYR:DATAORGAMCXL is not the return's kind
+    OtherYear,  // PYR:YEAR is not the return's year
+    NoSlip,  // no recipient has NR4 data (PYR:NUMBERSLIPSNR is 0)
+    OnPaper,  // PYR:FILINGMETHOD below '3'
+    OtherKind,  // PYR:DATAORGAMCXL is not the return's kind
 };
 
 // The payers the electronic return takes: of its year and kind, filing

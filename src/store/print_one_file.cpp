@@ -6,12 +6,8 @@ namespace {
 using namespace records;
 
 constexpr FieldDef printOneFields[] = {
-    longField("AUTOINC"),
-    longField("USER"),
-    shortField("TAGNUMBER"),
-    longField("PAYERAUTOINC"),
-    textField("NAME", 30),
-    longField("RCPTAUTOINC"),
+    longField("AUTOINC"),      longField("USER"),     shortField("TAGNUMBER"),
+    longField("PAYERAUTOINC"), textField("NAME", 30), longField("RCPTAUTOINC"),
 };
 
 }  // namespace

@@ -39,7 +39,8 @@ constexpr Bilingual boxLabels[4] = {{"Box 16, gross income", "Case 16, revenu br
                                     {"Box 27, tax withheld", "Case 27, impôt retenu"}};
 
 constexpr Bilingual blankText{"Required, but blank.", "Obligatoire, mais vide."};
-constexpr Bilingual recipientTypeText{"Must be 1 to 5 (now \"%Value\").", "Doit être de 1 à 5 (actuellement « %Value »)."};
+constexpr Bilingual recipientTypeText{"Must be 1 to 5 (now \"%Value\").",
+                                      "Doit être de 1 à 5 (actuellement « %Value »)."};
 constexpr Bilingual canadaTaxCountryText{"A non-resident's tax country cannot be Canada.",
                                          "Le pays de résidence d'un non-résident ne peut être le Canada."};
 constexpr Bilingual negativeText{"Negative amount (%Value): it cannot be filed.",
@@ -55,25 +56,28 @@ constexpr Bilingual noAmountText{"The recipient is marked as having a slip but h
                                  "Le bénéficiaire est marqué comme ayant un feuillet, mais n'a aucun montant."};
 
 // Lookup topics 2 and 3.
-constexpr std::array<std::string_view, 13> canadianProvinces = {"AB", "BC", "MB", "NB", "NL", "NS", "NT",
-                                                                "NU", "ON", "PE", "QC", "SK", "YT"};
-constexpr std::array<std::string_view, 56> unitedStatesStates = {
-    "AK", "AL", "AR", "AS", "AZ", "CA", "CO", "CT", "DC", "DE", "FL", "GA", "GU", "HI", "IA", "ID", "IL", "IN", "KS",
-    "KY", "LA", "MA", "MD", "ME", "MI", "MN", "MO", "MP", "MS", "MT", "NC", "ND", "NE", "NH", "NJ", "NM", "NV", "NY",
-    "OH", "OK", "OR", "PA", "PR", "RI", "SC", "SD", "TN", "TX", "UT", "VA", "VI", "VT", "WA", "WI", "WV", "WY"};
+constexpr std::array<std::string_view, 13> canadianProvinces
+    = {"AB", "BC", "MB", "NB", "NL", "NS", "NT", "NU", "ON", "PE", "QC", "SK", "YT"};
+constexpr std::array<std::string_view, 56> unitedStatesStates
+    = {"AK", "AL", "AR", "AS", "AZ", "CA", "CO", "CT", "DC", "DE", "FL", "GA", "GU", "HI", "IA", "ID", "IL", "IN", "KS",
+       "KY", "LA", "MA", "MD", "ME", "MI", "MN", "MO", "MP", "MS", "MT", "NC", "ND", "NE", "NH", "NJ", "NM", "NV", "NY",
+       "OH", "OK", "OR", "PA", "PR", "RI", "SC", "SD", "TN", "TX", "UT", "VA", "VI", "VT", "WA", "WI", "WV", "WY"};
 
-template <std::size_t N>
-bool among(const std::array<std::string_view, N>& list, std::string_view code)
+template <std::size_t N> bool among(const std::array<std::string_view, N>& list, std::string_view code)
 {
     return std::find(list.begin(), list.end(), code) != list.end();
 }
 
-std::string_view code3(std::string_view code) { return text::trimBlanks(code.substr(0, std::min<std::size_t>(3, code.size()))); }
+std::string_view code3(std::string_view code)
+{
+    return text::trimBlanks(code.substr(0, std::min<std::size_t>(3, code.size())));
+}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
 
-void add(std::vector<Finding>& findings, bool warning, int field, Bilingual label, Bilingual what, std::string value = {})
+void add(std::vector<Finding>& findings, bool warning, int field, Bilingual label, Bilingual what,
+         std::string value = {})
 {
     findings.push_back({warning, field, label, what, std::move(value)});
 }
@@ -129,28 +133,35 @@ void checkAddress(std::string_view country, std::string_view province, std::stri
         if (!isCanadianProvince(prov))
             add(findings, false, provinceField, provinceLabel, provinceText, prov);
         if (!validCanadianPostalCode(postalCode))
-            add(findings, false, postalCodeField, postalCodeLabel, postalCodeText, std::string(text::trimBlanks(postalCode)));
+            add(findings, false, postalCodeField, postalCodeLabel, postalCodeText,
+                std::string(text::trimBlanks(postalCode)));
     } else if (country == "USA" && !isUnitedStatesState(prov)) {
         add(findings, false, provinceField, provinceLabel, stateText, prov);
     }
 }
 
 RecipientRules::RecipientRules(const records::FileDef& d)
-    : m_printNr(d.requiredFieldIndex("PRINT_NR")), m_autoInc(d.requiredFieldIndex("AUTOINC"))
-    , m_name01(d.requiredFieldIndex("NAME_01")), m_userId(d.requiredFieldIndex("USER_ID"))
-    , m_rcptType(d.requiredFieldIndex("RCPTTYPE")), m_surname1(d.requiredFieldIndex("SURNAME_1"))
-    , m_surname2(d.requiredFieldIndex("SURNAME_2")), m_country(d.requiredFieldIndex("COUNTRY_CODE"))
-    , m_taxCountry(d.requiredFieldIndex("TAXCOUNTRYCODE")), m_foreignSin(d.requiredFieldIndex("FOREIGNSIN"))
-    , m_prov(d.requiredFieldIndex("PROV")), m_pcode(d.requiredFieldIndex("PCODE"))
-    , m_amount{d.requiredFieldIndex(boxFields[0]), d.requiredFieldIndex(boxFields[1]), d.requiredFieldIndex(boxFields[2]),
-               d.requiredFieldIndex(boxFields[3])}
+    : m_printNr(d.requiredFieldIndex("PRINT_NR"))
+    , m_autoInc(d.requiredFieldIndex("AUTOINC"))
+    , m_name01(d.requiredFieldIndex("NAME_01"))
+    , m_userId(d.requiredFieldIndex("USER_ID"))
+    , m_rcptType(d.requiredFieldIndex("RCPTTYPE"))
+    , m_surname1(d.requiredFieldIndex("SURNAME_1"))
+    , m_surname2(d.requiredFieldIndex("SURNAME_2"))
+    , m_country(d.requiredFieldIndex("COUNTRY_CODE"))
+    , m_taxCountry(d.requiredFieldIndex("TAXCOUNTRYCODE"))
+    , m_foreignSin(d.requiredFieldIndex("FOREIGNSIN"))
+    , m_prov(d.requiredFieldIndex("PROV"))
+    , m_pcode(d.requiredFieldIndex("PCODE"))
+    , m_amount{d.requiredFieldIndex(boxFields[0]), d.requiredFieldIndex(boxFields[1]),
+               d.requiredFieldIndex(boxFields[2]), d.requiredFieldIndex(boxFields[3])}
 {
 }
 
 std::vector<int> RecipientRules::fieldsRead() const
 {
-    return {m_printNr, m_autoInc, m_name01, m_userId, m_rcptType, m_surname1, m_surname2, m_country, m_taxCountry,
-            m_foreignSin, m_prov, m_pcode, m_amount[0], m_amount[1], m_amount[2], m_amount[3]};
+    return {m_printNr,    m_autoInc,    m_name01, m_userId, m_rcptType,  m_surname1,  m_surname2,  m_country,
+            m_taxCountry, m_foreignSin, m_prov,   m_pcode,  m_amount[0], m_amount[1], m_amount[2], m_amount[3]};
 }
 
 void RecipientRules::check(const records::Record& e, std::vector<Finding>& findings) const

@@ -30,9 +30,9 @@ struct Bilingual {
 
 struct Finding {
     bool warning = false;
-    int field = -1;          // the field at fault; -1 for the record as a whole
-    Bilingual label;         // how the field is named to the user
-    Bilingual what;          // what is wrong; %Value stands for value
+    int field = -1;  // the field at fault; -1 for the record as a whole
+    Bilingual label;  // how the field is named to the user
+    Bilingual what;  // what is wrong; %Value stands for value
     std::string value;
 };
 

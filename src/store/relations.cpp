@@ -14,26 +14,33 @@ using records::RelationDef;
 
 const RelationDef& payerRecipients()
 {
-    static const RelationDef r{&payerDef(), &recipientDef(), "KeyPayer", {{"AUTOINC", "PAYERAUTOINC"}},
+    static const RelationDef r{&payerDef(),          &recipientDef(),        "KeyPayer", {{"AUTOINC", "PAYERAUTOINC"}},
                                RelationAction::None, RelationAction::Cascade};
     return r;
 }
 
 const std::vector<const RelationDef*>& allRelations()
 {
-    static const RelationDef tagSetTags{&tagSetDef(), &tagFileDef(), "PtrKey", {{"USR", "USR"}, {"TBL", "TBL"}},
-                                        RelationAction::Cascade, RelationAction::Cascade};
-    static const RelationDef tagSetPositions{&tagSetDef(), &tagFilePosDef(), "ValKey", {{"USR", "USR"}, {"TBL", "TBL"}},
-                                             RelationAction::Cascade, RelationAction::Cascade};
-    static const RelationDef tagPayer{&tagFileDef(), &payerDef(), "KeyAutoInc", {{"PAYERAUTOINC", "AUTOINC"}},
+    static const RelationDef tagSetTags{
+        &tagSetDef(),           &tagFileDef(), "PtrKey", {{"USR", "USR"}, {"TBL", "TBL"}}, RelationAction::Cascade,
+        RelationAction::Cascade};
+    static const RelationDef tagSetPositions{
+        &tagSetDef(),           &tagFilePosDef(), "ValKey", {{"USR", "USR"}, {"TBL", "TBL"}}, RelationAction::Cascade,
+        RelationAction::Cascade};
+    static const RelationDef tagPayer{&tagFileDef(),        &payerDef(),
+                                      "KeyAutoInc",         {{"PAYERAUTOINC", "AUTOINC"}},
                                       RelationAction::None, RelationAction::None};
-    static const RelationDef tagRecipient{&tagFileDef(), &recipientDef(), "KeyAutoInc", {},
+    static const RelationDef tagRecipient{&tagFileDef(),        &recipientDef(),     "KeyAutoInc", {},
                                           RelationAction::None, RelationAction::None};
-    static const RelationDef queuedRecipient{&printOneDef(), &recipientDef(), "KeyName",
-                                             {{"PAYERAUTOINC", "PAYERAUTOINC"}, {"NAME", "NAME_01"}, {"RCPTAUTOINC", "AUTOINC"}},
-                                             RelationAction::None, RelationAction::None};
-    static const std::vector<const RelationDef*> all{&payerRecipients(), &tagSetTags, &tagSetPositions,
-                                                     &tagPayer, &tagRecipient, &queuedRecipient};
+    static const RelationDef queuedRecipient{
+        &printOneDef(),
+        &recipientDef(),
+        "KeyName",
+        {{"PAYERAUTOINC", "PAYERAUTOINC"}, {"NAME", "NAME_01"}, {"RCPTAUTOINC", "AUTOINC"}},
+        RelationAction::None,
+        RelationAction::None};
+    static const std::vector<const RelationDef*> all{&payerRecipients(), &tagSetTags,   &tagSetPositions,
+                                                     &tagPayer,          &tagRecipient, &queuedRecipient};
     return all;
 }
 

@@ -6,12 +6,8 @@ namespace {
 using namespace records;
 
 constexpr FieldDef tagFileFields[] = {
-    longField("USR"),
-    shortField("TBL"),
-    longField("PTR"),
-    textField("VAL", 10),
-    longField("PAYERAUTOINC"),
-    textField("SUMNAME", 47),
+    longField("USR"),     shortField("TBL"),         longField("PTR"),
+    textField("VAL", 10), longField("PAYERAUTOINC"), textField("SUMNAME", 47),
 };
 
 }  // namespace

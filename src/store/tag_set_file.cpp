@@ -6,12 +6,8 @@ namespace {
 using namespace records;
 
 constexpr FieldDef tagSetFields[] = {
-    shortField("TBL"),
-    longField("USR"),
-    textField("SOURCE", 50),
-    longField("DATE"),
-    longField("COUNT"),
-    textField("DESCRIPTION", 250),
+    shortField("TBL"), longField("USR"),   textField("SOURCE", 50),
+    longField("DATE"), longField("COUNT"), textField("DESCRIPTION", 250),
 };
 
 }  // namespace

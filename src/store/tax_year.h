@@ -35,7 +35,10 @@ public:
     friend constexpr bool operator==(TaxYear a, TaxYear b) { return a.m_year == b.m_year; }
 
 private:
-    constexpr explicit TaxYear(int year) : m_year(year) {}
+    constexpr explicit TaxYear(int year)
+        : m_year(year)
+    {
+    }
     int m_year;
 };
 

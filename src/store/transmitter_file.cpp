@@ -63,10 +63,8 @@ const FileDef& transmitterDef()
         declaration.fields = transmitterFields;
         declaration.recordSize = 380;
         declaration.groups = {
-            {"SENDER", "NAME01", "LANGUAGEISFRENCH"},
-            {"FEDERAL", "FEDMMNUMBER", "FEDTRANSMITTERTYPE"},
-            {"QUEBEC", "QUENPNUMBER", "QUERELEVESOURCE"},
-            {"SERIALNUMBERS", "SERIAL_R1_LASER", "SERIAL_R31_MFILE"},
+            {"SENDER", "NAME01", "LANGUAGEISFRENCH"},      {"FEDERAL", "FEDMMNUMBER", "FEDTRANSMITTERTYPE"},
+            {"QUEBEC", "QUENPNUMBER", "QUERELEVESOURCE"},  {"SERIALNUMBERS", "SERIAL_R1_LASER", "SERIAL_R31_MFILE"},
             {"PDLOOKUPVALUES", "PDL_PROV", "PDL_COUNTRY"},
         };
         declaration.keys = {{"KeyAutoInc", {"AUTOINC"}, true, true, true}};

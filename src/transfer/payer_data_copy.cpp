@@ -28,11 +28,13 @@ constexpr Text chooseFolder{"Choose a data directory", "Choisir un répertoire d
 constexpr Text progressTitle{"Processing Records"};
 
 constexpr Text operatorTitle{"Operator Required", "Opérateur requis"};
-constexpr Text operatorText{"Before you can proceed, you|must select an operator name.|See menu item  Browse -- Operator.",
-                            "Avant de continuer, vous|devez choisir un nom d'opérateur.|Voir le point du menu Parcourir -- Opérateurs."};
+constexpr Text operatorText{
+    "Before you can proceed, you|must select an operator name.|See menu item  Browse -- Operator.",
+    "Avant de continuer, vous|devez choisir un nom d'opérateur.|Voir le point du menu Parcourir -- Opérateurs."};
 constexpr Text sameTitle{"From = To", "De = À"};
-constexpr Text sameText{"The directories are identical.|This will duplicate existing data in the same directory.|Is this what you want?",
-                        "Les répertoires sont identiques.|Ceci fera un double des données actuelles|dans le même répertoire. Est-ce que vous le souhaitez?"};
+constexpr Text sameText{
+    "The directories are identical.|This will duplicate existing data in the same directory.|Is this what you want?",
+    "Les répertoires sont identiques.|Ceci fera un double des données actuelles|dans le même répertoire. Est-ce que vous le souhaitez?"};
 
 std::string trimRight(std::string s)
 {
@@ -69,7 +71,8 @@ TransferOutcome copyPayerData(const PayerCopyRequest& request, ui::Progress* pro
     names.copyToParent = request.files.toParent;
     names.copyToChild = request.files.toChild;
     store::FileSet files([names] { return names; });
-    if (records::Result r = sourceFilesPresent(store::payerDef(), request.files.fromParent, request.files.fromChild); !r) {
+    if (records::Result r = sourceFilesPresent(store::payerDef(), request.files.fromParent, request.files.fromChild);
+        !r) {
         TransferOutcome outcome;
         outcome.failure = r;
         return outcome;
@@ -156,12 +159,14 @@ std::optional<CopyFiles> CopyDirsSession::continueStep()
         return std::nullopt;
     }
     // Compared as text: directories that differ in letter case are others.
-    if (store::withTrailingSeparator(to) == store::withTrailingSeparator(from) && !m_ui.ask(fromEqualsToQuestion(m_language)))
+    if (store::withTrailingSeparator(to) == store::withTrailingSeparator(from)
+        && !m_ui.ask(fromEqualsToQuestion(m_language)))
         return std::nullopt;
     return copyFilesOf(from, to);
 }
 
-void transferWinData(shell::Globals& globals, ui::Ui& ui, const RunCopyDirsWindow& runWindow, const PayerSelection& selectPayers)
+void transferWinData(shell::Globals& globals, ui::Ui& ui, const RunCopyDirsWindow& runWindow,
+                     const PayerSelection& selectPayers)
 {
     const auto g = globals.get();
     const Language language = g.language();
@@ -181,9 +186,11 @@ void transferWinData(shell::Globals& globals, ui::Ui& ui, const RunCopyDirsWindo
     request.programDir = g.programDir;
     request.payerIds = *payers;
     TransferOutcome outcome;
-    ui.runJob(session.texts().progressTitle, [&](ui::Progress& progress) { outcome = copyPayerData(request, &progress); });
+    ui.runJob(session.texts().progressTitle,
+              [&](ui::Progress& progress) { outcome = copyPayerData(request, &progress); });
     if (!outcome.failure)
-        ui.show(shell::recordMessage(shell::messageTable(language), outcome.failure.message(), outcome.failure.failure().values));
+        ui.show(shell::recordMessage(shell::messageTable(language), outcome.failure.message(),
+                                     outcome.failure.failure().values));
 }
 
 }  // namespace nr4::transfer

@@ -36,7 +36,7 @@ CopyFiles copyFilesOf(const std::string& fromDir, const std::string& toDir);
 struct PayerCopyRequest {
     CopyFiles files;
     std::filesystem::path programDir;
-    std::vector<std::int64_t> payerIds;   // in the order to copy
+    std::vector<std::int64_t> payerIds;  // in the order to copy
     std::chrono::milliseconds commitEvery = groupedCommits;
 };
 
@@ -99,11 +99,12 @@ private:
 // The payer selection of job 101 on the from directory's payer file: the
 // payers chosen in TF_:PayerKey order, or nothing when cancelled or empty.
 using RunCopyDirsWindow = std::function<std::optional<CopyFiles>(CopyDirsSession&)>;
-using PayerSelection =
-    std::function<std::optional<std::vector<std::int64_t>>(const CopyFiles& files, bool preselectCurrent)>;
+using PayerSelection
+    = std::function<std::optional<std::vector<std::int64_t>>(const CopyFiles& files, bool preselectCurrent)>;
 
 // TransferWinData. Whatever the end, the shared file names and the current
 // payer are as they were.
-void transferWinData(shell::Globals& globals, ui::Ui& ui, const RunCopyDirsWindow& runWindow, const PayerSelection& selectPayers);
+void transferWinData(shell::Globals& globals, ui::Ui& ui, const RunCopyDirsWindow& runWindow,
+                     const PayerSelection& selectPayers);
 
 }  // namespace nr4::transfer

@@ -93,7 +93,9 @@ Result copyOne(RecordFile& sourcePayers, RecordFile& sourceRecipients, RecordFil
     from.clear();
     from.setNumber("PAYERAUTOINC", sourceId);
     RecordFile::Copied copied;
-    if (Result r = targetRecipients.appendCopies(sourceRecipients, sourceRecipients.def().keyIndex("KeyPayer"), 1, with, copied); !r)
+    if (Result r
+        = targetRecipients.appendCopies(sourceRecipients, sourceRecipients.def().keyIndex("KeyPayer"), 1, with, copied);
+        !r)
         return r;
     recipients += copied.records;
     const std::int64_t copiedOnFile = copied.records;
@@ -142,7 +144,8 @@ records::Result sourceFilesPresent(const records::FileDef& payerDef, const std::
         return std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) > 0 && !ec;
     };
     auto missing = [](const std::string& name) {
-        return Result::failure(Status::FileMissing, 26, {{"File", name}, {"ErrorText", "File Not Found"}, {"ErrorCode", "2"}});
+        return Result::failure(Status::FileMissing, 26,
+                               {{"File", name}, {"ErrorText", "File Not Found"}, {"ErrorCode", "2"}});
     };
     if (!present(payerFile))
         return missing(payerFile);
@@ -168,8 +171,9 @@ records::Result payerIdsByName(store::FileSet& files, FileId payers, std::vector
     return collectIds(files, payers, "KeySumName", ids);
 }
 
-TransferOutcome transferPayers(store::FileSet& files, const TransferPlan& plan, const std::vector<std::int64_t>& payerIds,
-                               const CopyRules& rules, ui::Progress* progress)
+TransferOutcome transferPayers(store::FileSet& files, const TransferPlan& plan,
+                               const std::vector<std::int64_t>& payerIds, const CopyRules& rules,
+                               ui::Progress* progress)
 {
     TransferOutcome outcome;
     const long long total = static_cast<long long>(payerIds.size());

@@ -57,10 +57,10 @@ struct TransferPlan {
 inline constexpr std::chrono::milliseconds groupedCommits{250};
 
 struct TransferOutcome {
-    long payers = 0;                 // payers copied (committed)
-    long long recipients = 0;        // recipients copied with them
-    bool cancelled = false;          // stopped between payers by Cancel
-    records::Result failure;         // what stopped the copy, if anything
+    long payers = 0;  // payers copied (committed)
+    long long recipients = 0;  // recipients copied with them
+    bool cancelled = false;  // stopped between payers by Cancel
+    records::Result failure;  // what stopped the copy, if anything
     // Ids of the copied payers in the target, in the order copied.
     std::vector<std::int64_t> newPayerIds;
 };
@@ -72,8 +72,9 @@ std::string percentCompleted(long long done, long long total);
 // Opens the four files of plan in files (the target files created when
 // missing, the source files as their rules say) and closes them at the end.
 // Progress may be null; its Cancel is seen between payers.
-TransferOutcome transferPayers(store::FileSet& files, const TransferPlan& plan, const std::vector<std::int64_t>& payerIds,
-                               const CopyRules& rules, ui::Progress* progress);
+TransferOutcome transferPayers(store::FileSet& files, const TransferPlan& plan,
+                               const std::vector<std::int64_t>& payerIds, const CopyRules& rules,
+                               ui::Progress* progress);
 
 // Success when both files a transfer reads from are there with something in
 // them; else the file-not-found failure of the first that is not. Opening

@@ -27,7 +27,8 @@ constexpr Text yearStart{"  Set tax year ", "  Régler l'année imposable "};
 constexpr Text yearMiddle{" and prior to ", " et avant à "};
 constexpr Text moneyStart{"  Set ", "  Régler données financières "};
 constexpr Text moneyEnd{" and prior financial data to zero?", " et avant à zéro?"};
-constexpr Text deleteStart{"  Delete recipients with no ", "  Supprimer bénéficiaires n'ayant aucune donnée financière "};
+constexpr Text deleteStart{"  Delete recipients with no ",
+                           "  Supprimer bénéficiaires n'ayant aucune donnée financière "};
 constexpr Text deleteEnd{" financial data?", "?"};
 constexpr Text fromPrompt{"&From", "&De"};
 constexpr Text toPrompt{"&To", "&À"};
@@ -142,8 +143,9 @@ TransferOutcome importPriorYear(const PriorImportRequest& request, ui::Progress*
     store::FileSet files([names] { return names; });
     TransferOutcome outcome;
     // Last year's files are read, never created.
-    if (records::Result r = sourceFilesPresent(store::payer2015Def(), request.fromDir + std::string(store::previousPayerFileName),
-                                               request.fromDir + std::string(store::previousRecipientFileName));
+    if (records::Result r
+        = sourceFilesPresent(store::payer2015Def(), request.fromDir + std::string(store::previousPayerFileName),
+                             request.fromDir + std::string(store::previousRecipientFileName));
         !r) {
         outcome.failure = r;
         return outcome;
@@ -183,7 +185,8 @@ ui::Message noDataAvailableMessage(Language l)
 
 ui::Message priorPathNotSavedMessage(Language l, const fs::path& iniFile)
 {
-    return ui::notice(notSavedTitle.in(l), notSavedText.in(l) + iniFile.string() + notSavedTail.in(l), ui::Beep::Exclamation);
+    return ui::notice(notSavedTitle.in(l), notSavedText.in(l) + iniFile.string() + notSavedTail.in(l),
+                      ui::Beep::Exclamation);
 }
 
 std::string importSummary(const TransferOutcome& outcome)
@@ -237,7 +240,8 @@ bool PriorImportSession::continueStep()
     return true;
 }
 
-void transferOldWinData(shell::Globals& globals, ui::Ui& ui, const fs::path& settingsDir, const RunPriorImportWindow& runWindow)
+void transferOldWinData(shell::Globals& globals, ui::Ui& ui, const fs::path& settingsDir,
+                        const RunPriorImportWindow& runWindow)
 {
     PriorImportSession session(globals, ui, settingsDir);
     if (!runWindow(session))
@@ -259,7 +263,8 @@ void transferOldWinData(shell::Globals& globals, ui::Ui& ui, const fs::path& set
     // The mode is left holding the year option.
     globals.update([&](shell::GlobalValues& v) { v.runMode = request.options.year ? 1 : 0; });
     if (!outcome.failure)
-        ui.show(shell::recordMessage(shell::messageTable(language), outcome.failure.message(), outcome.failure.failure().values));
+        ui.show(shell::recordMessage(shell::messageTable(language), outcome.failure.message(),
+                                     outcome.failure.failure().values));
 }
 
 }  // namespace nr4::transfer

@@ -20,8 +20,8 @@ class Ui;
 namespace nr4::transfer {
 
 struct PriorImportOptions {
-    bool year = true;         // payers of a year before the current one get the current year
-    bool money = true;        // amounts become zero
+    bool year = true;  // payers of a year before the current one get the current year
+    bool money = true;  // amounts become zero
     bool deleteEmpty = true;  // recipients without amounts last year are left out
 };
 
@@ -42,9 +42,9 @@ int payerYear(std::string_view yearText);
 CopyRules priorImportRules(const PriorImportOptions& options, int currentYear);
 
 struct PriorImportRequest {
-    std::string fromDir;                 // holds "NR4P150.TPS" and "NR4C150.TPS"; ends with its separator
-    std::string toParent;                // the current data directory's payer file
-    std::string toChild;                 // and recipient file
+    std::string fromDir;  // holds "NR4P150.TPS" and "NR4C150.TPS"; ends with its separator
+    std::string toParent;  // the current data directory's payer file
+    std::string toChild;  // and recipient file
     std::filesystem::path programDir;
     PriorImportOptions options;
     int currentYear = 2016;

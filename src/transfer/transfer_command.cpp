@@ -20,7 +20,9 @@ namespace {
 
 std::string failureLine(const records::Result& failure)
 {
-    return "nr4: " + ui::messageLine(shell::recordMessage(shell::messageTable(Language::English), failure.message(), failure.failure().values));
+    return "nr4: "
+        + ui::messageLine(shell::recordMessage(shell::messageTable(Language::English), failure.message(),
+                                               failure.failure().values));
 }
 
 bool parseIds(const std::string& text, std::vector<std::int64_t>& ids)
@@ -59,25 +61,23 @@ std::string noDataLine(const std::string& dir)
     return "nr4: " + ui::messageLine(noDataAvailableMessage(Language::English)) + " (" + dir + ")";
 }
 
-const char* importHelp =
-    "Usage: nr4 import-prior DIR [--keep-year] [--keep-amounts] [--keep-empty]\n"
-    "\n"
-    "Copies every payer of last year's files in DIR (\"NR4P150.TPS\", \"NR4C150.TPS\")\n"
-    "with its recipients into the data directory named in \"Kestrin.ini\", under new ids.\n"
-    "By default payers of an earlier year move to the current tax year, last year's\n"
-    "amounts become zero and recipients without amounts are left out:\n"
-    "  --keep-year      move earlier payers to the previous tax year only\n"
-    "  --keep-amounts   keep the amounts of payers and recipients\n"
-    "  --keep-empty     copy recipients without amounts too\n";
+const char* importHelp = "Usage: nr4 import-prior DIR [--keep-year] [--keep-amounts] [--keep-empty]\n"
+                         "\n"
+                         "Copies every payer of last year's files in DIR (\"NR4P150.TPS\", \"NR4C150.TPS\")\n"
+                         "with its recipients into the data directory named in \"Kestrin.ini\", under new ids.\n"
+                         "By default payers of an earlier year move to the current tax year, last year's\n"
+                         "amounts become zero and recipients without amounts are left out:\n"
+                         "  --keep-year      move earlier payers to the previous tax year only\n"
+                         "  --keep-amounts   keep the amounts of payers and recipients\n"
+                         "  --keep-empty     copy recipients without amounts too\n";
 
-const char* copyHelp =
-    "Usage: nr4 copy FROM TO --payers all|ID[,ID...] [--duplicate]\n"
-    "\n"
-    "Copies the payers named, each with all of its recipients, from the data directory\n"
-    "FROM into the data directory TO, under new ids; FROM is not changed.\n"
-    "  --payers all     every payer of FROM, in name order\n"
-    "  --payers 3,7     the payers with these ids, in this order\n"
-    "  --duplicate      FROM and TO are the same directory: copy the payers beside themselves\n";
+const char* copyHelp = "Usage: nr4 copy FROM TO --payers all|ID[,ID...] [--duplicate]\n"
+                       "\n"
+                       "Copies the payers named, each with all of its recipients, from the data directory\n"
+                       "FROM into the data directory TO, under new ids; FROM is not changed.\n"
+                       "  --payers all     every payer of FROM, in name order\n"
+                       "  --payers 3,7     the payers with these ids, in this order\n"
+                       "  --duplicate      FROM and TO are the same directory: copy the payers beside themselves\n";
 
 int runImportPrior(cli::Invocation& call)
 {
@@ -147,7 +147,8 @@ int runCopy(cli::Invocation& call)
         return cli::usageError(call.err, "copy", error);
 
     if (sameDirectory(from, to) && !parser.isSet(duplicate)) {
-        call.err << "nr4: " << ui::messageLine(fromEqualsToQuestion(Language::English)) << " (give --duplicate to copy all the same)\n";
+        call.err << "nr4: " << ui::messageLine(fromEqualsToQuestion(Language::English))
+                 << " (give --duplicate to copy all the same)\n";
         return cli::stopped;
     }
     PayerCopyRequest request;
@@ -197,4 +198,3 @@ cli::Command copyCommand()
 }
 
 }  // namespace nr4::transfer
-

@@ -52,8 +52,7 @@ QPushButton* button(QWidget* parent, const char* name, const std::string& text)
 }
 
 // Waits, serving the other windows, until the window says how it ended.
-template <typename Window>
-bool runInFrame(shell::DesktopContext& ctx, Window* window)
+template <typename Window> bool runInFrame(shell::DesktopContext& ctx, Window* window)
 {
     bool continued = false;
     QEventLoop loop;
@@ -204,11 +203,13 @@ CopyDirsWindow::CopyDirsWindow(shell::DesktopContext& ctx, CopyDirsSession& sess
     buttons->addWidget(m_continue);
     buttons->addWidget(m_cancel);
     layout->addLayout(buttons);
-    setTabOrder(m_browseFrom, m_browseTo);
+    // Tab reads the window as it is laid out; the focus opens in the first entry.
+    setTabOrder(m_from, m_browseFrom);
+    setTabOrder(m_browseFrom, m_to);
+    setTabOrder(m_to, m_browseTo);
     setTabOrder(m_browseTo, m_continue);
     setTabOrder(m_continue, m_cancel);
-    setTabOrder(m_cancel, m_from);
-    setTabOrder(m_from, m_to);
+    m_from->setFocus();
 
     connect(m_browseFrom, &QPushButton::clicked, this, [this] {
         takeEntries();
@@ -299,7 +300,8 @@ void runCopyPayerData(shell::DesktopContext& ctx)
             return files;
         },
         [&ctx](const CopyFiles& files, bool preselect) -> std::optional<std::vector<std::int64_t>> {
-            auto chosen = selection::tagPayersIn(ctx, selection::job::transferData, preselect, files.fromParent, files.fromChild);
+            auto chosen = selection::tagPayersIn(ctx, selection::job::transferData, preselect, files.fromParent,
+                                                 files.fromChild);
             if (!chosen)
                 return std::nullopt;
             return chosen->payers;

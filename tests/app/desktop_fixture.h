@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -48,7 +50,8 @@ public:
             std::filesystem::copy_file(std::filesystem::path(NR4_LOOKUP_DIR) / name, startup / name);
         const auto demo = demo::writeDemoData(startup.path(), 3, 12);
         EXPECT_TRUE(demo.ok) << demo.error;
-        settings::IniFile(settings / "Kestrin.ini").write("Global", "Language", language == Language::French ? "1" : "0");
+        settings::IniFile(settings / "Kestrin.ini")
+            .write("Global", "Language", language == Language::French ? "1" : "0");
         const auto started = shell::startUp({startup.path(), settings.path()});
         globals.update([&](shell::GlobalValues& v) {
             v = started.values;
@@ -102,7 +105,8 @@ public:
     {
         int n = 0;
         for (auto* sub : documents()->subWindowList()) {
-            const std::string place = scenario + "/" + std::to_string(n++) + ":" + sub->widget()->metaObject()->className();
+            const std::string place
+                = scenario + "/" + std::to_string(n++) + ":" + sub->widget()->metaObject()->className();
             collectTexts(sub->widget(), place, texts);
             for (auto& clash : accessKeyClashes(sub->widget(), place))
                 clashes.push_back(clash);
@@ -135,6 +139,63 @@ public:
         closeAll();
     }
 
+    // A window of the program open now, by its object name or class name.
+    QWidget* window(const std::string& name) const
+    {
+        auto named = [&](QWidget* w) {
+            return w && w->isVisible() && (w->objectName().toStdString() == name || w->inherits(name.c_str()));
+        };
+        for (auto* sub : documents()->subWindowList())
+            if (named(sub->widget()))
+                return sub->widget();
+        for (auto* top : QApplication::topLevelWidgets())
+            if (top != frame.get() && named(top))
+                return top;
+        return nullptr;
+    }
+
+    // A command whose windows follow one another, each waiting in an event loop
+    // of its own: every window named in steps is collected when it shows, then
+    // answered by its step, so that the chain moves on or ends.
+    struct Step {
+        std::string window;
+        std::function<void(QWidget*)> answer;
+    };
+    void chain(const std::string& scenario, const std::function<void()>& start, const std::vector<Step>& steps)
+    {
+        std::size_t next = 0;
+        bool started = false;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (next >= steps.size())
+                return;
+            if (clock.elapsed() > 20000) {
+                ADD_FAILURE() << scenario << ": " << steps[next].window << " never opened";
+                next = steps.size();
+                closeAll();
+                return;
+            }
+            QWidget* w = window(steps[next].window);
+            if (!w)
+                return;
+            harvest(scenario + "/" + std::to_string(next));
+            steps[next++].answer(w);
+        });
+        poll.start();
+        QTimer::singleShot(0, [&] {
+            start();
+            started = true;
+        });
+        while ((!started || next < steps.size()) && clock.elapsed() < 25000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        poll.stop();
+        QApplication::processEvents();
+        closeAll();
+    }
+
     TempDir startup;
     TempDir settings;
     shell::Globals globals;
@@ -144,6 +205,5 @@ public:
     Texts texts;
     std::vector<std::string> clashes;
 };
-
 
 }  // namespace nr4::testing

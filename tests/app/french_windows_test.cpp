@@ -3,6 +3,8 @@
 // half translated.
 #include "app/desktop_fixture.h"
 #include "filing/revcan_options_window.h"
+#include "forms/printer_copies_window.h"
+#include "interchange/import_window.h"
 #include "selection/tag_payers_window.h"
 #include "selection/tag_recipients_window.h"
 #include "maintenance/payer_totals_window.h"
@@ -22,7 +24,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -37,6 +41,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -51,13 +56,31 @@ namespace fs = std::filesystem;
 
 std::string str(const QString& s) { return s.toStdString(); }
 
-
 // Words that are the same in both languages, and what is not ours to translate.
 const std::set<std::string> sameInBothLanguages = {
-    "OK", "&OK", "NR4", "Province", "Original", "Description", "&Description", "Laser", "MM", "NP", "Internet",
-    "&Index", "Type", "NAS", "SIN", "Total", "Code", "Date", "&Cascade", "&Internet",
+    "OK",
+    "&OK",
+    "NR4",
+    "Province",
+    "Original",
+    "Description",
+    "&Description",
+    "Laser",
+    "MM",
+    "NP",
+    "Internet",
+    "&Index",
+    "Type",
+    "NAS",
+    "SIN",
+    "Total",
+    "Code",
+    "Date",
+    "&Cascade",
+    "&Internet",
     // Menu items the frame keeps in English in French too.
-    "&Internet Gateway", "&Government Guides",
+    "&Internet Gateway",
+    "&Government Guides",
 };
 
 bool translatable(const std::string& text)
@@ -100,7 +123,8 @@ void collectTexts(QWidget* w, const std::string& place, Texts& out)
     if (auto* tabs = qobject_cast<QTabBar*>(w))
         for (int i = 0; i < tabs->count(); ++i)
             put(":tab" + std::to_string(i), tabs->tabText(i));
-    if (auto* header = qobject_cast<QHeaderView*>(w); header && header->model() && header->orientation() == Qt::Horizontal)
+    if (auto* header = qobject_cast<QHeaderView*>(w);
+        header && header->model() && header->orientation() == Qt::Horizontal)
         for (int i = 0; i < header->count(); ++i)
             put(":heading" + std::to_string(i), header->model()->headerData(i, Qt::Horizontal).toString());
     if (auto* box = qobject_cast<QComboBox*>(w))
@@ -175,9 +199,8 @@ void openEverything(Desktop& d)
     }
     const auto payer = d.globals.get().currentPayer;
     d.run("payer view", [&] { d.open(maintenance::UpdatePayerWindow::create(ctx, windows::FormMode::View, payer)); });
-    d.run("recipient view", [&] {
-        d.open(maintenance::UpdateRecipientWindow::create(ctx, windows::FormMode::View, 1, payer));
-    });
+    d.run("recipient view",
+          [&] { d.open(maintenance::UpdateRecipientWindow::create(ctx, windows::FormMode::View, 1, payer)); });
     d.run("operator view", [&] { d.open(maintenance::UpdateOperatorWindow::create(ctx, windows::FormMode::View, 1)); });
     d.run("totals", [&] { d.open(maintenance::PayerTotalsWindow::create(ctx)); });
     d.run("return options", [&] { d.open(filing::RevCanOptionsWindow::create(ctx)); });
@@ -194,10 +217,52 @@ void openEverything(Desktop& d)
             auto files = std::make_shared<store::FileSet>(d.globals.fileNamesSource());
             ASSERT_TRUE(files->open(store::FileId::Lookup));
             std::shared_ptr<records::RecordFile> lookup(files, &files->file(store::FileId::Lookup));
-            d.open(new maintenance::PickListWindow(lookup, 1, order,
-                                                   maintenance::lookupWindowServices(ctx, d.globals.get().language()), {}));
+            d.open(new maintenance::PickListWindow(
+                lookup, 1, order, maintenance::lookupWindowServices(ctx, d.globals.get().language()), {}));
         });
     }
+    // The chains of windows of the printed forms, the imports, exports and transfers.
+    auto press = [&](const char* button) { return [&d, button](QWidget* w) { d.click(w, button); }; };
+    auto leave = [](QWidget* w) { w->close(); };
+    const Desktop::Step tagged{"nr4::selection::TagListWindow", press("continueButton")};
+    // One copy at least, so that Continue goes on to the preview.
+    auto printOneCopy = [&d](QWidget* w) {
+        const auto boxes = w->findChildren<QCheckBox*>();
+        if (std::none_of(boxes.begin(), boxes.end(), [](auto* b) { return b->isChecked(); }))
+            for (auto* b : boxes)
+                if (b->isEnabled()) {
+                    b->setChecked(true);
+                    break;
+                }
+        d.click(w, "Continue");
+    };
+    for (const char* command : {"?FORMSNR4ALL", "?FORMSNR4SUM"})
+        d.chain(command, [&] { d.frame->runCommand(command); },
+                {tagged, {"FnSelectPrinter", printOneCopy}, {"PrintPreview", leave}});
+    d.chain("?EXPORTRECIPIENTS", [&] { d.frame->runCommand("?EXPORTRECIPIENTS"); }, {tagged});
+    d.run("?EXPORTPAYERS", [&] { d.frame->runCommand("?EXPORTPAYERS"); });
+    for (const char* command : {"?IMPORTRECIPIENTS", "?FILEIMPORTXML"})
+        d.run(command, [&] { d.frame->runCommand(command); });
+    d.chain("?FILEIMPORTOLDDATA", [&] { d.frame->runCommand("?FILEIMPORTOLDDATA"); },
+            {{"GetOldTfrDirs", press("cancel")}});
+    d.chain("?FILEDATATRANSFER", [&] { d.frame->runCommand("?FILEDATATRANSFER"); },
+            {{"GetDataTfrDirs", press("cancel")}});
+    for (const bool errors : {true, false})
+        d.run(errors ? "import errors" : "import warnings", [&] {
+            interchange::ProblemList problems;
+            problems.add({errors ? interchange::Severity::Error : interchange::Severity::Warning,
+                          2,
+                          3,
+                          "SIN",
+                          "12",
+                          {"A value", "Une valeur"},
+                          {}});
+            auto* w = new interchange::ProblemsDialog(problems, errors, false, d.globals.get().language());
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            w->show();
+        });
+    for (std::size_t i = 0; i < d.ui.folderTitles().size(); ++i)
+        d.texts["folder" + std::to_string(i) + ":title"] = d.ui.folderTitles()[i];
     // The messages the windows showed on the way.
     int n = 0;
     for (const auto& shown : d.ui.shown()) {

@@ -42,7 +42,7 @@ std::vector<std::string> dump(store::FileSet& files, FileId id)
         std::string row;
         for (int i = 0; i < f.def().fieldCount(); ++i)
             row += f.def().field(i).type == records::FieldType::Text ? std::string(f.record().text(i)) + "|"
-                                                                    : std::to_string(f.record().number(i)) + "|";
+                                                                     : std::to_string(f.record().number(i)) + "|";
         rows.push_back(row);
     }
     return rows;
@@ -80,8 +80,8 @@ TEST(DemoData, CountsSlipFlagsAndVarietyAreConsistent)
     rcp.set(rcp.def().keyIndex("KeyAutoInc"));
     while (rcp.next()) {
         const auto& r = rcp.record();
-        const bool amounts = r.number("BOX16_GROSS") > 0 || r.number("BOX17_WITHHELD") > 0 || r.number("BOX26_GROSS") > 0
-                             || r.number("BOX27_WITHHELD") > 0;
+        const bool amounts = r.number("BOX16_GROSS") > 0 || r.number("BOX17_WITHHELD") > 0
+            || r.number("BOX26_GROSS") > 0 || r.number("BOX27_WITHHELD") > 0;
         EXPECT_EQ(r.number("PRINT_NR"), amounts ? 1 : 0) << r.text("NAME_01");
         auto& c = actual[r.number("PAYERAUTOINC")];
         ++c.onFile;
@@ -165,7 +165,9 @@ TEST(DemoData, TwoAtOnceWriteOneDataSet)
         ASSERT_GE(child, 0);
         if (child == 0) {
             const auto outcome = writeDemoData(dir.path(), 6, 300);
-            const char verdict = outcome.ok ? 'w' : outcome.error.find("already holds") != std::string::npos ? 'h' : 'e';
+            const char verdict = outcome.ok                                ? 'w'
+                : outcome.error.find("already holds") != std::string::npos ? 'h'
+                                                                           : 'e';
             (void)!::write(results[1], &verdict, 1);
             ::_exit(0);
         }
@@ -218,8 +220,9 @@ TEST(DemoLookupFiles, ComeFromTheFirstPlaceThatHoldsBothAndAMissingPairIsAClearE
     EXPECT_EQ(read(target / "French.TPS"), "french rows");
 
     EXPECT_FALSE(copyLookupFiles({onlyEnglish, tmp / "nowhere"}, tmp / "other", error));
-    EXPECT_EQ(error, "the lookup files English.TPS and French.TPS were not found (looked in " + onlyEnglish.string() + ", "
-                         + (tmp / "nowhere").string() + ")");
+    EXPECT_EQ(error,
+              "the lookup files English.TPS and French.TPS were not found (looked in " + onlyEnglish.string() + ", "
+                  + (tmp / "nowhere").string() + ")");
 }
 
 }  // namespace

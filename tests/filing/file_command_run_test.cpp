@@ -37,14 +37,24 @@ public:
         return m.defaultButton;
     }
     std::optional<fs::path> chooseFolder(const std::string&, const fs::path&) override { return std::nullopt; }
-    std::optional<ui::PrinterChoice> choosePrinter(const std::string&, const ui::PrinterChoice&) override { return std::nullopt; }
-    void beep(ui::Beep) override {}
-    std::unique_ptr<ui::Progress> progress(const std::string&) override { return std::make_unique<Step>(*this, ++m_steps); }
+    std::optional<ui::PrinterChoice> choosePrinter(const std::string&, const ui::PrinterChoice&) override
+    {
+        return std::nullopt;
+    }
+    void beep(ui::Beep) override { }
+    std::unique_ptr<ui::Progress> progress(const std::string&) override
+    {
+        return std::make_unique<Step>(*this, ++m_steps);
+    }
 
 private:
     struct Step : ui::Progress {
-        Step(HookedUi& owner, int number) : ui(owner), step(number) {}
-        void setText(const std::string&) override {}
+        Step(HookedUi& owner, int number)
+            : ui(owner)
+            , step(number)
+        {
+        }
+        void setText(const std::string&) override { }
         void setProgress(long long done, long long total) override
         {
             if (ui.onProgress)
@@ -114,7 +124,7 @@ protected:
         selection::TagSelection s(globals,
                                   {selection::SelectionKind::Payers, selection::job::electronicReturn, false,
                                    store::TaxYear::current(), kind},
-                       Language::English, {});
+                                  Language::English, {});
         EXPECT_TRUE(s.open());
         s.start();
         s.tagAll(s.nameKey(), nullptr);
@@ -188,13 +198,19 @@ protected:
 TEST_F(FileCommandRun, AllIsWhatTagAllTakesAndAPayerNamedThatItWouldNotTakeIsRefused)
 {
     const auto seen = payers("1");
-    const auto paper = std::find_if(seen.begin(), seen.end(), [](const PayerSeen& p) { return p.exclusion == store::ReturnExclusion::OnPaper; });
+    const auto paper = std::find_if(seen.begin(), seen.end(),
+                                    [](const PayerSeen& p) { return p.exclusion == store::ReturnExclusion::OnPaper; });
     ASSERT_NE(paper, seen.end()) << "the demonstration data hold a paper filer of the kind";
-    const auto taken = std::find_if(seen.begin(), seen.end(), [](const PayerSeen& p) { return p.exclusion == store::ReturnExclusion::None; });
+    const auto taken = std::find_if(seen.begin(), seen.end(),
+                                    [](const PayerSeen& p) { return p.exclusion == store::ReturnExclusion::None; });
     ASSERT_NE(taken, seen.end());
 
     std::string out, err;
-    ASSERT_EQ(run({"--submission", "1", "--payers", "all", "--random", "48213907", "--type", "original", "--ignore-errors"}, out, err), 0) << err;
+    ASSERT_EQ(
+        run({"--submission", "1", "--payers", "all", "--random", "48213907", "--type", "original", "--ignore-errors"},
+            out, err),
+        0)
+        << err;
     std::set<std::string> tagged;
     const auto ids = windowTagAll("1");
     for (const auto& p : seen)
@@ -244,9 +260,10 @@ TEST_F(FileCommandRun, ASecondRunWhileTheFirstWritesIsRefusedAndTheFirstFinishes
     ASSERT_EQ(::read(toParent[0], &c, 1), 1) << "the first run reached its work files";
 
     std::string out, err;
-    EXPECT_EQ(run({"--submission", "1", "--payers", "all", "--random", "22223333", "--type", "original", "--ignore-errors"},
-                  out, err),
-              2);
+    EXPECT_EQ(
+        run({"--submission", "1", "--payers", "all", "--random", "22223333", "--type", "original", "--ignore-errors"},
+            out, err),
+        2);
     EXPECT_NE(err.find("Another run is writing the electronic return in this directory."), std::string::npos) << err;
     EXPECT_TRUE(out.empty());
 
@@ -262,9 +279,10 @@ TEST_F(FileCommandRun, ASecondRunWhileTheFirstWritesIsRefusedAndTheFirstFinishes
     EXPECT_FALSE(summaryAccounts(xml).empty());
 
     // Once it is done, the next run goes ahead.
-    EXPECT_EQ(run({"--submission", "1", "--payers", "all", "--random", "22223333", "--type", "original", "--ignore-errors"},
-                  out, err),
-              0)
+    EXPECT_EQ(
+        run({"--submission", "1", "--payers", "all", "--random", "22223333", "--type", "original", "--ignore-errors"},
+            out, err),
+        0)
         << err;
 }
 
@@ -291,9 +309,10 @@ TEST_F(FileCommandRun, ARunKilledInTheXmlStepLeavesTheEarlierXmlAndTheNextRunCle
     EXPECT_EQ(temporaries(), 1) << "the dead run's temporary";
 
     std::string out, err;
-    ASSERT_EQ(run({"--submission", "1", "--payers", "all", "--random", "44445555", "--type", "original", "--ignore-errors"},
-                  out, err),
-              0)
+    ASSERT_EQ(
+        run({"--submission", "1", "--payers", "all", "--random", "44445555", "--type", "original", "--ignore-errors"},
+            out, err),
+        0)
         << err;
     EXPECT_EQ(temporaries(), 0);
     EXPECT_EQ(std::system(("xmllint --noout '" + xml.string() + "'").c_str()), 0);
@@ -307,7 +326,8 @@ TEST_F(FileCommandRun, TheKindKeptWithTheTransmitterIsFiledAndAKindGivenIsKept)
     EXPECT_EQ(out, (startup / "NR4-2016-CXL-001-48213907.xml").string() + "\n") << err;
     EXPECT_EQ(transmitterKind(), "3");
 
-    run({"--submission", "1", "--payers", "all", "--random", "48213907", "--type", "original", "--ignore-errors"}, out, err);
+    run({"--submission", "1", "--payers", "all", "--random", "48213907", "--type", "original", "--ignore-errors"}, out,
+        err);
     EXPECT_EQ(out, (startup / "NR4-2016-ORG-001-48213907.xml").string() + "\n") << err;
     EXPECT_EQ(transmitterKind(), "1") << "the kind given is kept for the next run";
     run({"--submission", "2", "--payers", "all", "--random", "48213907", "--ignore-errors"}, out, err);
@@ -322,7 +342,10 @@ TEST_F(FileCommandRun, SettingsThatCannotBeReadStopTheRunUnlessTheDataDirectoryI
     };
     const Case cases[] = {
         {"UTF-16", std::string("\xff\xfe[\0G\0l\0o\0b\0a\0l\0]\0", 18)},
-        {"binary", std::string("\x7f" "ELF\0\0\x01\x02\0\xff", 10)},
+        {"binary",
+         std::string("\x7f"
+                     "ELF\0\0\x01\x02\0\xff",
+                     10)},
     };
     for (const auto& c : cases) {
         testing::writeFile(settings / "Kestrin.ini", c.bytes);
@@ -337,7 +360,8 @@ TEST_F(FileCommandRun, SettingsThatCannotBeReadStopTheRunUnlessTheDataDirectoryI
                       out, err),
                   0)
             << c.what << ": " << err;
-        EXPECT_EQ(testing::readFile(settings / "Kestrin.ini"), c.bytes) << "a file that could not be read is left as it was";
+        EXPECT_EQ(testing::readFile(settings / "Kestrin.ini"), c.bytes)
+            << "a file that could not be read is left as it was";
     }
 }
 

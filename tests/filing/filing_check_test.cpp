@@ -68,7 +68,11 @@ TEST_F(FilingCheck, EachRuleFindsItsProblem)
     };
     const Case cases[] = {
         {"transmitter number zero", {{"FEDMMNUMBER", "0"}}, {}, {}, {{S::Error, "Transmitter number"}}},
-        {"transmitter number of seven digits", {{"FEDMMNUMBER", "1234567"}}, {}, {}, {{S::Error, "Transmitter number"}}},
+        {"transmitter number of seven digits",
+         {{"FEDMMNUMBER", "1234567"}},
+         {},
+         {},
+         {{S::Error, "Transmitter number"}}},
         {"transmitter type 5", {{"FEDTRANSMITTERTYPE", "5"}}, {}, {}, {{S::Error, "Transmitter type"}}},
         {"transmitter name", {{"NAME01", ""}}, {}, {}, {{S::Error, "Name, line 1"}}},
         {"technical contact", {{"TECHNAME", ""}}, {}, {}, {{S::Error, "Technical contact"}}},
@@ -81,10 +85,16 @@ TEST_F(FilingCheck, EachRuleFindsItsProblem)
         {"payer name", {}, {{"SLIPNAME_01", ""}}, {}, {{S::Error, "Name, line 1"}}},
         {"payer postal code in lower case", {}, {{"SLIPPCODE", "h2x 1y4"}}, {}, {{S::Error, "Postal code"}}},
         {"payer postal code closed up is fine", {}, {{"SLIPPCODE", "H2X1Y4"}}, {}, {}},
-        {"payer in the United States with a province", {}, {{"SLIPCOUNTRY_CODE", "USA"}, {"SLIPPROV", "ON"}}, {},
+        {"payer in the United States with a province",
+         {},
+         {{"SLIPCOUNTRY_CODE", "USA"}, {"SLIPPROV", "ON"}},
+         {},
          {{S::Error, "Province or state"}}},
         {"payer contact", {}, {{"CONTACTNAME", ""}}, {}, {{S::Error, "Summary contact"}}},
-        {"operator's contact without operator", {}, {{"CONTACTDEFAULT", "1"}}, {},
+        {"operator's contact without operator",
+         {},
+         {{"CONTACTDEFAULT", "1"}},
+         {},
          {{S::Error, "Summary contact"}, {S::Error, "Summary contact telephone"}}},
         {"income code 00 on a line with amounts", {}, {{"INCCODE01", "00"}}, {}, {{S::Error, "Income code, line 1"}}},
         {"no currency", {}, {{"CURRENCYCODE01", ""}}, {}, {{S::Error, "Currency, line 1"}}},
@@ -92,20 +102,37 @@ TEST_F(FilingCheck, EachRuleFindsItsProblem)
         {"negative NR601 amount", {}, {{"GROSSNR601_602", "-1"}}, {}, {{S::Error, "Gross income on NR601 and NR602"}}},
         {"recipient type 6", {}, {}, {{"RCPTTYPE", "6"}}, {{S::Error, "Recipient type"}}},
         {"individual without surname", {}, {}, {{"RCPTTYPE", "1"}, {"SURNAME_1", ""}}, {{S::Error, "Surname"}}},
-        {"joint account without second surname", {}, {}, {{"RCPTTYPE", "2"}}, {{S::Error, "Surname of the second person"}}},
+        {"joint account without second surname",
+         {},
+         {},
+         {{"RCPTTYPE", "2"}},
+         {{S::Error, "Surname of the second person"}}},
         {"corporation without name", {}, {}, {{"RCPTTYPE", "3"}, {"NAME_01", ""}}, {{S::Error, "Name, line 1"}}},
         {"corporation needs no surname", {}, {}, {{"RCPTTYPE", "4"}, {"SURNAME_1", ""}, {"NAME_01", "Trust"}}, {}},
         {"no address country", {}, {}, {{"COUNTRY_CODE", ""}}, {{S::Error, "Country"}}},
         {"resident of Canada for tax", {}, {}, {{"TAXCOUNTRYCODE", "CAN"}}, {{S::Error, "Tax country"}}},
         {"no tax number", {}, {}, {{"FOREIGNSIN", ""}}, {{S::Error, "Tax identification number"}}},
         {"negative amount", {}, {}, {{"BOX17_WITHHELD", "-1"}}, {{S::Error, "Box 17, tax withheld"}}},
-        {"Canadian address with a state", {}, {}, {{"COUNTRY_CODE", "CAN"}, {"PROV", "NY"}, {"PCODE", "K1A 0B1"}},
+        {"Canadian address with a state",
+         {},
+         {},
+         {{"COUNTRY_CODE", "CAN"}, {"PROV", "NY"}, {"PCODE", "K1A 0B1"}},
          {{S::Error, "Province or state"}}},
-        {"Canadian postal code of the wrong form", {}, {}, {{"COUNTRY_CODE", "CAN"}, {"PROV", "ON"}, {"PCODE", "K1A-0B1"}},
+        {"Canadian postal code of the wrong form",
+         {},
+         {},
+         {{"COUNTRY_CODE", "CAN"}, {"PROV", "ON"}, {"PCODE", "K1A-0B1"}},
          {{S::Error, "Postal code"}}},
         {"state ZZ in the United States", {}, {}, {{"PROV", "ZZ"}}, {{S::Error, "Province or state"}}},
-        {"foreign address needs no province", {}, {}, {{"COUNTRY_CODE", "FRA"}, {"PROV", "ZZ"}, {"PCODE", "75008"}}, {}},
-        {"income on line 2 only", {}, {{"INCCODE02", "02"}}, {{"BOX16_GROSS", "0"}, {"BOX26_GROSS", "10"}},
+        {"foreign address needs no province",
+         {},
+         {},
+         {{"COUNTRY_CODE", "FRA"}, {"PROV", "ZZ"}, {"PCODE", "75008"}},
+         {}},
+        {"income on line 2 only",
+         {},
+         {{"INCCODE02", "02"}},
+         {{"BOX16_GROSS", "0"}, {"BOX26_GROSS", "10"}},
          {{S::Warning, "Amounts"}}},
         {"slip without amounts", {}, {}, {{"BOX16_GROSS", "0"}, {"PRINT_NR", "1"}}, {{S::Warning, "Amounts"}}},
         {"payer of another year", {}, {{"YEAR", "2017"}}, {}, {{S::Warning, "Selection"}, {S::Error, "Selection"}}},
@@ -141,7 +168,8 @@ TEST_F(FilingCheck, AProblemNamesItsPayerAndRecipientInBothLanguages)
     EXPECT_EQ(problems[1].payerId, other);
     EXPECT_EQ(problems[1].recipientId, 0);
     EXPECT_EQ(problems[1].text(Language::English), "Must be three letters and six digits (now \"NRX12345\").");
-    EXPECT_EQ(problems[1].text(Language::French), "Doit compter trois lettres et six chiffres (actuellement « NRX12345 »).");
+    EXPECT_EQ(problems[1].text(Language::French),
+              "Doit compter trois lettres et six chiffres (actuellement « NRX12345 »).");
     EXPECT_EQ(severityText(problems[1].severity, Language::French), "Erreur");
     EXPECT_TRUE(hasErrors(problems));
 
@@ -176,9 +204,9 @@ TEST_F(FilingCheck, StoredValuesThatDoNotFitTheirFieldsAreRefusedOrReported)
 {
     struct Case {
         const char* what;
-        const char* sql;                  // on the recipient of the payer checked
-        const char* refusedField;         // read refused (message 111) in this field
-        Severity severity;                // else: this problem
+        const char* sql;  // on the recipient of the payer checked
+        const char* refusedField;  // read refused (message 111) in this field
+        Severity severity;  // else: this problem
         const char* field;
         const char* text;
     };
@@ -242,7 +270,8 @@ TEST_F(FilingCheck, AnXmlFileOverTheLimitIsAWarning)
     ASSERT_EQ(problems.size(), 1u) << describe(problems);
     EXPECT_EQ(problems[0].severity, Severity::Warning);
     EXPECT_EQ(problems[0].fieldText(Language::English), "XML file");
-    EXPECT_NE(problems[0].text(Language::English).find("163 MB"), std::string::npos) << problems[0].text(Language::English);
+    EXPECT_NE(problems[0].text(Language::English).find("163 MB"), std::string::npos)
+        << problems[0].text(Language::English);
 }
 
 }  // namespace

@@ -57,20 +57,21 @@ protected:
         names.fileChild = store::recipientFilePath(data.path().string());
         files = std::make_unique<store::FileSet>([this] { return names; });
         transmitter.applyDefaults();
-        fill(transmitter, {{"AUTOINC", "1"},
-                           {"NAME01", "North Shore Bookkeeping Inc."},
-                           {"ADDR01", "45 Sparks St"},
-                           {"CITY", "Ottawa"},
-                           {"PROV", "ON"},
-                           {"POSTCODE", "K1P 5B7"},
-                           {"TECHNAME", "Anne Dupré"},
-                           {"TECHPHONE", "6135550123"},
-                           {"TECHEMAIL", "anne@example.ca"},
-                           {"LANGUAGEISFRENCH", "1"},
-                           {"FEDMMNUMBER", "123456"},
-                           {"FEDDATATYPE", "1"},
-                           {"FEDTRANSMITTERTYPE", "2"},
-                           {"PDL_COUNTRY", "0"}});
+        fill(transmitter,
+             {{"AUTOINC", "1"},
+              {"NAME01", "North Shore Bookkeeping Inc."},
+              {"ADDR01", "45 Sparks St"},
+              {"CITY", "Ottawa"},
+              {"PROV", "ON"},
+              {"POSTCODE", "K1P 5B7"},
+              {"TECHNAME", "Anne Dupré"},
+              {"TECHPHONE", "6135550123"},
+              {"TECHEMAIL", "anne@example.ca"},
+              {"LANGUAGEISFRENCH", "1"},
+              {"FEDMMNUMBER", "123456"},
+              {"FEDDATATYPE", "1"},
+              {"FEDTRANSMITTERTYPE", "2"},
+              {"PDL_COUNTRY", "0"}});
         run.filingTaxYear = store::TaxYear::current();
         run.workDirectory = startup.path();
     }
@@ -80,9 +81,14 @@ protected:
         auto& payers = files->file(store::FileId::Payer);
         EXPECT_TRUE(files->open(store::FileId::Payer));
         EXPECT_TRUE(payers.prime());
-        fill(payers.record(), {{"NR_ACCTNUMBER", "NRX123456"}, {"CONTACTDEFAULT", "0"}, {"CONTACTNAME", "Luc Roy"},
-                               {"CONTACTPHONE", "5145550199"}, {"INCCODE01", "11"}, {"CURRENCYCODE01", "CAD"},
-                               {"FILINGMETHOD", "3"}});
+        fill(payers.record(),
+             {{"NR_ACCTNUMBER", "NRX123456"},
+              {"CONTACTDEFAULT", "0"},
+              {"CONTACTNAME", "Luc Roy"},
+              {"CONTACTPHONE", "5145550199"},
+              {"INCCODE01", "11"},
+              {"CURRENCYCODE01", "CAD"},
+              {"FILINGMETHOD", "3"}});
         fill(payers.record(), values);
         EXPECT_TRUE(payers.insert());
         const auto id = payers.record().number("AUTOINC");

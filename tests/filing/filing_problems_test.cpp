@@ -57,8 +57,9 @@ void answerWhenShown(Answer& answer)
 
 TEST(FilingProblems, ErrorsAskWithStopAsTheDefault)
 {
-    const std::vector<filing::Problem> problems{problem(filing::Severity::Error, "Acme (P1)", "Format: 3 letters, 6 numbers"),
-                                                problem(filing::Severity::Warning, "Acme (P1)", "Income on line 2")};
+    const std::vector<filing::Problem> problems{
+        problem(filing::Severity::Error, "Acme (P1)", "Format: 3 letters, 6 numbers"),
+        problem(filing::Severity::Warning, "Acme (P1)", "Income on line 2")};
     Answer stop;
     answerWhenShown(stop);
     EXPECT_FALSE(showFilingProblems(problems, Language::English, nullptr));
@@ -79,8 +80,8 @@ TEST(FilingProblems, WarningsAloneLetTheRunGoOn)
 {
     Answer answer;
     answerWhenShown(answer);
-    EXPECT_TRUE(showFilingProblems({problem(filing::Severity::Warning, "Acme (P1)", "Income on line 2")}, Language::English,
-                                   nullptr));
+    EXPECT_TRUE(showFilingProblems({problem(filing::Severity::Warning, "Acme (P1)", "Income on line 2")},
+                                   Language::English, nullptr));
     EXPECT_EQ(answer.defaultCaption, "&Go on");
 }
 

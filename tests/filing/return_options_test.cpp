@@ -143,7 +143,8 @@ TEST_F(ReturnOptionsTest, TheChoiceNamesTheFileAndTheKindIsKeptForNextTime)
         ASSERT_TRUE(choice);
         EXPECT_EQ(choice->filingTaxYear.text(), "2017");
         EXPECT_EQ(choice->xmlFileNameShort, "NR4-2017-CXL-005-48213907.xml");
-        EXPECT_EQ(choice->xmlFileName, store::withTrailingSeparator(dir.path().string()) + "NR4-2017-CXL-005-48213907.xml");
+        EXPECT_EQ(choice->xmlFileName,
+                  store::withTrailingSeparator(dir.path().string()) + "NR4-2017-CXL-005-48213907.xml");
         EXPECT_EQ(choice->dataType, "3");
     }
     EXPECT_EQ(storedDataType(), "3");

@@ -24,7 +24,9 @@ class RevCanOptions : public SelectionFixture {
 protected:
     ui::ScriptedUi ui;
     std::vector<QPointer<QWidget>> documents;
-    shell::DesktopContext ctx{globals, ui, dir.path(),
+    shell::DesktopContext ctx{globals,
+                              ui,
+                              dir.path(),
                               [this](QWidget* w) {
                                   documents.emplace_back(w);
                                   w->show();
@@ -39,8 +41,7 @@ protected:
             delete d.data();
     }
 
-    template <typename T>
-    static T* child(QWidget* w, const char* name)
+    template <typename T> static T* child(QWidget* w, const char* name)
     {
         auto* found = w->findChild<T*>(name);
         EXPECT_NE(found, nullptr) << name;

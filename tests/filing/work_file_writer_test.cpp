@@ -37,37 +37,88 @@ TEST_F(WorkFileWriter, RecordsMatchTheirLayoutsByteForByte)
                                  {"GROSSNR601_602", "100.00"},
                                  {"TAXNR601_602", "25"},
                                  {"USER_ID", "MAPLE"}});
-    addRecipient(payer, {{"SURNAME_1", "O'Brien"},
-                         {"GIVEN_1", "Siobhán"},
-                         {"INITIAL_1", "M"},
-                         {"NAME_01", "O'Brien, Siobhán M"},
-                         {"ADDR_01", "12 Main St"},
-                         {"CITY", "New York"},
-                         {"PROV", "NY"},
-                         {"COUNTRY_CODE", "USA"},
-                         {"PCODE", "10001"},
-                         {"FOREIGNSIN", "123-45-6789"},
-                         {"USER_ID", "000123"},
-                         {"BOX16_GROSS", "1234.56"},
-                         {"BOX17_WITHHELD", "0.05"}});
+    addRecipient(payer,
+                 {{"SURNAME_1", "O'Brien"},
+                  {"GIVEN_1", "Siobhán"},
+                  {"INITIAL_1", "M"},
+                  {"NAME_01", "O'Brien, Siobhán M"},
+                  {"ADDR_01", "12 Main St"},
+                  {"CITY", "New York"},
+                  {"PROV", "NY"},
+                  {"COUNTRY_CODE", "USA"},
+                  {"PCODE", "10001"},
+                  {"FOREIGNSIN", "123-45-6789"},
+                  {"USER_ID", "000123"},
+                  {"BOX16_GROSS", "1234.56"},
+                  {"BOX17_WITHHELD", "0.05"}});
     run.payerIds = {payer};
     const auto result = make();
     ASSERT_TRUE(result.completed()) << shownTexts();
     EXPECT_EQ(result.summaries, 1);
     EXPECT_EQ(result.slips, 1);
 
-    const std::string transmitterRecord = "916O" "MM123456" "2" "000001" + pad("North Shore Bookkeeping Inc.", 30)
-        + pad("", 30) + pad("45 Sparks St", 30) + pad("", 30) + pad("Ottawa", 28) + "ON" "CAN" + pad("K1P5B7", 10)
-        + pad("Anne Dupr\xE9", 22) + "6135550123" "F" + pad("anne@example.ca", 60) + pad("", 177);
+    const std::string transmitterRecord = "916O"
+                                          "MM123456"
+                                          "2"
+                                          "000001"
+        + pad("North Shore Bookkeeping Inc.", 30) + pad("", 30) + pad("45 Sparks St", 30) + pad("", 30)
+        + pad("Ottawa", 28)
+        + "ON"
+          "CAN"
+        + pad("K1P5B7", 10) + pad("Anne Dupr\xE9", 22)
+        + "6135550123"
+          "F"
+        + pad("anne@example.ca", 60) + pad("", 177);
     const std::string slipRecord = "220" + pad("O'Brien", 20) + pad("Siobh\xE1n", 12) + "M" + pad("", 20 + 12 + 1)
-        + pad("", 60) + pad("12 Main St", 30) + pad("", 30) + pad("New York", 28) + "NY" "USA" + pad("10001", 10) + "USA"
-        + pad("123-45-6789", 20) + "NRX" "123456" "      " "1" + pad("000123", 20) + "11" "CAD" "00000123456"
-        + "00000000005" " " "00" "CAD" "00000000000" "00000000000" " " "O" + pad("", 104);
-    const std::string summaryRecord = "421" "NRX" "123456" "      " + pad("Maple & Birch Ltd", 30) + pad("", 60)
-        + pad("100 Rue Saint-J\xE9r\xF4me", 30) + pad("", 30) + pad("Montr\xE9" "al", 28) + "QC" "CAN" + pad("H2X1Y4", 10)
-        + pad("Luc Roy", 22) + "5145550199" "2016" "0000001" "1" "0000000123456" "0000000000005" "0000000000000"
-        + "0000000000000" "0000000010000" "0000000002500" + pad("", 119);
-    const std::string summaryExtra = pad("", 79) + "11" "00" "CAD" "CAD" + pad("MAPLE", 8) + "001";
+        + pad("", 60) + pad("12 Main St", 30) + pad("", 30) + pad("New York", 28)
+        + "NY"
+          "USA"
+        + pad("10001", 10) + "USA" + pad("123-45-6789", 20)
+        + "NRX"
+          "123456"
+          "      "
+          "1"
+        + pad("000123", 20)
+        + "11"
+          "CAD"
+          "00000123456"
+        + "00000000005"
+          " "
+          "00"
+          "CAD"
+          "00000000000"
+          "00000000000"
+          " "
+          "O"
+        + pad("", 104);
+    const std::string summaryRecord = "421"
+                                      "NRX"
+                                      "123456"
+                                      "      "
+        + pad("Maple & Birch Ltd", 30) + pad("", 60) + pad("100 Rue Saint-J\xE9r\xF4me", 30) + pad("", 30)
+        + pad("Montr\xE9"
+              "al",
+              28)
+        + "QC"
+          "CAN"
+        + pad("H2X1Y4", 10) + pad("Luc Roy", 22)
+        + "5145550199"
+          "2016"
+          "0000001"
+          "1"
+          "0000000123456"
+          "0000000000005"
+          "0000000000000"
+        + "0000000000000"
+          "0000000010000"
+          "0000000002500"
+        + pad("", 119);
+    const std::string summaryExtra = pad("", 79)
+        + "11"
+          "00"
+          "CAD"
+          "CAD"
+        + pad("MAPLE", 8) + "001";
     ASSERT_EQ(transmitterRecord.size(), 452u);
     ASSERT_EQ(slipRecord.size(), 452u);
     ASSERT_EQ(summaryRecord.size() + summaryExtra.size(), 552u);
@@ -79,8 +130,10 @@ TEST_F(WorkFileWriter, RecordsMatchTheirLayoutsByteForByte)
 
 TEST_F(WorkFileWriter, EachRuleOfTheRecords)
 {
-    const auto operatorId = addUser({{"USERNAME", "Marie"}, {"CONTACTGIVENNAME", "Marie"},
-                                     {"CONTACTSURNAME", "Tremblay"}, {"CONTACTPHONE", "6135550100"}});
+    const auto operatorId = addUser({{"USERNAME", "Marie"},
+                                     {"CONTACTGIVENNAME", "Marie"},
+                                     {"CONTACTSURNAME", "Tremblay"},
+                                     {"CONTACTPHONE", "6135550100"}});
     run.user = operatorId;
     struct Case {
         const char* what;
@@ -98,38 +151,116 @@ TEST_F(WorkFileWriter, EachRuleOfTheRecords)
         {"blank digits blank the letters", {{"NR_ACCTNUMBER", "NRX"}}, {amount}, 'S', 256, 15, "               "},
         {"a blank account number stays blank", {{"NR_ACCTNUMBER", ""}}, {amount}, 'M', 4, 15, "               "},
         {"zero digits blank the letters", {{"NR_ACCTNUMBER", "NRX000000"}}, {amount}, 'M', 4, 15, "   000000      "},
-        {"United States state", {}, {{{"COUNTRY_CODE", "USA"}, {"PROV", "NY"}, {"BOX16_GROSS", "1"}}}, 'S', 218, 2, "NY"},
+        {"United States state",
+         {},
+         {{{"COUNTRY_CODE", "USA"}, {"PROV", "NY"}, {"BOX16_GROSS", "1"}}},
+         'S',
+         218,
+         2,
+         "NY"},
         {"address abroad", {}, {{{"COUNTRY_CODE", "FRA"}, {"PROV", "BC"}, {"BOX16_GROSS", "1"}}}, 'S', 218, 2, "ZZ"},
-        {"Canadian province kept", {}, {{{"COUNTRY_CODE", "CAN"}, {"PROV", "ON"}, {"BOX16_GROSS", "1"}}}, 'S', 218, 2, "ON"},
-        {"Canadian postal code closed up", {}, {{{"COUNTRY_CODE", "CAN"}, {"PCODE", "K1A 0B1"}, {"BOX16_GROSS", "1"}}},
-         'S', 223, 10, "K1A0B1    "},
-        {"foreign postal code as typed", {}, {{{"COUNTRY_CODE", "USA"}, {"PCODE", "123 4567"}, {"BOX16_GROSS", "1"}}},
-         'S', 223, 10, "123 4567  "},
+        {"Canadian province kept",
+         {},
+         {{{"COUNTRY_CODE", "CAN"}, {"PROV", "ON"}, {"BOX16_GROSS", "1"}}},
+         'S',
+         218,
+         2,
+         "ON"},
+        {"Canadian postal code closed up",
+         {},
+         {{{"COUNTRY_CODE", "CAN"}, {"PCODE", "K1A 0B1"}, {"BOX16_GROSS", "1"}}},
+         'S',
+         223,
+         10,
+         "K1A0B1    "},
+        {"foreign postal code as typed",
+         {},
+         {{{"COUNTRY_CODE", "USA"}, {"PCODE", "123 4567"}, {"BOX16_GROSS", "1"}}},
+         'S',
+         223,
+         10,
+         "123 4567  "},
         {"payer postal code closed up", {{"SLIPPCODE", "V6B 1A1"}}, {amount}, 'M', 202, 10, "V6B1A1    "},
         {"blank tax number", {}, {{{"FOREIGNSIN", ""}, {"BOX16_GROSS", "1"}}}, 'S', 236, 20, "00000000000000000000"},
-        {"individual's name lines blanked", {}, {{{"RCPTTYPE", "1"}, {"NAME_01", "Doe, John"}, {"NAME_02", "x"}, {"BOX16_GROSS", "1"}}},
-         'S', 70, 60, pad("", 60)},
-        {"joint account's name lines blanked", {}, {{{"RCPTTYPE", "2"}, {"NAME_01", "Doe, John"}, {"BOX16_GROSS", "1"}}},
-         'S', 70, 60, pad("", 60)},
-        {"corporation keeps its name lines", {},
-         {{{"RCPTTYPE", "3"}, {"NAME_01", "Acme Corp"}, {"NAME_02", "Division"}, {"BOX16_GROSS", "1"}}}, 'S', 70, 60,
+        {"individual's name lines blanked",
+         {},
+         {{{"RCPTTYPE", "1"}, {"NAME_01", "Doe, John"}, {"NAME_02", "x"}, {"BOX16_GROSS", "1"}}},
+         'S',
+         70,
+         60,
+         pad("", 60)},
+        {"joint account's name lines blanked",
+         {},
+         {{{"RCPTTYPE", "2"}, {"NAME_01", "Doe, John"}, {"BOX16_GROSS", "1"}}},
+         'S',
+         70,
+         60,
+         pad("", 60)},
+        {"corporation keeps its name lines",
+         {},
+         {{{"RCPTTYPE", "3"}, {"NAME_01", "Acme Corp"}, {"NAME_02", "Division"}, {"BOX16_GROSS", "1"}}},
+         'S',
+         70,
+         60,
          pad("Acme Corp", 30) + pad("Division", 30)},
-        {"amounts in cents", {}, {{{"BOX16_GROSS", "1234.56"}, {"BOX17_WITHHELD", "0.05"}}}, 'S', 297, 22,
-         "00000123456" "00000000005"},
+        {"amounts in cents",
+         {},
+         {{{"BOX16_GROSS", "1234.56"}, {"BOX17_WITHHELD", "0.05"}}},
+         'S',
+         297,
+         22,
+         "00000123456"
+         "00000000005"},
         {"payer's codes of line 1", {{"INCCODE01", "11"}, {"CURRENCYCODE01", "USD"}}, {amount}, 'S', 292, 5, "11USD"},
         {"payer's codes of line 2", {{"INCCODE02", "02"}, {"CURRENCYCODE02", "EUR"}}, {amount}, 'S', 320, 5, "02EUR"},
-        {"summary totals its slips", {},
-         {{{"BOX16_GROSS", "1234.56"}}, {{"BOX16_GROSS", "0.05"}, {"BOX27_WITHHELD", "7"}}}, 'M', 248, 60,
-         "0000002" "1" "0000000123461" "0000000000000" "0000000000000" "0000000000700"},
-        {"recipient without NR4 data left out", {}, {{{"BOX16_GROSS", "10"}}, {{"BOX18_EXEMPTCODE", "G"}}}, 'M', 248, 21,
-         "0000001" "1" "0000000001000"},
-        {"payer's own contact", {{"CONTACTDEFAULT", "0"}, {"CONTACTNAME", "Luc Roy"}, {"CONTACTPHONE", "5145550199"}},
-         {amount}, 'M', 212, 32, pad("Luc Roy", 22) + "5145550199"},
-        {"operator's contact over the payer's own", {{"CONTACTDEFAULT", "1"}, {"CONTACTNAME", "Luc Roy"}}, {amount}, 'M',
-         212, 32, pad("Marie Tremblay", 22) + "6135550100"},
+        {"summary totals its slips",
+         {},
+         {{{"BOX16_GROSS", "1234.56"}}, {{"BOX16_GROSS", "0.05"}, {"BOX27_WITHHELD", "7"}}},
+         'M',
+         248,
+         60,
+         "0000002"
+         "1"
+         "0000000123461"
+         "0000000000000"
+         "0000000000000"
+         "0000000000700"},
+        {"recipient without NR4 data left out",
+         {},
+         {{{"BOX16_GROSS", "10"}}, {{"BOX18_EXEMPTCODE", "G"}}},
+         'M',
+         248,
+         21,
+         "0000001"
+         "1"
+         "0000000001000"},
+        {"payer's own contact",
+         {{"CONTACTDEFAULT", "0"}, {"CONTACTNAME", "Luc Roy"}, {"CONTACTPHONE", "5145550199"}},
+         {amount},
+         'M',
+         212,
+         32,
+         pad("Luc Roy", 22) + "5145550199"},
+        {"operator's contact over the payer's own",
+         {{"CONTACTDEFAULT", "1"}, {"CONTACTNAME", "Luc Roy"}},
+         {amount},
+         'M',
+         212,
+         32,
+         pad("Marie Tremblay", 22) + "6135550100"},
         {"disbursing agent", {{"REMITTERTYPE", "2"}}, {amount}, 'M', 255, 1, "2"},
-        {"codes and identifier after the filler", {{"INCCODE02", "02"}, {"CURRENCYCODE02", "EUR"}, {"USER_ID", "ID000001"}},
-         {amount}, 'M', 532, 21, "11" "02" "CAD" "EUR" "ID000001" "001"},
+        {"codes and identifier after the filler",
+         {{"INCCODE02", "02"}, {"CURRENCYCODE02", "EUR"}, {"USER_ID", "ID000001"}},
+         {amount},
+         'M',
+         532,
+         21,
+         "11"
+         "02"
+         "CAD"
+         "EUR"
+         "ID000001"
+         "001"},
     };
 
     // One payer per case, with two that must leave no trace in between.
@@ -205,7 +336,8 @@ TEST_F(WorkFileWriter, TransmitterRecordRules)
     auto& lookup = files->file(store::FileId::Lookup);
     ASSERT_TRUE(files->open(store::FileId::Lookup, records::OpenMode::CreateIfMissing, records::KeyRepair::Rebuild));
     lookup.record().clear();
-    testing::fill(lookup.record(), {{"AUTOINC", "1"}, {"TOPIC", "1"}, {"ABBREVIATION", "USA"}, {"DESC", "United States"}});
+    testing::fill(lookup.record(),
+                  {{"AUTOINC", "1"}, {"TOPIC", "1"}, {"ABBREVIATION", "USA"}, {"DESC", "United States"}});
     ASSERT_TRUE(lookup.insert());
     files->close(store::FileId::Lookup);
 
@@ -241,7 +373,8 @@ TEST_F(WorkFileWriter, NoQualifyingPayerLeavesOnlyTheTransmitterRecord)
 
 TEST_F(WorkFileWriter, OperatorContactWithoutGivenNameOrOperator)
 {
-    const auto noGiven = addUser({{"USERNAME", "Desk"}, {"CONTACTSURNAME", "Tremblay"}, {"CONTACTPHONE", "6135550100"}});
+    const auto noGiven
+        = addUser({{"USERNAME", "Desk"}, {"CONTACTSURNAME", "Tremblay"}, {"CONTACTPHONE", "6135550100"}});
     const auto id = addPayer({{"CONTACTDEFAULT", "1"}});
     addRecipient(id, {{"BOX16_GROSS", "1"}});
     run.payerIds = {id};
@@ -347,7 +480,10 @@ TEST_F(WorkFileWriter, TaggedPayersComeByNameThenId)
         int job;
         std::int64_t payer;
         const char* name;
-    } entries[] = {{7, 107, 30, "Zephyr"}, {7, 107, 12, "Acme"}, {7, 107, 5, "Zephyr"}, {7, 601, 1, "Other job"},
+    } entries[] = {{7, 107, 30, "Zephyr"},
+                   {7, 107, 12, "Acme"},
+                   {7, 107, 5, "Zephyr"},
+                   {7, 601, 1, "Other job"},
                    {8, 107, 2, "Other operator"}};
     for (const auto& e : entries) {
         tags.record().clear();

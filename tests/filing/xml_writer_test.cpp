@@ -26,7 +26,10 @@ std::vector<std::string> splitLines(const std::string& bytes)
     return lines;
 }
 
-std::string trimmedLeft(const std::string& line) { return line.substr(std::min(line.find_first_not_of(' '), line.size())); }
+std::string trimmedLeft(const std::string& line)
+{
+    return line.substr(std::min(line.find_first_not_of(' '), line.size()));
+}
 
 class XmlWriter : public FilingFixture {
 protected:
@@ -57,34 +60,36 @@ protected:
                                      {"INCCODE02", "02"},
                                      {"CURRENCYCODE02", "USD"},
                                      {"USER_ID", "MAPLE"}});
-        addRecipient(maple, {{"SURNAME_1", "O'Brien"},
-                             {"GIVEN_1", "Siobhán"},
-                             {"INITIAL_1", "M"},
-                             {"ADDR_01", "12 Main St"},
-                             {"ADDR_02", "Apt 4"},
-                             {"CITY", "New York"},
-                             {"PROV", "NY"},
-                             {"COUNTRY_CODE", "USA"},
-                             {"PCODE", "10001"},
-                             {"FOREIGNSIN", "123-45-6789"},
-                             {"USER_ID", "000123"},
-                             {"BOX16_GROSS", "1234.5"},
-                             {"BOX17_WITHHELD", "308.63"},
-                             {"BOX18_EXEMPTCODE", "I"}});
-        addRecipient(maple, {{"RCPTTYPE", "3"},
-                             {"SURNAME_1", ""},
-                             {"NAME_01", "Société <Générale> & Cie"},
-                             {"ADDR_01", "8 Rue de l'Arcade"},
-                             {"CITY", "Paris"},
-                             {"PROV", "ZZ"},
-                             {"COUNTRY_CODE", "FRA"},
-                             {"PCODE", "75008"},
-                             {"TAXCOUNTRYCODE", "FRA"},
-                             {"FOREIGNSIN", "FR12345678901"},
-                             {"USER_ID", "000000"},
-                             {"BOX26_GROSS", "500"},
-                             {"BOX27_WITHHELD", "125"},
-                             {"BOX28_EXEMPTCODE", "T"}});
+        addRecipient(maple,
+                     {{"SURNAME_1", "O'Brien"},
+                      {"GIVEN_1", "Siobhán"},
+                      {"INITIAL_1", "M"},
+                      {"ADDR_01", "12 Main St"},
+                      {"ADDR_02", "Apt 4"},
+                      {"CITY", "New York"},
+                      {"PROV", "NY"},
+                      {"COUNTRY_CODE", "USA"},
+                      {"PCODE", "10001"},
+                      {"FOREIGNSIN", "123-45-6789"},
+                      {"USER_ID", "000123"},
+                      {"BOX16_GROSS", "1234.5"},
+                      {"BOX17_WITHHELD", "308.63"},
+                      {"BOX18_EXEMPTCODE", "I"}});
+        addRecipient(maple,
+                     {{"RCPTTYPE", "3"},
+                      {"SURNAME_1", ""},
+                      {"NAME_01", "Société <Générale> & Cie"},
+                      {"ADDR_01", "8 Rue de l'Arcade"},
+                      {"CITY", "Paris"},
+                      {"PROV", "ZZ"},
+                      {"COUNTRY_CODE", "FRA"},
+                      {"PCODE", "75008"},
+                      {"TAXCOUNTRYCODE", "FRA"},
+                      {"FOREIGNSIN", "FR12345678901"},
+                      {"USER_ID", "000000"},
+                      {"BOX26_GROSS", "500"},
+                      {"BOX27_WITHHELD", "125"},
+                      {"BOX28_EXEMPTCODE", "T"}});
         addRecipient(maple, {{"NAME_01", "Skipped, no slip"}});
         const auto zephyr = addPayer({{"SLIPNAME_01", "Zéphyr Trust"},
                                       {"NR_ACCTNUMBER", "NRZ654321"},
@@ -96,21 +101,24 @@ protected:
                                       {"INCCODE01", "05"},
                                       {"GROSSNR601_602", "100"},
                                       {"TAXNR601_602", "25"}});
-        addRecipient(zephyr, {{"RCPTTYPE", "2"},
-                              {"SURNAME_1", "Smith"},
-                              {"GIVEN_1", "Ann"},
-                              {"SURNAME_2", "Jones"},
-                              {"GIVEN_2", "Bob"},
-                              {"INITIAL_2", "K"},
-                              {"ADDR_01", "5 Queen St"},
-                              {"CITY", "Halifax"},
-                              {"PROV", "NS"},
-                              {"COUNTRY_CODE", "CAN"},
-                              {"PCODE", "B3H 1A1"},
-                              {"TAXCOUNTRYCODE", "GBR"},
-                              {"FOREIGNSIN", ""},
-                              {"BOX16_GROSS", "0.05"}});
-        run.user = addUser({{"USERNAME", "Marie"}, {"CONTACTGIVENNAME", "Marie"}, {"CONTACTSURNAME", "Tremblay"},
+        addRecipient(zephyr,
+                     {{"RCPTTYPE", "2"},
+                      {"SURNAME_1", "Smith"},
+                      {"GIVEN_1", "Ann"},
+                      {"SURNAME_2", "Jones"},
+                      {"GIVEN_2", "Bob"},
+                      {"INITIAL_2", "K"},
+                      {"ADDR_01", "5 Queen St"},
+                      {"CITY", "Halifax"},
+                      {"PROV", "NS"},
+                      {"COUNTRY_CODE", "CAN"},
+                      {"PCODE", "B3H 1A1"},
+                      {"TAXCOUNTRYCODE", "GBR"},
+                      {"FOREIGNSIN", ""},
+                      {"BOX16_GROSS", "0.05"}});
+        run.user = addUser({{"USERNAME", "Marie"},
+                            {"CONTACTGIVENNAME", "Marie"},
+                            {"CONTACTSURNAME", "Tremblay"},
                             {"CONTACTPHONE", "6135550100"}});
         run.payerIds = {maple, zephyr};
     }
@@ -151,37 +159,84 @@ TEST_F(XmlWriter, ElementsLeftOutOrWrittenAsTheirRulesSay)
         Values payer;
         Values recipient;
         std::vector<std::string> present;  // whole lines, indentation aside
-        std::vector<std::string> absent;   // no line begins so
+        std::vector<std::string> absent;  // no line begins so
     };
     const std::string ampersands(60, '&');
     const Case cases[] = {
-        {"ampersand in a name", {}, {}, {{"RCPTTYPE", "3"}, {"NAME_01", "Smith & Sons"}, {"BOX16_GROSS", "1"}},
-         {"<l1_nm>Smith &amp; Sons</l1_nm>"}, {"<RCPNT_NM>"}},
-        {"apostrophe in an address", {}, {}, {{"ADDR_01", "1 King's Rd"}, {"BOX16_GROSS", "1"}},
-         {"<addr_l1_txt>1 King&apos;s Rd</addr_l1_txt>"}, {"<addr_l2_txt>"}},
+        {"ampersand in a name",
+         {},
+         {},
+         {{"RCPTTYPE", "3"}, {"NAME_01", "Smith & Sons"}, {"BOX16_GROSS", "1"}},
+         {"<l1_nm>Smith &amp; Sons</l1_nm>"},
+         {"<RCPNT_NM>"}},
+        {"apostrophe in an address",
+         {},
+         {},
+         {{"ADDR_01", "1 King's Rd"}, {"BOX16_GROSS", "1"}},
+         {"<addr_l1_txt>1 King&apos;s Rd</addr_l1_txt>"},
+         {"<addr_l2_txt>"}},
         {"payer number of zeros", {}, {}, {{"USER_ID", "000000"}, {"BOX16_GROSS", "1"}}, {}, {"<payr_nbr>"}},
-        {"payer number with digits", {}, {}, {{"USER_ID", "000123"}, {"BOX16_GROSS", "1"}}, {"<payr_nbr>000123</payr_nbr>"}, {}},
-        {"line 2 without amounts", {}, {{"INCCODE02", "02"}, {"CURRENCYCODE02", "USD"}},
-         {{"BOX16_GROSS", "5"}, {"BOX28_EXEMPTCODE", "T"}}, {"<inc_1_tcd>11</inc_1_tcd>", "<gro_1_incamt>5.00</gro_1_incamt>"},
+        {"payer number with digits",
+         {},
+         {},
+         {{"USER_ID", "000123"}, {"BOX16_GROSS", "1"}},
+         {"<payr_nbr>000123</payr_nbr>"},
+         {}},
+        {"line 2 without amounts",
+         {},
+         {{"INCCODE02", "02"}, {"CURRENCYCODE02", "USD"}},
+         {{"BOX16_GROSS", "5"}, {"BOX28_EXEMPTCODE", "T"}},
+         {"<inc_1_tcd>11</inc_1_tcd>", "<gro_1_incamt>5.00</gro_1_incamt>"},
          {"<inc_2_tcd>", "<crcy_2_cd>", "<tx_xmpt_2_cd>", "<gro_2_incamt>", "<nr_tx_2_amt>", "<nr_tx_1_amt>"}},
-        {"income code 00", {}, {{"INCCODE01", "00"}}, {{"BOX16_GROSS", "5"}}, {"<crcy_1_cd>CAD</crcy_1_cd>"}, {"<inc_1_tcd>"}},
-        {"no amount at all", {}, {}, {{"PRINT_NR", "1"}},
+        {"income code 00",
+         {},
+         {{"INCCODE01", "00"}},
+         {{"BOX16_GROSS", "5"}},
+         {"<crcy_1_cd>CAD</crcy_1_cd>"},
+         {"<inc_1_tcd>"}},
+        {"no amount at all",
+         {},
+         {},
+         {{"PRINT_NR", "1"}},
          {"<rpt_tcd>O</rpt_tcd>", "<slp_cnt>0000001</slp_cnt>"},
          {"<NR4_AMT>", "<inc_1_tcd>", "<crcy_1_cd>", "<NR4_TAMT"}},
-        {"amounts", {}, {}, {{"BOX16_GROSS", "1234.5"}, {"BOX17_WITHHELD", "0.05"}},
+        {"amounts",
+         {},
+         {},
+         {{"BOX16_GROSS", "1234.5"}, {"BOX17_WITHHELD", "0.05"}},
          {"<gro_1_incamt>1234.50</gro_1_incamt>", "<nr_tx_1_amt>0.05</nr_tx_1_amt>",
-          R"(<NR4_TAMT tot_incamt="1234.50" tot_tx_wthld="0.05">)"}, {}},
-        {"a zero sum attribute", {}, {}, {{"BOX26_GROSS", "12"}},
+          R"(<NR4_TAMT tot_incamt="1234.50" tot_tx_wthld="0.05">)"},
+         {}},
+        {"a zero sum attribute",
+         {},
+         {},
+         {{"BOX26_GROSS", "12"}},
          {R"(<NR4_TAMT tot_incamt="12.00" tot_tx_wthld="0.00">)", "<tot_gro_2_incamt>12.00</tot_gro_2_incamt>"},
          {"<tot_gro_1_incamt>", "<tot_nr_tx_2_amt>", "<tot_nrpt_incamt>"}},
-        {"empty e-mail", {{"TECHEMAIL", ""}}, {}, {{"BOX16_GROSS", "1"}}, {"<cntc_email_area></cntc_email_area>"},
+        {"empty e-mail",
+         {{"TECHEMAIL", ""}},
+         {},
+         {{"BOX16_GROSS", "1"}},
+         {"<cntc_email_area></cntc_email_area>"},
          {"<cntc_extn_nbr>"}},
-        {"telephone of 0", {{"TECHPHONE", "0"}}, {{"CONTACTPHONE", "0"}}, {{"BOX16_GROSS", "1"}},
-         {"<cntc_area_cd>000</cntc_area_cd>", "<cntc_phn_nbr>000-0000</cntc_phn_nbr>"}, {"<cntc_area_cd>613", "<cntc_area_cd>514"}},
-        {"blank surname is still written", {}, {}, {{"SURNAME_1", ""}, {"GIVEN_1", ""}, {"BOX16_GROSS", "1"}}, {"<snm></snm>"},
+        {"telephone of 0",
+         {{"TECHPHONE", "0"}},
+         {{"CONTACTPHONE", "0"}},
+         {{"BOX16_GROSS", "1"}},
+         {"<cntc_area_cd>000</cntc_area_cd>", "<cntc_phn_nbr>000-0000</cntc_phn_nbr>"},
+         {"<cntc_area_cd>613", "<cntc_area_cd>514"}},
+        {"blank surname is still written",
+         {},
+         {},
+         {{"SURNAME_1", ""}, {"GIVEN_1", ""}, {"BOX16_GROSS", "1"}},
+         {"<snm></snm>"},
          {"<gvn_nm>", "<init>", "<SEC_RCPNT_NM>", "<ENTPRS_NM>"}},
-        {"cancelled return", {{"FEDDATATYPE", "3"}}, {{"DATAORGAMCXL", "3"}}, {{"BOX16_GROSS", "1"}},
-         {"<rpt_tcd>A</rpt_tcd>", "<rpt_tcd>C</rpt_tcd>"}, {"<rpt_tcd>O"}},
+        {"cancelled return",
+         {{"FEDDATATYPE", "3"}},
+         {{"DATAORGAMCXL", "3"}},
+         {{"BOX16_GROSS", "1"}},
+         {"<rpt_tcd>A</rpt_tcd>", "<rpt_tcd>C</rpt_tcd>"},
+         {"<rpt_tcd>O"}},
         {"long escaped value is never cut", {{"TECHEMAIL", ampersands.c_str()}}, {}, {{"BOX16_GROSS", "1"}}, {}, {}},
     };
     for (const auto& c : cases) {
@@ -203,7 +258,8 @@ TEST_F(XmlWriter, ElementsLeftOutOrWrittenAsTheirRulesSay)
             std::string escaped;
             for (int i = 0; i < 60; ++i)
                 escaped += "&amp;";
-            EXPECT_NE(std::find(lines.begin(), lines.end(), "<cntc_email_area>" + escaped + "</cntc_email_area>"), lines.end());
+            EXPECT_NE(std::find(lines.begin(), lines.end(), "<cntc_email_area>" + escaped + "</cntc_email_area>"),
+                      lines.end());
         }
     }
 }
@@ -214,14 +270,18 @@ TEST(XmlText, EscapingAmountsAndTheSubmissionReference)
         {"A & B", "A &amp; B"},
         {"<a href=\"x\">'y'</a>", "&lt;a href=&quot;x&quot;&gt;&apos;y&apos;&lt;/a&gt;"},
         {"&amp;", "&amp;amp;"},
-        {"Montr\xE9" "al", "Montr\xE9" "al"},
+        {"Montr\xE9"
+         "al",
+         "Montr\xE9"
+         "al"},
         {"  kept leading", "  kept leading"},
     };
     for (const auto& [value, expected] : escapes)
         EXPECT_EQ(escapeXml(value), expected) << value;
 
-    const std::pair<std::int64_t, std::string> amounts[] = {
-        {123456, "1234.56"}, {123450, "1234.50"}, {5, "0.05"}, {1200, "12.00"}, {0, "0.00"}, {99'999'999'999, "999999999.99"}};
+    const std::pair<std::int64_t, std::string> amounts[]
+        = {{123456, "1234.56"}, {123450, "1234.50"}, {5, "0.05"},
+           {1200, "12.00"},     {0, "0.00"},         {99'999'999'999, "999999999.99"}};
     for (const auto& [cents, expected] : amounts)
         EXPECT_EQ(formatAmount(cents), expected) << cents;
 

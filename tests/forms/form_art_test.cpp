@@ -21,10 +21,7 @@
 namespace nr4::forms::art {
 namespace {
 
-QString qs(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 QByteArray readResource(const FormImage& image)
 {
@@ -209,11 +206,12 @@ void expectFieldsInBoxes(const FormImage& image, const std::vector<Field>& field
         }
         for (const Field& f : fields) {
             SCOPED_TRACE(std::string(image.name) + " face " + std::to_string(face + 1) + ": " + f.what);
-            const QRectF text = textRect(f.x - image.pageX, bandTop + f.y - image.pageY, f.skip, f.chars, f.width, f.face);
+            const QRectF text
+                = textRect(f.x - image.pageX, bandTop + f.y - image.pageY, f.skip, f.chars, f.width, f.face);
             const QRectF own = boxes[f.box];
-            EXPECT_TRUE(own.contains(text)) << "text " << text.x() << "," << text.y() << " " << text.width() << "x"
-                                            << text.height() << " outside " << f.box << " " << own.x() << ","
-                                            << own.y() << " " << own.width() << "x" << own.height();
+            EXPECT_TRUE(own.contains(text))
+                << "text " << text.x() << "," << text.y() << " " << text.width() << "x" << text.height() << " outside "
+                << f.box << " " << own.x() << "," << own.y() << " " << own.width() << "x" << own.height();
             for (const auto& [name, rect] : boxes) {
                 if (name != f.box && !rect.contains(own)) {
                     EXPECT_FALSE(rect.intersects(text)) << "runs into " << name;
@@ -233,10 +231,7 @@ TEST(FormArt, SlipFieldsFallInsideTheirBoxesOnEveryFace)
     expectFieldsInBoxes(slip23, recipientCopyFields(), 2, slip23FacePitch, 0, "face");
 }
 
-TEST(FormArt, SummaryFieldsFallInsideTheirBoxes)
-{
-    expectFieldsInBoxes(summary, summaryFields, 1, 0, 0, "");
-}
+TEST(FormArt, SummaryFieldsFallInsideTheirBoxes) { expectFieldsInBoxes(summary, summaryFields, 1, 0, 0, ""); }
 
 // Every caption drawn for a box ("<box>-t<n>") stays inside that box, and
 // every box inside the image.
@@ -260,9 +255,9 @@ TEST(FormArt, CaptionsStayInsideTheirBoxes)
             const QRectF bounds = renderer.boundsOnElement(id);
             EXPECT_TRUE(page.contains(box)) << owner.toStdString();
             EXPECT_FALSE(bounds.isEmpty()) << text.toStdString();
-            EXPECT_TRUE(box.contains(bounds)) << '"' << text.toStdString() << "\" leaves " << owner.toStdString()
-                                              << ": " << bounds.right() << " > " << box.right() << " or "
-                                              << bounds.bottom() << " > " << box.bottom();
+            EXPECT_TRUE(box.contains(bounds))
+                << '"' << text.toStdString() << "\" leaves " << owner.toStdString() << ": " << bounds.right() << " > "
+                << box.right() << " or " << bounds.bottom() << " > " << box.bottom();
         }
         EXPECT_GT(captions, 0);
     }

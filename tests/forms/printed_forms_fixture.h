@@ -20,7 +20,7 @@ public:
     std::vector<Printed> printed;
     std::vector<report::Document> previewed;
     std::vector<report::PreviewEnd> previewAnswers;  // front first; Printed when empty
-    std::string refuseWith;                          // a printer that refuses the job
+    std::string refuseWith;  // a printer that refuses the job
 
     std::unique_ptr<report::PageSink> printer(const report::PrintTarget& target) override
     {
@@ -40,7 +40,11 @@ public:
 private:
     class Sink : public report::PageSink {
     public:
-        Sink(RecordingOutput& out, std::size_t index) : m_out(out), m_index(index) {}
+        Sink(RecordingOutput& out, std::size_t index)
+            : m_out(out)
+            , m_index(index)
+        {
+        }
         bool accept(report::Page&& page) override
         {
             if (!m_out.refuseWith.empty())
@@ -93,14 +97,23 @@ protected:
 
     void queue(std::int64_t payerId, std::int64_t recipientId, const std::string& name, std::int64_t user = 1)
     {
-        insert(store::FileId::PrintOne, {{"USER", user}, {"TAGNUMBER", std::int64_t{selection::job::slips}}, {"PAYERAUTOINC", payerId},
-                                         {"NAME", name}, {"RCPTAUTOINC", recipientId}});
+        insert(store::FileId::PrintOne,
+               {{"USER", user},
+                {"TAGNUMBER", std::int64_t{selection::job::slips}},
+                {"PAYERAUTOINC", payerId},
+                {"NAME", name},
+                {"RCPTAUTOINC", recipientId}});
     }
 
     void tagForSummary(std::int64_t payerId, const std::string& sumName, std::int64_t user = 1)
     {
-        insert(store::FileId::TagFile, {{"USR", user}, {"TBL", std::int64_t{selection::job::summary}}, {"PTR", payerId}, {"VAL", std::string("X")},
-                                        {"PAYERAUTOINC", payerId}, {"SUMNAME", sumName}});
+        insert(store::FileId::TagFile,
+               {{"USR", user},
+                {"TBL", std::int64_t{selection::job::summary}},
+                {"PTR", payerId},
+                {"VAL", std::string("X")},
+                {"PAYERAUTOINC", payerId},
+                {"SUMNAME", sumName}});
     }
 
     std::filesystem::path kestrin() const { return dir.path() / "Kestrin.ini"; }

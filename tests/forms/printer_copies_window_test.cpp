@@ -29,12 +29,13 @@ TEST(PrinterCopiesWindow, BindsTheChoiceAndRefusesToGoOnWithoutACopy)
         ui::ScriptedUi ui;
         ui.choosePrinterNext(ui::PrinterChoice{"Front Desk", 4});
         const bool fr = language == Language::French;
-        PrinterCopiesWindow w(PrinterCopiesChoice(settings::IniFile(dir / "Kestrin.ini"), selection::job::summary, language, "Office",
-                                                  false),
+        PrinterCopiesWindow w(PrinterCopiesChoice(settings::IniFile(dir / "Kestrin.ini"), selection::job::summary,
+                                                  language, "Office", false),
                               ui);
         w.show();
         keepPicture(w, fr ? "printer_copies_fr" : "printer_copies_en");
-        EXPECT_EQ(w.windowTitle().toStdString(), fr ? "Impression formulaires NR4 Sommaire" : "Printing NR4 Summary Forms");
+        EXPECT_EQ(w.windowTitle().toStdString(),
+                  fr ? "Impression formulaires NR4 Sommaire" : "Printing NR4 Summary Forms");
         auto* rcpt = w.findChild<QCheckBox*>("Rcpt");
         ASSERT_NE(rcpt, nullptr);
         EXPECT_FALSE(rcpt->isEnabled());

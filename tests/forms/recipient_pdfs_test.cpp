@@ -23,8 +23,16 @@ TEST(RecipientPdfNames, SafeAndUniqueWhateverTheIdentifiers)
         const char* out;
     };
     const Case stems[] = {
-        {"ABC123", "ABC123"}, {"a/b\\c:d", "a_b_c_d"}, {"../..", "_"}, {"", "_"}, {"Côté É", "Cote_E"},
-        {"CON", "_CON"}, {"lpt1", "_lpt1"}, {"  x  ", "x"}, {"日本", "_"}, {"a\"*?<>|b", "a_b"},
+        {"ABC123", "ABC123"},
+        {"a/b\\c:d", "a_b_c_d"},
+        {"../..", "_"},
+        {"", "_"},
+        {"Côté É", "Cote_E"},
+        {"CON", "_CON"},
+        {"lpt1", "_lpt1"},
+        {"  x  ", "x"},
+        {"日本", "_"},
+        {"a\"*?<>|b", "a_b"},
         {"0123456789012345678901234567890123456789XYZ", "0123456789012345678901234567890123456789"},
     };
     for (const auto& c : stems)
@@ -92,9 +100,13 @@ protected:
         insert(store::FileId::Users, {{"USERNAME", std::string("ADA")}});
         const auto a = payer({{"SLIPNAME_01", std::string("Alpha")}, {"USER_ID", std::string("ALPHA")}});
         const auto b = payer({{"SLIPNAME_01", std::string("Beta")}, {"USER_ID", std::string("BETA")}});
-        recipient(a, {{"NAME_01", std::string("Ann")}, {"USER_ID", std::string("R1")}, {"BOX16_GROSS", std::int64_t{100}}});
-        recipient(a, {{"NAME_01", std::string("Bob")}, {"USER_ID", std::string("R1")}, {"BOX16_GROSS", std::int64_t{100}},
-                      {"LANGUAGEISFRENCH", std::int64_t{1}}});
+        recipient(
+            a, {{"NAME_01", std::string("Ann")}, {"USER_ID", std::string("R1")}, {"BOX16_GROSS", std::int64_t{100}}});
+        recipient(a,
+                  {{"NAME_01", std::string("Bob")},
+                   {"USER_ID", std::string("R1")},
+                   {"BOX16_GROSS", std::int64_t{100}},
+                   {"LANGUAGEISFRENCH", std::int64_t{1}}});
         recipient(a, {{"NAME_01", std::string("Nil")}, {"PRINT_NR", std::int64_t{0}}});
         recipient(b, {{"NAME_01", std::string("Cy")}, {"BOX16_GROSS", std::int64_t{100}}});
     }
@@ -102,7 +114,10 @@ protected:
 private:
     class Sink : public report::PageSink {
     public:
-        explicit Sink(std::shared_ptr<Made> m) : m_made(std::move(m)) {}
+        explicit Sink(std::shared_ptr<Made> m)
+            : m_made(std::move(m))
+        {
+        }
         bool accept(report::Page&& p) override
         {
             m_made->pages.push_back(std::move(p));

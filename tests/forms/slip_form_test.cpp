@@ -19,9 +19,10 @@ protected:
     std::int64_t standardPayer(Fields extra = {})
     {
         Fields f{{"SLIPNAME_01", std::string("Maple Trust Co")}, {"SLIPADDR_01", std::string("1 Bay St")},
-                 {"SLIPCITY", std::string("Toronto")}, {"SLIPPROV", std::string("ON")}, {"SLIPPCODE", std::string("M5J 2T3")},
-                 {"INCCODE01", std::string("02")}, {"CURRENCYCODE01", std::string("CAD")}, {"INCCODE02", std::string("61")},
-                 {"CURRENCYCODE02", std::string("USD")}, {"NR_ACCTNUMBER", std::string("NRA123456")}};
+                 {"SLIPCITY", std::string("Toronto")},           {"SLIPPROV", std::string("ON")},
+                 {"SLIPPCODE", std::string("M5J 2T3")},          {"INCCODE01", std::string("02")},
+                 {"CURRENCYCODE01", std::string("CAD")},         {"INCCODE02", std::string("61")},
+                 {"CURRENCYCODE02", std::string("USD")},         {"NR_ACCTNUMBER", std::string("NRA123456")}};
         for (auto& [k, v] : extra)
             f[k] = v;
         return payer(f);
@@ -45,20 +46,30 @@ protected:
     static std::string textOf(const Page& page, const std::string& name, int index = 0)
     {
         const auto all = page.texts(name);
-        return static_cast<int>(all.size()) > index ? all[static_cast<std::size_t>(index)]->text : std::string("<none>");
+        return static_cast<int>(all.size()) > index ? all[static_cast<std::size_t>(index)]->text
+                                                    : std::string("<none>");
     }
 };
 
 TEST_F(SlipFormTest, FieldsOfTheThreePerPageFaceAtTheirPlacesAndFonts)
 {
     const auto p = standardPayer();
-    const auto r = recipient(p, {{"NAME_01", std::string("Jean Dupont")}, {"NAME_02", std::string("Marie Dupont")},
-                                 {"RCPTTYPE", std::string("1")}, {"ADDR_01", std::string("12 rue Haute")}, {"CITY", std::string("Lyon")},
-                                 {"PROV", std::string("ZZ")}, {"PCODE", std::string("69001")}, {"COUNTRY_CODE", std::string("FRA")},
-                                 {"TAXCOUNTRYCODE", std::string("FRA")}, {"FOREIGNSIN", std::string("FR-778899")},
-                                 {"USER_ID", std::string("R1")}, {"BOX16_GROSS", std::int64_t{123456789}},
-                                 {"BOX17_WITHHELD", std::int64_t{30864197}}, {"BOX18_EXEMPTCODE", std::string("A")},
-                                 {"BOX26_GROSS", std::int64_t{5000}}});
+    const auto r = recipient(p,
+                             {{"NAME_01", std::string("Jean Dupont")},
+                              {"NAME_02", std::string("Marie Dupont")},
+                              {"RCPTTYPE", std::string("1")},
+                              {"ADDR_01", std::string("12 rue Haute")},
+                              {"CITY", std::string("Lyon")},
+                              {"PROV", std::string("ZZ")},
+                              {"PCODE", std::string("69001")},
+                              {"COUNTRY_CODE", std::string("FRA")},
+                              {"TAXCOUNTRYCODE", std::string("FRA")},
+                              {"FOREIGNSIN", std::string("FR-778899")},
+                              {"USER_ID", std::string("R1")},
+                              {"BOX16_GROSS", std::int64_t{123456789}},
+                              {"BOX17_WITHHELD", std::int64_t{30864197}},
+                              {"BOX18_EXEMPTCODE", std::string("A")},
+                              {"BOX26_GROSS", std::int64_t{5000}}});
     queue(p, r, "Jean Dupont");
     const auto pages = printCopy(SlipLayout::ThreePerPage);
     ASSERT_EQ(pages.size(), 1u);
@@ -121,32 +132,54 @@ TEST_F(SlipFormTest, AmountLinesNamesAndBlocksForATableOfRecipients)
         const char* title;
         Fields recipient;
         Fields payerExtra;
-        std::map<std::string, std::string> expect;   // "<none>" for a field that does not print
+        std::map<std::string, std::string> expect;  // "<none>" for a field that does not print
         std::map<std::string, int> expectY;
     };
     const Case cases[] = {
         {"only line 2",
-         {{"BOX26_GROSS", std::int64_t{10000}}, {"BOX27_WITHHELD", std::int64_t{2500}}, {"BOX28_EXEMPTCODE", std::string("C")},
+         {{"BOX26_GROSS", std::int64_t{10000}},
+          {"BOX27_WITHHELD", std::int64_t{2500}},
+          {"BOX28_EXEMPTCODE", std::string("C")},
           {"RCPTTYPE", std::string("1")}},
          {},
-         {{"EMP:BOX16_GROSS", "<none>"}, {"PYR:INCCODE01", "<none>"}, {"EMP:BOX26_GROSS", "100.00"}, {"EMP:BOX27_WITHHELD", "25.00"},
-          {"PYR:INCCODE02", "61"}, {"EMP:BOX28_EXEMPTCODE", "C"}},
+         {{"EMP:BOX16_GROSS", "<none>"},
+          {"PYR:INCCODE01", "<none>"},
+          {"EMP:BOX26_GROSS", "100.00"},
+          {"EMP:BOX27_WITHHELD", "25.00"},
+          {"PYR:INCCODE02", "61"},
+          {"EMP:BOX28_EXEMPTCODE", "C"}},
          {{"EMP:BOX26_GROSS", 1273}, {"PYR:INCCODE02", 1273}, {"EMP:BOX28_EXEMPTCODE", 1273}}},
         {"both lines zero",
          {{"RCPTTYPE", std::string("1")}},
          {},
-         {{"EMP:BOX16_GROSS", "<none>"}, {"PYR:INCCODE01", "<none>"}, {"PYR:INCCODE02", "<none>"}, {"PYR:CURRENCYCODE02", "<none>"}},
+         {{"EMP:BOX16_GROSS", "<none>"},
+          {"PYR:INCCODE01", "<none>"},
+          {"PYR:INCCODE02", "<none>"},
+          {"PYR:CURRENCYCODE02", "<none>"}},
          {}},
         {"corporation with a second name line",
-         {{"RCPTTYPE", std::string("3")}, {"NAME_01", std::string("Acme GmbH")}, {"NAME_02", std::string("c/o Legal Dept")},
-          {"ADDR_01", std::string("Hauptstr 1")}, {"CITY", std::string("Berlin")}, {"PROV", std::string("ZZ")},
+         {{"RCPTTYPE", std::string("3")},
+          {"NAME_01", std::string("Acme GmbH")},
+          {"NAME_02", std::string("c/o Legal Dept")},
+          {"ADDR_01", std::string("Hauptstr 1")},
+          {"CITY", std::string("Berlin")},
+          {"PROV", std::string("ZZ")},
           {"BOX16_GROSS", std::int64_t{100}}},
          {},
-         {{"EMP:NAME_02", "<none>"}, {"RcptLine1", "c/o Legal Dept"}, {"RcptLine2", "Hauptstr 1"}, {"RcptLine3", "Berlin"}},
+         {{"EMP:NAME_02", "<none>"},
+          {"RcptLine1", "c/o Legal Dept"},
+          {"RcptLine2", "Hauptstr 1"},
+          {"RcptLine3", "Berlin"}},
          {{"RcptLine1", 2650}}},
         {"outside Canada and the US without postal code; payer compacted one line lower",
-         {{"RCPTTYPE", std::string("1")}, {"CITY", std::string("Oslo")}, {"PROV", std::string("ZZ")}, {"BOX16_GROSS", std::int64_t{100}}},
-         {{"SLIPADDR_01", std::string("")}, {"SLIPCITY", std::string("")}, {"SLIPPROV", std::string("")}, {"SLIPPCODE", std::string("")}},
+         {{"RCPTTYPE", std::string("1")},
+          {"CITY", std::string("Oslo")},
+          {"PROV", std::string("ZZ")},
+          {"BOX16_GROSS", std::int64_t{100}}},
+         {{"SLIPADDR_01", std::string("")},
+          {"SLIPCITY", std::string("")},
+          {"SLIPPROV", std::string("")},
+          {"SLIPPCODE", std::string("")}},
          {{"RcptLine1", "Oslo"}, {"PayerLine1", "<none>"}, {"PayerLine2", "Maple Trust Co"}, {"PayerLine3", ",  "}},
          {{"PayerLine2", 2210}}},
         {"French recipient of an amended return",
@@ -217,10 +250,17 @@ TEST_F(SlipFormTest, EachPayerStartsAPageAndDeletedRecipientsArePassedOver)
 TEST_F(SlipFormTest, RecipientCopyTwiceAPageWithTheNotesInTheRecipientsLanguage)
 {
     const auto p = standardPayer({{"DATAORGAMCXL", std::string("2")}});
-    queue(p, recipient(p, {{"NAME_01", std::string("Ann")}, {"RCPTTYPE", std::string("1")}, {"BOX16_GROSS", std::int64_t{100}}}), "Ann");
     queue(p,
-          recipient(p, {{"NAME_01", std::string("Béa")}, {"NAME_02", std::string("Luc")}, {"RCPTTYPE", std::string("1")},
-                        {"LANGUAGEISFRENCH", std::int64_t{1}}, {"BOX16_GROSS", std::int64_t{100}}}),
+          recipient(
+              p, {{"NAME_01", std::string("Ann")}, {"RCPTTYPE", std::string("1")}, {"BOX16_GROSS", std::int64_t{100}}}),
+          "Ann");
+    queue(p,
+          recipient(p,
+                    {{"NAME_01", std::string("Béa")},
+                     {"NAME_02", std::string("Luc")},
+                     {"RCPTTYPE", std::string("1")},
+                     {"LANGUAGEISFRENCH", std::int64_t{1}},
+                     {"BOX16_GROSS", std::int64_t{100}}}),
           "Bea");
     const auto pages = printCopy(SlipLayout::RecipientCopy);
     ASSERT_EQ(pages.size(), 2u);
@@ -255,14 +295,22 @@ protected:
         options.user = 1;
         options.settingsFile = kestrin();
         options.currentPrinter = "Office Laser";
-        SlipDriverSteps steps{[&] { ++selections; return selected; }, [&] { ++printerWindows; return printerResult; }};
+        SlipDriverSteps steps{[&] {
+                                  ++selections;
+                                  return selected;
+                              },
+                              [&] {
+                                  ++printerWindows;
+                                  return printerResult;
+                              }};
         return printNR4Slips(options, steps, globals.fileNamesSource(), ui, output);
     }
     void someSlips()
     {
         const auto p = standardPayer();
         for (int i = 0; i < 4; ++i)
-            queue(p, recipient(p, {{"NAME_01", "R" + std::to_string(i)}, {"BOX16_GROSS", std::int64_t{100}}}), "R" + std::to_string(i));
+            queue(p, recipient(p, {{"NAME_01", "R" + std::to_string(i)}, {"BOX16_GROSS", std::int64_t{100}}}),
+                  "R" + std::to_string(i));
     }
 };
 

@@ -50,7 +50,11 @@ public:
 private:
     class Sink : public report::PageSink {
     public:
-        Sink(ThreadedOutput& out, std::unique_ptr<report::PageSink> inner) : m_out(out), m_inner(std::move(inner)) {}
+        Sink(ThreadedOutput& out, std::unique_ptr<report::PageSink> inner)
+            : m_out(out)
+            , m_inner(std::move(inner))
+        {
+        }
         bool accept(report::Page&& page) override
         {
             (onGuiThread() ? m_out.pagesOnGui : m_out.pagesOffGui)++;
@@ -76,7 +80,8 @@ protected:
 
     void SetUp() override
     {
-        const auto p = payer({{"SLIPNAME_01", std::string("Érable Fiducie")}, {"INCCODE01", std::string("02")},
+        const auto p = payer({{"SLIPNAME_01", std::string("Érable Fiducie")},
+                              {"INCCODE01", std::string("02")},
                               {"CURRENCYCODE01", std::string("CAD")}});
         for (int i = 0; i < 6; ++i)
             queue(p, recipient(p, {{"NAME_01", "Côté " + std::to_string(i)}, {"BOX16_GROSS", std::int64_t{100 + i}}}),
@@ -140,7 +145,7 @@ TEST_F(SlipPrintThreadTest, CancelInTheProgressWindowStopsBetweenRecordsAndWrite
         QTimer::singleShot(0, qApp, [&] {
             for (auto* w : QApplication::topLevelWidgets())
                 if (auto* dialog = qobject_cast<QProgressDialog*>(w))
-                    emit dialog->canceled();   // as its Cancel button does
+                    emit dialog->canceled();  // as its Cancel button does
             std::lock_guard lock(mutex);
             cancelled = true;
             pressed.notify_all();

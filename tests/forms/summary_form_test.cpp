@@ -37,26 +37,28 @@ protected:
 TEST_F(SummaryFormTest, BoxesFromTheSlipsAndTheBalanceRuleAtItsEdges)
 {
     struct Case {
-        std::int64_t remittances;   // slips withhold 100.00 + 20.00, NR601/602 10.00: box 32 is 130.00
+        std::int64_t remittances;  // slips withhold 100.00 + 20.00, NR601/602 10.00: box 32 is 130.00
         const char* box84;
         const char* box86;
         const char* difference;
     };
     const Case cases[] = {
-        {12800, "<none>", "2.00", "2.00"},
-        {12801, "<none>", "<none>", "1.99"},
-        {13199, "<none>", "<none>", "-1.99"},
-        {13200, "2.00", "<none>", "-2.00"},
-        {13000, "<none>", "<none>", "<none>"},
+        {12800, "<none>", "2.00", "2.00"},  {12801, "<none>", "<none>", "1.99"},   {13199, "<none>", "<none>", "-1.99"},
+        {13200, "2.00", "<none>", "-2.00"}, {13000, "<none>", "<none>", "<none>"},
     };
     std::vector<std::int64_t> payers;
     int n = 0;
     for (const auto& c : cases) {
-        const auto p = payer({{"SLIPNAME_01", "Payer " + std::to_string(++n)}, {"NR_ACCTNUMBER", std::string("NRA000123")},
-                              {"TAXREMITTANCES", c.remittances}, {"GROSSNR601_602", std::int64_t{50000}},
+        const auto p = payer({{"SLIPNAME_01", "Payer " + std::to_string(++n)},
+                              {"NR_ACCTNUMBER", std::string("NRA000123")},
+                              {"TAXREMITTANCES", c.remittances},
+                              {"GROSSNR601_602", std::int64_t{50000}},
                               {"TAXNR601_602", std::int64_t{1000}}});
-        recipient(p, {{"BOX16_GROSS", std::int64_t{100000}}, {"BOX17_WITHHELD", std::int64_t{10000}},
-                      {"BOX26_GROSS", std::int64_t{20000}}, {"BOX27_WITHHELD", std::int64_t{2000}}});
+        recipient(p,
+                  {{"BOX16_GROSS", std::int64_t{100000}},
+                   {"BOX17_WITHHELD", std::int64_t{10000}},
+                   {"BOX26_GROSS", std::int64_t{20000}},
+                   {"BOX27_WITHHELD", std::int64_t{2000}}});
         recipient(p, {{"BOX16_GROSS", std::int64_t{99900}}, {"PRINT_NR", std::int64_t{0}}});  // no slip: not counted
         tagForSummary(p, "Payer " + std::to_string(n));
         payers.push_back(p);
@@ -93,15 +95,26 @@ TEST_F(SummaryFormTest, BoxesFromTheSlipsAndTheBalanceRuleAtItsEdges)
 
 TEST_F(SummaryFormTest, EstateYearEndContactCertificationCaptionAndCopiesInARow)
 {
-    insert(store::FileId::Users, {{"CONTACTGIVENNAME", std::string("Ada")}, {"CONTACTSURNAME", std::string("Byron")},
-                                  {"CONTACTPHONE", std::int64_t{6045551234}}, {"CERTIFYTITLE", std::string("Controller")}});
-    const auto estate = payer({{"SLIPNAME_01", std::string("A Estate")}, {"ISESTATEORTRUST", std::int64_t{1}},
-                               {"PERIODENDDATE", std::int64_t{20161031}}, {"CONTACTDEFAULT", std::int64_t{1}},
-                               {"CERTIFYDEFAULT", std::int64_t{1}}, {"CERTIFYDATE", std::int64_t{1}},
-                               {"DATAORGAMCXL", std::string("2")}, {"LANGUAGEISFRENCH", std::int64_t{1}}});
-    const auto own = payer({{"SLIPNAME_01", std::string("B Co")}, {"CONTACTNAME", std::string("Bo Chen")},
-                            {"CONTACTPHONE", std::int64_t{4165550000}}, {"CERTIFYTITLE", std::string("President")},
-                            {"CONTACTDEFAULT", std::int64_t{0}}, {"CERTIFYDEFAULT", std::int64_t{0}}, {"CERTIFYDATE", std::int64_t{0}},
+    insert(store::FileId::Users,
+           {{"CONTACTGIVENNAME", std::string("Ada")},
+            {"CONTACTSURNAME", std::string("Byron")},
+            {"CONTACTPHONE", std::int64_t{6045551234}},
+            {"CERTIFYTITLE", std::string("Controller")}});
+    const auto estate = payer({{"SLIPNAME_01", std::string("A Estate")},
+                               {"ISESTATEORTRUST", std::int64_t{1}},
+                               {"PERIODENDDATE", std::int64_t{20161031}},
+                               {"CONTACTDEFAULT", std::int64_t{1}},
+                               {"CERTIFYDEFAULT", std::int64_t{1}},
+                               {"CERTIFYDATE", std::int64_t{1}},
+                               {"DATAORGAMCXL", std::string("2")},
+                               {"LANGUAGEISFRENCH", std::int64_t{1}}});
+    const auto own = payer({{"SLIPNAME_01", std::string("B Co")},
+                            {"CONTACTNAME", std::string("Bo Chen")},
+                            {"CONTACTPHONE", std::int64_t{4165550000}},
+                            {"CERTIFYTITLE", std::string("President")},
+                            {"CONTACTDEFAULT", std::int64_t{0}},
+                            {"CERTIFYDEFAULT", std::int64_t{0}},
+                            {"CERTIFYDATE", std::int64_t{0}},
                             {"DATAORGAMCXL", std::string("3")}});
     tagForSummary(own, "B Co");
     tagForSummary(estate, "A Estate");
@@ -147,13 +160,16 @@ TEST_F(SummaryFormTest, DriverCountsTheCopiesAndADeletedPayerIsPassedOver)
     SummaryDriverOptions options;
     options.user = 1;
     options.settingsFile = kestrin();
-    const auto run = printNR4Summary(options, {[] { return 2L; }, [] { return 1L; }}, globals.fileNamesSource(), ui, output);
+    const auto run
+        = printNR4Summary(options, {[] { return 2L; }, [] { return 1L; }}, globals.fileNamesSource(), ui, output);
     EXPECT_EQ(run.result, 1);
     ASSERT_EQ(output.printed.size(), 1u);
     EXPECT_EQ(output.printed[0].pages.size(), 2u) << "Govt and Office; the recipient copy plays no part";
 
     output = RecordingOutput{};
-    EXPECT_EQ(printNR4Summary(options, {[] { return 2L; }, [] { return 2L; }}, globals.fileNamesSource(), ui, output).result, 2);
+    EXPECT_EQ(
+        printNR4Summary(options, {[] { return 2L; }, [] { return 2L; }}, globals.fileNamesSource(), ui, output).result,
+        2);
     EXPECT_TRUE(output.printed.empty());
 }
 

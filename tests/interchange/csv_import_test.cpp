@@ -10,7 +10,8 @@ namespace {
 TEST(CsvReader, ReadsQuotedFieldsSeparatorsAndEncodings)
 {
     testing::TempDir dir;
-    testing::writeFile(dir / "a.csv", "\xEF\xBB\xBFId;Name\r\n1;\"Dupont; \"\"Jean\"\"\r\nline 2\"\r\n2;Caf\xC3\xA9\r\n");
+    testing::writeFile(dir / "a.csv",
+                       "\xEF\xBB\xBFId;Name\r\n1;\"Dupont; \"\"Jean\"\"\r\nline 2\"\r\n2;Caf\xC3\xA9\r\n");
     CsvReader reader;
     ASSERT_EQ(reader.open(dir / "a.csv"), CsvReader::Opened::Ok);
     EXPECT_EQ(reader.encoding(), CsvEncoding::Utf8WithBom);
@@ -114,26 +115,46 @@ protected:
     bool checkedFirst = false;
 };
 
-constexpr const char* header = "Identifier,Type,Surname,Given name,Initial,Name line 1,City,Province,Postal code,Country,"
-                               "Tax country,Tax identification number,Language,16 Gross income,17 Tax withheld,18 Exemption code\r\n";
+constexpr const char* header
+    = "Identifier,Type,Surname,Given name,Initial,Name line 1,City,Province,Postal code,Country,"
+      "Tax country,Tax identification number,Language,16 Gross income,17 Tax withheld,18 Exemption code\r\n";
 
 TEST_F(RecipientImport, RepairsValuesAsSpreadsheetsBreakThem)
 {
     struct Case {
-        const char* row;          // after the headings
+        const char* row;  // after the headings
         std::map<std::string, std::string> stored;
     };
     const std::vector<Case> cases{
         {"A1,1,Dupont,Mr. Jean,J.,,Boston,MA,2108,USA,United States,123,E,\"1,234.56\",0,I",
-         {{"SURNAME_1", "Dupont"}, {"GIVEN_1", "Jean"}, {"INITIAL_1", "J"}, {"NAME_01", "Dupont, Jean J"},
-          {"PCODE", "02108"}, {"PROV", "MA"}, {"TAXCOUNTRYCODE", "USA"}, {"BOX16_GROSS", "123456"},
-          {"BOX18_EXEMPTCODE", "I"}, {"PRINT_NR", "1"}}},
+         {{"SURNAME_1", "Dupont"},
+          {"GIVEN_1", "Jean"},
+          {"INITIAL_1", "J"},
+          {"NAME_01", "Dupont, Jean J"},
+          {"PCODE", "02108"},
+          {"PROV", "MA"},
+          {"TAXCOUNTRYCODE", "USA"},
+          {"BOX16_GROSS", "123456"},
+          {"BOX18_EXEMPTCODE", "I"},
+          {"PRINT_NR", "1"}}},
         {"A2,Particulier,Martin,Zoé,,,Paris,,75008,Allemagne,france,FR-9,Français,\"1 234,56\",\"12,5\",",
-         {{"COUNTRY_CODE", "DEU"}, {"PDL_COUNTRY", "61"}, {"TAXCOUNTRYCODE", "FRA"}, {"PDL_TAXCOUNTRY", "77"},
-          {"PROV", "ZZ"}, {"PDL_PROV", "389"}, {"LANGUAGEISFRENCH", "1"}, {"BOX16_GROSS", "123456"}, {"BOX17_WITHHELD", "1250"}}},
+         {{"COUNTRY_CODE", "DEU"},
+          {"PDL_COUNTRY", "61"},
+          {"TAXCOUNTRYCODE", "FRA"},
+          {"PDL_TAXCOUNTRY", "77"},
+          {"PROV", "ZZ"},
+          {"PDL_PROV", "389"},
+          {"LANGUAGEISFRENCH", "1"},
+          {"BOX16_GROSS", "123456"},
+          {"BOX17_WITHHELD", "1250"}}},
         {"A3,3,,,,\"Smith, Jones & Co\"\"s\",Toronto,ontario,m5h2n2,,Japan,99,,100,,",
-         {{"NAME_01", "Smith, Jones & Co\"s"}, {"PROV", "ON"}, {"COUNTRY_CODE", "CAN"}, {"PDL_COUNTRY", "4"},
-          {"PCODE", "M5H 2N2"}, {"TAXCOUNTRYCODE", "JPN"}, {"BOX16_GROSS", "10000"}}},
+         {{"NAME_01", "Smith, Jones & Co\"s"},
+          {"PROV", "ON"},
+          {"COUNTRY_CODE", "CAN"},
+          {"PDL_COUNTRY", "4"},
+          {"PCODE", "M5H 2N2"},
+          {"TAXCOUNTRYCODE", "JPN"},
+          {"BOX16_GROSS", "10000"}}},
         {"A4,1,  Lee  ,Ann   ,,,Seattle,WA,98101,,USA,7,,,,",
          {{"SURNAME_1", "Lee"}, {"GIVEN_1", "Ann"}, {"COUNTRY_CODE", "USA"}, {"PRINT_NR", "0"}, {"BOX16_GROSS", "0"}}},
     };
@@ -141,23 +162,23 @@ TEST_F(RecipientImport, RepairsValuesAsSpreadsheetsBreakThem)
     for (const auto& c : cases)
         csv += std::string(c.row) + "\r\n";
     for (bool kept : {false, true}) {
-    SCOPED_TRACE(kept ? "checked first, kept rows stored" : "one pass");
-    checkedFirst = kept;
-    if (kept)
-        payer = addPayer("Kept Rows Payer", "NRX654321");
-    const auto outcome = import(csv);
-    ASSERT_EQ(outcome.end, ImportEnd::Stored) << problemsAsText(outcome.problems, Language::English);
-    EXPECT_EQ(outcome.inserted, 4);
-    const auto stored = recipientsOf(payer);
-    ASSERT_EQ(stored.size(), cases.size());
-    for (std::size_t i = 0; i < cases.size(); ++i)
-        for (const auto& [field, value] : cases[i].stored)
-            EXPECT_EQ(stored[i].at(field), value) << cases[i].row << " " << field;
-    EXPECT_EQ(countsOf(payer), std::make_pair(std::int64_t{4}, std::int64_t{3}));
-    // The repairs that change what was typed are told.
-    const auto text = problemsAsText(outcome.problems, Language::French);
-    EXPECT_NE(text.find("Titre « Mr. » retiré du nom."), std::string::npos) << text;
-    EXPECT_NE(text.find("Zéros de tête rétablis : 02108."), std::string::npos) << text;
+        SCOPED_TRACE(kept ? "checked first, kept rows stored" : "one pass");
+        checkedFirst = kept;
+        if (kept)
+            payer = addPayer("Kept Rows Payer", "NRX654321");
+        const auto outcome = import(csv);
+        ASSERT_EQ(outcome.end, ImportEnd::Stored) << problemsAsText(outcome.problems, Language::English);
+        EXPECT_EQ(outcome.inserted, 4);
+        const auto stored = recipientsOf(payer);
+        ASSERT_EQ(stored.size(), cases.size());
+        for (std::size_t i = 0; i < cases.size(); ++i)
+            for (const auto& [field, value] : cases[i].stored)
+                EXPECT_EQ(stored[i].at(field), value) << cases[i].row << " " << field;
+        EXPECT_EQ(countsOf(payer), std::make_pair(std::int64_t{4}, std::int64_t{3}));
+        // The repairs that change what was typed are told.
+        const auto text = problemsAsText(outcome.problems, Language::French);
+        EXPECT_NE(text.find("Titre « Mr. » retiré du nom."), std::string::npos) << text;
+        EXPECT_NE(text.find("Zéros de tête rétablis : 02108."), std::string::npos) << text;
     }
 }
 
@@ -201,14 +222,17 @@ TEST_F(RecipientImport, EachBadValueIsAProblemOnItsRowNeverCutOrChanged)
         {"16 Gross income", "twelve", "Not an amount."},
         {"Country", "Atlantis", "Unknown country: neither a code nor a name of the country list."},
         {"18 Exemption code", "K", "Unknown exemption code."},
-        {"Type", "7", "Unknown recipient type: 1 to 5, or Individual, Joint account, Corporation, Trust / other, Government."},
+        {"Type", "7",
+         "Unknown recipient type: 1 to 5, or Individual, Joint account, Corporation, Trust / other, Government."},
     };
     for (const auto& c : cases) {
-        const std::string csv = std::string("Surname,Country,Tax country,Tax identification number,16 Gross income,") + "18 Exemption code,Type\n"
-            + "Good,GBR,GBR,1,10,,1\n";
+        const std::string csv = std::string("Surname,Country,Tax country,Tax identification number,16 Gross income,")
+            + "18 Exemption code,Type\n" + "Good,GBR,GBR,1,10,,1\n";
         std::string row = "Bad,GBR,GBR,1,10,,1";
         // Put the value in its column.
-        std::vector<std::string> cols{"Surname", "Country", "Tax country", "Tax identification number", "16 Gross income", "18 Exemption code", "Type"};
+        std::vector<std::string> cols{
+            "Surname",         "Country",           "Tax country", "Tax identification number",
+            "16 Gross income", "18 Exemption code", "Type"};
         std::vector<std::string> values{"Bad", "GBR", "GBR", "1", "10", "", "1"};
         for (std::size_t i = 0; i < cols.size(); ++i)
             if (cols[i] == c.column)
@@ -242,7 +266,8 @@ TEST_F(RecipientImport, EachBadValueIsAProblemOnItsRowNeverCutOrChanged)
     store::FileSet set([this] { return names; });
     const auto binary = checkRecipientFile(set, request);
     EXPECT_EQ(binary.end, ImportEnd::Refused);
-    EXPECT_EQ(binary.problems.items.at(0).what.en, std::string_view("The file is not text: it holds bytes no spreadsheet writes in a CSV file."));
+    EXPECT_EQ(binary.problems.items.at(0).what.en,
+              std::string_view("The file is not text: it holds bytes no spreadsheet writes in a CSV file."));
 }
 
 TEST_F(RecipientImport, AnIdentifierOnFileIsADuplicateUnlessAskedToChangeIt)
@@ -254,7 +279,8 @@ TEST_F(RecipientImport, AnIdentifierOnFileIsADuplicateUnlessAskedToChangeIt)
                                "r1,New,GBR,GBR,1,0\nR3,Third,GBR,GBR,3,30\n";
     auto outcome = import(second);
     EXPECT_EQ(outcome.end, ImportEnd::Refused);
-    EXPECT_EQ(outcome.problems.items.at(0).text(Language::English), "Identifier already on file for this payer (recipient 1).");
+    EXPECT_EQ(outcome.problems.items.at(0).text(Language::English),
+              "Identifier already on file for this payer (recipient 1).");
     EXPECT_EQ(recipientsOf(payer).size(), 2u);
 
     outcome = import(second, true, true);
@@ -284,7 +310,7 @@ TEST_F(RecipientImport, TwoImportsOfTheSameRowsAtOnceStoreThemOnce)
     // The second import starts while the first is storing, each with files of its own.
     struct Starter : ui::Progress {
         std::function<void()> start;
-        void setText(const std::string&) override {}
+        void setText(const std::string&) override { }
         void setProgress(long long, long long) override
         {
             if (auto s = std::exchange(start, nullptr)) {
@@ -344,19 +370,23 @@ TEST_F(RecipientImport, KeptRowsChangeTheirRecipientsAndAreRefusedWhenTheFileMov
     outcome = storeCheckedRows(other, request, *checked.checkedRows);
     EXPECT_EQ(outcome.end, ImportEnd::Refused);
     const auto why = problemsAsText(outcome.problems, Language::French);
-    EXPECT_NE(why.find("Les bénéficiaires du payeur ont changé depuis la vérification du fichier"), std::string::npos) << why;
+    EXPECT_NE(why.find("Les bénéficiaires du payeur ont changé depuis la vérification du fichier"), std::string::npos)
+        << why;
     stored = recipientsOf(payer);
     ASSERT_EQ(stored.size(), 4u);
     EXPECT_EQ(stored[3].at("SURNAME_1"), "Meanwhile");
     EXPECT_EQ(countsOf(payer), std::make_pair(std::int64_t{4}, std::int64_t{3}));
 
     // A check that finds an error keeps nothing.
-    const auto refused = checkRecipientFile(set, [&] {
-        nr4::testing::writeFile(startup / "bad.csv", heads + "R6,Sixth,GBR,GBR,6,-1\n");
-        auto r = request;
-        r.file = startup / "bad.csv";
-        return r;
-    }(), nullptr, true);
+    const auto refused = checkRecipientFile(
+        set,
+        [&] {
+            nr4::testing::writeFile(startup / "bad.csv", heads + "R6,Sixth,GBR,GBR,6,-1\n");
+            auto r = request;
+            r.file = startup / "bad.csv";
+            return r;
+        }(),
+        nullptr, true);
     EXPECT_EQ(refused.end, ImportEnd::Refused);
     EXPECT_FALSE(refused.checkedRows);
 }
@@ -420,8 +450,11 @@ namespace {
 // Cancel pressed once the import has told its progress n times.
 class CancelAfter : public ui::Progress {
 public:
-    explicit CancelAfter(int n) : m_n(n) {}
-    void setText(const std::string&) override {}
+    explicit CancelAfter(int n)
+        : m_n(n)
+    {
+    }
+    void setText(const std::string&) override { }
     void setProgress(long long, long long) override { ++m_calls; }
     bool cancelled() const override { return m_calls >= m_n; }
 
@@ -435,7 +468,8 @@ TEST_F(RecipientImport, FrenchHeadingsInAWindows1252FileAndCancelBeforeTheEndSto
     std::string csv = "Code de tri;Genre;Nom de famille;Prénom;Pays;Pays de résidence aux fins de l'impôt;"
                       "Numéro d'identification aux fins de l'impôt;16 Revenu brut\r\n";
     for (int i = 1; i <= 500; ++i)
-        csv += "F" + std::to_string(i) + ";Particulier;Lévesque;Zoé;Belgique;Belgique;BE" + std::to_string(i) + ";\"1 000,00\"\r\n";
+        csv += "F" + std::to_string(i) + ";Particulier;Lévesque;Zoé;Belgique;Belgique;BE" + std::to_string(i)
+            + ";\"1 000,00\"\r\n";
     nr4::testing::writeFile(startup / "fr.csv", *text::toWindows1252(csv));
     RecipientImportRequest request;
     request.file = startup / "fr.csv";

@@ -21,8 +21,11 @@ namespace {
 // Kills its own process when the import reports progress for the n-th time.
 class KillingProgress : public ui::Progress {
 public:
-    explicit KillingProgress(int n) : m_n(n) {}
-    void setText(const std::string&) override {}
+    explicit KillingProgress(int n)
+        : m_n(n)
+    {
+    }
+    void setText(const std::string&) override { }
     void setProgress(long long, long long) override
     {
         if (++m_calls == m_n)
@@ -45,7 +48,8 @@ protected:
         payer = addPayer("Killed Import Ltd");
         std::string csv = "Identifier,Surname,Country,Tax country,Tax identification number,16 Gross income\n";
         for (int i = 1; i <= rows; ++i)
-            csv += "K" + std::to_string(i) + ",Name " + std::to_string(i) + ",GBR,GBR,X" + std::to_string(i) + ",1.00\n";
+            csv += "K" + std::to_string(i) + ",Name " + std::to_string(i) + ",GBR,GBR,X" + std::to_string(i)
+                + ",1.00\n";
         nr4::testing::writeFile(startup / "big.csv", csv);
     }
 

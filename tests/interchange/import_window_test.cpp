@@ -49,8 +49,9 @@ protected:
 
 TEST_F(ImportWindows, TheUserMatchesAnUnknownHeadingAndTheChoiceIsRemembered)
 {
-    nr4::testing::writeFile(startup / "in.csv", "Identifier;Nachname;Country;Tax country;TIN;16 Gross income\n"
-                                                "W1;Weber;DEU;DEU;DE1;12,50\n");
+    nr4::testing::writeFile(startup / "in.csv",
+                            "Identifier;Nachname;Country;Tax country;TIN;16 Gross income\n"
+                            "W1;Weber;DEU;DEU;DE1;12,50\n");
     setFrench(true);
     ImportRecipientsWindow window(ctx, payer);
     EXPECT_EQ(window.windowTitle().toStdString(), "Importer des bénéficiaires - Window Payer");
@@ -78,7 +79,8 @@ TEST_F(ImportWindows, TheUserMatchesAnUnknownHeadingAndTheChoiceIsRemembered)
     ImportRecipientsWindow again(ctx, payer);
     again.fileEntry()->setText(QString::fromStdString((startup / "in.csv").string()));
     ASSERT_TRUE(again.loadFile());
-    EXPECT_EQ(qobject_cast<QComboBox*>(again.preview()->cellWidget(0, 1))->currentText().toStdString(), "Nom de famille");
+    EXPECT_EQ(qobject_cast<QComboBox*>(again.preview()->cellWidget(0, 1))->currentText().toStdString(),
+              "Nom de famille");
 }
 
 TEST_F(ImportWindows, TheProblemsListShowsEachProblemAndCopiesAsText)
@@ -157,7 +159,8 @@ TEST_F(ImportWindows, HelpAndF1OpenThePageOfEachWindowInBothLanguages)
         helpTopics.clear();
         ImportRecipientsWindow recipients(ctx, payer);
         ImportXmlWindow xml(ctx);
-        ProblemsDialog problems(ProblemList{}, false, false, french ? Language::French : Language::English, nullptr, ctx.showHelp);
+        ProblemsDialog problems(ProblemList{}, false, false, french ? Language::French : Language::English, nullptr,
+                                ctx.showHelp);
         for (QWidget* w : std::initializer_list<QWidget*>{&recipients, &xml, &problems}) {
             auto* button = w->findChild<QPushButton*>("help");
             ASSERT_NE(button, nullptr) << w->objectName().toStdString();
@@ -170,8 +173,8 @@ TEST_F(ImportWindows, HelpAndF1OpenThePageOfEachWindowInBothLanguages)
             ASSERT_NE(f1, nullptr) << w->objectName().toStdString();
             emit f1->activated();
         }
-        const std::vector<std::string> expected{"ImportRecipients.htm", "ImportRecipients.htm", "ImportXml.htm", "ImportXml.htm",
-                                                "ImportProblems.htm", "ImportProblems.htm"};
+        const std::vector<std::string> expected{"ImportRecipients.htm", "ImportRecipients.htm", "ImportXml.htm",
+                                                "ImportXml.htm",        "ImportProblems.htm",   "ImportProblems.htm"};
         EXPECT_EQ(helpTopics, expected);
         const auto& set = shell::builtInHelpSet(french ? Language::French : Language::English);
         for (const auto& topic : expected)

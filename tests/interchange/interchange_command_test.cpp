@@ -36,16 +36,20 @@ TEST_F(InterchangeCommand, ImportsByIdentifierWithMappedAndRememberedHeadings)
     ASSERT_TRUE(payers.change());
     files->close(store::FileId::Payer);
 
-    nr4::testing::writeFile(startup / "a.csv", "Kennung;Nachname;Land;Steuerland;TIN;Brutto\nK1;Weber;DEU;DEU;DE1;100\n");
+    nr4::testing::writeFile(startup / "a.csv",
+                            "Kennung;Nachname;Land;Steuerland;TIN;Brutto\nK1;Weber;DEU;DEU;DE1;100\n");
     std::string out, err;
     EXPECT_EQ(run(true, {"recipients", (startup / "a.csv").string(), "--identifier", "NTC"}, out, err), 2);
     EXPECT_NE(err.find("Row 1, Error: The recipient has no name"), std::string::npos) << err;
     EXPECT_TRUE(recipientsOf(payer).empty());
 
     const std::vector<std::string> headings{"Kennung", "Nachname", "Land", "Steuerland", "TIN", "Brutto"};
-    rememberMapping(settings.path(), headings,
-                    {Column::Identifier, Column::Surname, Column::Country, Column::TaxCountry, Column::TaxNumber, std::nullopt});
-    ASSERT_EQ(run(true, {"recipients", (startup / "a.csv").string(), "--identifier", "NTC", "--map", "Brutto=box-16"}, out, err), 0)
+    rememberMapping(
+        settings.path(), headings,
+        {Column::Identifier, Column::Surname, Column::Country, Column::TaxCountry, Column::TaxNumber, std::nullopt});
+    ASSERT_EQ(run(true, {"recipients", (startup / "a.csv").string(), "--identifier", "NTC", "--map", "Brutto=box-16"},
+                  out, err),
+              0)
         << err;
     EXPECT_EQ(out, "1 recipients imported, 0 of them changed.\n");
     const auto stored = recipientsOf(payer);

@@ -60,8 +60,9 @@ protected:
             std::map<std::string, std::string> values;
             for (int f = 0; f < r.def().fieldCount(); ++f) {
                 const auto& def = r.def().field(f);
-                values[std::string(def.name)] = def.type == records::FieldType::Text ? std::string(r.record().text(f))
-                                                                                     : std::to_string(r.record().number(f));
+                values[std::string(def.name)] = def.type == records::FieldType::Text
+                    ? std::string(r.record().text(f))
+                    : std::to_string(r.record().number(f));
             }
             out.push_back(std::move(values));
         }

@@ -91,24 +91,24 @@ TEST_F(XmlImport, TheDemonstrationReturnReadBackFilesTheSameBytes)
     EXPECT_EQ(nr4::testing::readFile(startup / "NR4-2016-ORG-007-31415926.xml"), bytes);
 }
 
-constexpr const char* slipReturn =
-    "<?xml version=\"1.0\" encoding=\"Windows-1252\"?>\r\n"
-    "<Submission xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\r\n"
-    "<T619><sbmt_ref_id>1</sbmt_ref_id><rpt_tcd>O</rpt_tcd><trnmtr_nbr>MM123456</trnmtr_nbr><trnmtr_tcd>1</trnmtr_tcd>"
-    "<summ_cnt>000001</summ_cnt><lang_cd>F</lang_cd><TRNMTR_NM><l1_nm>Comptables \xC9lite</l1_nm></TRNMTR_NM>"
-    "<TRNMTR_ADDR><cty_nm>Montr\xE9\x61l</cty_nm><prov_cd>QC</prov_cd><cntry_cd>CAN</cntry_cd><pstl_cd>H2X1Y4</pstl_cd></TRNMTR_ADDR>"
-    "<CNTC><cntc_nm>Ana</cntc_nm><cntc_area_cd>514</cntc_area_cd><cntc_phn_nbr>555-0101</cntc_phn_nbr>"
-    "<cntc_email_area>a@b.ca</cntc_email_area></CNTC></T619>\r\n"
-    "<Return><NR4><NR4Slip><RCPNT_NM><snm>Lef\xE8vre</snm><gvn_nm>Zo\xEB</gvn_nm></RCPNT_NM>"
-    "<RCPNT_ADDR><cty_nm>Paris</cty_nm><ste_cd>ZZ</ste_cd><cntry_cd>FRA</cntry_cd></RCPNT_ADDR>"
-    "<tx_cntry_cd>FRA</tx_cntry_cd><fssn_nbr>FR1</fssn_nbr><nr_acct_nbr>NRX123456</nr_acct_nbr><rcpnt_tcd>1</rcpnt_tcd>"
-    "<inc_1_tcd>11</inc_1_tcd><crcy_1_cd>EUR</crcy_1_cd><NR4_AMT><gro_1_incamt>AMOUNT</gro_1_incamt></NR4_AMT>"
-    "<rpt_tcd>O</rpt_tcd></NR4Slip>\r\n"
-    "<NR4Summary><nr_acct_nbr>NRX123456</nr_acct_nbr><PAYR_NM><l1_nm>\x80uro Fonds &amp; Cie</l1_nm></PAYR_NM>"
-    "<PAYR_ADDR><prov_cd>QC</prov_cd><cntry_cd>CAN</cntry_cd><pstl_cd>H2X1Y4</pstl_cd></PAYR_ADDR>"
-    "<CNTC><cntc_nm>Ana</cntc_nm><cntc_area_cd>514</cntc_area_cd><cntc_phn_nbr>555-0101</cntc_phn_nbr></CNTC>"
-    "<tx_yr>2016</tx_yr><slp_cnt>0000001</slp_cnt><rpt_tcd>O</rpt_tcd></NR4Summary></NR4></Return>\r\n"
-    "</Submission>\r\n";
+constexpr const char* slipReturn
+    = "<?xml version=\"1.0\" encoding=\"Windows-1252\"?>\r\n"
+      "<Submission xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\r\n"
+      "<T619><sbmt_ref_id>1</sbmt_ref_id><rpt_tcd>O</rpt_tcd><trnmtr_nbr>MM123456</trnmtr_nbr><trnmtr_tcd>1</trnmtr_tcd>"
+      "<summ_cnt>000001</summ_cnt><lang_cd>F</lang_cd><TRNMTR_NM><l1_nm>Comptables \xC9lite</l1_nm></TRNMTR_NM>"
+      "<TRNMTR_ADDR><cty_nm>Montr\xE9\x61l</cty_nm><prov_cd>QC</prov_cd><cntry_cd>CAN</cntry_cd><pstl_cd>H2X1Y4</pstl_cd></TRNMTR_ADDR>"
+      "<CNTC><cntc_nm>Ana</cntc_nm><cntc_area_cd>514</cntc_area_cd><cntc_phn_nbr>555-0101</cntc_phn_nbr>"
+      "<cntc_email_area>a@b.ca</cntc_email_area></CNTC></T619>\r\n"
+      "<Return><NR4><NR4Slip><RCPNT_NM><snm>Lef\xE8vre</snm><gvn_nm>Zo\xEB</gvn_nm></RCPNT_NM>"
+      "<RCPNT_ADDR><cty_nm>Paris</cty_nm><ste_cd>ZZ</ste_cd><cntry_cd>FRA</cntry_cd></RCPNT_ADDR>"
+      "<tx_cntry_cd>FRA</tx_cntry_cd><fssn_nbr>FR1</fssn_nbr><nr_acct_nbr>NRX123456</nr_acct_nbr><rcpnt_tcd>1</rcpnt_tcd>"
+      "<inc_1_tcd>11</inc_1_tcd><crcy_1_cd>EUR</crcy_1_cd><NR4_AMT><gro_1_incamt>AMOUNT</gro_1_incamt></NR4_AMT>"
+      "<rpt_tcd>O</rpt_tcd></NR4Slip>\r\n"
+      "<NR4Summary><nr_acct_nbr>NRX123456</nr_acct_nbr><PAYR_NM><l1_nm>\x80uro Fonds &amp; Cie</l1_nm></PAYR_NM>"
+      "<PAYR_ADDR><prov_cd>QC</prov_cd><cntry_cd>CAN</cntry_cd><pstl_cd>H2X1Y4</pstl_cd></PAYR_ADDR>"
+      "<CNTC><cntc_nm>Ana</cntc_nm><cntc_area_cd>514</cntc_area_cd><cntc_phn_nbr>555-0101</cntc_phn_nbr></CNTC>"
+      "<tx_yr>2016</tx_yr><slp_cnt>0000001</slp_cnt><rpt_tcd>O</rpt_tcd></NR4Summary></NR4></Return>\r\n"
+      "</Submission>\r\n";
 
 std::string withAmount(const std::string& amount)
 {
@@ -156,10 +156,13 @@ TEST_F(XmlImport, RefusesWhatIsNotAWellFormedNr4SubmissionWithTheLineAndReason)
     const std::vector<Case> cases{
         {withAmount("12.345"), 4, "Not an amount of the return: digits, a full stop and two decimals, no sign."},
         {withAmount("-5.00"), 4, "Not an amount of the return: digits, a full stop and two decimals, no sign."},
-        {"<?xml version=\"1.0\"?>\n<T4Submission/>\n", 2, "Not an NR4 Submission: the document's first element is <T4Submission>."},
-        {"<?xml version=\"1.0\"?>\n<Submission>\n<Return><T4/></Return></Submission>\n", 3, "Not an NR4 return: the Return holds <T4>."},
+        {"<?xml version=\"1.0\"?>\n<T4Submission/>\n", 2,
+         "Not an NR4 Submission: the document's first element is <T4Submission>."},
+        {"<?xml version=\"1.0\"?>\n<Submission>\n<Return><T4/></Return></Submission>\n", 3,
+         "Not an NR4 return: the Return holds <T4>."},
         {std::string(slipReturn).substr(0, 900), 0, "Not a well-formed XML document"},
-        {"<?xml version=\"1.0\"?>\n<Submission><T619>\n<a></b></T619></Submission>", 3, "Not a well-formed XML document"},
+        {"<?xml version=\"1.0\"?>\n<Submission><T619>\n<a></b></T619></Submission>", 3,
+         "Not a well-formed XML document"},
     };
     for (const auto& c : cases) {
         nr4::testing::writeFile(startup / "bad.xml", c.document);
@@ -182,7 +185,7 @@ TEST_F(XmlImport, RefusesWhatIsNotAWellFormedNr4SubmissionWithTheLineAndReason)
 
 class CancelNow : public ui::Progress {
 public:
-    void setText(const std::string&) override {}
+    void setText(const std::string&) override { }
     // The second reading of the document, the one that stores, is the second half of the progress.
     void setProgress(long long done, long long total) override { m_cancel = done * 8 > total * 5; }
     bool cancelled() const override { return m_cancel; }

@@ -27,7 +27,9 @@ protected:
     ui::ScriptedUi ui;
     std::vector<QPointer<QWidget>> documents;
     std::vector<std::string> helpTopics;
-    shell::DesktopContext ctx{globals, ui, settings.path(),
+    shell::DesktopContext ctx{globals,
+                              ui,
+                              settings.path(),
                               [this](QWidget* w) {
                                   documents.emplace_back(w);
                                   w->show();

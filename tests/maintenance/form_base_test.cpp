@@ -31,18 +31,24 @@ struct FormKind {
 
 const FormKind kinds[] = {
     {"Operator", FileId::Users, "USERNAME", "operatorName",
-     [](shell::DesktopContext& ctx, std::int64_t) { return UpdateOperatorWindow::create(ctx, windows::FormMode::Insert); }},
+     [](shell::DesktopContext& ctx, std::int64_t) {
+         return UpdateOperatorWindow::create(ctx, windows::FormMode::Insert);
+     }},
     {"Transmitter", FileId::Transmitter, "NAME01", "name1",
      [](shell::DesktopContext& ctx, std::int64_t) { return UpdateTransmitterWindow::create(ctx); }},
     {"Payer", FileId::Payer, "SLIPNAME_01", "name1",
-     [](shell::DesktopContext& ctx, std::int64_t) { return UpdatePayerWindow::create(ctx, windows::FormMode::Insert); }},
+     [](shell::DesktopContext& ctx, std::int64_t) {
+         return UpdatePayerWindow::create(ctx, windows::FormMode::Insert);
+     }},
     {"Recipient", FileId::Recipient, "SURNAME_1", "surname1",
      [](shell::DesktopContext& ctx, std::int64_t payer) {
          return UpdateRecipientWindow::create(ctx, windows::FormMode::Insert, 0, payer);
      }},
 };
 
-class FormBase : public testing::DesktopFixture, public ::testing::WithParamInterface<FormKind> {
+class FormBase
+    : public testing::DesktopFixture
+    , public ::testing::WithParamInterface<FormKind> {
 protected:
     std::int64_t payer = 0;
 

@@ -48,7 +48,8 @@ protected:
         std::shared_ptr<records::RecordFile> lookup(files, &files->file(store::FileId::Lookup));
         auto w = std::make_unique<qt::LookupEntryWidget>(lookup, lookupLayout(), topicNumber, mode,
                                                          lookupWindowServices(ctx, language));
-        QObject::connect(w.get(), &qt::LookupEntryWidget::committed, [this](std::int64_t id) { committed.push_back(id); });
+        QObject::connect(w.get(), &qt::LookupEntryWidget::committed,
+                         [this](std::int64_t id) { committed.push_back(id); });
         return w;
     }
 
@@ -62,8 +63,8 @@ TEST_F(LookupEntry, CommitsWhatTheTopicHoldsIgnoringCaseAndAccents)
         std::int64_t topic;
         qt::LookupMode mode;
         const char* typed;
-        std::int64_t id;      // 0: refused
-        const char* shown;    // what the entry shows afterwards
+        std::int64_t id;  // 0: refused
+        const char* shown;  // what the entry shows afterwards
     };
     const Case cases[] = {
         {topic::provState, qt::LookupMode::Code, "qc", 330, "QC"},
@@ -156,8 +157,8 @@ TEST_F(LookupEntry, EnterOnNoMatchOpensThePickListAndF2Too)
     std::vector<Call> calls;
     std::int64_t answer = 0;
     qt::LookupEntryWidget::setPickList([&](records::RecordFile&, const qt::LookupLayout&, std::int64_t topicNumber,
-                                           qt::LookupMode mode, const std::string& typed, const windows::WindowServices& s,
-                                           QWidget*) {
+                                           qt::LookupMode mode, const std::string& typed,
+                                           const windows::WindowServices& s, QWidget*) {
         calls.push_back({topicNumber, mode, typed, s.language});
         return answer;
     });
@@ -231,8 +232,9 @@ TEST_F(LookupEntry, MissingLookupFileIsReportedAndTheFieldStaysUsable)
     EXPECT_FALSE(w.edit()->isReadOnly());
     ASSERT_EQ(ui.shown().size(), 1u);
     const auto& m = ui.shown()[0].message;
-    const auto expected = shell::recordMessage(shell::messageTable(Language::French), 26,
-                                               {{"File", (startup / "French.TPS").string()}, {"ErrorText", "File Not Found"}});
+    const auto expected
+        = shell::recordMessage(shell::messageTable(Language::French), 26,
+                               {{"File", (startup / "French.TPS").string()}, {"ErrorText", "File Not Found"}});
     EXPECT_EQ(m.title, expected.title);
     // The program goes on: the text without the closing sentence of a fatal message.
     EXPECT_EQ(m.kind, ui::MessageKind::Notice);
@@ -377,12 +379,27 @@ TEST_F(PickLists, CaptionsInBothLanguages)
         const char* close;
     };
     const Expected cases[] = {
-        {Language::English, PickOrder::ByCode, "Browse Lookup File", {"&Abbreviation", "&Description"},
-         {"Abbreviation", "Description"}, "&Select", "&Close"},
-        {Language::French, PickOrder::ByCode, "Parcourez le fichier Lookup", {"&Abréviation", "&Description"},
-         {"Abréviation", "Description"}, "&Sélectionner", "&Fermer"},
+        {Language::English,
+         PickOrder::ByCode,
+         "Browse Lookup File",
+         {"&Abbreviation", "&Description"},
+         {"Abbreviation", "Description"},
+         "&Select",
+         "&Close"},
+        {Language::French,
+         PickOrder::ByCode,
+         "Parcourez le fichier Lookup",
+         {"&Abréviation", "&Description"},
+         {"Abréviation", "Description"},
+         "&Sélectionner",
+         "&Fermer"},
         {Language::English, PickOrder::ByDescription, "Browse Lookup File", {}, {"Description"}, "&Select", "Close"},
-        {Language::French, PickOrder::ByDescription, "Parcourez le fichier Lookup", {}, {"Description"}, "&Sélectionner",
+        {Language::French,
+         PickOrder::ByDescription,
+         "Parcourez le fichier Lookup",
+         {},
+         {"Description"},
+         "&Sélectionner",
          "&Fermer"},
     };
     for (const auto& c : cases) {

@@ -123,8 +123,8 @@ TEST_F(BuiltLookup, RowsNamedByIdAreWhereRecordsExpectThem)
 
 TEST_F(BuiltLookup, EveryTopicHasRowsAndDropDownsListStoredValuesInOrder)
 {
-    for (const std::int64_t t : {topic::country, topic::canadianProvince, topic::usState, topic::provState, topic::currency,
-                                 topic::incomeNR4, topic::exemptionCode}) {
+    for (const std::int64_t t : {topic::country, topic::canadianProvince, topic::usState, topic::provState,
+                                 topic::currency, topic::incomeNR4, topic::exemptionCode}) {
         EXPECT_FALSE(codesOf(m_english, t).empty()) << "topic " << t;
         EXPECT_FALSE(codesOf(m_french, t).empty()) << "topic " << t;
     }

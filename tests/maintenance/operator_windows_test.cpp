@@ -31,7 +31,9 @@ protected:
     ui::ScriptedUi ui;
     std::vector<QPointer<QWidget>> documents;
     std::vector<std::string> helpTopics;
-    shell::DesktopContext ctx{globals, ui, startup.path(),
+    shell::DesktopContext ctx{globals,
+                              ui,
+                              startup.path(),
                               [this](QWidget* w) {
                                   documents.emplace_back(w);
                                   w->show();
@@ -107,15 +109,15 @@ protected:
         return r;
     }
 
-    template <typename T>
-    static T* child(QWidget* w, const char* name)
+    template <typename T> static T* child(QWidget* w, const char* name)
     {
         auto* found = w->findChild<T*>(name);
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
 
-    static void press(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
+    static void press(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                      const QString& text = {})
     {
         QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
         QApplication::sendEvent(target, &down);
@@ -148,9 +150,11 @@ TEST_F(OperatorWindows, TheFrenchListShowsItsTextsOpensOnTheCurrentOperatorAndSe
     auto* view = child<QTableView>(list, "list");
     EXPECT_EQ(str(view->model()->headerData(0, Qt::Horizontal).toString()), "Opérateur");
     EXPECT_EQ(str(child<QGroupBox>(list, "summaryContact")->title()), "Liaison Sommaire");
-    const std::pair<const char*, const char*> captions[] = {
-        {"insertButton", "&Insérer"}, {"changeButton", "&Changer"}, {"deleteButton", "Suppri&mer"},
-        {"selectButton", "&Sélectionner"}, {"closeButton", "&Fermer"}};
+    const std::pair<const char*, const char*> captions[] = {{"insertButton", "&Insérer"},
+                                                            {"changeButton", "&Changer"},
+                                                            {"deleteButton", "Suppri&mer"},
+                                                            {"selectButton", "&Sélectionner"},
+                                                            {"closeButton", "&Fermer"}};
     for (const auto& [name, caption] : captions)
         EXPECT_EQ(str(child<QPushButton>(list, name)->text()), caption) << name;
 
@@ -245,7 +249,8 @@ TEST_F(OperatorWindows, TheFrenchFormKeepsEveryInputWhenTheNameIsTakenAndRecalls
     std::vector<std::string> prompts;
     for (auto* label : form->findChildren<QLabel*>())
         prompts.push_back(str(label->text()));
-    EXPECT_EQ(prompts, (std::vector<std::string>{"&Opérateur", "Titre d'attestation", "Prénom", "Nom de famille", "Téléphone"}));
+    EXPECT_EQ(prompts,
+              (std::vector<std::string>{"&Opérateur", "Titre d'attestation", "Prénom", "Nom de famille", "Téléphone"}));
 
     auto* name = child<QLineEdit>(form, "operatorName");
     auto* title = child<QLineEdit>(form, "certifyTitle");

@@ -54,8 +54,8 @@ TEST_F(Operators, ClosingTheListMakesTheOnlyOperatorCurrentAndForgetsADeletedOne
     // 3); 9 is an id that was never on file.
     struct Case {
         const char* what;
-        int onFile;               // operators added
-        std::vector<int> deleted; // then deleted
+        int onFile;  // operators added
+        std::vector<int> deleted;  // then deleted
         std::int64_t current;
         std::int64_t expected;
     };
@@ -76,7 +76,9 @@ TEST_F(Operators, ClosingTheListMakesTheOnlyOperatorCurrentAndForgetsADeletedOne
             ids.push_back(add(("Operator " + std::to_string(i + 1)).c_str()));
         for (int d : c.deleted)
             remove(ids[static_cast<std::size_t>(d - 1)]);
-        auto id = [&](std::int64_t n) { return n > 0 && n <= static_cast<std::int64_t>(ids.size()) ? ids[static_cast<std::size_t>(n - 1)] : n; };
+        auto id = [&](std::int64_t n) {
+            return n > 0 && n <= static_cast<std::int64_t>(ids.size()) ? ids[static_cast<std::size_t>(n - 1)] : n;
+        };
 
         globals.update([&](shell::GlobalValues& g) { g.user = id(c.current); });
         users().record().clear();

@@ -27,9 +27,9 @@ namespace nr4::maintenance {
 namespace {
 
 namespace fs = std::filesystem;
+using store::FileId;
 using windows::FieldInput;
 using windows::FormMode;
-using store::FileId;
 
 int field(const char* name) { return store::payerDef().fieldIndex(name); }
 
@@ -258,8 +258,13 @@ TEST_F(PayerFormTest, AMistypedPostalCodeOrAnIdentifierOfAnotherPayerIsAWarningT
         const char* text;
     };
     const Case cases[] = {
-        {false, {{"SLIPPCODE", "K1A 0B"}}, "SLIPPCODE", "A Canadian postal code has the form A9A 9A9 (now \"K1A 0B\").|Save all the same?"},
-        {true, {{"SLIPPCODE", "K1A0B1"}, {"USER_ID", "acme"}}, "USER_ID",
+        {false,
+         {{"SLIPPCODE", "K1A 0B"}},
+         "SLIPPCODE",
+         "A Canadian postal code has the form A9A 9A9 (now \"K1A 0B\").|Save all the same?"},
+        {true,
+         {{"SLIPPCODE", "K1A0B1"}, {"USER_ID", "acme"}},
+         "USER_ID",
          "L'identifiant interne « acme » est déjà utilisé par le payeur Best.|Enregistrer quand même?"},
     };
     for (const auto& c : cases) {
@@ -286,9 +291,9 @@ TEST_F(PayerFormTest, AMistypedPostalCodeOrAnIdentifierOfAnotherPayerIsAWarningT
 
 TEST_F(PayerFormTest, ZZWithCanadaIsRefusedInTheFormsLanguageAndNothingIsSavedUntilTheProvinceChanges)
 {
-    const std::pair<bool, std::pair<const char*, const char*>> languages[] = {
-        {false, {"ERROR requiring correction", "Mismatched province and country"}},
-        {true, {"ERREUR - Correction requise", "La province n'existe pas dans ce pays."}}};
+    const std::pair<bool, std::pair<const char*, const char*>> languages[]
+        = {{false, {"ERROR requiring correction", "Mismatched province and country"}},
+           {true, {"ERREUR - Correction requise", "La province n'existe pas dans ce pays."}}};
     for (const auto& [french, message] : languages) {
         setFrench(french);
         ui.clear();
@@ -321,7 +326,9 @@ TEST_F(PayerFormTest, ZZWithCanadaIsRefusedInTheFormsLanguageAndNothingIsSavedUn
 
 TEST_F(PayerFormTest, TheYearIsThatOfThePeriodEnd)
 {
-    const std::pair<const char*, const char*> cases[] = {{"20161231", "2016"}, {"20170630", "2017"}, {"20150101", "2015"},
+    const std::pair<const char*, const char*> cases[] = {{"20161231", "2016"},
+                                                         {"20170630", "2017"},
+                                                         {"20150101", "2015"},
                                                          // Without a period end the year stays the tax year.
                                                          {"", "2016"}};
     for (const auto& [periodEnd, year] : cases) {
@@ -351,10 +358,12 @@ TEST_F(PayerFormTest, CodesComeFromTheirRowsAndIdsThatNameNoRowFallBack)
     auto f = form(FormMode::Change, id);
     ASSERT_TRUE(f->form.ok({}).done);
     const auto saved = stored(id);
-    const std::tuple<const char*, const char*, const char*, std::int64_t> expected[] = {
-        {"SLIPCOUNTRY_CODE", "PDL_SLIPCOUNTRY", "CAN", 4}, {"CURRENCYCODE01", "PDL_CURRENCY01", "USD", usd},
-        {"CURRENCYCODE02", "PDL_CURRENCY02", "CAD", 155},  {"INCCODE01", "PDL_INCCODE01", "00", 429},
-        {"INCCODE02", "PDL_INCCODE02", "00", 429}};
+    const std::tuple<const char*, const char*, const char*, std::int64_t> expected[]
+        = {{"SLIPCOUNTRY_CODE", "PDL_SLIPCOUNTRY", "CAN", 4},
+           {"CURRENCYCODE01", "PDL_CURRENCY01", "USD", usd},
+           {"CURRENCYCODE02", "PDL_CURRENCY02", "CAD", 155},
+           {"INCCODE01", "PDL_INCCODE01", "00", 429},
+           {"INCCODE02", "PDL_INCCODE02", "00", 429}};
     for (const auto& [codeField, idField, code, rowId] : expected) {
         EXPECT_EQ(saved->text(codeField), code) << codeField;
         EXPECT_EQ(saved->number(idField), rowId) << idField;
@@ -384,11 +393,12 @@ TEST_F(PayerFormTest, WithoutTheLookupFileTheCodesStayAsStored)
 
 TEST(PayerAccountNumber, ThreeUpperCaseLettersThenSixDigits)
 {
-    const std::tuple<const char*, bool, bool> cases[] = {
-        // number, complete, a beginning of the pattern
-        {"ABC123456", true, true}, {"", true, true},         {"AB", false, true},        {"ABC12", false, true},
-        {"abc123456", false, false}, {"AB1234567", false, false}, {"ABC1234567", false, false},
-        {"ABCD23456", false, false}, {"ABC12345X", false, false}, {"ÉBC123456", false, false}};
+    const std::tuple<const char*, bool, bool> cases[] = {// number, complete, a beginning of the pattern
+                                                         {"ABC123456", true, true},    {"", true, true},
+                                                         {"AB", false, true},          {"ABC12", false, true},
+                                                         {"abc123456", false, false},  {"AB1234567", false, false},
+                                                         {"ABC1234567", false, false}, {"ABCD23456", false, false},
+                                                         {"ABC12345X", false, false},  {"ÉBC123456", false, false}};
     for (const auto& [number, complete, beginning] : cases) {
         EXPECT_EQ(accountNumberComplete(number), complete) << number;
         EXPECT_EQ(accountNumberBeginning(number), beginning) << number;
@@ -415,12 +425,10 @@ TEST_F(PayerFormTest, SavingMakesThePayerCurrentAndShowsItsTypeInTheStatusBar)
         const char* zone2;
         const char* zone3;
     };
-    const Case cases[] = {{false, "1", "Type = Original", "Payer = Acme"},
-                          {false, "2", "Type = AMENDED", "Payer = Acme"},
-                          {false, "3", "Type = CANCELLED", "Payer = Acme"},
-                          {true, "1", "Type = Original", "Payeur = Acme"},
-                          {true, "2", "Type = MODIFIÉ", "Payeur = Acme"},
-                          {true, "3", "Type = ANNULÉ", "Payeur = Acme"}};
+    const Case cases[]
+        = {{false, "1", "Type = Original", "Payer = Acme"},  {false, "2", "Type = AMENDED", "Payer = Acme"},
+           {false, "3", "Type = CANCELLED", "Payer = Acme"}, {true, "1", "Type = Original", "Payeur = Acme"},
+           {true, "2", "Type = MODIFIÉ", "Payeur = Acme"},   {true, "3", "Type = ANNULÉ", "Payeur = Acme"}};
     for (const auto& c : cases) {
         setFrench(c.french);
         auto f = form(FormMode::Insert);
@@ -434,7 +442,10 @@ TEST_F(PayerFormTest, SavingMakesThePayerCurrentAndShowsItsTypeInTheStatusBar)
 
 TEST_F(PayerFormTest, TheListsRulesForTheCurrentPayerOnceAFormCloses)
 {
-    const auto acme = addPayer([](records::Record& r) { r.setText("SLIPNAME_01", "Acme"); r.setText("DATAORGAMCXL", "2"); });
+    const auto acme = addPayer([](records::Record& r) {
+        r.setText("SLIPNAME_01", "Acme");
+        r.setText("DATAORGAMCXL", "2");
+    });
     const auto best = addPayer([](records::Record& r) { r.setText("SLIPNAME_01", "Best"); });
     store::FileSet files(globals.fileNamesSource());
     ASSERT_TRUE(files.open(FileId::Payer));
@@ -476,7 +487,10 @@ TEST_F(PayerFormTest, DeletingAPayerDeletesItsRecipientsOnly)
 
 TEST_F(PayerFormTest, TheSecondOfTwoFormsChangingOnePayerIsRefusedAndShownTheOtherValues)
 {
-    const auto id = addPayer([](records::Record& r) { r.setText("SLIPNAME_01", "Acme"); r.setText("SLIPCITY", "Victoria"); });
+    const auto id = addPayer([](records::Record& r) {
+        r.setText("SLIPNAME_01", "Acme");
+        r.setText("SLIPCITY", "Victoria");
+    });
     auto first = form(FormMode::Change, id);
     auto second = form(FormMode::Change, id);
     ASSERT_TRUE(first->form.ok(inputs({{"SLIPNAME_01", "Acme Ltd"}, {"SLIPCITY", "Victoria"}})).done);
@@ -526,8 +540,12 @@ TEST_F(PayerFormTest, TheDropDownsComeFromTheirTopicsAndMapPositionsToStoredCode
     EXPECT_EQ(f->form.languages().codes, (std::vector<std::string>{"0", "1"}));
     EXPECT_EQ(f->form.remitterTypes().codes, (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(f->form.remitterTypes().indexOf(f->form.record().text("REMITTERTYPE")), 0);
-    ASSERT_TRUE(f->form.ok(inputs({{"SLIPNAME_01", "Acme"}, {"SUMMARYTYPE", "2"}, {"FILINGMETHOD", "3"},
-                                   {"LANGUAGEISFRENCH", "1"}, {"REMITTERTYPE", "2"}}))
+    ASSERT_TRUE(f->form
+                    .ok(inputs({{"SLIPNAME_01", "Acme"},
+                                {"SUMMARYTYPE", "2"},
+                                {"FILINGMETHOD", "3"},
+                                {"LANGUAGEISFRENCH", "1"},
+                                {"REMITTERTYPE", "2"}}))
                     .done);
     const auto saved = stored(f->form.savedId());
     EXPECT_EQ(saved->text("SUMMARYTYPE"), "2");
@@ -551,20 +569,36 @@ TEST(PayerList, TheAddressBlockClosesUpBlankLinesAndNamesTheCountryOutsideCanada
         std::array<std::string, 5> block;
     };
     const Case cases[] = {
-        {{{"SLIPNAME_01", "Acme Ltd"}, {"SLIPADDR_01", "12 Main St"}, {"SLIPCITY", "Victoria"}, {"SLIPPROV", "BC"}, {"SLIPPCODE", "V8W 1A1"}},
+        {{{"SLIPNAME_01", "Acme Ltd"},
+          {"SLIPADDR_01", "12 Main St"},
+          {"SLIPCITY", "Victoria"},
+          {"SLIPPROV", "BC"},
+          {"SLIPPCODE", "V8W 1A1"}},
          4,
          {"Acme Ltd", "12 Main St", "Victoria  BC  V8W 1A1", "", ""}},
-        {{{"SLIPNAME_01", "Dupont SA"}, {"SLIPNAME_02", "Attn Paie"}, {"SLIPADDR_01", "3 rue Sud"}, {"SLIPCITY", "Lyon"}, {"SLIPPROV", "ZZ"}},
+        {{{"SLIPNAME_01", "Dupont SA"},
+          {"SLIPNAME_02", "Attn Paie"},
+          {"SLIPADDR_01", "3 rue Sud"},
+          {"SLIPCITY", "Lyon"},
+          {"SLIPPROV", "ZZ"}},
          77,
          {"Dupont SA", "Attn Paie", "3 rue Sud", "Lyon", "France"}},
         // Every line taken: the country goes at the end of the city's line.
-        {{{"SLIPNAME_01", "N1"}, {"SLIPNAME_02", "N2"}, {"SLIPADDR_01", "A1"}, {"SLIPADDR_02", "A2"}, {"SLIPCITY", "Lyon"}, {"SLIPPROV", "ZZ"}},
+        {{{"SLIPNAME_01", "N1"},
+          {"SLIPNAME_02", "N2"},
+          {"SLIPADDR_01", "A1"},
+          {"SLIPADDR_02", "A2"},
+          {"SLIPCITY", "Lyon"},
+          {"SLIPPROV", "ZZ"}},
          77,
          {"N1", "N2", "A1", "A2", "Lyon  France"}},
         // No city outside Canada: no blank line before the country.
         {{{"SLIPNAME_01", "N1"}, {"SLIPPROV", "ZZ"}}, 77, {"N1", "France", "", "", ""}},
         // A long city line is cut at 35 characters.
-        {{{"SLIPNAME_01", "N1"}, {"SLIPCITY", "Saint-Jean-sur-Richelieu"}, {"SLIPPROV", "QC"}, {"SLIPPCODE", "J3B 1A1"}},
+        {{{"SLIPNAME_01", "N1"},
+          {"SLIPCITY", "Saint-Jean-sur-Richelieu"},
+          {"SLIPPROV", "QC"},
+          {"SLIPPCODE", "J3B 1A1"}},
          4,
          {"N1", "Saint-Jean-sur-Richelieu  QC  J3B 1", "", "", ""}},
     };
@@ -590,11 +624,14 @@ TEST(PayerList, ColumnsAndDataTypesInBothLanguages)
     for (const auto& c : payerColumns(Language::French))
         french.emplace_back(c.heading, c.widthDialogUnits, c.centred, c.text(payer));
     using Row = std::tuple<std::string, int, bool, std::string>;
-    EXPECT_EQ(english, (std::vector<Row>{{"Payer name", 154, false, "Acme"}, {"Identifier", 40, false, "AC01"},
-                                         {"Data Type", 40, false, "Cancelled"}, {"Year", 32, true, "2016"}}));
+    EXPECT_EQ(english,
+              (std::vector<Row>{{"Payer name", 154, false, "Acme"},
+                                {"Identifier", 40, false, "AC01"},
+                                {"Data Type", 40, false, "Cancelled"},
+                                {"Year", 32, true, "2016"}}));
     EXPECT_EQ(french, (std::vector<Row>{{"Nom - Sommaire", 144, false, "Acme"}, {"Code de tri", 36, false, "AC01"}}));
-    const std::tuple<const char*, const char*, const char*> types[] = {
-        {"1", "Original", "Original"}, {"2", "Amended", "Modifié"}, {"3", "Cancelled", "Annulé"}, {"", "", ""}};
+    const std::tuple<const char*, const char*, const char*> types[]
+        = {{"1", "Original", "Original"}, {"2", "Amended", "Modifié"}, {"3", "Cancelled", "Annulé"}, {"", "", ""}};
     for (const auto& [code, en, fr] : types) {
         EXPECT_EQ(dataTypeText(Language::English, code), en);
         EXPECT_EQ(dataTypeText(Language::French, code), fr);

@@ -79,9 +79,9 @@ TEST_F(PayerTotalsTest, TheTotalsAddOnlyRecipientsWithSlipsAndStoreBothCountsAfr
 {
     const auto payer = addPayer(9, 9);
     const auto other = addPayer();
-    addRecipient(payer, 100000, 25000, 0, 0);   // line 1 only
-    addRecipient(payer, 0, 0, 50050, 12512);    // line 2 only
-    addRecipient(payer, 0, 0, 0, 0);            // on file, no slip
+    addRecipient(payer, 100000, 25000, 0, 0);  // line 1 only
+    addRecipient(payer, 0, 0, 50050, 12512);  // line 2 only
+    addRecipient(payer, 0, 0, 0, 0);  // on file, no slip
     addRecipient(other, 999999, 1, 1, 1);
     addRecipient(payer, 1, 2, 3, 4);
 

@@ -126,8 +126,7 @@ protected:
         return nullptr;
     }
 
-    template <typename T>
-    static T* child(QWidget* w, const char* name)
+    template <typename T> static T* child(QWidget* w, const char* name)
     {
         auto* found = w->findChild<T*>(name);
         EXPECT_NE(found, nullptr) << name;
@@ -167,10 +166,26 @@ TEST_F(PayerWindows, TheListShowsItsTextsInBothLanguagesAndOpensOnTheCurrentPaye
         std::vector<std::pair<const char*, const char*>> buttons;
     };
     const Case cases[] = {
-        {false, "Browse the Payers", {"Payer name", "Identifier", "Data Type", "Year"}, {"&Name", "Identifie&r"}, "Notes to yourself",
-         {{"insertButton", "&Insert"}, {"changeButton", "&Change"}, {"deleteButton", "&Delete"}, {"selectButton", "&Select"}, {"closeButton", "Close"}}},
-        {true, "Parcourez les Payeurs", {"Nom - Sommaire", "Code de tri"}, {"&Nom", "Code de &tri"}, "Notes à vous-même",
-         {{"insertButton", "&Insérer"}, {"changeButton", "&Changer"}, {"deleteButton", "Suppri&mer"}, {"selectButton", "&Sélectionner"}, {"closeButton", "&Fermer"}}},
+        {false,
+         "Browse the Payers",
+         {"Payer name", "Identifier", "Data Type", "Year"},
+         {"&Name", "Identifie&r"},
+         "Notes to yourself",
+         {{"insertButton", "&Insert"},
+          {"changeButton", "&Change"},
+          {"deleteButton", "&Delete"},
+          {"selectButton", "&Select"},
+          {"closeButton", "Close"}}},
+        {true,
+         "Parcourez les Payeurs",
+         {"Nom - Sommaire", "Code de tri"},
+         {"&Nom", "Code de &tri"},
+         "Notes à vous-même",
+         {{"insertButton", "&Insérer"},
+          {"changeButton", "&Changer"},
+          {"deleteButton", "Suppri&mer"},
+          {"selectButton", "&Sélectionner"},
+          {"closeButton", "&Fermer"}}},
     };
     for (const auto& c : cases) {
         setFrench(c.french);
@@ -269,28 +284,38 @@ TEST_F(PayerWindows, TheFormShowsItsCaptionsInBothLanguages)
         const char* fr;
     };
     const Control prompts[] = {
-        {"identifier", "Internal identifier", "Interne"}, {"name1", "Payer", "Payeur"},
-        {"address1", "Address", "Adresse"},               {"city", "City", "Ville"},
-        {"province", "Prov/State", "Prov/État"},         {"postalCode", "Postal Code", "Code postal"},
-        {"country", "Country", "Pays"},                   {"incomeCode1", "Code", "Code"},
+        {"identifier", "Internal identifier", "Interne"},
+        {"name1", "Payer", "Payeur"},
+        {"address1", "Address", "Adresse"},
+        {"city", "City", "Ville"},
+        {"province", "Prov/State", "Prov/État"},
+        {"postalCode", "Postal Code", "Code postal"},
+        {"country", "Country", "Pays"},
+        {"incomeCode1", "Code", "Code"},
         {"incomeDescription1", "Description", "Description"},
-        {"currency1", "Currency", "Devise étrangere"},    {"currency2", "Currency", "Devise étrangere"},
+        {"currency1", "Currency", "Devise étrangere"},
+        {"currency2", "Currency", "Devise étrangere"},
         {"onFile", "Recipients on file", "Bénéficiaires totaux"},
         {"slips", "Number of NR4 slips", "Nombre des feuillets"},
         {"periodEnd", "Period ending  (yyyymmdd)", "Fin de la période  (aaaammjj)"},
         {"accountNumber", "NR account number", "Numéro de compte NR"},
-        {"language", "Language", "Langue"},              {"remitterType", "Remitter type", "Type de remise"},
-        {"filingMethod", "Filing method", "Mode de production"}, {"summaryType", "Summary type", "Type de sommaire"},
+        {"language", "Language", "Langue"},
+        {"remitterType", "Remitter type", "Type de remise"},
+        {"filingMethod", "Filing method", "Mode de production"},
+        {"summaryType", "Summary type", "Type de sommaire"},
         {"taxRemittances", "82 - Tax remittances for year", "82 - Versements d'impôt de l'année"},
         {"grossNR601", "26 - Gross - NR601 && NR602", "26 - Revenu brut - NR601 && NR602"},
         {"taxNR601", "28 - Tax - NR601 &&602", "28 - Impôt - NR601 && NR602"},
-        {"memo", "Memo", "Notes"},                        {"certifyTitle", "Title", "Titre"},
-        {"contactName", "Name", "Nom"},                   {"contactPhone", "Telephone", "Téléphone"},
+        {"memo", "Memo", "Notes"},
+        {"certifyTitle", "Title", "Titre"},
+        {"contactName", "Name", "Nom"},
+        {"contactPhone", "Telephone", "Téléphone"},
     };
-    const Control checks[] = {{"estateOrTrust", "Is this an estate or trust?", "S'agit-il d'une succession ou d'une fiducie?"},
-                              {"printDate", "Print date?", "Imprime la date?"},
-                              {"defaultTitle", "Use default title?", "Utilisez le titre implicite?"},
-                              {"defaultName", "Use default name?", "Utilisez le nom implicite?"}};
+    const Control checks[]
+        = {{"estateOrTrust", "Is this an estate or trust?", "S'agit-il d'une succession ou d'une fiducie?"},
+           {"printDate", "Print date?", "Imprime la date?"},
+           {"defaultTitle", "Use default title?", "Utilisez le titre implicite?"},
+           {"defaultName", "Use default name?", "Utilisez le nom implicite?"}};
     const Control groups[] = {{"identificationGroup", "&Identification", "&Feuillets"},
                               {"incomeLine1", "Income line 1", "Revenu, ligne 1"},
                               {"generalGroup", "&General", "&Général"},
@@ -315,11 +340,14 @@ TEST_F(PayerWindows, TheFormShowsItsCaptionsInBothLanguages)
             EXPECT_EQ(str(child<QGroupBox>(form, c.name)->title()), pick(c)) << c.name;
         EXPECT_EQ(str(child<QRadioButton>(form, "dataType2")->text()), french ? "Modifié" : "Amended");
         EXPECT_EQ(str(child<QPushButton>(form, "cancelButton")->text()), french ? "Annuler" : "Cancel");
-        EXPECT_EQ(str(child<QLineEdit>(form, "accountNumber")->toolTip()), french ? "Format : 3 lettres, 6 chiffres" : "Format: 3 letters, 6 numbers");
+        EXPECT_EQ(str(child<QLineEdit>(form, "accountNumber")->toolTip()),
+                  french ? "Format : 3 lettres, 6 chiffres" : "Format: 3 letters, 6 numbers");
         // The lookups show the stored rows in the form's language.
         EXPECT_EQ(str(child<qt::LookupEntryWidget>(form, "country")->edit()->text()), "Canada");
-        EXPECT_EQ(str(child<QLineEdit>(form, "incomeDescription1")->text()), french ? "Aucun code de revenu" : "No income code");
-        EXPECT_EQ(str(child<qt::LookupEntryWidget>(form, "currency2")->edit()->text()), french ? "Dollar canadien" : "Canadian Dollar");
+        EXPECT_EQ(str(child<QLineEdit>(form, "incomeDescription1")->text()),
+                  french ? "Aucun code de revenu" : "No income code");
+        EXPECT_EQ(str(child<qt::LookupEntryWidget>(form, "currency2")->edit()->text()),
+                  french ? "Dollar canadien" : "Canadian Dollar");
         form->closeWindow();
     }
 }
@@ -340,8 +368,9 @@ TEST_F(PayerWindows, ANegativeSummaryAmountIsRefusedNamingItsBoxAndNothingIsSave
         {true, "grossNR601", "-0,01",
          "Le montant de 26 - Revenu brut - NR601 & NR602 ne peut pas être négatif : le sommaire NR4 n'a pas de signe et "
          "l'administration fiscale refuse les montants négatifs."},
-        {false, "taxNR601", "-1", "The amount of 28 - Tax - NR601 &602 cannot be negative: the NR4 summary has no sign, and the tax "
-                                  "authority refuses negative amounts."},
+        {false, "taxNR601", "-1",
+         "The amount of 28 - Tax - NR601 &602 cannot be negative: the NR4 summary has no sign, and the tax "
+         "authority refuses negative amounts."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.control);

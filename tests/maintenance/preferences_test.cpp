@@ -97,8 +97,8 @@ TEST_F(PreferencesTest, KeysAreWrittenInTheirOrder)
     Preferences prefs(globals, settings.path(), lookup());
     ASSERT_EQ(prefs.close("BC"), PreferencesClose::Closed);
     const std::string text = nr4::testing::readFile(ini());
-    const char* order[] = {"GreenBar=", "PreviewFormsNR4=", "PreviewRprtsNR4=", "DefaultProv=",
-                           "DefaultProvPDL=", "DefaultCountry=", "DefaultCountryPDL="};
+    const char* order[] = {"GreenBar=",       "PreviewFormsNR4=", "PreviewRprtsNR4=",  "DefaultProv=",
+                           "DefaultProvPDL=", "DefaultCountry=",  "DefaultCountryPDL="};
     std::size_t at = text.find("[Global]");
     ASSERT_NE(at, std::string::npos);
     for (const char* k : order) {
@@ -153,11 +153,14 @@ TEST_F(PreferencesTest, WindowTextsInBothLanguages)
         const char* close;
     };
     const Expected cases[] = {
-        {false, "Preferences",
+        {false,
+         "Preferences",
          {"The default province is", "Greenbar is the stripe which appears on", "reports to make them easier to read",
           "Reports and laser forms may be viewed", "on your monitor before printing.", "You can turn the preview off."},
-         {"Do you want greenbar on your reports?", "Always preview forms", "Always preview reports"}, "Close"},
-        {true, "Préférences",
+         {"Do you want greenbar on your reports?", "Always preview forms", "Always preview reports"},
+         "Close"},
+        {true,
+         "Préférences",
          {"La province par défaut est", "Une bande verte est la rayure qui apparaît",
           "sur un rapport afin de le rendre plus lisible", "Les rapports et les formulaires lasers peuvent",
           "être visualisés sur votre écran avant l'impression.", "Vous pouvez désactiver cette prévisualisation."},

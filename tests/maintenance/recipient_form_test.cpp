@@ -19,9 +19,9 @@ namespace nr4::maintenance {
 namespace {
 
 namespace fs = std::filesystem;
+using store::FileId;
 using windows::FieldInput;
 using windows::FormMode;
-using store::FileId;
 
 int field(const char* name) { return store::recipientDef().fieldIndex(name); }
 
@@ -146,8 +146,8 @@ TEST_F(RecipientFormTest, ANewRecipientTakesThePreferencesTheImpliedCountryAndTh
     };
     const Case cases[] = {
         {"ON", "CAN", 4, "CAN", true},
-        {"NY", "CAN", 4, "USA", true},   // the province decides, not the preference
-        {"ZZ", "FRA", 77, "FRA", false}, // outside: the user's country stands
+        {"NY", "CAN", 4, "USA", true},  // the province decides, not the preference
+        {"ZZ", "FRA", 77, "FRA", false},  // outside: the user's country stands
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.prov);
@@ -250,8 +250,12 @@ TEST_F(RecipientFormTest, NameLinesAreBuiltFromThePersonsOfIndividualsAndJointAc
         auto f = form(FormMode::Insert, payer);
         auto& form = f->form;
         form.setType(c.type);
-        for (const auto& [name, value] : {std::pair{"GIVEN_1", c.given1}, {"INITIAL_1", c.initial1}, {"SURNAME_1", c.surname1},
-                                          {"GIVEN_2", c.given2}, {"INITIAL_2", c.initial2}, {"SURNAME_2", c.surname2}})
+        for (const auto& [name, value] : {std::pair{"GIVEN_1", c.given1},
+                                          {"INITIAL_1", c.initial1},
+                                          {"SURNAME_1", c.surname1},
+                                          {"GIVEN_2", c.given2},
+                                          {"INITIAL_2", c.initial2},
+                                          {"SURNAME_2", c.surname2}})
             ASSERT_TRUE(form.accept(field(name), value));
         EXPECT_EQ(form.record().text("NAME_01"), c.line1);
         EXPECT_EQ(form.record().text("NAME_02"), c.line2);
@@ -347,7 +351,8 @@ TEST_F(RecipientFormTest, WhatDoesNotFitIsRefusedWithAClearMessageAndNothingIsSa
         {true, "BOX17_WITHHELD", "-0,01", "Erreur de valeur de champ",
          "Le montant de 17 Impôt retenu ne peut pas être négatif : le feuillet NR4 n'a pas de signe et l'administration "
          "fiscale refuse les montants négatifs."},
-        {false, "BOX16_GROSS", "12.345", "Field Value Error", "The value of 16 Gross income can have at most 2 decimals."},
+        {false, "BOX16_GROSS", "12.345", "Field Value Error",
+         "The value of 16 Gross income can have at most 2 decimals."},
         {false, "BOX16_GROSS", "1234567890", "Field Value Error",
          "The value of 16 Gross income has too many digits: at most 9 before the decimal point and 2 after it."},
         {true, "BOX16_GROSS", "1234567890", "Erreur de valeur de champ",
@@ -372,7 +377,8 @@ TEST_F(RecipientFormTest, WhatDoesNotFitIsRefusedWithAClearMessageAndNothingIsSa
         EXPECT_EQ(f->form.record().number(field(c.field)), 0);
 
         // OK with it among other input: refused, the form stays open on the field.
-        const auto outcome = f->form.ok({{field("SURNAME_1"), "Kept"}, {field("BOX26_GROSS"), "5"}, {field(c.field), c.input}});
+        const auto outcome
+            = f->form.ok({{field("SURNAME_1"), "Kept"}, {field("BOX26_GROSS"), "5"}, {field(c.field), c.input}});
         EXPECT_FALSE(outcome.done);
         EXPECT_EQ(outcome.focus, field(c.field));
         EXPECT_EQ(ui.lastMessage().text, c.text);
@@ -468,7 +474,7 @@ TEST_F(RecipientFormTest, CountryCodesComeFromTheirRowsAndAMissingLookupFileRepl
     const auto payer = addPayer();
     auto f = form(FormMode::Insert, payer);
     f->form.setProvince(lookupId(topic::provState, "ZZ"), "ZZ");
-    f->form.setCountry(77, "XXX");     // the row decides the code
+    f->form.setCountry(77, "XXX");  // the row decides the code
     f->form.setTaxCountry(999999, "FRA");  // no such row: Canada
     ASSERT_TRUE(f->form.ok(inputs({{"SURNAME_1", "Roux"}})).done);
     auto saved = stored(f->form.savedId());
@@ -525,7 +531,9 @@ TEST_F(RecipientFormTest, ThePayersCountsAreRightWhicheverOfTwoSavesComesFirst)
         auto change = form(FormMode::Change, payer, existing);
         auto add = form(FormMode::Insert, payer);
         auto saveChange = [&] { ASSERT_TRUE(change->form.ok(inputs({{"BOX16_GROSS", "0"}})).done); };
-        auto saveInsert = [&] { ASSERT_TRUE(add->form.ok(inputs({{"SURNAME_1", "Baker"}, {"BOX17_WITHHELD", "3"}})).done); };
+        auto saveInsert = [&] {
+            ASSERT_TRUE(add->form.ok(inputs({{"SURNAME_1", "Baker"}, {"BOX17_WITHHELD", "3"}})).done);
+        };
         if (insertFirst) {
             saveInsert();
             saveChange();
@@ -549,7 +557,8 @@ TEST(RecipientList, TheFactsShowTheAddressBlockAndTheBoxesInTheUsersLanguage)
     r.setNumber("BOX17_WITHHELD", 5);
     r.setText("BOX18_EXEMPTCODE", "G");
     const auto en = recipientFacts(&r, Language::English);
-    EXPECT_EQ(en.address, (AddressBlock{"Smith, Mary J", "12 Long Road", "Springfield-on-the-River  NY  12345", "", ""}));
+    EXPECT_EQ(en.address,
+              (AddressBlock{"Smith, Mary J", "12 Long Road", "Springfield-on-the-River  NY  12345", "", ""}));
     EXPECT_EQ(en.boxes, (std::array<std::string, 6>{"1,234,567.89", "0.05", "G", "0.00", "0.00", ""}));
     const auto fr = recipientFacts(&r, Language::French);
     EXPECT_EQ(fr.boxes[0], "1\u00a0234\u00a0567,89");
@@ -560,7 +569,8 @@ TEST(RecipientList, TheFactsShowTheAddressBlockAndTheBoxesInTheUsersLanguage)
     r.setText("CITY", "Paris");
     r.setText("PROV", "ZZ");
     r.setText("PCODE", "75001");
-    EXPECT_EQ(recipientAddressBlock(r), (AddressBlock{"Smith, Mary J", "Smith, John", "12 Long Road", "Flat 3", "Paris"}));
+    EXPECT_EQ(recipientAddressBlock(r),
+              (AddressBlock{"Smith, Mary J", "Smith, John", "12 Long Road", "Flat 3", "Paris"}));
     // No city: the province line stands alone.
     r.setText("CITY", "");
     r.setText("PROV", "BC");

@@ -44,7 +44,9 @@ protected:
     ui::ScriptedUi ui;
     std::vector<QPointer<QWidget>> documents;
     std::vector<std::string> helpTopics;
-    shell::DesktopContext ctx{globals, ui, dir.path(),
+    shell::DesktopContext ctx{globals,
+                              ui,
+                              dir.path(),
                               [this](QWidget* w) {
                                   documents.emplace_back(w);
                                   w->show();
@@ -147,8 +149,7 @@ protected:
         return nullptr;
     }
 
-    template <typename T>
-    static T* child(QWidget* w, const char* name)
+    template <typename T> static T* child(QWidget* w, const char* name)
     {
         auto* found = w->findChild<T*>(name);
         EXPECT_NE(found, nullptr) << name;
@@ -188,10 +189,22 @@ TEST_F(RecipientWindows, TheListShowsTheCurrentPayersRecipientsWithItsTextsInBot
         const char* box16;
     };
     const Case cases[] = {
-        {false, "Browse the Recipient File", {"Name", "Identifier"}, {"&Name", "Identifie&r"},
-         {"&Insert", "&Change", "&Delete", "Close"}, "The facts", "Totals", "1,500.00"},
-        {true, "Parcourez les Bénéficiaires", {"Nom", "Code de tri"}, {"&Nom", "Code de &tri"},
-         {"&Insérer", "&Changer", "Suppri&mer", "&Fermer"}, "Les données", "Totaux", "1\u00a0500,00"},
+        {false,
+         "Browse the Recipient File",
+         {"Name", "Identifier"},
+         {"&Name", "Identifie&r"},
+         {"&Insert", "&Change", "&Delete", "Close"},
+         "The facts",
+         "Totals",
+         "1,500.00"},
+        {true,
+         "Parcourez les Bénéficiaires",
+         {"Nom", "Code de tri"},
+         {"&Nom", "Code de &tri"},
+         {"&Insérer", "&Changer", "Suppri&mer", "&Fermer"},
+         "Les données",
+         "Totaux",
+         "1\u00a0500,00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -253,7 +266,8 @@ TEST_F(RecipientWindows, ChangingTheTypeKeepsTheFormsSizeAndEveryPlace)
     auto places = [&] {
         std::vector<QRect> at;
         for (const char* name : {"city", "okButton", "foreignSin", "type5"})
-            at.push_back(QRect(child<QWidget>(form, name)->mapTo(form, QPoint(0, 0)), child<QWidget>(form, name)->size()));
+            at.push_back(
+                QRect(child<QWidget>(form, name)->mapTo(form, QPoint(0, 0)), child<QWidget>(form, name)->size()));
         return std::make_pair(form->sizeHint(), at);
     };
     const auto individual = places();
@@ -283,12 +297,32 @@ TEST_F(RecipientWindows, TheFormShowsItsTextsAndSwitchesItsLayoutByType)
         const char* box16;
     };
     const Case cases[] = {
-        {false, "Adding a Recipient", {"Individual", "Joint account", "Corporation", "Trust / other", "Government"}, "SIN",
-         "Business number", "Given name && initial", "&Name && address", "Cancel", "&Recipient", "Tax country",
-         "Box 22 - SIN for individuals, business number for others", "Box 23", "16 Gross income"},
-        {true, "Ajouter un bénéficiaire", {"Particulier", "Compte en commun", "Société", "Fiducie/autre", "Gouvernement"}, "NAS",
-         "Numéro d'entreprise", "Prénom && initiale", "&Nom et adresse", "&Annuler", "&Bénéficiaire", "Pays de résidence",
-         "Case 22 - NAS des particuliers, numéro d'entreprise des autres", "Case 23", "16 Revenu brut"},
+        {false,
+         "Adding a Recipient",
+         {"Individual", "Joint account", "Corporation", "Trust / other", "Government"},
+         "SIN",
+         "Business number",
+         "Given name && initial",
+         "&Name && address",
+         "Cancel",
+         "&Recipient",
+         "Tax country",
+         "Box 22 - SIN for individuals, business number for others",
+         "Box 23",
+         "16 Gross income"},
+        {true,
+         "Ajouter un bénéficiaire",
+         {"Particulier", "Compte en commun", "Société", "Fiducie/autre", "Gouvernement"},
+         "NAS",
+         "Numéro d'entreprise",
+         "Prénom && initiale",
+         "&Nom et adresse",
+         "&Annuler",
+         "&Bénéficiaire",
+         "Pays de résidence",
+         "Case 22 - NAS des particuliers, numéro d'entreprise des autres",
+         "Case 23",
+         "16 Revenu brut"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);

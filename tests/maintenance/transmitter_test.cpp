@@ -64,8 +64,7 @@ protected:
         return w;
     }
 
-    template <typename T>
-    T* child(QWidget* w, const char* name)
+    template <typename T> T* child(QWidget* w, const char* name)
     {
         auto* c = w->findChild<T*>(name);
         EXPECT_TRUE(c) << name;
@@ -98,11 +97,13 @@ TEST_F(Transmitter, NewRecordTakesTheDefaultProvinceAndTheCountryItImplies)
         // The file's own defaults first.
         EXPECT_EQ(rec.text("PROV"), "QC");
         EXPECT_EQ(rec.text("TECHSEX"), "M");
-        for (const char* f : {"FEDDATATYPE", "FEDTRANSMITTERTYPE", "QUEDATATYPE", "QUETRANSMITTERTYPE", "QUERELEVESOURCE"})
+        for (const char* f :
+             {"FEDDATATYPE", "FEDTRANSMITTERTYPE", "QUEDATATYPE", "QUETRANSMITTERTYPE", "QUERELEVESOURCE"})
             EXPECT_EQ(rec.text(f), "1") << f;
         EXPECT_EQ(rec.text("LANGUAGEISFRENCH"), "0");
-        for (const char* f : {"SERIAL_R1_LASER", "SERIAL_R3_LASER", "SERIAL_R31_LASER", "SERIAL_R1_MFILE", "SERIAL_R3_MFILE",
-                              "SERIAL_R31_MFILE", "TECHPHONE", "TECHFAX", "FEDMMNUMBER", "QUEIDENTIFIER"})
+        for (const char* f :
+             {"SERIAL_R1_LASER", "SERIAL_R3_LASER", "SERIAL_R31_LASER", "SERIAL_R1_MFILE", "SERIAL_R3_MFILE",
+              "SERIAL_R31_MFILE", "TECHPHONE", "TECHFAX", "FEDMMNUMBER", "QUEIDENTIFIER"})
             EXPECT_EQ(rec.number(f), 0) << f;
 
         shell::GlobalValues prefs;
@@ -275,20 +276,74 @@ TEST_F(Transmitter, CaptionsInBothLanguages)
         const char* firstLanguage;
     };
     const Expected cases[] = {
-        {false, "Changing the Transmitter", {"  &General", "   &Filing data"},
+        {false,
+         "Changing the Transmitter",
+         {"  &General", "   &Filing data"},
          {"Organization", "Contacts", "Salutation", "Federal", "RL3 serial numbers", "Quebec"},
-         {"Name", "Address", "City", "Province", "Postal Code", "Country", "Language", "Fax", "E-Mail", "Technical",
-          "Telephone", "Extn", "Accounting", "Telephone", "Extn", "Number", "MM", "Data type", "Transmitter type", "Laser",
-          "Disk filing", "Number", "NP", "Enterprise number", "Data type", "Identifier", "Transmitter type",
+         {"Name",
+          "Address",
+          "City",
+          "Province",
+          "Postal Code",
+          "Country",
+          "Language",
+          "Fax",
+          "E-Mail",
+          "Technical",
+          "Telephone",
+          "Extn",
+          "Accounting",
+          "Telephone",
+          "Extn",
+          "Number",
+          "MM",
+          "Data type",
+          "Transmitter type",
+          "Laser",
+          "Disk filing",
+          "Number",
+          "NP",
+          "Enterprise number",
+          "Data type",
+          "Identifier",
+          "Transmitter type",
           "Relevé source"},
-         "Cancel", "English"},
-        {true, "Modification - données de transmetteur", {"  &Général", "   &Données de remise"},
+         "Cancel",
+         "English"},
+        {true,
+         "Modification - données de transmetteur",
+         {"  &Général", "   &Données de remise"},
          {"Société", "Liaisons", "Civilité", "Fédéral", "Numéro de Série RL3", "Québec"},
-         {"Nom", "Adresse", "Ville", "Province", "Code postal", "Pays", "Langues", "Télécopieur", "Courriel", "Technique",
-          "Téléphone", "Poste", "Comptabilité", "Téléphone", "Poste", "Numéro", "MM", "Type de données", "Transmetteur",
-          "Laser", "Disquette", "Numéro", "NP", "Numéro d'entreprise du Québec", "Type de données",
-          "Numéro d'identification", "Transmetteur", "Provenance du relevé"},
-         "&Annuler", "Anglais"},
+         {"Nom",
+          "Adresse",
+          "Ville",
+          "Province",
+          "Code postal",
+          "Pays",
+          "Langues",
+          "Télécopieur",
+          "Courriel",
+          "Technique",
+          "Téléphone",
+          "Poste",
+          "Comptabilité",
+          "Téléphone",
+          "Poste",
+          "Numéro",
+          "MM",
+          "Type de données",
+          "Transmetteur",
+          "Laser",
+          "Disquette",
+          "Numéro",
+          "NP",
+          "Numéro d'entreprise du Québec",
+          "Type de données",
+          "Numéro d'identification",
+          "Transmetteur",
+          "Provenance du relevé"},
+         "&Annuler",
+         "Anglais"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.caption);

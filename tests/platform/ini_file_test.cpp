@@ -29,22 +29,21 @@ namespace {
 // A file full of what other programs put in "Kestrin.ini": comments, blank
 // lines, CRLF endings, other sections, names with blanks, Latin-1 bytes, bytes
 // that are not UTF-8 at all, and no line ending on the last line.
-const std::string kForeignHead =
-    "; Kestrin shared settings\r\n"
-    "# written by other programs\r\n"
-    "\r\n"
-    "[General]\r\n"
-    "Language = Fran\xE7" "ais\r\n"
-    "\r\n"
-    "[NR4 slips]\r\n";
+const std::string kForeignHead = "; Kestrin shared settings\r\n"
+                                 "# written by other programs\r\n"
+                                 "\r\n"
+                                 "[General]\r\n"
+                                 "Language = Fran\xE7"
+                                 "ais\r\n"
+                                 "\r\n"
+                                 "[NR4 slips]\r\n";
 const std::string kForeignSlipsLastPayer = "  Last Payer  =  Soci\xE9t\xE9 A  \r\n";
-const std::string kForeignSlipsRest =
-    "Copies=2\r\n"
-    "; trailing comment of NR4 slips\r\n"
-    "\r\n"
-    "[Other Program]\r\n"
-    "\xFF\xFE odd=bytes\x80\r\n"
-    "Path=C:\\Kestrin";
+const std::string kForeignSlipsRest = "Copies=2\r\n"
+                                      "; trailing comment of NR4 slips\r\n"
+                                      "\r\n"
+                                      "[Other Program]\r\n"
+                                      "\xFF\xFE odd=bytes\x80\r\n"
+                                      "Path=C:\\Kestrin";
 const std::string kForeign = kForeignHead + kForeignSlipsLastPayer + kForeignSlipsRest;
 
 std::vector<fs::path> entries(const fs::path& folder)
@@ -110,7 +109,9 @@ TEST(IniFile, ReadsForeignContent)
     writeFile(dir / "Kestrin.ini", kForeign);
     IniFile ini(dir / "Kestrin.ini");
 
-    EXPECT_EQ(ini.read("General", "Language"), "Fran\xE7" "ais");
+    EXPECT_EQ(ini.read("General", "Language"),
+              "Fran\xE7"
+              "ais");
     EXPECT_EQ(ini.read("NR4 slips", "Last Payer"), "Soci\xE9t\xE9 A");
     EXPECT_EQ(ini.read("NR4 slips", "Copies"), "2");
     EXPECT_EQ(ini.read("Other Program", "\xFF\xFE odd"), "bytes\x80");
@@ -209,13 +210,13 @@ TEST(IniFile, NamesAreFoundWithoutRegardToCaseAndWithBlanks)
 {
     TempDir dir;
     writeFile(dir / "WIN.INI",
-        "[windows]\r\n"
-        "  [ DISPLAY STRINGS 2.0 ]  \r\n"
-        "Ok Button = &OK\r\n"
-        "\tCancel Button\t=\tCancel\t\r\n"
-        "Empty=\r\n"
-        "[\xC9t\xE9]\r\n"
-        "k=accented\r\n");
+              "[windows]\r\n"
+              "  [ DISPLAY STRINGS 2.0 ]  \r\n"
+              "Ok Button = &OK\r\n"
+              "\tCancel Button\t=\tCancel\t\r\n"
+              "Empty=\r\n"
+              "[\xC9t\xE9]\r\n"
+              "k=accented\r\n");
     const IniFile ini(dir / "WIN.INI");
 
     EXPECT_EQ(ini.read("display strings 2.0", "ok button"), "&OK");
@@ -232,14 +233,13 @@ TEST(IniFile, NamesAreFoundWithoutRegardToCaseAndWithBlanks)
 TEST(IniFile, FirstKeyAndFirstSectionWin)
 {
     TempDir dir;
-    const std::string original =
-        "[A]\r\n"
-        "x=first\r\n"
-        "X=second\r\n"
-        "[B]\r\n"
-        "[a]\r\n"
-        "x=third\r\n"
-        "y=only in second\r\n";
+    const std::string original = "[A]\r\n"
+                                 "x=first\r\n"
+                                 "X=second\r\n"
+                                 "[B]\r\n"
+                                 "[a]\r\n"
+                                 "x=third\r\n"
+                                 "y=only in second\r\n";
     writeFile(dir / "dup.ini", original);
     IniFile ini(dir / "dup.ini");
 
@@ -249,14 +249,14 @@ TEST(IniFile, FirstKeyAndFirstSectionWin)
     ASSERT_EQ(ini.write("a", "X", "changed"), IniStatus::Ok);
     ASSERT_EQ(ini.write("A", "y", "now in first"), IniStatus::Ok);
     EXPECT_EQ(readFile(dir / "dup.ini"),
-        "[A]\r\n"
-        "x=changed\r\n"
-        "X=second\r\n"
-        "y=now in first\r\n"
-        "[B]\r\n"
-        "[a]\r\n"
-        "x=third\r\n"
-        "y=only in second\r\n");
+              "[A]\r\n"
+              "x=changed\r\n"
+              "X=second\r\n"
+              "y=now in first\r\n"
+              "[B]\r\n"
+              "[a]\r\n"
+              "x=third\r\n"
+              "y=only in second\r\n");
     EXPECT_EQ(ini.read("A", "y"), "now in first");
 }
 
@@ -289,7 +289,8 @@ TEST(IniFile, ValueWithALineBreakIsRefused)
     writeFile(dir / "Kestrin.ini", kForeign);
     IniFile ini(dir / "Kestrin.ini");
 
-    for (const std::string& value : std::vector<std::string>{"a\r\nInjected=1", "a\nb", "a\r", std::string("a\0b", 3)}) {
+    for (const std::string& value :
+         std::vector<std::string>{"a\r\nInjected=1", "a\nb", "a\r", std::string("a\0b", 3)}) {
         EXPECT_EQ(ini.write("NR4 slips", "Copies", value), IniStatus::ValueHasLineBreak);
         EXPECT_EQ(ini.status(), IniStatus::ValueHasLineBreak);
         EXPECT_EQ(ini.write("New", "k", value), IniStatus::ValueHasLineBreak);
@@ -308,7 +309,8 @@ TEST(IniFile, BadNamesAreRefused)
     writeFile(dir / "Kestrin.ini", kForeign);
     IniFile ini(dir / "Kestrin.ini");
 
-    for (const std::string& name : std::vector<std::string>{"", "   ", "a=b", "[x", "x]", "a\nb", "a\rb", std::string("a\0b", 3)}) {
+    for (const std::string& name :
+         std::vector<std::string>{"", "   ", "a=b", "[x", "x]", "a\nb", "a\rb", std::string("a\0b", 3)}) {
         EXPECT_EQ(ini.write(name, "k", "v"), IniStatus::BadName) << name;
         EXPECT_EQ(ini.write("NR4 slips", name, "v"), IniStatus::BadName) << name;
         EXPECT_EQ(ini.read(name, "k", "dflt"), "dflt");
@@ -324,7 +326,8 @@ TEST(IniFile, FileHoldingNulIsUnreadableAndNeverOverwritten)
 {
     TempDir dir;
     // What a UTF-16 INI file looks like to a byte reader.
-    const char raw[] = "\xFF\xFE[\0A\0]\0\r\0\n\0x\0=\0" "1\0";
+    const char raw[] = "\xFF\xFE[\0A\0]\0\r\0\n\0x\0=\0"
+                       "1\0";
     const std::string utf16(raw, sizeof raw - 1);
     writeFile(dir / "Kestrin.ini", utf16);
     IniFile ini(dir / "Kestrin.ini");
@@ -402,7 +405,8 @@ TEST(IniFile, WriteWithoutPermissionLeavesTheOriginalWhole)
     writeFile(dir / "readonly.ini", kForeign);
     fs::permissions(dir / "readonly.ini", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
                     fs::perm_options::replace);
-    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec,
+    fs::permissions(dir / "locked",
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec,
                     fs::perm_options::replace);
 
     const auto failed = nr4::testing::runWithPermissionsApplied([&]() -> std::string {
@@ -479,7 +483,7 @@ TEST(IniFile, SymbolicLinkAndPermissionsAreKept)
     fs::create_directory(dir / "shared");
     writeFile(dir / "shared" / "Kestrin.ini", "[A]\nx=1\n");
     fs::permissions(dir / "shared" / "Kestrin.ini",
-        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read, fs::perm_options::replace);
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read, fs::perm_options::replace);
     fs::create_symlink(fs::path("shared") / "Kestrin.ini", dir / "link.ini");
 
     IniFile ini(dir / "link.ini");
@@ -487,7 +491,7 @@ TEST(IniFile, SymbolicLinkAndPermissionsAreKept)
     EXPECT_TRUE(fs::is_symlink(dir / "link.ini"));
     EXPECT_EQ(readFile(dir / "shared" / "Kestrin.ini"), "[A]\nx=2\n");
     EXPECT_EQ(fs::status(dir / "shared" / "Kestrin.ini").permissions(),
-        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(entries(dir / "shared").size(), 1u);
 }
 #endif
@@ -531,7 +535,8 @@ TEST(IniFile, ReadInt)
     const IniFile ini(dir / "n.ini");
 
     for (std::size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(ini.readInt("numbers", "N" + std::to_string(i), -1), cases[i].expected) << '"' << cases[i].text << '"';
+        EXPECT_EQ(ini.readInt("numbers", "N" + std::to_string(i), -1), cases[i].expected)
+            << '"' << cases[i].text << '"';
     EXPECT_EQ(ini.readInt("Numbers", "max", -1), LONG_MAX);
     EXPECT_EQ(ini.readInt("Numbers", "min", -1), LONG_MIN);
     EXPECT_EQ(ini.readInt("Numbers", "missing", 99), 99);

@@ -66,9 +66,8 @@ const FileDef& entryDef()
         .prefix = "ENT",
         .fields = entryFields,
         .groups = {},
-        .keys = {{"KeyId", {"ID"}, true, true, true},
-                 {"KeyHolder", {"HOLDER", "ID"}, true},
-                 {"KeyNote", {"NOTE"}, false}},
+        .keys
+        = {{"KeyId", {"ID"}, true, true, true}, {"KeyHolder", {"HOLDER", "ID"}, true}, {"KeyNote", {"NOTE"}, false}},
         .recordSize = 520,
         .defaults = {},
         .checks = {},

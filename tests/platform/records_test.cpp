@@ -39,23 +39,13 @@ using namespace std::chrono_literals;
 // ------------------------------------------------------------------ layouts
 
 constexpr FieldDef payerFields[] = {
-    longField("ID"),
-    textField("NAME", 20),
-    textField("CITY", 15),
-    decimalField("BALANCE", 9, 2),
-    dateField("OPENED"),
-    shortField("VISITS"),
-    byteField("RANK"),
+    longField("ID"),     textField("NAME", 20), textField("CITY", 15), decimalField("BALANCE", 9, 2),
+    dateField("OPENED"), shortField("VISITS"),  byteField("RANK"),
 };
 
 constexpr FieldDef recipientFields[] = {
-    longField("ID"),
-    longField("PAYER"),
-    textField("NAME", 20),
-    decimalField("AMOUNT", 11, 2),
-    dateField("BORN"),
-    shortField("SEQ"),
-    byteField("KIND"),
+    longField("ID"),   longField("PAYER"), textField("NAME", 20), decimalField("AMOUNT", 11, 2),
+    dateField("BORN"), shortField("SEQ"),  byteField("KIND"),
 };
 
 const FileDef& payerDef()
@@ -65,9 +55,7 @@ const FileDef& payerDef()
         .prefix = "PYR",
         .fields = payerFields,
         .groups = {{"Figures", "BALANCE", "RANK"}},
-        .keys = {{"KeyId", {"ID"}, true, true, true},
-                 {"KeyName", {"NAME"}, true},
-                 {"KeyCity", {"CITY"}, false}},
+        .keys = {{"KeyId", {"ID"}, true, true, true}, {"KeyName", {"NAME"}, true}, {"KeyCity", {"CITY"}, false}},
         .recordSize = 64,
         .defaults = {{"CITY", "Ottawa"}, {"RANK", {}, 3}},
         .checks = {},
@@ -235,15 +223,21 @@ TEST(FileDefinition, RefusesFaultyDeclarations)
     constexpr FieldDef fields[] = {longField("ID"), textField("NAME", 10), textField("name", 5)};
     constexpr FieldDef good[] = {longField("ID"), textField("NAME", 10), longField("OTHER")};
     auto declare = [](std::span<const FieldDef> f, std::vector<KeySpec> keys, std::vector<GroupDef> groups = {}) {
-        return FileDef(FileSpec{.label = "T", .prefix = "T", .fields = f, .groups = std::move(groups),
-                                .keys = std::move(keys), .recordSize = 0, .defaults = {}, .checks = {}});
+        return FileDef(FileSpec{.label = "T",
+                                .prefix = "T",
+                                .fields = f,
+                                .groups = std::move(groups),
+                                .keys = std::move(keys),
+                                .recordSize = 0,
+                                .defaults = {},
+                                .checks = {}});
     };
-    EXPECT_THROW(declare(fields, {}), std::logic_error);                                      // a name twice
-    EXPECT_THROW(declare(good, {{"K", {"MISSING"}, true}}), std::logic_error);                // unknown field
-    EXPECT_THROW(declare(good, {{"K", {"NAME"}, true, true, true}}), std::logic_error);       // numbering a text
+    EXPECT_THROW(declare(fields, {}), std::logic_error);  // a name twice
+    EXPECT_THROW(declare(good, {{"K", {"MISSING"}, true}}), std::logic_error);  // unknown field
+    EXPECT_THROW(declare(good, {{"K", {"NAME"}, true, true, true}}), std::logic_error);  // numbering a text
     EXPECT_THROW(declare(good, {{"K", {"ID", "OTHER"}, true, true, true}}), std::logic_error);
-    EXPECT_THROW(declare(good, {}, {{"G", "OTHER", "ID"}}), std::logic_error);                // group backwards
-    EXPECT_THROW(declare(good, {{"P", {"OTHER"}, false, true}}), std::logic_error);           // primary with duplicates
+    EXPECT_THROW(declare(good, {}, {{"G", "OTHER", "ID"}}), std::logic_error);  // group backwards
+    EXPECT_THROW(declare(good, {{"P", {"OTHER"}, false, true}}), std::logic_error);  // primary with duplicates
     // Numbering is done by the storage's row id; a duplicate key cannot carry it,
     // nor can a second whole-number primary key besides it.
     EXPECT_THROW(declare(good, {{"K", {"ID"}, false, false, true}}), std::logic_error);
@@ -264,7 +258,7 @@ TEST_F(Records, RelateRefusesFaultyRelations)
     bad.links.clear();
     EXPECT_THROW(payers.relate(recipients, bad), std::logic_error);  // would reach every recipient
     bad.onDelete = RelationAction::None;
-    EXPECT_NO_THROW(payers.relate(recipients, bad));                 // declared, acts on nothing
+    EXPECT_NO_THROW(payers.relate(recipients, bad));  // declared, acts on nothing
     Owner other(fast);
     RecordFile elsewhere(other, recipientDef());
     const RelationDef good = payerRecipients(RelationAction::Cascade);
@@ -292,7 +286,7 @@ TEST(FieldValues, RefusesWhatCannotBeStoredAndKeepsTheField)
         {"RANK", Case::Number, "", 256, 18},
         {"RANK", Case::Number, "", -1, 18},
         {"ID", Case::Number, "", std::int64_t{1} << 31, 18},
-        {"BALANCE", Case::Number, "", 1000000000, 105},   // ten digits in decimal(9,2)
+        {"BALANCE", Case::Number, "", 1000000000, 105},  // ten digits in decimal(9,2)
         {"BALANCE", Case::Number, "", -1000000000, 105},
         {"OPENED", Case::Number, "", 20160230, 106},
         {"OPENED", Case::Number, "", 20161301, 106},
@@ -307,14 +301,16 @@ TEST(FieldValues, RefusesWhatCannotBeStoredAndKeepsTheField)
         Record rec(payerDef());
         const int f = rec.field(c.field);
         const bool isText = payerDef().field(f).type == FieldType::Text;
-        ASSERT_TRUE(isText ? rec.setText(f, "kept") : rec.setNumber(f, payerDef().field(f).type == FieldType::Date ? 20160229 : 7));
+        ASSERT_TRUE(isText ? rec.setText(f, "kept")
+                           : rec.setNumber(f, payerDef().field(f).type == FieldType::Date ? 20160229 : 7));
         Result r;
         switch (c.how) {
         case Case::Text: r = rec.setText(f, c.text); break;
         case Case::Number: r = rec.setNumber(f, c.number); break;
         case Case::Input: r = rec.setFromInput(f, c.text); break;
         }
-        const std::string label = std::string(c.field) + " <- " + (c.how == Case::Number ? std::to_string(c.number) : c.text);
+        const std::string label
+            = std::string(c.field) + " <- " + (c.how == Case::Number ? std::to_string(c.number) : c.text);
         EXPECT_EQ(r.status(), Status::Invalid) << label;
         EXPECT_EQ(r.message(), c.message) << label;
         EXPECT_EQ(r.value("Field"), "PYR:" + std::string(c.field)) << label;
@@ -336,7 +332,12 @@ TEST_F(Records, StoresEveryTypeAtItsLimits)
         std::string city;
         std::int64_t balance, opened, visits, rank;
     };
-    const std::string twentyAccents = [] { std::string s; for (int i = 0; i < 20; ++i) s += "\u00e9"; return s; }();
+    const std::string twentyAccents = [] {
+        std::string s;
+        for (int i = 0; i < 20; ++i)
+            s += "\u00e9";
+        return s;
+    }();
     const Values rows[] = {
         {twentyAccents, "\u0152uvre \u20ac", 999999999, 20160229, 32767, 255},
         {"low", "", -999999999, 18010101, -32768, 0},
@@ -423,7 +424,8 @@ TEST_F(Records, CreatesTheFileWithItsTablesAndKeys)
 
 TEST_F(Records, RefusesWhatIsNotARecordFileAndLeavesItAlone)
 {
-    const std::string garbage = "This is a letter to the accountant, not a database file at all. " + std::string(4000, 'z');
+    const std::string garbage
+        = "This is a letter to the accountant, not a database file at all. " + std::string(4000, 'z');
     for (bool attached : {false, true}) {
         for (const std::string& bytes : {garbage, std::string("short")}) {
             const auto path = m_dir / "JUNK.TPS";
@@ -489,7 +491,8 @@ TEST_F(Records, RebuildsAMissingOrAlteredKey)
         {"not unique", "DROP INDEX KeyName; CREATE INDEX KeyName ON data (NAME) WHERE _reserved = 0"},
         {"not partial", "DROP INDEX KeyName; CREATE UNIQUE INDEX KeyName ON data (NAME)"},
         {"wrong column", "DROP INDEX KeyName; CREATE UNIQUE INDEX KeyName ON data (CITY) WHERE _reserved = 0"},
-        {"wrong collation", "DROP INDEX KeyName; CREATE UNIQUE INDEX KeyName ON data (NAME COLLATE BINARY) WHERE _reserved = 0"},
+        {"wrong collation",
+         "DROP INDEX KeyName; CREATE UNIQUE INDEX KeyName ON data (NAME COLLATE BINARY) WHERE _reserved = 0"},
         {"duplicate key dropped", "DROP INDEX KeyCity"},
     };
     for (const auto& [what, damage] : damages) {
@@ -540,7 +543,8 @@ TEST_F(Records, ReportsAKeyThatCannotBeRebuilt)
     }
     {
         Plain db(m_dir / "PAYER.TPS");
-        ASSERT_EQ(db.exec("DROP INDEX KeyName; INSERT INTO data (ID, NAME) VALUES (50, 'alpha')"), SQLITE_OK) << db.error();
+        ASSERT_EQ(db.exec("DROP INDEX KeyName; INSERT INTO data (ID, NAME) VALUES (50, 'alpha')"), SQLITE_OK)
+            << db.error();
     }
     Owner owner(fast);
     RecordFile payers(owner, payerDef());
@@ -744,7 +748,7 @@ TEST_F(Records, NumbersFromTheHighestId)
     removeId(5);
     EXPECT_EQ(addPayer(payers, "again 5"), 5);  // the highest is free again
     removeId(3);
-    EXPECT_EQ(addPayer(payers, "six"), 6);      // a hole is not reused
+    EXPECT_EQ(addPayer(payers, "six"), 6);  // a hole is not reused
 
     // An insert without prime also takes highest + 1, ignoring an id typed in.
     payers.record().clear();
@@ -997,13 +1001,13 @@ TEST_F(Reading, StartsAtTheBufferAndSwitchesDirection)
         const Result r = forward ? file().next() : file().previous();
         seen.emplace_back(r ? std::string(file().record().text("NAME")) : "EOF");
     };
-    go(true);   // bob (inclusive)
-    go(true);   // Carl
-    go(true);   // Dan
+    go(true);  // bob (inclusive)
+    go(true);  // Carl
+    go(true);  // Dan
     go(false);  // Carl
     go(false);  // bob
     go(false);  // Bea
-    go(true);   // bob
+    go(true);  // bob
     EXPECT_EQ(seen, names({"bob", "Carl", "Dan", "Carl", "bob", "Bea", "bob"}));
     // From a value that is not there.
     file().record().clear();
@@ -1158,8 +1162,9 @@ TEST_F(Records, RefusesToOverwriteWhatChangedElsewhere)
     };
     for (bool sameOwner : {false, true}) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(sameOwner ? "one owner, " : "two owners, ") + (c.first == Act::Change ? "change" : "remove")
-                         + " then " + (c.second == Act::Change ? "change" : "remove"));
+            SCOPED_TRACE(std::string(sameOwner ? "one owner, " : "two owners, ")
+                         + (c.first == Act::Change ? "change" : "remove") + " then "
+                         + (c.second == Act::Change ? "change" : "remove"));
             TempDir dir;
             Owner ownerA(fast);
             Owner ownerB(fast);

@@ -10,7 +10,10 @@ namespace {
 // A sink that fails after a number of pages, as a printer that refuses the job.
 class CountingSink : public PageSink {
 public:
-    explicit CountingSink(int failAfter = -1) : m_failAfter(failAfter) {}
+    explicit CountingSink(int failAfter = -1)
+        : m_failAfter(failAfter)
+    {
+    }
     bool accept(Page&& page) override
     {
         if (m_failAfter >= 0 && static_cast<int>(pages.size()) >= m_failAfter)

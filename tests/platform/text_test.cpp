@@ -33,13 +33,15 @@ TEST(Windows1252, EveryByteRoundTrips)
 
 TEST(Windows1252, BytesMapToTheirCharacters)
 {
-    struct Case { unsigned char byte; const char* utf8; };
+    struct Case {
+        unsigned char byte;
+        const char* utf8;
+    };
     const Case cases[] = {
-        {0x41, "A"},          {0x80, "\u20AC"},     {0x81, "\xC2\x81"},   {0x8A, "\u0160"},
-        {0x8C, "\u0152"},     {0x8D, "\xC2\x8D"},   {0x8F, "\xC2\x8F"},   {0x90, "\xC2\x90"},
-        {0x92, "\u2019"},     {0x96, "\u2013"},     {0x99, "\u2122"},     {0x9C, "\u0153"},
-        {0x9D, "\xC2\x9D"},   {0x9F, "\u0178"},     {0xA0, "\u00A0"},     {0xE9, "\u00E9"},
-        {0xFF, "\u00FF"},
+        {0x41, "A"},        {0x80, "\u20AC"},   {0x81, "\xC2\x81"}, {0x8A, "\u0160"}, {0x8C, "\u0152"},
+        {0x8D, "\xC2\x8D"}, {0x8F, "\xC2\x8F"}, {0x90, "\xC2\x90"}, {0x92, "\u2019"}, {0x96, "\u2013"},
+        {0x99, "\u2122"},   {0x9C, "\u0153"},   {0x9D, "\xC2\x9D"}, {0x9F, "\u0178"}, {0xA0, "\u00A0"},
+        {0xE9, "\u00E9"},   {0xFF, "\u00FF"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(fromWindows1252(std::string(1, static_cast<char>(c.byte))), c.utf8) << int(c.byte);
@@ -68,7 +70,11 @@ TEST(Windows1252, AcceptsWhatHasAByte)
 
 TEST(Windows1252, RefusesCharactersWithoutAByteAndMalformedText)
 {
-    struct Case { const char* what; std::string text; std::string foreign; };
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string foreign;
+    };
     const std::string replacement = "\uFFFD";
     const std::vector<Case> cases = {
         {"omega", "\u03A9", "\u03A9"},
@@ -108,10 +114,18 @@ TEST(Windows1252, FirstForeignCharacterIsTheFirstOne)
 
 TEST(Windows1252, CharacterCount)
 {
-    struct Case { const char* text; std::size_t count; };
+    struct Case {
+        const char* text;
+        std::size_t count;
+    };
     const Case cases[] = {
-        {"", 0},        {"abc", 3},     {"\u00E9", 1},       {"\u20AC", 1},
-        {"\U0001F600", 1}, {"a\u00E9\u20AC\U0001F600", 4}, {"0123456789abcdef\u00E9", 17},
+        {"", 0},
+        {"abc", 3},
+        {"\u00E9", 1},
+        {"\u20AC", 1},
+        {"\U0001F600", 1},
+        {"a\u00E9\u20AC\U0001F600", 4},
+        {"0123456789abcdef\u00E9", 17},
     };
     for (const auto& c : cases)
         EXPECT_EQ(characterCount(c.text), c.count) << c.text;
@@ -170,15 +184,15 @@ TEST(CompareFolded, Ordering)
         {"\u00E9", "f"},
         {"d", "\u00C9"},
         {"\u00FF", "z"},
-        {"\u00E6x", "aey"},          // the expansion keeps its place in the sequence
+        {"\u00E6x", "aey"},  // the expansion keeps its place in the sequence
         {"aex", "\u00E6y"},
         {"\u00DF", "st"},
-        {"z", "\u03A9"},             // outside Windows-1252 after every folded character
+        {"z", "\u03A9"},  // outside Windows-1252 after every folded character
         {"\u20AC", "\u0100"},
         {"\u00FE", "\xC2\x80"},
-        {"\u03A9", "\u4E2D"},        // then by code point
+        {"\u03A9", "\u4E2D"},  // then by code point
         {"\u4E2D", "\U0001F600"},
-        {"\U0001F600", "\xC3"},      // malformed bytes last, by byte
+        {"\U0001F600", "\xC3"},  // malformed bytes last, by byte
         {"a\xFE", "a\xFF"},
         {"abc", "abd\xFF"},
     };
@@ -191,10 +205,11 @@ TEST(CompareFolded, Ordering)
 TEST(CompareFolded, IsAStrictWeakOrder)
 {
     const std::vector<std::string> keys = {
-        "", " ", "a", "A", "\u00E0", "ab", "AB", "a b", "ae", "\u00E6", "\u00C6", "aef", "\u00E6f",
-        "b", "e", "\u00E9", "\u00C9", "ef", "oe", "\u0153", "OE", "\u0152", "o", "oz", "s", "ss",
-        "\u00DF", "st", "y", "\u0178", "\u00FF", "z", "\u00FE", "\u20AC", "~", "\u03A9", "\u4E2D",
-        "\xC3", "\xFF", "a\xC3", "\u00E9\xC3", "0", "9", "abcdefghij", "ABCDEFGHI\u00C9",
+        "",       " ",      "a",      "A",       "\u00E0",     "ab",     "AB",     "a b",        "ae",
+        "\u00E6", "\u00C6", "aef",    "\u00E6f", "b",          "e",      "\u00E9", "\u00C9",     "ef",
+        "oe",     "\u0153", "OE",     "\u0152",  "o",          "oz",     "s",      "ss",         "\u00DF",
+        "st",     "y",      "\u0178", "\u00FF",  "z",          "\u00FE", "\u20AC", "~",          "\u03A9",
+        "\u4E2D", "\xC3",   "\xFF",   "a\xC3",   "\u00E9\xC3", "0",      "9",      "abcdefghij", "ABCDEFGHI\u00C9",
     };
     auto sign = [](int v) { return (v > 0) - (v < 0); };
     for (const auto& x : keys) {
@@ -305,7 +320,13 @@ TEST(Decimal, Parse)
 
 TEST(Decimal, Format)
 {
-    struct Case { std::int64_t units; int scale; bool grouped; bool french; const char* text; };
+    struct Case {
+        std::int64_t units;
+        int scale;
+        bool grouped;
+        bool french;
+        const char* text;
+    };
     const Case cases[] = {
         {123456, 2, true, false, "1,234.56"},
         {-123456, 2, true, false, "-1,234.56"},
@@ -374,13 +395,15 @@ TEST(Money, ParseAndFormat)
 
 TEST(Date, Validity)
 {
-    struct Case { long date; bool valid; };
+    struct Case {
+        long date;
+        bool valid;
+    };
     const Case cases[] = {
-        {0, true},         {20161231, true},  {20160229, true},  {20000229, true},
-        {19000229, false}, {20170229, false}, {20160230, false}, {20161301, false},
-        {20160001, false}, {20160100, false}, {20160431, false}, {20160430, true},
-        {18010101, true},  {18001231, false}, {99991231, true},  {100000101, false},
-        {123, false},      {-20160101, false},
+        {0, true},          {20161231, true},  {20160229, true},   {20000229, true},  {19000229, false},
+        {20170229, false},  {20160230, false}, {20161301, false},  {20160001, false}, {20160100, false},
+        {20160431, false},  {20160430, true},  {18010101, true},   {18001231, false}, {99991231, true},
+        {100000101, false}, {123, false},      {-20160101, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isValidDate(c.date), c.valid) << c.date;
@@ -400,14 +423,29 @@ TEST(Date, MakeAndFormat)
 
 TEST(Date, Parse)
 {
-    struct Case { const char* text; std::optional<long> date; };
+    struct Case {
+        const char* text;
+        std::optional<long> date;
+    };
     const Case cases[] = {
-        {"2016-12-31", 20161231},   {"20161231", 20161231},     {"2016/12/31", 20161231},
-        {" 2016-02-29 ", 20160229}, {"", 0},                    {"   ", 0},
-        {"2016-02-30", std::nullopt}, {"20161301", std::nullopt}, {"2016-12/31", std::nullopt},
-        {"2016-1-31", std::nullopt}, {"16-12-31", std::nullopt},  {"2016123", std::nullopt},
-        {"abcdefgh", std::nullopt},  {"2016-12-3x", std::nullopt}, {"00000000", std::nullopt},
-        {"2016.12.31", std::nullopt}, {"+2016123", std::nullopt},  {"2016-12-31x", std::nullopt},
+        {"2016-12-31", 20161231},
+        {"20161231", 20161231},
+        {"2016/12/31", 20161231},
+        {" 2016-02-29 ", 20160229},
+        {"", 0},
+        {"   ", 0},
+        {"2016-02-30", std::nullopt},
+        {"20161301", std::nullopt},
+        {"2016-12/31", std::nullopt},
+        {"2016-1-31", std::nullopt},
+        {"16-12-31", std::nullopt},
+        {"2016123", std::nullopt},
+        {"abcdefgh", std::nullopt},
+        {"2016-12-3x", std::nullopt},
+        {"00000000", std::nullopt},
+        {"2016.12.31", std::nullopt},
+        {"+2016123", std::nullopt},
+        {"2016-12-31x", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(parseDate(c.text), c.date) << '"' << c.text << '"';
@@ -422,7 +460,10 @@ TEST(Placeholders, Replace)
         {"FileError", "disk full"},
         {"Name", "x%FileError%File"},
     };
-    struct Case { const char* text; const char* result; };
+    struct Case {
+        const char* text;
+        const char* result;
+    };
     const Case cases[] = {
         {"%File: %FileError", "NR4P160.TPS: disk full"},
         {"%FileErrors", "disk fulls"},

@@ -48,7 +48,6 @@ protected:
         globals.update([french](shell::GlobalValues& g) { g.languageIsFrench = french; });
     }
 
-
     struct PayerSpec {
         std::string name;
         std::string userId = "";
@@ -132,7 +131,8 @@ protected:
         bool operator==(const TagRow&) const = default;
         friend void PrintTo(const TagRow& t, std::ostream* os)
         {
-            *os << "{" << t.user << ", " << t.job << ", " << t.ptr << ", \"" << t.val << "\", " << t.payer << ", \"" << t.sumName << "\"}";
+            *os << "{" << t.user << ", " << t.job << ", " << t.ptr << ", \"" << t.val << "\", " << t.payer << ", \""
+                << t.sumName << "\"}";
         }
     };
 
@@ -146,8 +146,8 @@ protected:
         t.set(t.def().keyIndex("PtrKey"));
         while (t.next()) {
             const auto& r = t.record();
-            rows.push_back({r.number("USR"), static_cast<int>(r.number("TBL")), r.number("PTR"), std::string(r.text("VAL")),
-                            r.number("PAYERAUTOINC"), std::string(r.text("SUMNAME"))});
+            rows.push_back({r.number("USR"), static_cast<int>(r.number("TBL")), r.number("PTR"),
+                            std::string(r.text("VAL")), r.number("PAYERAUTOINC"), std::string(r.text("SUMNAME"))});
         }
         return rows;
     }
@@ -161,7 +161,8 @@ protected:
         bool operator==(const QueueRow&) const = default;
         friend void PrintTo(const QueueRow& q, std::ostream* os)
         {
-            *os << "{" << q.user << ", " << q.job << ", " << q.payer << ", \"" << q.name << "\", " << q.recipient << "}";
+            *os << "{" << q.user << ", " << q.job << ", " << q.payer << ", \"" << q.name << "\", " << q.recipient
+                << "}";
         }
     };
 

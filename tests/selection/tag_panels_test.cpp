@@ -29,11 +29,20 @@ TEST(PayerBlock, CompactsLinesAsTheSlipsDo)
     };
     const Case cases[] = {
         {"full Canadian",
-         {{"SLIPNAME_01", "Acme"}, {"SLIPNAME_02", "Division"}, {"SLIPADDR_01", "1 Main"}, {"SLIPADDR_02", "Suite 2"},
-          {"SLIPCITY", "Toronto"}, {"SLIPPROV", "ON"}, {"SLIPPCODE", "M5H 2N2"}},
+         {{"SLIPNAME_01", "Acme"},
+          {"SLIPNAME_02", "Division"},
+          {"SLIPADDR_01", "1 Main"},
+          {"SLIPADDR_02", "Suite 2"},
+          {"SLIPCITY", "Toronto"},
+          {"SLIPPROV", "ON"},
+          {"SLIPPCODE", "M5H 2N2"}},
          {"Acme", "Division", "1 Main", "Suite 2", "Toronto,  ON", "M5H 2N2"}},
         {"gaps close up",
-         {{"SLIPNAME_01", "Acme"}, {"SLIPADDR_01", "1 Main"}, {"SLIPCITY", "Toronto"}, {"SLIPPROV", "ON"}, {"SLIPPCODE", "M5H 2N2"}},
+         {{"SLIPNAME_01", "Acme"},
+          {"SLIPADDR_01", "1 Main"},
+          {"SLIPCITY", "Toronto"},
+          {"SLIPPROV", "ON"},
+          {"SLIPPCODE", "M5H 2N2"}},
          {"", "Acme", "1 Main", "Toronto,  ON", "M5H 2N2", ""}},
         {"outside Canada and the United States",
          {{"SLIPNAME_01", "Lefèvre SA"}, {"SLIPCITY", "Paris"}, {"SLIPPROV", "ZZ"}, {"SLIPPCODE", "75008"}},
@@ -61,7 +70,8 @@ TEST(RecipientPanel, NameAddressAndBoxesInTheWindowLanguage)
     r.setNumber("BOX17_WITHHELD", 30864);
     r.setText("BOX28_EXEMPTCODE", "I");
     const auto panel = recipientPanel(r, Language::French, [](std::int64_t id) { return id == 61 ? "Allemagne" : ""; });
-    EXPECT_EQ(panel.address, (std::vector<std::string>{"Müller, Hans", "Maximilianstraße 4", "80331  München", "Allemagne"}));
+    EXPECT_EQ(panel.address,
+              (std::vector<std::string>{"Müller, Hans", "Maximilianstraße 4", "80331  München", "Allemagne"}));
     EXPECT_EQ(panel.boxes[0], "1\u00a0234,56");
     EXPECT_EQ(panel.boxes[1], "308,64");
     EXPECT_EQ(panel.boxes[2], "");

@@ -16,10 +16,12 @@ protected:
     std::vector<records::Failure> reported;
     std::vector<std::string> status;
 
-    std::unique_ptr<TagSelection> open(SelectionKind kind, int job, bool preselect = true, std::optional<store::TaxYear> year = {})
+    std::unique_ptr<TagSelection> open(SelectionKind kind, int job, bool preselect = true,
+                                       std::optional<store::TaxYear> year = {})
     {
-        auto s = std::make_unique<TagSelection>(globals, SelectionRequest{kind, job, preselect, year}, Language::English,
-                                                [this](const records::Failure& f) { reported.push_back(f); });
+        auto s
+            = std::make_unique<TagSelection>(globals, SelectionRequest{kind, job, preselect, year}, Language::English,
+                                             [this](const records::Failure& f) { reported.push_back(f); });
         EXPECT_TRUE(s->open());
         s->start({}, [this](const std::string& text) { status.push_back(text); });
         return s;
@@ -49,8 +51,10 @@ TEST(JobNames, BothLanguagesAndNoneForOtherNumbers)
     EXPECT_EQ(jobName(job::transferData, Language::French), "Transfert des Données");
     EXPECT_EQ(jobName(600, Language::English), "");
     EXPECT_EQ(openingTitle(SelectionKind::Payers, job::slips, Language::English), "Select for NR4 Slips - All Payers");
-    EXPECT_EQ(openingTitle(SelectionKind::Recipients, job::slips, Language::French), "Sélectionner pour Feuillets NR4 - Tous Bénéficiaries");
-    EXPECT_EQ(modeTitle(SelectionKind::Payers, job::summary, true, Language::French), "Sommaire NR4 Payeurs Choisis Seulement");
+    EXPECT_EQ(openingTitle(SelectionKind::Recipients, job::slips, Language::French),
+              "Sélectionner pour Feuillets NR4 - Tous Bénéficiaries");
+    EXPECT_EQ(modeTitle(SelectionKind::Payers, job::summary, true, Language::French),
+              "Sommaire NR4 Payeurs Choisis Seulement");
     EXPECT_EQ(modeTitle(SelectionKind::Recipients, job::slips, false, Language::English), "NR4 Slips All Recipients");
 }
 
@@ -58,8 +62,9 @@ TEST(OpeningRefusal, OperatorFirstThenPayerForRecipients)
 {
     shell::GlobalValues v;
     EXPECT_EQ(openingRefusal(SelectionKind::Payers, v, Language::English)->title, "Operator Required");
-    EXPECT_EQ(openingRefusal(SelectionKind::Recipients, v, Language::French)->text,
-              "Avant de continuer,|vous devez choisir un nom d'opérateur.|Voir le point du menu Parcourir -- Opérateurs.");
+    EXPECT_EQ(
+        openingRefusal(SelectionKind::Recipients, v, Language::French)->text,
+        "Avant de continuer,|vous devez choisir un nom d'opérateur.|Voir le point du menu Parcourir -- Opérateurs.");
     v.user = 3;
     EXPECT_FALSE(openingRefusal(SelectionKind::Payers, v, Language::English));
     const auto payer = openingRefusal(SelectionKind::Recipients, v, Language::English);
@@ -85,8 +90,9 @@ TEST_F(TagSelectionTest, TheCopyOfPayerDataListsAnotherDirectorysPayers)
     addPayer({.name = "Also there"});
     globals.update([&](shell::GlobalValues& g) { g = shared; });
 
-    SelectionRequest request{SelectionKind::Payers, job::transferData, false, {}, {}, store::payerFilePath(other),
-                             store::recipientFilePath(other)};
+    SelectionRequest request{
+        SelectionKind::Payers,          job::transferData, false, {}, {}, store::payerFilePath(other),
+        store::recipientFilePath(other)};
     TagSelection s(globals, request, Language::English, [this](const records::Failure& f) { reported.push_back(f); });
     ASSERT_TRUE(s.open());
     s.start();
@@ -128,7 +134,9 @@ TEST_F(TagSelectionTest, OpeningClearsTheJobAndPreselectsTheCurrentPayer)
 
     setCurrentPayer(b);
     auto second = open(SelectionKind::Payers, job::summary);
-    EXPECT_EQ(tagsOnFile(), (std::vector<TagRow>{{1, job::reconciliation, a, "         1", 0, ""}, {1, job::summary, b, "         2", 0, ""}}));
+    EXPECT_EQ(tagsOnFile(),
+              (std::vector<TagRow>{{1, job::reconciliation, a, "         1", 0, ""},
+                                   {1, job::summary, b, "         2", 0, ""}}));
     EXPECT_TRUE(status.empty());
 
     auto noPreselect = open(SelectionKind::Payers, job::transferData, false);
@@ -187,14 +195,15 @@ TEST_F(TagSelectionTest, ContinueBuildsThePrintQueueInPrintOrder)
     labels->tagOne(acme);
     EXPECT_EQ(labels->confirm().count, 2);
 
-    EXPECT_EQ(queueOnFile(), (std::vector<QueueRow>{
-                                 {1, 601, zed, "Abel", zedAbel},
-                                 {1, 601, zed, "Roy", zedRoy},
-                                 {1, 601, acme, "Kim", acmeKim},
-                                 {1, 605, acme, "Kim", acmeKim},
-                                 {1, 605, acme, "Nil", acmeNil},
-                                 {2, 601, acme, "Kim", acmeKim},
-                             }));
+    EXPECT_EQ(queueOnFile(),
+              (std::vector<QueueRow>{
+                  {1, 601, zed, "Abel", zedAbel},
+                  {1, 601, zed, "Roy", zedRoy},
+                  {1, 601, acme, "Kim", acmeKim},
+                  {1, 605, acme, "Kim", acmeKim},
+                  {1, 605, acme, "Nil", acmeNil},
+                  {2, 601, acme, "Kim", acmeKim},
+              }));
     // The payer tags are completed with the name and id that order payer jobs.
     const auto tags = tagsOnFile();
     EXPECT_EQ(tags[0], (TagRow{1, 601, zed, "         1", zed, "Zed Holdings"}));
@@ -381,4 +390,3 @@ TEST_F(TagSelectionTest, NearestTaggedLooksBothWaysInTheListOrder)
 
 }  // namespace
 }  // namespace nr4::selection
-

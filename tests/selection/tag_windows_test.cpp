@@ -31,7 +31,9 @@ protected:
     ui::ScriptedUi ui;
     std::vector<QPointer<QWidget>> documents;
     std::vector<std::string> zone3;
-    shell::DesktopContext ctx{globals, ui, dir.path(),
+    shell::DesktopContext ctx{globals,
+                              ui,
+                              dir.path(),
                               [this](QWidget* w) {
                                   documents.emplace_back(w);
                                   w->resize(640, 520);
@@ -47,8 +49,7 @@ protected:
             delete d.data();
     }
 
-    template <typename W>
-    W* shown(W* w)
+    template <typename W> W* shown(W* w)
     {
         EXPECT_NE(w, nullptr);
         if (w) {
@@ -60,8 +61,7 @@ protected:
         return w;
     }
 
-    template <typename T>
-    static T* child(QWidget* w, const char* name)
+    template <typename T> static T* child(QWidget* w, const char* name)
     {
         auto* found = w->findChild<T*>(name);
         EXPECT_NE(found, nullptr) << name;
@@ -104,9 +104,16 @@ TEST_F(TagWindows, TagPayersShowsItsTextsInEitherLanguage)
          "Select for NR4 Summary - All Payers",
          {"Payer name", "Identifier", "Data Type", "Year"},
          {"&Name", "Identifie&r"},
-         {{"tagOneButton", "&Tag"}, {"untagOneButton", "&Untag"}, {"flipOneButton", "&Flip"}, {"tagAllButton", "Tag &All"},
-          {"untagAllButton", "Unta&g All"}, {"flipAllButton", "F&lip All"}, {"prevTagButton", "&Prev Tag"},
-          {"nextTagButton", "Ne&xt Tag"}, {"showTaggedButton", "Sho&w Tagged"}, {"continueButton", "&Continue"},
+         {{"tagOneButton", "&Tag"},
+          {"untagOneButton", "&Untag"},
+          {"flipOneButton", "&Flip"},
+          {"tagAllButton", "Tag &All"},
+          {"untagAllButton", "Unta&g All"},
+          {"flipAllButton", "F&lip All"},
+          {"prevTagButton", "&Prev Tag"},
+          {"nextTagButton", "Ne&xt Tag"},
+          {"showTaggedButton", "Sho&w Tagged"},
+          {"continueButton", "&Continue"},
           {"closeButton", "Cancel"}},
          {"&Tag", "&Untag", "&Flip", "", "Tag &All", "Unta&g All", "F&lip All", "", "&Prev Tag", "Ne&xt Tag"},
          "Amended",
@@ -117,12 +124,19 @@ TEST_F(TagWindows, TagPayersShowsItsTextsInEitherLanguage)
          "Sélectionner pour Sommaire NR4 - Tous Payeurs",
          {"Nom de Sommaire", "Code de Tri", "Type de données", "Année"},
          {"&Nom", "Code de t&ri"},
-         {{"tagOneButton", "Ch&oisir"}, {"untagOneButton", "&Enlever"}, {"flipOneButton", "&Basculer"},
-          {"tagAllButton", "Tout C&hoisir"}, {"untagAllButton", "Tout En&lever"}, {"flipAllButton", "Tout Basc&uler"},
-          {"prevTagButton", "Choix &Préc"}, {"nextTagButton", "Choix &Suiv"}, {"showTaggedButton", "&Montrer Choix"},
-          {"continueButton", "&Continuer"}, {"closeButton", "&Annuler"}},
-         {"Ch&oisir", "&Enlever", "&Basculer", "", "Tout C&hoisir", "Tout En&lever", "Tout Basc&uler", "", "Choix &Préc",
-          "Choix &Suiv"},
+         {{"tagOneButton", "Ch&oisir"},
+          {"untagOneButton", "&Enlever"},
+          {"flipOneButton", "&Basculer"},
+          {"tagAllButton", "Tout C&hoisir"},
+          {"untagAllButton", "Tout En&lever"},
+          {"flipAllButton", "Tout Basc&uler"},
+          {"prevTagButton", "Choix &Préc"},
+          {"nextTagButton", "Choix &Suiv"},
+          {"showTaggedButton", "&Montrer Choix"},
+          {"continueButton", "&Continuer"},
+          {"closeButton", "&Annuler"}},
+         {"Ch&oisir", "&Enlever", "&Basculer", "", "Tout C&hoisir", "Tout En&lever", "Tout Basc&uler", "",
+          "Choix &Préc", "Choix &Suiv"},
          "Modifié",
          "Sommaire NR4 Payeurs Choisis Seulement",
          "&Montrer Tous",
@@ -285,7 +299,10 @@ TEST_F(TagJobs, WalksRunOnFilesOfTheirOwnAsTheWindowStandsAndCancelKeepsNothing)
 TEST_F(TagJobs, TagAllRunsOnAWorkerThreadUnderTheDesktopsUi)
 {
     qt::QtUi desktop;
-    shell::DesktopContext onDesktop{globals, desktop, dir.path(), [this](QWidget* w) { documents.emplace_back(w); w->show(); }};
+    shell::DesktopContext onDesktop{globals, desktop, dir.path(), [this](QWidget* w) {
+                                        documents.emplace_back(w);
+                                        w->show();
+                                    }};
     auto* w = shown(TagRecipientsWindow::create(onDesktop, job::slips));
     ASSERT_NE(w, nullptr);
     const std::string untagged = cell(w, 0, 0);
@@ -335,8 +352,8 @@ TEST_F(TagJobs, UntagAllTheNearestTagAndShowTaggedRunAsJobsAndCancelLeavesTheTag
         int from;
         bool forward;
         long long cancelAfter;
-        int landsOn;        // the row highlighted afterwards
-        bool toldNoMore;    // "There are no more tagged records!"
+        int landsOn;  // the row highlighted afterwards
+        bool toldNoMore;  // "There are no more tagged records!"
     } steps[] = {
         {0, true, -1, 1, false},
         {1, true, -1, 3, false},
@@ -398,7 +415,10 @@ TEST_F(TagJobs, TheOtherWalksRunOnAWorkerThreadUnderTheDesktopsUi)
         ASSERT_EQ(tagsOnFile().size(), std::size_t{many});
     }
     qt::QtUi desktop;
-    shell::DesktopContext onDesktop{globals, desktop, dir.path(), [this](QWidget* w) { documents.emplace_back(w); w->show(); }};
+    shell::DesktopContext onDesktop{globals, desktop, dir.path(), [this](QWidget* w) {
+                                        documents.emplace_back(w);
+                                        w->show();
+                                    }};
     auto* w = shown(TagRecipientsWindow::create(onDesktop, job::slips));
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(tagsOnFile().empty());

@@ -19,7 +19,10 @@ protected:
     store::FileNames names;
 
     CheckOpen() { names.programDir = startup.path(); }
-    store::FileSet files() { return store::FileSet([this] { return names; }, records::OwnerOptions{std::chrono::milliseconds(100)}); }
+    store::FileSet files()
+    {
+        return store::FileSet([this] { return names; }, records::OwnerOptions{std::chrono::milliseconds(100)});
+    }
 
     void exec(const fs::path& file, const char* sql)
     {

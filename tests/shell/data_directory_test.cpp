@@ -59,7 +59,8 @@ TEST(DataDirectoryMessages, ExactTextsButtonsIconsAndBeepsInBothLanguages)
         {incorrectFormatMessage(E, PathForm::Posix), N, "Incorrect format",
          "The correct format is:||Slash  +  Sub-directories, without ? or *||Example:  /home/zenth/data", Button::Ok},
         {incorrectFormatMessage(F, PathForm::Posix), N, "Format erroné",
-         "Voici le format juste :||Barre oblique + Sous-répertoires, sans ? ni *||Exemple :  /home/zenth/données", Button::Ok},
+         "Voici le format juste :||Barre oblique + Sous-répertoires, sans ? ni *||Exemple :  /home/zenth/données",
+         Button::Ok},
         {incorrectFormatMessage(F, PathForm::Windows), N, "Format erroné",
          "Voici le format juste :||Lettre du lecteur + Deux-points + Barre oblique + Sous-répertoires||Exemple :  "
          "C:\\ZENTH\\données",

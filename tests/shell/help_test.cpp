@@ -111,11 +111,12 @@ TEST(HelpPages, EveryLinkLeadsSomewhereAndTheContentsListEveryPage)
 TEST(HelpSet, ReadsTitlesKeywordsAndTextOfAPage)
 {
     const HelpSet set(Language::French,
-                      {{"Cafe.htm", "<html><head><title>Caf&eacute; &amp; th&#233;</title>"
-                                    "<meta content=\"boissons; café ; ;thé\" name=\"Keywords\">"
-                                    "<style>p { color: red }</style></head>"
-                                    "<body><p>Un <b>r&eacute;</b>pertoire, l'<a href=\"Autre.htm#x\">autre</a>.</p>"
-                                    "<script>hidden()</script><!-- commentaire --></body></html>"}});
+                      {{"Cafe.htm",
+                        "<html><head><title>Caf&eacute; &amp; th&#233;</title>"
+                        "<meta content=\"boissons; café ; ;thé\" name=\"Keywords\">"
+                        "<style>p { color: red }</style></head>"
+                        "<body><p>Un <b>r&eacute;</b>pertoire, l'<a href=\"Autre.htm#x\">autre</a>.</p>"
+                        "<script>hidden()</script><!-- commentaire --></body></html>"}});
     const auto& page = set.pages().front();
     EXPECT_EQ(page.title, "Café & thé");
     EXPECT_EQ(page.keywords, (std::vector<std::string>{"boissons", "café", "thé"}));
@@ -148,8 +149,9 @@ TEST(HelpSet, OpensTheNamedTopicOrTheContentsWithANote)
     EXPECT_TRUE(contains(missing, "The help topic \u201cNoSuchWindow.htm\u201d is not in this help file."));
     EXPECT_TRUE(contains(missing, "href=\"Operators.htm\"")) << "the contents follow the note";
     EXPECT_EQ(en().titleOf("NoSuchWindow.htm"), en().find("Contents.htm")->title);
-    EXPECT_TRUE(contains(fr().html("<Rien>.htm"),
-                         "La rubrique d'aide \u00ab\u00a0&lt;Rien&gt;.htm\u00a0\u00bb ne se trouve pas dans ce fichier d'aide."));
+    EXPECT_TRUE(contains(
+        fr().html("<Rien>.htm"),
+        "La rubrique d'aide \u00ab\u00a0&lt;Rien&gt;.htm\u00a0\u00bb ne se trouve pas dans ce fichier d'aide."));
 }
 
 TEST(HelpSet, KnowsItsHelpFilesAndTheFrameCommands)
@@ -177,8 +179,9 @@ TEST(HelpSet, IndexListsEachKeywordOnceAlphabeticallyWithItsPages)
     EXPECT_EQ(pagesOf(fr(), "Chemin de données vide"), std::vector<std::string>{"Datapath.htm"});
 
     // Accents and capitals neither split an entry nor move it out of its letter.
-    const HelpSet set(Language::English, {{"A.htm", "<title>Alpha</title><meta name=keywords content=\"Écran; zèbre\">"},
-                                          {"B.htm", "<title>Beta</title><meta name=keywords content=\"écran; abc\">"}});
+    const HelpSet set(Language::English,
+                      {{"A.htm", "<title>Alpha</title><meta name=keywords content=\"Écran; zèbre\">"},
+                       {"B.htm", "<title>Beta</title><meta name=keywords content=\"écran; abc\">"}});
     const auto index = set.index();
     ASSERT_EQ(index.size(), 3u);
     EXPECT_EQ(index[0].keyword, "abc");
@@ -237,7 +240,10 @@ TEST(HelpSet, SearchPageListsTheHitsOrSaysThereAreNone)
 class HelpViewer : public ::testing::Test {
 protected:
     std::vector<std::string> opened;
-    UrlOpener recorder() { return [this](const std::string& url) { opened.push_back(url); }; }
+    UrlOpener recorder()
+    {
+        return [this](const std::string& url) { opened.push_back(url); };
+    }
     static std::string text(HelpViewerWindow& w) { return w.browser()->toPlainText().toStdString(); }
 };
 

@@ -31,7 +31,10 @@ protected:
     ui::ScriptedUi ui;
     DesktopContext ctx{globals, ui, {}, {}, {}, {}, {}};
     std::vector<std::string> opened;
-    UrlOpener recorder() { return [this](const std::string& url) { opened.push_back(url); }; }
+    UrlOpener recorder()
+    {
+        return [this](const std::string& url) { opened.push_back(url); };
+    }
 
     void setFrench(bool french, bool brand = false)
     {
@@ -51,7 +54,8 @@ TEST_F(InfoWindows, GovtGuidesLinkToTheGuideAndToInternetFilingInTheirLanguage)
     EXPECT_EQ(str(w.windowTitle()), "Internet Guides");
     EXPECT_EQ(caption(w, "Close"), "&Close");
     EXPECT_EQ(str(link(w, "Guide").text()), "Non-Resident Withholding Tax Guide");
-    EXPECT_EQ(link(w, "Guide").url(), "https://www.canada.ca/en/revenue-agency/services/forms-publications/publications/t4061.html");
+    EXPECT_EQ(link(w, "Guide").url(),
+              "https://www.canada.ca/en/revenue-agency/services/forms-publications/publications/t4061.html");
     EXPECT_EQ(str(link(w, "Filing").text()), "Filing via internet");
     EXPECT_EQ(link(w, "Filing").url(),
               "https://www.canada.ca/en/revenue-agency/services/e-services/"
@@ -61,7 +65,8 @@ TEST_F(InfoWindows, GovtGuidesLinkToTheGuideAndToInternetFilingInTheirLanguage)
     EXPECT_EQ(str(fr.windowTitle()), "Guides sur Internet");
     EXPECT_EQ(caption(fr, "Close"), "&Fermer");
     EXPECT_EQ(str(link(fr, "Filing").text()), "Support Internet - Fédéral");
-    EXPECT_EQ(link(fr, "Guide").url(), "https://www.canada.ca/fr/agence-revenu/services/formulaires-publications/publications/t4061.html");
+    EXPECT_EQ(link(fr, "Guide").url(),
+              "https://www.canada.ca/fr/agence-revenu/services/formulaires-publications/publications/t4061.html");
 }
 
 TEST_F(InfoWindows, InternetGatewaySpeaksAndLinksInItsLanguage)
@@ -71,8 +76,8 @@ TEST_F(InfoWindows, InternetGatewaySpeaksAndLinksInItsLanguage)
         std::string title, text, link, close, urlStart;
     };
     for (const auto& c : std::vector<Case>{
-             {Language::English, "InternetGateway", "To file via the internet, go here", "Canada Revenue Agency", "&Close",
-              "https://www.canada.ca/en/revenue-agency/services/e-services/"},
+             {Language::English, "InternetGateway", "To file via the internet, go here", "Canada Revenue Agency",
+              "&Close", "https://www.canada.ca/en/revenue-agency/services/e-services/"},
              {Language::French, "Passerelle Internet", "Pour déposer via l'internet, allez ici", "Fédéral", "&Fermer",
               "https://www.canada.ca/fr/agence-revenu/services/services-electroniques/"},
          }) {
@@ -93,10 +98,13 @@ TEST_F(InfoWindows, AboutShowsTheMakerOrTheBrandInBothLanguages)
         std::string title, company, close, legal, telephone, fax, email, web;
     };
     for (const auto& c : std::vector<Case>{
-             {false, false, "About Kestrin", "Kestrin Software", "Close", "&Legal", "Telephone", "Fax", "E-mail", "Web site"},
-             {true, false, "À propos Kestrin", "Kestrin Software", "Annuler", "&Légal", "Téléphone", "Télécopieur", "Courriel", "Site Web"},
+             {false, false, "About Kestrin", "Kestrin Software", "Close", "&Legal", "Telephone", "Fax", "E-mail",
+              "Web site"},
+             {true, false, "À propos Kestrin", "Kestrin Software", "Annuler", "&Légal", "Téléphone", "Télécopieur",
+              "Courriel", "Site Web"},
              {false, true, "About Ravik", "Ravik", "Close", "&Legal", "Telephone", "Fax", "E-mail", "Web site"},
-             {true, true, "À propos de Ravik", "Ravik", "Annuler", "&Légal", "Téléphone", "Télécopieur", "Courriel", "Site Web"},
+             {true, true, "À propos de Ravik", "Ravik", "Annuler", "&Légal", "Téléphone", "Télécopieur", "Courriel",
+              "Site Web"},
          }) {
         setFrench(c.french, c.brand);
         AboutWindow w(ctx, recorder());
@@ -152,13 +160,16 @@ TEST_F(InfoWindows, ALinkShowsTheHandTurnsBlueWhileHoveredAndOpensOnClick)
     QApplication::sendEvent(&label, &leave);
     EXPECT_EQ(label.palette().color(QPalette::WindowText), normal);
 
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     QApplication::sendEvent(&label, &press);
     EXPECT_TRUE(opened.empty()) << "a link opens when the button comes up over it";
     QApplication::sendEvent(&label, &release);
     // A press that ends outside the link does not open it.
-    QMouseEvent away(QEvent::MouseButtonRelease, QPointF(500, 5), QPointF(500, 5), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent away(QEvent::MouseButtonRelease, QPointF(500, 5), QPointF(500, 5), Qt::LeftButton, Qt::NoButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(&label, &press);
     QApplication::sendEvent(&label, &away);
     EXPECT_EQ(opened, std::vector<std::string>{"https://www.canada.ca/fr.html"});
@@ -168,9 +179,9 @@ TEST_F(InfoWindows, CloseClosesTheFramesWindowToo)
 {
     QMdiArea documents;
     for (int which = 0; which < 3; ++which) {
-        QWidget* w = which == 0   ? static_cast<QWidget*>(new GovtGuidesWindow(Language::English, recorder()))
-                     : which == 1 ? static_cast<QWidget*>(new InternetGatewaysWindow(Language::French, recorder()))
-                                  : static_cast<QWidget*>(new AboutWindow(ctx, recorder()));
+        QWidget* w = which == 0 ? static_cast<QWidget*>(new GovtGuidesWindow(Language::English, recorder()))
+            : which == 1        ? static_cast<QWidget*>(new InternetGatewaysWindow(Language::French, recorder()))
+                                : static_cast<QWidget*>(new AboutWindow(ctx, recorder()));
         const std::string title = str(w->windowTitle());
         QPointer<QMdiSubWindow> sub = documents.addSubWindow(w);
         sub->setAttribute(Qt::WA_DeleteOnClose);

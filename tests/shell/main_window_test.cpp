@@ -16,7 +16,9 @@
 namespace nr4::shell {
 namespace {
 
-class FakeList : public QLabel, public windows::ToolbarTarget {
+class FakeList
+    : public QLabel
+    , public windows::ToolbarTarget {
 public:
     std::vector<windows::ToolbarAction> received;
     bool toolbarAction(windows::ToolbarAction a) override
@@ -111,7 +113,8 @@ TEST_F(Frame, EveryMenuItemHasItsThreeTexts)
         {"?PASTE", "&Paste", "&Paste", "Co&ller"},
         {"?BROWSERECIPIENTS", "&Recipients", "&Recipients", "&Bénéficiaires"},
         {"?FORMSNR4", "NR4", "NR4", "NR4"},
-        {"?FORMSNR4SOME", "Slips - Select &Individuals", "Slips - Select &Individuals", "Feuillet - Choisir &Bénéficiaires"},
+        {"?FORMSNR4SOME", "Slips - Select &Individuals", "Slips - Select &Individuals",
+         "Feuillet - Choisir &Bénéficiaires"},
         {"?FORMSLABELS", "&Mailing Labels", "&Mailing Labels", "&Étiquettes d'Adresse"},
         {"?RPTRECONNAME", "Ordered by &Name", "Ordered by &Name", "En ordre &Nom"},
         {"?RPTSTATUSFEDIDENTIFIER", "Ordered by &Identifier", "Ordered by &Identifier", "En ordre &Code de tri"},
@@ -162,7 +165,8 @@ TEST_F(Frame, RecipientsNeedACurrentPayer)
     frame->runCommand("?FILEFRENCH");
     frame->runCommand("?BROWSERECIPIENTS");
     EXPECT_EQ(ui.lastMessage().title, "Payeur requis");
-    EXPECT_EQ(ui.lastMessage().text, "Avant de procéder,|vous devez choisir un payeur.|Voir le point du menu Parcourir -- Payeur.");
+    EXPECT_EQ(ui.lastMessage().text,
+              "Avant de procéder,|vous devez choisir un payeur.|Voir le point du menu Parcourir -- Payeur.");
 
     globals.update([](GlobalValues& v) { v.currentPayer = 7; });
     frame->runCommand("?BROWSERECIPIENTS");
@@ -191,7 +195,9 @@ TEST_F(Frame, ToolbarPressesGoToTheActiveWindowOnly)
     frame->documents()->setActiveSubWindow(frame->documents()->subWindowList().front());
     frame->toolbarButton(4)->trigger();
     frame->toolbarButton(10)->trigger();
-    EXPECT_EQ(list->received, (std::vector<windows::ToolbarAction>{windows::ToolbarAction::NextRecord, windows::ToolbarAction::Delete}));
+    EXPECT_EQ(
+        list->received,
+        (std::vector<windows::ToolbarAction>{windows::ToolbarAction::NextRecord, windows::ToolbarAction::Delete}));
     EXPECT_EQ(frame->toolbarButton(0)->toolTip(), "Go to the First Page");
     EXPECT_EQ(frame->toolbarButton(12)->toolTip(), "Get Help");
 }

@@ -30,12 +30,11 @@ struct IdKind {
 
 // Every message of both tables, with the kind it must have in both languages.
 const std::vector<IdKind> kExpectedIds = {
-    {1, N},   {2, N},   {3, Q},   {4, N},   {5, N},   {6, N},   {7, N},   {8, N},   {9, N},
-    {10, Q},  {11, Q},  {12, F},  {13, N},  {14, N},  {15, N},  {16, N},  {17, N},  {18, N},
-    {19, N},  {20, N},  {21, N},  {23, N},  {24, N},  {25, N},  {26, F},  {27, N},  {28, N},
-    {29, F},  {30, N},  {31, N},  {33, N},  {34, N},  {35, Q},  {36, Q},  {37, Q},  {38, Q},
-    {39, Q},  {40, Q},  {41, N},  {42, F},  {43, N},
-    {101, N}, {102, N}, {103, N}, {104, N}, {105, N}, {106, N}, {107, N}, {108, N}, {109, N}, {110, N}, {111, N},
+    {1, N},   {2, N},   {3, Q},   {4, N},   {5, N},   {6, N},   {7, N},   {8, N},   {9, N},   {10, Q},  {11, Q},
+    {12, F},  {13, N},  {14, N},  {15, N},  {16, N},  {17, N},  {18, N},  {19, N},  {20, N},  {21, N},  {23, N},
+    {24, N},  {25, N},  {26, F},  {27, N},  {28, N},  {29, F},  {30, N},  {31, N},  {33, N},  {34, N},  {35, Q},
+    {36, Q},  {37, Q},  {38, Q},  {39, Q},  {40, Q},  {41, N},  {42, F},  {43, N},  {101, N}, {102, N}, {103, N},
+    {104, N}, {105, N}, {106, N}, {107, N}, {108, N}, {109, N}, {110, N}, {111, N},
 };
 
 // Tests that install a table put English back, so that order does not matter.
@@ -121,19 +120,36 @@ TEST(MessageTable, ExactTitlesAndTextsWithPlaceholders)
 
     const ExactCase cases[] = {
         {E, 11, {}, "Confirm Delete", "Are you sure you want to delete the highlighted record?"},
-        {Fr, 11, {}, "Confirmer suppression",
-         "Etes-vous sûr de vouloir supprimer l'enregistrement mis en évidence?"},
-        {E, 15, {{"Message", "USR:KeyUserName"}}, "Duplicate Key Error",
+        {Fr, 11, {}, "Confirmer suppression", "Etes-vous sûr de vouloir supprimer l'enregistrement mis en évidence?"},
+        {E,
+         15,
+         {{"Message", "USR:KeyUserName"}},
+         "Duplicate Key Error",
          "Adding this record creates a duplicate entry for the key: USR:KeyUserName"},
-        {Fr, 15, {{"Message", "USR:KeyUserName"}}, "Erreur clé en double",
+        {Fr,
+         15,
+         {{"Message", "USR:KeyUserName"}},
+         "Erreur clé en double",
          "L'ajout de cet enregistrement crée une entrée en double pour la clé: USR:KeyUserName"},
-        {E, 17, {{"Field", "TRA:TechSex"}, {"Message", "'Male','Female'"}}, "Value Error",
+        {E,
+         17,
+         {{"Field", "TRA:TechSex"}, {"Message", "'Male','Female'"}},
+         "Value Error",
          "The value of TRA:TechSex must be in the list : 'Male','Female'."},
-        {Fr, 17, {{"Field", "TRA:TechSex"}, {"Message", "'Male','Female'"}}, "Valeur erronée",
+        {Fr,
+         17,
+         {{"Field", "TRA:TechSex"}, {"Message", "'Male','Female'"}},
+         "Valeur erronée",
          "La valeur de TRA:TechSex doit être dans la liste : 'Male','Female'."},
-        {E, 18, {{"Field", "USR:TaxOffice"}, {"Message", "0 .. 99"}}, "Range Error",
+        {E,
+         18,
+         {{"Field", "USR:TaxOffice"}, {"Message", "0 .. 99"}},
+         "Range Error",
          "The value of USR:TaxOffice must be in range 0 .. 99."},
-        {Fr, 18, {{"Field", "USR:TaxOffice"}, {"Message", "0 .. 99"}}, "Erreur de plage",
+        {Fr,
+         18,
+         {{"Field", "USR:TaxOffice"}, {"Message", "0 .. 99"}},
+         "Erreur de plage",
          "La valeur de USR:TaxOffice doit se situer entre 0 .. 99."},
         {E, 26, file, "File Access Error",
          "File NR4P160.TPS could not be opened.  Error: File Not Found (2).  Press OK to end this application"},
@@ -152,13 +168,25 @@ TEST(MessageTable, ExactTitlesAndTextsWithPlaceholders)
          "essayant d'accéder à l'enregistrement du fichier NR4P160.TPS "},
         {E, 4, file, "Record Insert Error",
          "An error was experienced during the creation of a record.|File: NR4P160.TPS|Error: File Not Found (2)."},
-        {E, 101, {{"Field", "PYR:NAME1"}, {"Message", "30"}}, "Field Value Error",
+        {E,
+         101,
+         {{"Field", "PYR:NAME1"}, {"Message", "30"}},
+         "Field Value Error",
          "The value of PYR:NAME1 is too long: it can hold at most 30 characters."},
-        {Fr, 101, {{"Field", "PYR:NAME1"}, {"Message", "30"}}, "Erreur de valeur de champ",
+        {Fr,
+         101,
+         {{"Field", "PYR:NAME1"}, {"Message", "30"}},
+         "Erreur de valeur de champ",
          "La valeur de PYR:NAME1 est trop longue : le champ peut contenir au plus 30 caractères."},
-        {E, 106, {{"Field", "PYR:PERIODEND"}, {"Message", "2023-02-30"}}, "Field Value Error",
+        {E,
+         106,
+         {{"Field", "PYR:PERIODEND"}, {"Message", "2023-02-30"}},
+         "Field Value Error",
          "The value of PYR:PERIODEND is not a valid date: 2023-02-30."},
-        {Fr, 106, {{"Field", "PYR:PERIODEND"}, {"Message", "2023-02-30"}}, "Erreur de valeur de champ",
+        {Fr,
+         106,
+         {{"Field", "PYR:PERIODEND"}, {"Message", "2023-02-30"}},
+         "Erreur de valeur de champ",
          "La valeur de PYR:PERIODEND n'est pas une date valide : 2023-02-30."},
         {E, 107, file, "File Layout Error",
          "File NR4P160.TPS does not have the record layout of this program.|Error: File Not Found (2)."},
@@ -204,8 +232,8 @@ TEST_F(InstalledTable, RecordMessageFollowsTheInstalledTable)
 // must be exactly the English or the French one of its id, never a mix.
 TEST_F(InstalledTable, MessagesBuiltDuringSwitchesComeWholeFromOneTable)
 {
-    const Placeholders values = {{"File", "Payer"}, {"Key", "PYR:KeyAutoInc"}, {"ErrorText", "Busy"},
-                                 {"Field", "PYR:NAME1"}, {"Message", "x"}};
+    const Placeholders values = {
+        {"File", "Payer"}, {"Key", "PYR:KeyAutoInc"}, {"ErrorText", "Busy"}, {"Field", "PYR:NAME1"}, {"Message", "x"}};
     const std::vector<int> ids = messageTable(Language::English).ids();
     auto whole = [&](Language language, int id) {
         const Message m = recordMessage(messageTable(language), id, values);
@@ -302,7 +330,8 @@ TEST(LegacyMessages, TextsAreBuiltFromTheFixedPieces)
 TEST(LegacyMessages, PiecesAreNotScannedForPlaceholdersAndUnknownIdsAreReported)
 {
     // A file name holding a percent sign is shown as it is.
-    EXPECT_EQ(legacyMessage(2, "C:\\%File%\\A.TPS").text, "C:\\%File%\\A.TPS key file is invalid.  Do you want to rebuild the key?");
+    EXPECT_EQ(legacyMessage(2, "C:\\%File%\\A.TPS").text,
+              "C:\\%File%\\A.TPS key file is invalid.  Do you want to rebuild the key?");
     // The legacy set is English whatever table is installed.
     EXPECT_EQ(legacyMessage(30, "A.TPS", "x").title, "File Access Error");
 
@@ -388,7 +417,8 @@ TEST(EndingUi, AFatalMessageEndsTheProgramOnceAndNoOtherDoes)
     ui.show(ui::question("Q", "Go on?"));
     EXPECT_EQ(ends, 0);
     for (const int fatal : {26, 12}) {
-        const auto m = recordMessage(messageTable(Language::French), fatal, {{"File", "NR4P160.TPS"}, {"ErrorText", "x"}});
+        const auto m
+            = recordMessage(messageTable(Language::French), fatal, {{"File", "NR4P160.TPS"}, {"ErrorText", "x"}});
         EXPECT_EQ(m.kind, ui::MessageKind::Fatal) << fatal;
         ui.show(m);
     }

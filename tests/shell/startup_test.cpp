@@ -64,10 +64,10 @@ TEST_F(Startup, FirstStartUsesTheStartupDirectoryAndWritesItBack)
 
 TEST_F(Startup, ReadsThePreparedSettingsKeepingTheRestOfTheFile)
 {
-    const std::string before =
-        "; shared with other programs\r\n[Initialization]\r\nDataPathVANTRO=/srv/office\r\nOther=1\r\n\r\n"
-        "[Global]\r\nLanguage=1\r\nGreenBar=0\r\nDefaultProv=**\r\nDefaultProvPDL=190\r\nDefaultCountry=USA\r\n"
-        "DefaultCountryPDL=1\r\nPreviewFormsNR4=0\r\n[NR4 slips]\r\nPrinter=Laser 4\r\n";
+    const std::string before
+        = "; shared with other programs\r\n[Initialization]\r\nDataPathVANTRO=/srv/office\r\nOther=1\r\n\r\n"
+          "[Global]\r\nLanguage=1\r\nGreenBar=0\r\nDefaultProv=**\r\nDefaultProvPDL=190\r\nDefaultCountry=USA\r\n"
+          "DefaultCountryPDL=1\r\nPreviewFormsNR4=0\r\n[NR4 slips]\r\nPrinter=Laser 4\r\n";
     writeFile(settingsDir / "Kestrin.ini", before);
     const auto v = start().values;
     EXPECT_EQ(v.dataPath, "/srv/office/");
@@ -138,7 +138,8 @@ TEST_F(Startup, OperatorsThatCannotBeCountedAreReportedInTheUsersLanguageNotTake
     const struct {
         const char* language;
         const char* words;
-    } cases[] = {{"0", "attempting to access a record from the"}, {"1", "en essayant d'accéder à un enregistrement du fichier"}};
+    } cases[] = {{"0", "attempting to access a record from the"},
+                 {"1", "en essayant d'accéder à un enregistrement du fichier"}};
     for (const auto& c : cases) {
         kestrin().write("Global", "Language", c.language);
         const auto out = start();

@@ -45,8 +45,10 @@ protected:
         std::vector<std::string> out;
         auto r = to.set(to.def().keyIndex("KeyAutoInc"));
         while (r && (r = to.next()))
-            out.push_back(std::to_string(to.record().number("AUTOINC")) + " " + std::to_string(to.record().number("PAYERAUTOINC")) + " "
-                          + std::string(to.record().text("NAME_01")) + " " + std::to_string(to.record().number("BOX16_GROSS")));
+            out.push_back(std::to_string(to.record().number("AUTOINC")) + " "
+                          + std::to_string(to.record().number("PAYERAUTOINC")) + " "
+                          + std::string(to.record().text("NAME_01")) + " "
+                          + std::to_string(to.record().number("BOX16_GROSS")));
         to.pause();
         return out;
     }
@@ -77,8 +79,10 @@ TEST_F(AppendCopies, CopiesOneRangeInKeyOrderUnderNewIdsWithTheNumbersGiven)
     EXPECT_EQ(rows(), (std::vector<std::string>{"1 1 already here 5", "2 42 b 200", "3 42 a 0", "4 42 c 100"}));
 
     // Left out where a field is 0, and amounts set in every copy.
-    copied = copyPayer(7, {{{field("PAYERAUTOINC"), 43}, {field("BOX16_GROSS"), 0}, {field("PRINT_NR"), 0}},
-                           field("PRINT_NR"), field("PRINT_NR")});
+    copied = copyPayer(7,
+                       {{{field("PAYERAUTOINC"), 43}, {field("BOX16_GROSS"), 0}, {field("PRINT_NR"), 0}},
+                        field("PRINT_NR"),
+                        field("PRINT_NR")});
     EXPECT_EQ(copied.records, 2);
     EXPECT_EQ(copied.nonZero, 0);
     EXPECT_EQ(rows().back(), "6 43 c 0");
@@ -93,7 +97,8 @@ TEST_F(AppendCopies, RefusesRecordsOfAnotherLayoutAndValuesOutOfRange)
     RecordFile::Copied copied;
     EXPECT_FALSE(to.appendCopies(payers, payers.def().keyIndex("KeyAutoInc"), 0, {}, copied));
     from.record().clear();
-    EXPECT_EQ(to.appendCopies(from, from.def().keyIndex("KeyPayer"), 1, {{{field("PRINT_NR"), 300}}, -1, -1}, copied).status(),
+    EXPECT_EQ(to.appendCopies(from, from.def().keyIndex("KeyPayer"), 1, {{{field("PRINT_NR"), 300}}, -1, -1}, copied)
+                  .status(),
               records::Status::Invalid);
 }
 

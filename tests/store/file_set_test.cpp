@@ -28,7 +28,10 @@ protected:
         names.previousYearDir = withTrailingSeparator((data / "2015").string());
     }
 
-    FileSet files() { return FileSet([this] { return names; }); }
+    FileSet files()
+    {
+        return FileSet([this] { return names; });
+    }
 
     std::int64_t addPayer(FileSet& set, const char* name)
     {
@@ -129,7 +132,8 @@ TEST_F(StoreFiles, EmptyOrLayoutlessFilesAreRefusedUnlessNothingIsLost)
         auto set = files();
         auto r = set.open(FileId::Recipient);
         EXPECT_EQ(r.message(), 26);
-        EXPECT_NE(r.value("ErrorText").find("the payers count 400 recipients"), std::string::npos) << r.value("ErrorText");
+        EXPECT_NE(r.value("ErrorText").find("the payers count 400 recipients"), std::string::npos)
+            << r.value("ErrorText");
         r = set.open(FileId::Payer);  // and so through its relation
         EXPECT_EQ(r.message(), 26);
         EXPECT_EQ(fs::file_size(data / "NR4C160.TPS"), 0u);

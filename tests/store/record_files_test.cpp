@@ -78,7 +78,12 @@ TEST(RecordFiles, KeysCarryTheirComponentsAndDescriptions)
         {tagFileDef(), "PtrKey", {"USR", "TBL", "PTR"}, true, false, "TF_:PtrKey"},
         {tagFileDef(), "PayerKey", {"USR", "TBL", "SUMNAME", "PAYERAUTOINC"}, false, false, "Payer summary name key"},
         {tagFilePosDef(), "PosKey", {"USR", "TBL", "POS"}, true, false, "TP_:PosKey"},
-        {printOneDef(), "KeyPrintSeq", {"USER", "TAGNUMBER", "PAYERAUTOINC", "NAME", "RCPTAUTOINC"}, false, false, "ONE:KeyPrintSeq"},
+        {printOneDef(),
+         "KeyPrintSeq",
+         {"USER", "TAGNUMBER", "PAYERAUTOINC", "NAME", "RCPTAUTOINC"},
+         false,
+         false,
+         "ONE:KeyPrintSeq"},
     };
     for (const auto& c : cases) {
         const int k = c.def.keyIndex(c.key);
@@ -199,7 +204,7 @@ TEST(FieldChecks, RefuseWhatIsNotInTheListOrRange)
         const char* field;
         const char* text;  // nullptr: a number
         long number;
-        int message;       // 0: passes
+        int message;  // 0: passes
         const char* fieldText;
         const char* detail;
     };

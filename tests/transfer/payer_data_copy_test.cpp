@@ -56,7 +56,8 @@ TEST_F(PayerDataCopy, EveryFieldTravelsUnderNewIdsWithTheRecipientsRelinked)
     for (int f = 0; f < copied.def().fieldCount(); ++f) {
         if (copied.def().field(f).name == "AUTOINC")
             continue;
-        EXPECT_TRUE(copied.text(f) == original.text(f) && copied.number(f) == original.number(f)) << copied.def().field(f).name;
+        EXPECT_TRUE(copied.text(f) == original.text(f) && copied.number(f) == original.number(f))
+            << copied.def().field(f).name;
     }
     // The counts travel as they were, not recounted.
     EXPECT_EQ(copied.number("NUMBERONFILE"), 41);
@@ -132,14 +133,19 @@ TEST_F(PayerDataCopy, TheDirectoriesWindowChecksFromAndTo)
     EXPECT_EQ(ui.lastMessage().title, "No Data Available");
     EXPECT_FALSE(fs::exists(store::payerFilePath(dir("data"))));
 
-    { auto here = current(); here.addPayer("A"); }
+    {
+        auto here = current();
+        here.addPayer("A");
+    }
     ui.clear();
     ui.answer(ui::Button::No);
     EXPECT_FALSE(session.continueStep());
     ASSERT_EQ(ui.shown().size(), 1u);
     const auto& same = ui.lastMessage();
     EXPECT_EQ(same.title, "From = To");
-    EXPECT_EQ(same.text, "The directories are identical.|This will duplicate existing data in the same directory.|Is this what you want?");
+    EXPECT_EQ(
+        same.text,
+        "The directories are identical.|This will duplicate existing data in the same directory.|Is this what you want?");
     EXPECT_EQ(same.defaultButton, ui::Button::No);
     ui.answer(ui::Button::Yes);
     ASSERT_TRUE(session.continueStep().has_value());
@@ -178,7 +184,9 @@ TEST_F(PayerDataCopy, FrenchTextsOfTheWindowAndItsQuestions)
               "Le répertoire « de » que  vous avez choisi|ne contient aucune donnée à transférer.");
     const auto op = copyOperatorRequiredMessage(Language::French);
     EXPECT_EQ(op.title, "Opérateur requis");
-    EXPECT_EQ(op.text, "Avant de continuer, vous|devez choisir un nom d'opérateur.|Voir le point du menu Parcourir -- Opérateurs.");
+    EXPECT_EQ(
+        op.text,
+        "Avant de continuer, vous|devez choisir un nom d'opérateur.|Voir le point du menu Parcourir -- Opérateurs.");
     EXPECT_EQ(copyOperatorRequiredMessage(Language::English).text,
               "Before you can proceed, you|must select an operator name.|See menu item  Browse -- Operator.");
 }
@@ -196,7 +204,8 @@ TEST_F(PayerDataCopy, APayerFileWithoutItsRecipientFileIsRefusedAndTheFromDirect
         if (left)
             nr4::testing::writeFile(recipientFile, *left);
         std::vector<std::int64_t> ids;
-        EXPECT_EQ(payersOf(dir("data"), m_root / "start", ids).status(), records::Status::FileMissing) << left.has_value();
+        EXPECT_EQ(payersOf(dir("data"), m_root / "start", ids).status(), records::Status::FileMissing)
+            << left.has_value();
         const auto outcome = copy(dir("data"), dir("other"), {1});
         EXPECT_EQ(outcome.failure.status(), records::Status::FileMissing) << left.has_value();
         EXPECT_EQ(outcome.failure.failure().values.at("File"), recipientFile.string());
@@ -258,8 +267,15 @@ TEST_F(PayerDataCopy, TheCommandCopiesTheChosenPayersAndLeavesTheSharedNamesAlon
     ui.clear();
     bool opened = false;
     transferWinData(
-        m_globals, ui, [&](CopyDirsSession&) { opened = true; return std::optional<CopyFiles>{}; },
-        [&](const CopyFiles&, bool) { opened = true; return std::optional<std::vector<std::int64_t>>{}; });
+        m_globals, ui,
+        [&](CopyDirsSession&) {
+            opened = true;
+            return std::optional<CopyFiles>{};
+        },
+        [&](const CopyFiles&, bool) {
+            opened = true;
+            return std::optional<std::vector<std::int64_t>>{};
+        });
     EXPECT_FALSE(opened);
     ASSERT_EQ(ui.shown().size(), 1u);
     EXPECT_EQ(ui.lastMessage().title, "Operator Required");

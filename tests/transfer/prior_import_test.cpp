@@ -31,16 +31,13 @@ TEST(PriorImportRules, PeriodEndMovesToTheTargetYearWithTheEndOfFebruary)
         long expected;
     };
     const Case cases[] = {
-        {20151231, 2016, 20161231},
-        {20150630, 2016, 20160630},
+        {20151231, 2016, 20161231}, {20150630, 2016, 20160630},
         {20150228, 2016, 20160229},  // into a leap year
         {20160229, 2015, 20150228},  // out of one
-        {20150228, 2017, 20170228},
-        {20230228, 2024, 20240229},  // every leap year, not only a few
+        {20150228, 2017, 20170228}, {20230228, 2024, 20240229},  // every leap year, not only a few
         {20150228, 2100, 21000228},  // a century that is no leap year
         {20150228, 2000, 20000229},  // one that is
-        {20140131, 2015, 20150131},
-        {0, 2016, 0},                // no period end stays none
+        {20140131, 2015, 20150131}, {0, 2016, 0},  // no period end stays none
     };
     for (const auto& c : cases)
         EXPECT_EQ(movePeriodEnd(c.date, c.year), c.expected) << c.date << " to " << c.year;
@@ -251,7 +248,9 @@ TEST_F(PriorImport, AFailedInsertTakesBackThatPayerAloneAndIsReported)
         }
     }
     // The disk fills up as the second payer's second recipient is written.
-    { auto now = current(); }
+    {
+        auto now = current();
+    }
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(store::recipientFilePath(dir("data")).c_str(), &db), SQLITE_OK);
@@ -332,7 +331,8 @@ TEST_F(PriorImport, NumbersAnotherProgramWroteAsTextOrFractionsAreCopiedAsTheRec
         const auto payer = now.payers()[0];
         EXPECT_EQ(payer.number("NUMBERONFILE"), static_cast<std::int64_t>(c.names.size())) << c.keepEmpty;
         EXPECT_EQ(payer.number("NUMBERSLIPSNR"), c.withSlips) << c.keepEmpty;
-        EXPECT_EQ(queryColumn(store::recipientFilePath(dir("data")), "SELECT NAME_01 FROM data ORDER BY NAME_01"), c.names)
+        EXPECT_EQ(queryColumn(store::recipientFilePath(dir("data")), "SELECT NAME_01 FROM data ORDER BY NAME_01"),
+                  c.names)
             << c.keepEmpty;
         // Only whole numbers are stored in this year's number columns.
         EXPECT_EQ(queryColumn(store::recipientFilePath(dir("data")),
@@ -362,8 +362,10 @@ TEST_F(PriorImport, LastYearsFilesInAReadOnlyDirectoryAreReadAndLeftUnwritten)
     const fs::path from = m_root / "prior";
     const std::string payersBefore = nr4::testing::readFile(from / "NR4P150.TPS");
     for (const char* name : {"NR4P150.TPS", "NR4C150.TPS"})
-        fs::permissions(from / name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, fs::perm_options::replace);
-    fs::permissions(from, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec,
+        fs::permissions(from / name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                        fs::perm_options::replace);
+    fs::permissions(from,
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec,
                     fs::perm_options::replace);
     fs::permissions(m_root / "data", fs::perms::all, fs::perm_options::replace);
     // Permissions do not bind root: the import runs as an ordinary user.
@@ -376,7 +378,8 @@ TEST_F(PriorImport, LastYearsFilesInAReadOnlyDirectoryAreReadAndLeftUnwritten)
             return "the import failed: " + (values.count("ErrorText") ? values.at("ErrorText") : std::string());
         }
         if (outcome.payers != 1 || outcome.recipients != 2)
-            return "copied " + std::to_string(outcome.payers) + " payers, " + std::to_string(outcome.recipients) + " recipients";
+            return "copied " + std::to_string(outcome.payers) + " payers, " + std::to_string(outcome.recipients)
+                + " recipients";
         return "";
     });
     fs::permissions(from, fs::perms::owner_all, fs::perm_options::add);
@@ -408,8 +411,12 @@ TEST_F(PriorImport, ADirectoryWithoutLastYearsFileIsRefusedAndGetsNone)
     // An empty file is no data either.
     nr4::testing::writeFile(m_root / "prior" / "NR4P150.TPS", "");
     EXPECT_FALSE(session.continueStep());
-    EXPECT_EQ(importPriorYear({dir("prior"), store::payerFilePath(dir("data")), store::recipientFilePath(dir("data")),
-                               m_root / "start", {}, 2016},
+    EXPECT_EQ(importPriorYear({dir("prior"),
+                               store::payerFilePath(dir("data")),
+                               store::recipientFilePath(dir("data")),
+                               m_root / "start",
+                               {},
+                               2016},
                               nullptr)
                   .failure.status(),
               records::Status::FileMissing);
@@ -424,7 +431,8 @@ TEST_F(PriorImport, LastYearsFilesThatAreNotOursAreReportedAndLeftAsTheyWere)
         records::Status status;
     };
     const Case cases[] = {
-        {"not a record file", [&] { nr4::testing::writeFile(m_root / "prior" / "NR4P150.TPS", std::string(4096, 'x')); },
+        {"not a record file",
+         [&] { nr4::testing::writeFile(m_root / "prior" / "NR4P150.TPS", std::string(4096, 'x')); },
          records::Status::NotADatabase},
         {"recipients where payers belong",
          [&] {
@@ -435,13 +443,19 @@ TEST_F(PriorImport, LastYearsFilesThatAreNotOursAreReportedAndLeftAsTheyWere)
          records::Status::LayoutMismatch},
         {"payers without their recipient file",
          [&] {
-             { auto old = prior(); old.addPayer("Alone"); }
+             {
+                 auto old = prior();
+                 old.addPayer("Alone");
+             }
              fs::remove(m_root / "prior" / "NR4C150.TPS");
          },
          records::Status::FileMissing},
         {"payers with an empty recipient file",
          [&] {
-             { auto old = prior(); old.addRecipient(old.addPayer("Alone"), "lost", 100); }
+             {
+                 auto old = prior();
+                 old.addRecipient(old.addPayer("Alone"), "lost", 100);
+             }
              nr4::testing::writeFile(m_root / "prior" / "NR4C150.TPS", "");
          },
          records::Status::FileMissing},
@@ -489,7 +503,8 @@ TEST_F(PriorImport, TheWindowRemembersTheDirectoryAndPacksTheOptions)
     EXPECT_TRUE(ui.shown().empty());
     EXPECT_EQ(m_globals.get().priorDataPath, dir("prior"));
     EXPECT_EQ(m_globals.get().runMode, 5);
-    EXPECT_EQ(settings::IniFile(m_root / "start" / "Kestrin.ini").read("Initialization", "DataPathQuorel"), dir("prior"));
+    EXPECT_EQ(settings::IniFile(m_root / "start" / "Kestrin.ini").read("Initialization", "DataPathQuorel"),
+              dir("prior"));
     PriorImportSession again(m_globals, ui, settingsDir());
     EXPECT_EQ(again.fromDir(), dir("prior"));
 }

@@ -83,7 +83,8 @@ TEST_F(TransferCommands, CopyAsksForDuplicateHoweverTheSameDirectoryIsWritten)
     fs::create_directories(m_root / "DATA");
     EXPECT_EQ(run(copyCommand(), {dir("data"), dir("DATA"), "--payers", "all"}), cli::success) << err.str();
     EXPECT_EQ(current().payers().size(), 1u);
-    EXPECT_EQ(PayerFiles(store::payerFilePath(dir("DATA")), store::recipientFilePath(dir("DATA"))).recipients().size(), 1u);
+    EXPECT_EQ(PayerFiles(store::payerFilePath(dir("DATA")), store::recipientFilePath(dir("DATA"))).recipients().size(),
+              1u);
 }
 
 TEST_F(TransferCommands, CopyNamesTheMissingRecipientFileAndCreatesNothing)

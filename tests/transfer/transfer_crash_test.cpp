@@ -81,9 +81,12 @@ protected:
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(recipientFile.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "CREATE TRIGGER die BEFORE INSERT ON data WHEN new.NAME_01 = 'P2 r2500' BEGIN SELECT nr4_test_kill(); END",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK)
+        ASSERT_EQ(
+            sqlite3_exec(
+                db,
+                "CREATE TRIGGER die BEFORE INSERT ON data WHEN new.NAME_01 = 'P2 r2500' BEGIN SELECT nr4_test_kill(); END",
+                nullptr, nullptr, nullptr),
+            SQLITE_OK)
             << sqlite3_errmsg(db);
         sqlite3_close(db);
     }
@@ -111,7 +114,9 @@ TEST_F(KilledTransfer, ACopyKeepsThePayersCopiedBeforeTheKillWhole)
         auto here = current();
         fill(here);
     }
-    { auto there = other(); }
+    {
+        auto there = other();
+    }
     armKill(store::recipientFilePath(dir("other")));
     PayerCopyRequest request;
     request.files = copyFilesOf(dir("data"), dir("other"));
@@ -131,7 +136,10 @@ TEST_F(KilledTransfer, AnImportLeavesNoPayerWithPartOfItsRecipients)
         auto old = prior();
         fill(old);
     }
-    { auto now = current(); now.addPayer("Here before"); }
+    {
+        auto now = current();
+        now.addPayer("Here before");
+    }
     armKill(store::recipientFilePath(dir("data")));
     PriorImportRequest request;
     request.fromDir = dir("prior");

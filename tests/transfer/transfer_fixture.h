@@ -128,8 +128,14 @@ protected:
     std::string settingsDir() const { return (m_root / "start").string(); }
 
     PayerFiles prior() { return PayerFiles(dir("prior") + "NR4P150.TPS", dir("prior") + "NR4C150.TPS", true); }
-    PayerFiles current() { return PayerFiles(store::payerFilePath(dir("data")), store::recipientFilePath(dir("data"))); }
-    PayerFiles other() { return PayerFiles(store::payerFilePath(dir("other")), store::recipientFilePath(dir("other"))); }
+    PayerFiles current()
+    {
+        return PayerFiles(store::payerFilePath(dir("data")), store::recipientFilePath(dir("data")));
+    }
+    PayerFiles other()
+    {
+        return PayerFiles(store::payerFilePath(dir("other")), store::recipientFilePath(dir("other")));
+    }
 
     nr4::testing::TempDir m_root;
     shell::Globals m_globals;

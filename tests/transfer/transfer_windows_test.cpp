@@ -32,7 +32,10 @@ protected:
     ui::ScriptedUi ui;
     shell::DesktopContext ctx{m_globals, ui, m_root / "start", {}, {}, {}, {}};
 
-    void french() { m_globals.update([](shell::GlobalValues& v) { v.languageIsFrench = true; }); }
+    void french()
+    {
+        m_globals.update([](shell::GlobalValues& v) { v.languageIsFrench = true; });
+    }
     static std::vector<std::string> prompts(QWidget& w)
     {
         std::vector<std::string> out;
@@ -84,14 +87,27 @@ TEST_F(TransferWindows, TheCopyWindowOffersItsControlsInOrderInEitherLanguage)
         CopyDirsSession session(m_globals, ui);
         CopyDirsWindow w(ctx, session);
         EXPECT_EQ(str(w.windowTitle()), inFrench ? "Transférer données" : "Copy payer data");
-        EXPECT_EQ(prompts(w), inFrench ? (std::vector<std::string>{"&De", "&À"}) : (std::vector<std::string>{"&From", "&To"}));
+        EXPECT_EQ(prompts(w),
+                  inFrench ? (std::vector<std::string>{"&De", "&À"}) : (std::vector<std::string>{"&From", "&To"}));
         EXPECT_EQ(str(w.continueButton()->text()), inFrench ? "&Continuer" : "&Continue");
         EXPECT_EQ(str(w.browseFromButton()->text()), "...");
-        std::vector<QWidget*> order{w.browseFromButton()};
-        for (int i = 0; i < 5; ++i)
-            order.push_back(order.back()->nextInFocusChain());
-        EXPECT_EQ(order, (std::vector<QWidget*>{w.browseFromButton(), w.browseToButton(), w.continueButton(),
-                                                w.cancelButton(), w.fromEntry(), w.toEntry()}));
+        // The controls stand in the window's order; Tab reads them as laid out, from the first entry.
+        std::vector<QWidget*> controls;
+        for (auto* child : w.children())
+            if (auto* c = qobject_cast<QWidget*>(child); c && (c->focusPolicy() & Qt::TabFocus))
+                controls.push_back(c);
+        EXPECT_EQ(controls,
+                  (std::vector<QWidget*>{w.browseFromButton(), w.browseToButton(), w.continueButton(), w.cancelButton(),
+                                         w.fromEntry(), w.toEntry()}));
+        std::vector<QWidget*> order{w.fromEntry()};
+        for (QWidget* next = w.fromEntry()->nextInFocusChain(); next != w.fromEntry() && order.size() < 10;
+             next = next->nextInFocusChain())
+            if (next->focusPolicy() & Qt::TabFocus)
+                order.push_back(next);
+        EXPECT_EQ(order,
+                  (std::vector<QWidget*>{w.fromEntry(), w.browseFromButton(), w.toEntry(), w.browseToButton(),
+                                         w.continueButton(), w.cancelButton()}));
+        EXPECT_EQ(w.focusWidget(), w.fromEntry());
         EXPECT_EQ(str(w.fromEntry()->text()), dir("data"));
         EXPECT_EQ(str(w.toEntry()->text()), dir("data"));
     }
@@ -99,7 +115,10 @@ TEST_F(TransferWindows, TheCopyWindowOffersItsControlsInOrderInEitherLanguage)
 
 TEST_F(TransferWindows, TheCopyWindowContinuesWithTheFilesOfBothDirectories)
 {
-    { auto here = current(); here.addPayer("A"); }
+    {
+        auto here = current();
+        here.addPayer("A");
+    }
     CopyDirsSession session(m_globals, ui);
     CopyDirsWindow w(ctx, session);
     bool continued = false;
@@ -117,7 +136,6 @@ TEST_F(TransferWindows, TheCopyWindowContinuesWithTheFilesOfBothDirectories)
     EXPECT_EQ(w.files()->toParent, dir("other") + "NR4P160.TPS");
 }
 
-
 // The whole command as the menu runs it: the directories, the payer selection
 // of the from directory, the copy.
 class CopyFromTheMenu : public TransferTest {
@@ -125,7 +143,9 @@ protected:
     ui::ScriptedUi ui;
     std::deque<std::function<void(QWidget*)>> steps;
     std::vector<QPointer<QWidget>> documents;
-    shell::DesktopContext ctx{m_globals, ui, m_root / "start",
+    shell::DesktopContext ctx{m_globals,
+                              ui,
+                              m_root / "start",
                               [this](QWidget* w) {
                                   documents.emplace_back(w);
                                   w->show();
@@ -135,7 +155,9 @@ protected:
                                   steps.pop_front();
                                   QTimer::singleShot(0, w, [step, w] { step(w); });
                               },
-                              {}, {}, {}};
+                              {},
+                              {},
+                              {}};
 
     ~CopyFromTheMenu() override
     {
@@ -154,7 +176,10 @@ TEST_F(CopyFromTheMenu, TheChosenPayersOfTheFromDirectoryLandInTheToDirectory)
         there.addRecipient(wanted, "w2", 0);
         there.addPayer("Not wanted");
     }
-    { auto here = current(); here.addPayer("Already here"); }
+    {
+        auto here = current();
+        here.addPayer("Already here");
+    }
     int listed = -1;
     steps.push_back([this](QWidget* w) {
         auto* dirs = qobject_cast<CopyDirsWindow*>(w);

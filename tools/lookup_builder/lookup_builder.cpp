@@ -66,7 +66,10 @@ bool parseWhole(const std::string& cell, std::int64_t& value)
 
 class Builder {
 public:
-    explicit Builder(fs::path source) : m_source(std::move(source)) {}
+    explicit Builder(fs::path source)
+        : m_source(std::move(source))
+    {
+    }
 
     // False when the file cannot be read as a table at all; faults of single
     // rows are counted and reported with the faults that building finds.

@@ -93,8 +93,8 @@ bool asksForHelp(const std::vector<std::string>& args)
 
 int usageError(std::ostream& err, const std::string& command, const std::string& text)
 {
-    err << "nr4: " << (command.empty() ? "" : command + ": ") << text << " (see nr4 " << (command.empty() ? "" : command + " ")
-        << "--help)\n";
+    err << "nr4: " << (command.empty() ? "" : command + ": ") << text << " (see nr4 "
+        << (command.empty() ? "" : command + " ") << "--help)\n";
     return usageFailure;
 }
 

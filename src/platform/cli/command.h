@@ -19,7 +19,7 @@ inline constexpr int stopped = 2;  // the data or a file stopped the command
 
 // What a subcommand runs with.
 struct Invocation {
-    std::vector<std::string> args;     // the words after the subcommand's name
+    std::vector<std::string> args;  // the words after the subcommand's name
     std::filesystem::path startupDir;  // the current directory, after --dir
     std::filesystem::path settingsDir;
     std::ostream& out;
@@ -32,7 +32,7 @@ struct Invocation {
 struct Command {
     std::string name;
     std::string synopsis;  // "demo DIR [--payers N] [--recipients M]"
-    std::string summary;   // for `nr4 --help`, lines separated by '\n'
+    std::string summary;  // for `nr4 --help`, lines separated by '\n'
     // `nr4 NAME --help`; empty: the synopsis and summary.
     std::string help;
     std::function<int(Invocation&)> run;

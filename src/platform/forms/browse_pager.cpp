@@ -46,11 +46,14 @@ Result fetchById(records::RecordFile& file, std::int64_t id)
 {
     const int key = idKeyOf(file.def());
     if (key < 0)
-        return Result::failure(Status::Error, 1, {{"File", file.displayName()}, {"ErrorText", "the file has no record ids"}, {"ErrorCode", "0"}});
+        return Result::failure(
+            Status::Error, 1,
+            {{"File", file.displayName()}, {"ErrorText", "the file has no record ids"}, {"ErrorCode", "0"}});
     auto& buffer = file.record();
     buffer.clear();
     if (Result r = buffer.setNumber(file.def().rowIdField(), id); !r)
-        return Result::failure(Status::NotFound, 1, {{"File", file.displayName()}, {"ErrorText", "Record Not Found"}, {"ErrorCode", "35"}});
+        return Result::failure(Status::NotFound, 1,
+                               {{"File", file.displayName()}, {"ErrorText", "Record Not Found"}, {"ErrorCode", "35"}});
     return file.fetch(key);
 }
 
@@ -335,7 +338,7 @@ Result BrowsePager::locate(std::string_view typed, bool* matched)
     Record anchor = rangeAnchor();
     // A text the field cannot hold begins no stored value: stay where we are.
     const Result set = m_file.def().field(field).type == FieldType::Text ? anchor.setText(field, typed)
-                                                                          : anchor.setFromInput(field, typed);
+                                                                         : anchor.setFromInput(field, typed);
     if (!set)
         return Result::success();
     if (Result r = buildAround(anchor, 0); !r)

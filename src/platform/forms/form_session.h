@@ -21,8 +21,8 @@ struct FieldInput {
 };
 
 struct OkOutcome {
-    bool done = false;    // saved, deleted or only viewed: the form closes
-    int focus = -1;       // the field whose control takes the focus
+    bool done = false;  // saved, deleted or only viewed: the form closes
+    int focus = -1;  // the field whose control takes the focus
     bool reload = false;  // the record changed elsewhere: the controls show record() again
 };
 
@@ -78,9 +78,8 @@ public:
     // first (a window names the fields by the captions of its controls).
     void nameFields(std::function<text::Placeholders(int message, text::Placeholders values)> naming)
     {
-        m_services.messages = [source = m_services.messages, naming = std::move(naming)](int id, const text::Placeholders& values) {
-            return source(id, naming(id, values));
-        };
+        m_services.messages = [source = m_services.messages, naming = std::move(naming)](
+                                  int id, const text::Placeholders& values) { return source(id, naming(id, values)); };
     }
     records::RecordFile& file() { return m_file; }
     // The record the controls show and OK stores.

@@ -19,8 +19,14 @@ struct WindowServices {
     Language language = Language::English;
     MessageSource messages;
 
-    ui::Button show(const records::Failure& failure) const { return ui.show(messages(failure.message, failure.values)); }
-    ui::Button show(int message, const text::Placeholders& values = {}) const { return ui.show(messages(message, values)); }
+    ui::Button show(const records::Failure& failure) const
+    {
+        return ui.show(messages(failure.message, failure.values));
+    }
+    ui::Button show(int message, const text::Placeholders& values = {}) const
+    {
+        return ui.show(messages(message, values));
+    }
 };
 
 }  // namespace nr4::windows

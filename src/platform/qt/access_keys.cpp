@@ -6,6 +6,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QObject>
+#include <QVariant>
 #include <QWidget>
 
 namespace nr4::qt {
@@ -51,7 +52,9 @@ public:
 private:
     QWidget* find(int key) const
     {
-        auto usable = [this](const QWidget* w) { return w->isVisible() && w->isEnabled() && w->window() == m_window->window(); };
+        auto usable = [this](const QWidget* w) {
+            return w->isVisible() && w->isEnabled() && w->window() == m_window->window();
+        };
         for (auto* button : m_window->findChildren<QAbstractButton*>())
             if (usable(button) && hasAccessKey(button->text(), key))
                 return button;
@@ -68,8 +71,12 @@ private:
 
 void preferOwnAccessKeys(QWidget* window)
 {
-    if (!window || window->findChild<OwnAccessKeys*>(QString(), Qt::FindDirectChildrenOnly))
+    // A marker, not findChild: the filter class has no meta-object of its own,
+    // so a cast to it would take any child for one.
+    static constexpr const char* marker = "nr4OwnAccessKeys";
+    if (!window || window->property(marker).toBool())
         return;
+    window->setProperty(marker, true);
     window->installEventFilter(new OwnAccessKeys(window));
 }
 

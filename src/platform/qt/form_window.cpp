@@ -49,8 +49,8 @@ QString withoutAccessKey(QString caption)
 
 }  // namespace
 
-FormWindow::FormWindow(FormSpec declaration, std::shared_ptr<records::RecordFile> file, windows::FormMode mode, windows::WindowServices services,
-                       QWidget* parent)
+FormWindow::FormWindow(FormSpec declaration, std::shared_ptr<records::RecordFile> file, windows::FormMode mode,
+                       windows::WindowServices services, QWidget* parent)
     : QWidget(parent)
     , m_spec(std::move(declaration))
     , m_mode(mode)
@@ -116,10 +116,7 @@ void FormWindow::build()
     connect(f1, &QShortcut::activated, this, [this] { help(); });
 }
 
-FormWindow::~FormWindow()
-{
-    releaseControls();
-}
+FormWindow::~FormWindow() { releaseControls(); }
 
 void FormWindow::releaseControls()
 {
@@ -134,7 +131,8 @@ void FormWindow::releaseControls()
 void FormWindow::add(Binding binding)
 {
     const bool readOnly = !editable();
-    std::vector<QWidget*> controls = binding.kind == Kind::Custom ? binding.custom.controls : std::vector<QWidget*>{binding.control};
+    std::vector<QWidget*> controls
+        = binding.kind == Kind::Custom ? binding.custom.controls : std::vector<QWidget*>{binding.control};
     if (binding.kind == Kind::Custom && !controls.empty())
         binding.control = controls.front();
     for (QWidget* control : controls) {
@@ -202,8 +200,12 @@ void FormWindow::load(const Binding& binding, const records::Record& from)
         QString value;
         switch (f.type) {
         case FieldType::Text: value = QString::fromStdString(std::string(from.text(binding.field))); break;
-        case FieldType::Decimal: value = QString::fromStdString(text::formatDecimal(from.number(binding.field), f.scale, false, french)); break;
-        case FieldType::Date: value = QString::fromStdString(text::formatIsoDate(static_cast<long>(from.number(binding.field)))); break;
+        case FieldType::Decimal:
+            value = QString::fromStdString(text::formatDecimal(from.number(binding.field), f.scale, false, french));
+            break;
+        case FieldType::Date:
+            value = QString::fromStdString(text::formatIsoDate(static_cast<long>(from.number(binding.field))));
+            break;
         default: value = QString::number(from.number(binding.field)); break;
         }
         // A stored value longer than the entry allows is shown whole, never cut.
@@ -214,13 +216,16 @@ void FormWindow::load(const Binding& binding, const records::Record& from)
         break;
     }
     case Kind::Telephone:
-        static_cast<QLineEdit*>(binding.control)->setText(QString::fromStdString(text::formatTelephone(from.number(binding.field))));
+        static_cast<QLineEdit*>(binding.control)
+            ->setText(QString::fromStdString(text::formatTelephone(from.number(binding.field))));
         break;
     case Kind::Check: static_cast<QCheckBox*>(binding.control)->setChecked(from.number(binding.field) != 0); break;
     case Kind::Choice: {
-        const std::string value = f.type == FieldType::Text ? std::string(from.text(binding.field)) : std::to_string(from.number(binding.field));
+        const std::string value = f.type == FieldType::Text ? std::string(from.text(binding.field))
+                                                            : std::to_string(from.number(binding.field));
         const auto it = std::find(binding.codes.begin(), binding.codes.end(), value);
-        static_cast<QComboBox*>(binding.control)->setCurrentIndex(it == binding.codes.end() ? -1 : static_cast<int>(it - binding.codes.begin()));
+        static_cast<QComboBox*>(binding.control)
+            ->setCurrentIndex(it == binding.codes.end() ? -1 : static_cast<int>(it - binding.codes.begin()));
         break;
     }
     case Kind::Custom:
@@ -239,7 +244,9 @@ std::optional<std::string> FormWindow::inputOf(const Binding& binding) const
     case Kind::Check: return static_cast<QCheckBox*>(binding.control)->isChecked() ? "1" : "0";
     case Kind::Choice: {
         const int index = static_cast<QComboBox*>(binding.control)->currentIndex();
-        return index >= 0 && index < static_cast<int>(binding.codes.size()) ? binding.codes[static_cast<std::size_t>(index)] : std::string();
+        return index >= 0 && index < static_cast<int>(binding.codes.size())
+            ? binding.codes[static_cast<std::size_t>(index)]
+            : std::string();
     }
     case Kind::Custom: return binding.custom.read ? binding.custom.read() : std::nullopt;
     }
@@ -300,7 +307,8 @@ void FormWindow::focusFirst()
         if (auto* edit = qobject_cast<QLineEdit*>(w); edit && edit->isReadOnly() && editable())
             continue;
         // A widget with a proxy (a tab widget, a lookup entry) is reached through it.
-        if (!w->isVisibleTo(this) || w->focusProxy() || qobject_cast<QTabBar*>(w) || qobject_cast<QTabBar*>(w->parentWidget()))
+        if (!w->isVisibleTo(this) || w->focusProxy() || qobject_cast<QTabBar*>(w)
+            || qobject_cast<QTabBar*>(w->parentWidget()))
             continue;
         first = w;
         break;
@@ -413,7 +421,8 @@ void FormWindow::cancel()
 
 bool FormWindow::holdsFocus(const Binding& binding, const QWidget* focus) const
 {
-    const auto& controls = binding.kind == Kind::Custom ? binding.custom.controls : std::vector<QWidget*>{binding.control};
+    const auto& controls
+        = binding.kind == Kind::Custom ? binding.custom.controls : std::vector<QWidget*>{binding.control};
     return std::any_of(controls.begin(), controls.end(),
                        [focus](const QWidget* c) { return c == focus || c->isAncestorOf(focus); });
 }
@@ -439,10 +448,7 @@ bool FormWindow::recallHistory()
     return false;
 }
 
-void FormWindow::closeWindow()
-{
-    qt::closeDocument(this);
-}
+void FormWindow::closeWindow() { qt::closeDocument(this); }
 
 void FormWindow::closeEvent(QCloseEvent* event)
 {
@@ -467,12 +473,12 @@ bool FormWindow::toolbarAction(windows::ToolbarAction action)
 }
 
 bool FormWindow::start(std::int64_t id) { return m_session->open(id); }
-void FormWindow::started() {}
-void FormWindow::shown() {}
-void FormWindow::fieldShown(int) {}
+void FormWindow::started() { }
+void FormWindow::shown() { }
+void FormWindow::fieldShown(int) { }
 bool FormWindow::commitPending() { return true; }
 windows::OkOutcome FormWindow::submit(const std::vector<windows::FieldInput>& inputs) { return m_session->ok(inputs); }
-void FormWindow::refused(const windows::OkOutcome&) {}
-void FormWindow::help() {}
+void FormWindow::refused(const windows::OkOutcome&) { }
+void FormWindow::help() { }
 
 }  // namespace nr4::qt

@@ -51,13 +51,15 @@ struct CustomBinding {
 // field history (Ctrl+H), help (F1) and the insert, change, view and delete
 // modes. The rules live in windows::FormSession; a form of the system lays out
 // its controls in body(), binds them and calls open().
-class FormWindow : public QWidget, public windows::ToolbarTarget {
+class FormWindow
+    : public QWidget
+    , public windows::ToolbarTarget {
     Q_OBJECT
 
 public:
     // A plain form: the window holds the session on the file.
-    FormWindow(FormSpec declaration, std::shared_ptr<records::RecordFile> file, windows::FormMode mode, windows::WindowServices services,
-               QWidget* parent = nullptr);
+    FormWindow(FormSpec declaration, std::shared_ptr<records::RecordFile> file, windows::FormMode mode,
+               windows::WindowServices services, QWidget* parent = nullptr);
     ~FormWindow() override;
 
     // Where the form puts its controls (give it a layout).

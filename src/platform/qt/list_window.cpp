@@ -87,7 +87,8 @@ private:
     const std::vector<ListColumn>& m_columns;
 };
 
-ListWindow::ListWindow(ListSpec declaration, std::shared_ptr<records::RecordFile> file, windows::WindowServices services, QWidget* parent)
+ListWindow::ListWindow(ListSpec declaration, std::shared_ptr<records::RecordFile> file,
+                       windows::WindowServices services, QWidget* parent)
     : QWidget(parent)
     , m_spec(std::move(declaration))
     , m_file(std::move(file))
@@ -143,17 +144,20 @@ ListWindow::ListWindow(ListSpec declaration, std::shared_ptr<records::RecordFile
     for (int c = 0; c < static_cast<int>(m_spec.columns.size()); ++c) {
         const auto& column = m_spec.columns[static_cast<std::size_t>(c)];
         // Never narrower than its heading: a French heading is often longer than the English.
-        const int heading = m_view->horizontalHeader()->fontMetrics().horizontalAdvance(QString::fromStdString(column.heading)) + 16;
+        const int heading
+            = m_view->horizontalHeader()->fontMetrics().horizontalAdvance(QString::fromStdString(column.heading)) + 16;
         const int w = std::max(column.widthChars * charWidth + 12, heading);
         m_view->setColumnWidth(c, w);
         width += w;
     }
     m_view->setMinimumWidth(width + 4);
-    m_view->setMinimumHeight(m_view->verticalHeader()->defaultSectionSize() * 6 + m_view->horizontalHeader()->sizeHint().height());
+    m_view->setMinimumHeight(m_view->verticalHeader()->defaultSectionSize() * 6
+                             + m_view->horizontalHeader()->sizeHint().height());
     // The highlight stays visible while a button has the focus.
     QPalette palette = m_view->palette();
     palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
-    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Active, QPalette::HighlightedText));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.color(QPalette::Active, QPalette::HighlightedText));
     m_view->setPalette(palette);
     m_view->installEventFilter(this);
     m_view->viewport()->installEventFilter(this);
@@ -361,7 +365,8 @@ bool ListWindow::handleKey(int key, Qt::KeyboardModifiers modifiers, const QStri
         return true;
     default: break;
     }
-    if ((modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0 && !text.isEmpty() && text.at(0).isPrint()) {
+    if ((modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0 && !text.isEmpty()
+        && text.at(0).isPrint()) {
         typed(text);
         return true;
     }
@@ -426,10 +431,7 @@ bool ListWindow::toolbarAction(windows::ToolbarAction action)
     return false;
 }
 
-void ListWindow::closeWindow()
-{
-    qt::closeDocument(this);
-}
+void ListWindow::closeWindow() { qt::closeDocument(this); }
 
 void ListWindow::closeEvent(QCloseEvent* event)
 {
@@ -440,10 +442,10 @@ void ListWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void ListWindow::openForm(windows::FormMode) {}
+void ListWindow::openForm(windows::FormMode) { }
 bool ListWindow::selectRecord(const records::Record&) { return true; }
-void ListWindow::highlightChanged(const records::Record*) {}
-void ListWindow::closing() {}
-void ListWindow::help() {}
+void ListWindow::highlightChanged(const records::Record*) { }
+void ListWindow::closing() { }
+void ListWindow::help() { }
 
 }  // namespace nr4::qt

@@ -53,9 +53,9 @@ enum class DeleteStyle { Direct, Form };
 struct ListSpec {
     std::string title;
     std::vector<ListColumn> columns;
-    int key = 0;                   // the order when there are no tabs
-    std::vector<SortTab> tabs;     // the first tab's key is the order on opening
-    int rangeComponents = 0;       // rows limited to these first key components...
+    int key = 0;  // the order when there are no tabs
+    std::vector<SortTab> tabs;  // the first tab's key is the order on opening
+    int rangeComponents = 0;  // rows limited to these first key components...
     std::function<void(records::Record&)> range;  // ...equal to the values this sets
     std::function<bool(const records::Record&)> filter;  // rows also limited to those this keeps (empty: all)
     ListButtons buttons;
@@ -65,13 +65,16 @@ struct ListSpec {
 // A list window: a page of rows over one key of a record file, sort tabs,
 // typing to locate, toolbar navigation and the usual buttons. A list of the
 // system is a ListSpec and the few hooks below.
-class ListWindow : public QWidget, public windows::ToolbarTarget {
+class ListWindow
+    : public QWidget
+    , public windows::ToolbarTarget {
     Q_OBJECT
 
 public:
     // file is kept as long as the window (it usually belongs to the window's
     // own set of open files, through an aliasing pointer).
-    ListWindow(ListSpec declaration, std::shared_ptr<records::RecordFile> file, windows::WindowServices services, QWidget* parent = nullptr);
+    ListWindow(ListSpec declaration, std::shared_ptr<records::RecordFile> file, windows::WindowServices services,
+               QWidget* parent = nullptr);
     ~ListWindow() override;
 
     // Shows the first page, or the record with this id highlighted.

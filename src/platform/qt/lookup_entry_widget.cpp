@@ -29,7 +29,6 @@ LookupEntryWidget::PickList& installedPickList()
     return pickList;
 }
 
-
 bool beginsWith(std::string_view value, std::string_view typed)
 {
     return text::compareFolded(text::firstCharacters(value, text::characterCount(typed)), typed) == 0;
@@ -74,8 +73,9 @@ private:
 
 }  // namespace
 
-LookupEntryWidget::LookupEntryWidget(std::shared_ptr<records::RecordFile> lookup, LookupLayout layout, std::int64_t topic,
-                                     LookupMode mode, windows::WindowServices services, QWidget* parent)
+LookupEntryWidget::LookupEntryWidget(std::shared_ptr<records::RecordFile> lookup, LookupLayout layout,
+                                     std::int64_t topic, LookupMode mode, windows::WindowServices services,
+                                     QWidget* parent)
     : QWidget(parent)
     , m_lookup(std::move(lookup))
     , m_layout(layout)
@@ -242,7 +242,8 @@ bool LookupEntryWidget::pickRow()
     const auto& pickList = installedPickList();
     std::int64_t chosen = 0;
     if (open && pickList)
-        chosen = pickList(*m_lookup, m_layout, m_topic, m_mode, std::string(text::trimBlanks(m_edit->text().toStdString())), m_services, window());
+        chosen = pickList(*m_lookup, m_layout, m_topic, m_mode,
+                          std::string(text::trimBlanks(m_edit->text().toStdString())), m_services, window());
     m_busy = false;
     m_edit->setFocus(Qt::OtherFocusReason);
     if (chosen <= 0)
@@ -287,7 +288,9 @@ void LookupEntryWidget::focusLeft()
     // Whatever the entry shows when the user moves on is what the form keeps:
     // a value that names no row goes back to the committed one.
     m_busy = true;
-    const bool taken = std::string(text::trimBlanks(m_edit->text().toStdString())).empty() ? commit() : m_lookup->isOpen() && commit();
+    const bool taken = std::string(text::trimBlanks(m_edit->text().toStdString())).empty()
+        ? commit()
+        : m_lookup->isOpen() && commit();
     if (!taken) {
         if (m_keepUnmatched)
             setFlagged(true);

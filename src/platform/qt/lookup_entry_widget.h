@@ -23,8 +23,8 @@ struct LookupLayout {
     int codeField = 2;
     int descriptionField = 3;
     int keyById = 0;
-    int keyByCode = 1;           // topic, code
-    int keyByDescription = 2;    // topic, description
+    int keyByCode = 1;  // topic, code
+    int keyByDescription = 2;  // topic, description
 };
 
 // Mode 1: the user types the code and the field matches on the code key;
@@ -112,8 +112,8 @@ private:
     std::string m_description;
     bool m_allowBlank = false;
     bool m_keepUnmatched = false;
-    std::string m_display;   // the entry's text for the committed value
-    bool m_busy = false;     // a pick list or message is up: leaving the entry is not a commit
+    std::string m_display;  // the entry's text for the committed value
+    bool m_busy = false;  // a pick list or message is up: leaving the entry is not a commit
 };
 
 }  // namespace nr4::qt

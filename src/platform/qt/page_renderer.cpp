@@ -109,10 +109,7 @@ double textAdvance(const report::Font& font, const QString& text)
     return fontFor(font).metrics.horizontalAdvance(text);
 }
 
-double fontPixelSize(const report::Font& font)
-{
-    return fontFor(font).font.pixelSize();
-}
+double fontPixelSize(const report::Font& font) { return fontFor(font).font.pixelSize(); }
 
 PlacedText placeText(const report::TextItem& t)
 {
@@ -150,7 +147,6 @@ QPrinter::PaperSource paperSourceForBin(int bin)
     default: return QPrinter::Auto;
     }
 }
-
 
 int binForPaperSource(int source)
 {
@@ -228,7 +224,8 @@ bool writePng(const report::Page& page, const fs::path& file, int dpi)
     return image.save(QString::fromStdString(file.string()), "PNG");
 }
 
-PrinterSink::PrinterSink(const PrinterTarget& target) : m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+PrinterSink::PrinterSink(const PrinterTarget& target)
+    : m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
     if (!target.deviceName.empty())
         m_printer->setPrinterName(QString::fromStdString(target.deviceName));

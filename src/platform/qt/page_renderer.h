@@ -47,7 +47,8 @@ enum class FormImages { Vector, Raster };
 
 // Paints the page with (0, 0) at the painter's origin at the device's
 // resolution. Thread-safe: form images are read once per thread.
-void renderPage(QPainter& painter, const report::Page& page, double devicePixelsPerInch, FormImages images = FormImages::Vector);
+void renderPage(QPainter& painter, const report::Page& page, double devicePixelsPerInch,
+                FormImages images = FormImages::Vector);
 
 // A page as an image at dpi.
 bool writePng(const report::Page& page, const std::filesystem::path& file, int dpi = 100);

@@ -167,11 +167,11 @@ std::shared_ptr<const EncodedImage> encodedImage(const report::ImageItem& item)
 
 struct PdfSink::State {
     std::string buffer;
-    std::size_t written = 0;            // bytes handed to the file before the buffer
-    std::vector<std::size_t> offsets;   // of each object by number; [0] unused
+    std::size_t written = 0;  // bytes handed to the file before the buffer
+    std::vector<std::size_t> offsets;  // of each object by number; [0] unused
     std::vector<int> pageObjects;
-    std::array<int, 4> fontObjects{};   // 0 until a page uses the font
-    std::map<std::string, std::pair<int, std::shared_ptr<const EncodedImage>>> images;   // by key: object, bytes
+    std::array<int, 4> fontObjects{};  // 0 until a page uses the font
+    std::map<std::string, std::pair<int, std::shared_ptr<const EncodedImage>>> images;  // by key: object, bytes
     int pagesObject = 0;
     int resourcesObject = 0;
 
@@ -188,7 +188,9 @@ struct PdfSink::State {
     }
 };
 
-PdfSink::PdfSink(fs::path file, std::string title) : m_file(std::move(file)), m_title(std::move(title))
+PdfSink::PdfSink(fs::path file, std::string title)
+    : m_file(std::move(file))
+    , m_title(std::move(title))
 {
     m_temp = m_file;
     m_temp += ".part";
@@ -293,7 +295,8 @@ bool PdfSink::accept(report::Page&& page)
                 currentFont = f;
                 currentSize = size;
             }
-            content += "1 0 0 1 " + num(placed.x * pt) + ' ' + num(height - placed.baseline * pt) + " Tm " + pdfString(placed.text) + " Tj\n";
+            content += "1 0 0 1 " + num(placed.x * pt) + ' ' + num(height - placed.baseline * pt) + " Tm "
+                + pdfString(placed.text) + " Tj\n";
         } else if (const auto* i = std::get_if<report::ImageItem>(&item)) {
             endText();
             const std::string key = i->resource + '/' + std::to_string(i->width) + 'x' + std::to_string(i->height);
@@ -307,27 +310,28 @@ bool PdfSink::accept(report::Page&& page)
                 found = s.images.emplace(key, std::make_pair(s.allocate(), std::move(encoded))).first;
                 const auto& [object, bytes] = found->second;
                 s.begin(object);
-                s.buffer += "<< /Type /XObject /Subtype /Image /Width " + std::to_string(bytes->width) + " /Height " +
-                            std::to_string(bytes->height) + " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /FlateDecode /Length " +
-                            std::to_string(bytes->deflated.size()) + " >>\nstream\n";
+                s.buffer += "<< /Type /XObject /Subtype /Image /Width " + std::to_string(bytes->width) + " /Height "
+                    + std::to_string(bytes->height)
+                    + " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /FlateDecode /Length "
+                    + std::to_string(bytes->deflated.size()) + " >>\nstream\n";
                 if (!flushBuffer())
                     return false;
                 s.buffer.append(bytes->deflated.constData(), static_cast<std::size_t>(bytes->deflated.size()));
                 if (!put("\nendstream\nendobj\n"))
                     return false;
             }
-            content += "q " + num(i->width * pt) + " 0 0 " + num(i->height * pt) + ' ' + num(i->x * pt) + ' ' +
-                       num(height - (i->y + i->height) * pt) + " cm /Im" + std::to_string(found->second.first) + " Do Q\n";
+            content += "q " + num(i->width * pt) + " 0 0 " + num(i->height * pt) + ' ' + num(i->x * pt) + ' '
+                + num(height - (i->y + i->height) * pt) + " cm /Im" + std::to_string(found->second.first) + " Do Q\n";
         } else if (const auto* b = std::get_if<report::BoxItem>(&item)) {
             endText();
-            content += "q " + num(((b->rgb >> 16) & 0xFF) / 255.0) + ' ' + num(((b->rgb >> 8) & 0xFF) / 255.0) + ' ' +
-                       num((b->rgb & 0xFF) / 255.0) + " rg " + num(b->x * pt) + ' ' + num(height - (b->y + b->height) * pt) + ' ' +
-                       num(b->width * pt) + ' ' + num(b->height * pt) + " re f Q\n";
+            content += "q " + num(((b->rgb >> 16) & 0xFF) / 255.0) + ' ' + num(((b->rgb >> 8) & 0xFF) / 255.0) + ' '
+                + num((b->rgb & 0xFF) / 255.0) + " rg " + num(b->x * pt) + ' ' + num(height - (b->y + b->height) * pt)
+                + ' ' + num(b->width * pt) + ' ' + num(b->height * pt) + " re f Q\n";
         } else if (const auto* l = std::get_if<report::LineItem>(&item)) {
             endText();
             // Square ends, as the renderer's pen draws them.
-            content += "q 2 J " + num(l->thickness * pt) + " w " + num(l->x1 * pt) + ' ' + num(height - l->y1 * pt) + " m " +
-                       num(l->x2 * pt) + ' ' + num(height - l->y2 * pt) + " l S Q\n";
+            content += "q 2 J " + num(l->thickness * pt) + " w " + num(l->x1 * pt) + ' ' + num(height - l->y1 * pt)
+                + " m " + num(l->x2 * pt) + ' ' + num(height - l->y2 * pt) + " l S Q\n";
         }
     }
     endText();
@@ -339,9 +343,9 @@ bool PdfSink::accept(report::Page&& page)
     s.buffer += "\nendstream\nendobj\n";
     const int pageObject = s.allocate();
     s.begin(pageObject);
-    s.buffer += "<< /Type /Page /Parent " + std::to_string(s.pagesObject) + " 0 R /MediaBox [0 0 " + num(page.width * pt) + ' ' +
-                num(height) + "] /Resources " + std::to_string(s.resourcesObject) + " 0 R /Contents " + std::to_string(contents) +
-                " 0 R >>\nendobj\n";
+    s.buffer += "<< /Type /Page /Parent " + std::to_string(s.pagesObject) + " 0 R /MediaBox [0 0 "
+        + num(page.width * pt) + ' ' + num(height) + "] /Resources " + std::to_string(s.resourcesObject)
+        + " 0 R /Contents " + std::to_string(contents) + " 0 R >>\nendobj\n";
     s.pageObjects.push_back(pageObject);
     ++m_pages;
     return put({});
@@ -363,8 +367,9 @@ bool PdfSink::finish()
         if (!s.fontObjects[f])
             continue;
         s.begin(s.fontObjects[f]);
-        s.buffer += std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + baseFonts[f] +
-                    " /Encoding /WinAnsiEncoding /FirstChar 32 /LastChar 255 /Widths " + widths(static_cast<int>(f)) + " >>\nendobj\n";
+        s.buffer += std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + baseFonts[f]
+            + " /Encoding /WinAnsiEncoding /FirstChar 32 /LastChar 255 /Widths " + widths(static_cast<int>(f))
+            + " >>\nendobj\n";
         fonts += "/F" + std::to_string(f + 1) + ' ' + std::to_string(s.fontObjects[f]) + " 0 R ";
     }
     std::string images;
@@ -393,8 +398,8 @@ bool PdfSink::finish()
         std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", s.offsets[o]);
         s.buffer += entry;
     }
-    s.buffer += "trailer\n<< /Size " + std::to_string(s.offsets.size()) + " /Root " + std::to_string(catalog) + " 0 R /Info " +
-                std::to_string(info) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    s.buffer += "trailer\n<< /Size " + std::to_string(s.offsets.size()) + " /Root " + std::to_string(catalog)
+        + " 0 R /Info " + std::to_string(info) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     bool written = flushBuffer();
     if (written && !m_out->flush()) {
         m_error = m_out->errorString().toStdString();

@@ -42,7 +42,9 @@ QString PreviewWindow::tr2(const char* en, const char* fr) const
 }
 
 PreviewWindow::PreviewWindow(report::Document document, PreviewOptions options, QWidget* parent)
-    : QDialog(parent), m_document(std::move(document)), m_options(std::move(options))
+    : QDialog(parent)
+    , m_document(std::move(document))
+    , m_options(std::move(options))
 {
     setObjectName("PrintPreview");
     setWindowTitle(QString::fromStdString(m_options.title));
@@ -172,7 +174,8 @@ void PreviewWindow::render()
         return;
     const auto& page = m_document.pages[static_cast<std::size_t>(m_page)];
     const double dpi = screenDpi * m_zoom;
-    QImage image(static_cast<int>(page.width * dpi / 1000), static_cast<int>(page.height * dpi / 1000), QImage::Format_RGB32);
+    QImage image(static_cast<int>(page.width * dpi / 1000), static_cast<int>(page.height * dpi / 1000),
+                 QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -180,7 +183,8 @@ void PreviewWindow::render()
         const auto& t = std::get<report::TextItem>(page.items[static_cast<std::size_t>(m_matchItem)]);
         const double s = dpi / 1000;
         const double w = t.width > 0 ? t.width : 80.0 * static_cast<double>(t.text.size());
-        painter.fillRect(QRectF(t.x * s, t.y * s, w * s, t.font.pointSize * 1000.0 / 72 * 1.2 * s), QColor(255, 240, 120));
+        painter.fillRect(QRectF(t.x * s, t.y * s, w * s, t.font.pointSize * 1000.0 / 72 * 1.2 * s),
+                         QColor(255, 240, 120));
     }
     renderPage(painter, page, dpi);
     painter.end();
@@ -225,8 +229,9 @@ bool PreviewWindow::printPages(const std::vector<int>& pages)
     }
     ok = ok && sink.finish();
     if (!ok) {
-        QMessageBox::warning(this, windowTitle(),
-                             tr2("Nothing was printed: %1.", "Rien n'a été imprimé : %1.").arg(QString::fromStdString(sink.error())));
+        QMessageBox::warning(
+            this, windowTitle(),
+            tr2("Nothing was printed: %1.", "Rien n'a été imprimé : %1.").arg(QString::fromStdString(sink.error())));
         return false;
     }
     m_output = true;
@@ -278,9 +283,10 @@ void PreviewWindow::choosePrint()
         const auto kind = static_cast<report::PageChoice>(group->checkedId());
         const auto pages = report::choosePages(kind, ranges->text().toStdString(), pageCount());
         if (!pages) {
-            QMessageBox::information(&ask, ask.windowTitle(),
-                                     tr2("Give pages between 1 and %1, such as 1-3, 5.", "Indiquez des pages de 1 à %1, par exemple 1-3, 5.")
-                                         .arg(pageCount()));
+            QMessageBox::information(
+                &ask, ask.windowTitle(),
+                tr2("Give pages between 1 and %1, such as 1-3, 5.", "Indiquez des pages de 1 à %1, par exemple 1-3, 5.")
+                    .arg(pageCount()));
             continue;
         }
         if (printPages(*pages) && !pages->empty())
@@ -291,7 +297,8 @@ void PreviewWindow::choosePrint()
 
 void PreviewWindow::chooseSaveAs()
 {
-    const auto name = QFileDialog::getSaveFileName(this, tr2("Save as PDF", "Enregistrer en PDF"), QString(), QStringLiteral("PDF (*.pdf)"));
+    const auto name = QFileDialog::getSaveFileName(this, tr2("Save as PDF", "Enregistrer en PDF"), QString(),
+                                                   QStringLiteral("PDF (*.pdf)"));
     if (name.isEmpty())
         return;
     saveAsPdf(name.toStdString());

@@ -22,8 +22,8 @@ using report::PreviewEnd;
 struct PreviewOptions {
     std::string title;
     Language language = Language::English;
-    PrinterTarget printer;                // where Print sends the pages
-    std::filesystem::path settingsFile;   // ".\VANTRO.INI": the window's place, size and zoom
+    PrinterTarget printer;  // where Print sends the pages
+    std::filesystem::path settingsFile;  // ".\VANTRO.INI": the window's place, size and zoom
 };
 
 // The pages of a report with zoom, page navigation, text search over the

@@ -12,7 +12,10 @@ namespace {
 // A sink that refuses every page, for an output the user declined.
 class RefusingSink : public report::PageSink {
 public:
-    explicit RefusingSink(std::string why) : m_why(std::move(why)) {}
+    explicit RefusingSink(std::string why)
+        : m_why(std::move(why))
+    {
+    }
     bool accept(report::Page&&) override { return false; }
     std::string error() const override { return m_why; }
 
@@ -23,7 +26,9 @@ private:
 }  // namespace
 
 QtOutput::QtOutput(Language language, std::filesystem::path settingsFile, std::function<QWidget*()> parent)
-    : m_language(language), m_settingsFile(std::move(settingsFile)), m_parent(std::move(parent))
+    : m_language(language)
+    , m_settingsFile(std::move(settingsFile))
+    , m_parent(std::move(parent))
 {
 }
 
@@ -32,18 +37,20 @@ std::unique_ptr<report::PageSink> QtOutput::printer(const report::PrintTarget& t
     if (!installedPrinters().empty())
         return std::make_unique<PrinterSink>(target);
     const bool fr = m_language == Language::French;
-    const auto file = QFileDialog::getSaveFileName(m_parent ? m_parent() : nullptr,
-                                                   fr ? QStringLiteral("Aucune imprimante : enregistrer en PDF")
-                                                      : QStringLiteral("No printer: save as PDF"),
-                                                   QString::fromStdString(target.documentName) + ".pdf", QStringLiteral("PDF (*.pdf)"));
+    const auto file = QFileDialog::getSaveFileName(
+        m_parent ? m_parent() : nullptr,
+        fr ? QStringLiteral("Aucune imprimante : enregistrer en PDF") : QStringLiteral("No printer: save as PDF"),
+        QString::fromStdString(target.documentName) + ".pdf", QStringLiteral("PDF (*.pdf)"));
     if (file.isEmpty())
         return std::make_unique<RefusingSink>(fr ? "aucun fichier PDF n'a été choisi" : "no PDF file was chosen");
     return std::make_unique<PdfSink>(file.toStdString(), target.documentName);
 }
 
-report::PreviewEnd QtOutput::preview(report::Document&& document, const report::PrintTarget& target, const std::string& title)
+report::PreviewEnd QtOutput::preview(report::Document&& document, const report::PrintTarget& target,
+                                     const std::string& title)
 {
-    PreviewWindow window(std::move(document), PreviewOptions{title, m_language, target, m_settingsFile}, m_parent ? m_parent() : nullptr);
+    PreviewWindow window(std::move(document), PreviewOptions{title, m_language, target, m_settingsFile},
+                         m_parent ? m_parent() : nullptr);
     window.exec();
     return window.end();
 }

@@ -18,7 +18,8 @@ public:
     QtOutput(Language language, std::filesystem::path settingsFile, std::function<QWidget*()> parent = {});
 
     std::unique_ptr<report::PageSink> printer(const report::PrintTarget& target) override;
-    report::PreviewEnd preview(report::Document&& document, const report::PrintTarget& target, const std::string& title) override;
+    report::PreviewEnd preview(report::Document&& document, const report::PrintTarget& target,
+                               const std::string& title) override;
 
 private:
     Language m_language;

@@ -32,17 +32,18 @@ bool onGuiThread()
 
 // Runs f on the GUI thread and returns its result; from another thread the
 // caller waits until it has run.
-template <typename F>
-auto onGui(F&& f) -> decltype(f())
+template <typename F> auto onGui(F&& f) -> decltype(f())
 {
     using R = decltype(f());
     if (onGuiThread())
         return f();
     if constexpr (std::is_void_v<R>) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { f(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&] { f(); }, Qt::BlockingQueuedConnection);
     } else {
         R result{};
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { result = f(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&] { result = f(); }, Qt::BlockingQueuedConnection);
         return result;
     }
 }
@@ -125,8 +126,8 @@ private:
 // The progress of a job whose own window shows it.
 class SilentProgress : public ui::Progress {
 public:
-    void setText(const std::string&) override {}
-    void setProgress(long long, long long) override {}
+    void setText(const std::string&) override { }
+    void setProgress(long long, long long) override { }
     bool cancelled() const override { return false; }
 };
 
@@ -212,14 +213,16 @@ std::optional<std::filesystem::path> QtUi::chooseFolder(const std::string& title
     });
 }
 
-std::optional<std::filesystem::path> QtUi::chooseFileToSave(const std::string& title, const std::filesystem::path& start,
+std::optional<std::filesystem::path> QtUi::chooseFileToSave(const std::string& title,
+                                                            const std::filesystem::path& start,
                                                             const std::string& filter)
 {
     return onGui([&]() -> std::optional<std::filesystem::path> {
         std::error_code ec;
         const auto before = std::filesystem::current_path(ec);
-        const QString chosen = QFileDialog::getSaveFileName(parentWidget(), QString::fromStdString(title),
-                                                            QString::fromStdString(start.string()), QString::fromStdString(filter));
+        const QString chosen
+            = QFileDialog::getSaveFileName(parentWidget(), QString::fromStdString(title),
+                                           QString::fromStdString(start.string()), QString::fromStdString(filter));
         if (!before.empty())
             std::filesystem::current_path(before, ec);
         if (chosen.isEmpty())
@@ -240,15 +243,17 @@ std::optional<ui::PrinterChoice> QtUi::choosePrinter(const std::string& title, c
         if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
         // A source left as it was keeps its bin number (265 and 7 are both Qt's automatic source).
-        const int bin = printer.paperSource() == paperSourceForBin(current.paperBin) ? current.paperBin
-                                                                                       : binForPaperSource(printer.paperSource());
+        const int bin = printer.paperSource() == paperSourceForBin(current.paperBin)
+            ? current.paperBin
+            : binForPaperSource(printer.paperSource());
         return ui::PrinterChoice{printer.printerName().toStdString(), bin};
     });
 }
 
 std::unique_ptr<ui::Progress> QtUi::progress(const std::string& title)
 {
-    return onGui([&]() -> std::unique_ptr<ui::Progress> { return std::make_unique<QtProgress>(parentWidget(), title); });
+    return onGui(
+        [&]() -> std::unique_ptr<ui::Progress> { return std::make_unique<QtProgress>(parentWidget(), title); });
 }
 
 ui::JobEnd QtUi::runJob(const std::string& title, const std::function<void(ui::Progress&)>& work)

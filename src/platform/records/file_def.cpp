@@ -9,8 +9,7 @@ namespace {
 
 bool equalNoCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
            });
 }
@@ -61,7 +60,9 @@ FileDef::FileDef(FileSpec declaration)
         return i;
     };
     for (const auto& f : m_fields) {
-        if (std::count_if(m_fields.begin(), m_fields.end(), [&](const FieldDef& o) { return equalNoCase(o.name, f.name); }) != 1)
+        if (std::count_if(m_fields.begin(), m_fields.end(),
+                          [&](const FieldDef& o) { return equalNoCase(o.name, f.name); })
+            != 1)
             throw std::logic_error("record layout " + m_label + " declares " + std::string(f.name) + " twice");
     }
     for (const auto& g : declaration.groups) {
@@ -166,9 +167,6 @@ int FileDef::groupIndex(std::string_view name) const
     return -1;
 }
 
-std::string FileDef::qualifiedName(int index) const
-{
-    return m_prefix + ":" + std::string(field(index).name);
-}
+std::string FileDef::qualifiedName(int index) const { return m_prefix + ":" + std::string(field(index).name); }
 
 }  // namespace nr4::records

@@ -30,7 +30,10 @@ constexpr FieldDef shortField(std::string_view name) { return {name, FieldType::
 constexpr FieldDef ushortField(std::string_view name) { return {name, FieldType::UShort}; }
 constexpr FieldDef byteField(std::string_view name) { return {name, FieldType::Byte}; }
 constexpr FieldDef textField(std::string_view name, int length) { return {name, FieldType::Text, length}; }
-constexpr FieldDef decimalField(std::string_view name, int precision, int scale) { return {name, FieldType::Decimal, precision, scale}; }
+constexpr FieldDef decimalField(std::string_view name, int precision, int scale)
+{
+    return {name, FieldType::Decimal, precision, scale};
+}
 constexpr FieldDef dateField(std::string_view name) { return {name, FieldType::Date}; }
 
 // A named run of consecutive fields, copied or cleared as a unit.
@@ -41,12 +44,12 @@ struct GroupDef {
 };
 
 struct KeySpec {
-    std::string_view name;                      // "KeySumName"
-    std::vector<std::string_view> components;   // field names, all ascending
+    std::string_view name;  // "KeySumName"
+    std::vector<std::string_view> components;  // field names, all ascending
     bool unique = false;
     bool primary = false;
     bool autoNumber = false;
-    std::string_view description = {};         // shown in messages; default prefix + name
+    std::string_view description = {};  // shown in messages; default prefix + name
 };
 
 // A default of a new record: text for text fields, number for the others.
@@ -75,12 +78,12 @@ struct Group {
 using RecordCheck = std::function<bool(const Record&, Failure&)>;
 
 struct FileSpec {
-    std::string_view label;        // "Payer"
-    std::string_view prefix;       // "PYR"
+    std::string_view label;  // "Payer"
+    std::string_view prefix;  // "PYR"
     std::span<const FieldDef> fields;
     std::vector<GroupDef> groups;
     std::vector<KeySpec> keys;
-    int recordSize = 0;            // bytes of the layout, as documented
+    int recordSize = 0;  // bytes of the layout, as documented
     std::vector<DefaultValue> defaults;
     std::vector<RecordCheck> checks;
 };

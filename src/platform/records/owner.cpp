@@ -74,8 +74,8 @@ Owner::~Owner()
 
 int Owner::attachedFiles() const
 {
-    return static_cast<int>(std::count_if(m_attachments.begin(), m_attachments.end(),
-                                          [](const Attachment& a) { return a.users > 0; }));
+    return static_cast<int>(
+        std::count_if(m_attachments.begin(), m_attachments.end(), [](const Attachment& a) { return a.users > 0; }));
 }
 
 Result Owner::attach(const std::filesystem::path& path, bool createIfMissing, bool rebuildKeys, const FileDef& def,
@@ -102,13 +102,17 @@ Result Owner::attach(const std::filesystem::path& path, bool createIfMissing, bo
         }
     }
     if (m_depth > 0)
-        return Result::failure(Status::Error, 26, {{"File", name}, {"ErrorText", "a file cannot be opened inside a transaction"}, {"ErrorCode", "0"}});
+        return Result::failure(
+            Status::Error, 26,
+            {{"File", name}, {"ErrorText", "a file cannot be opened inside a transaction"}, {"ErrorCode", "0"}});
 
     const bool exists = std::filesystem::exists(full, ec);
     if (std::filesystem::is_directory(full, ec))
-        return Result::failure(Status::Error, 26, {{"File", name}, {"ErrorText", "this is a folder, not a file"}, {"ErrorCode", "21"}});
+        return Result::failure(Status::Error, 26,
+                               {{"File", name}, {"ErrorText", "this is a folder, not a file"}, {"ErrorCode", "21"}});
     if (!exists && !createIfMissing)
-        return Result::failure(Status::FileMissing, 26, {{"File", name}, {"ErrorText", "File Not Found"}, {"ErrorCode", "2"}});
+        return Result::failure(Status::FileMissing, 26,
+                               {{"File", name}, {"ErrorText", "File Not Found"}, {"ErrorCode", "2"}});
 
     const int creationMessage = exists ? 26 : 12;
     // Only a file of no bytes at all may be taken for one just created (by
@@ -123,7 +127,8 @@ Result Owner::attach(const std::filesystem::path& path, bool createIfMissing, bo
         // An owner is used by one thread at a time: its connection needs no
         // mutex of its own. Files attached later are opened with these flags: they must allow
         // creating, since whether a file may be created was decided above.
-        const int rc = sqlite3_open_v2(full.string().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        const int rc = sqlite3_open_v2(full.string().c_str(), &db,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             auto values = fileError(name, db, rc);
             const int code = db ? sqlite3_extended_errcode(db) : rc;
@@ -233,22 +238,24 @@ Result Owner::prepareSchema(const std::string& alias, const FileDef& def, const 
     };
 
     if (objects == 0 && !mayLayOut) {
-        return Result::failure(Status::NotADatabase, 26,
-                               {{"File", fileName},
-                                {"ErrorText", "the file is damaged: it holds no record layout"},
-                                {"ErrorCode", "47"}});
+        return Result::failure(
+            Status::NotADatabase, 26,
+            {{"File", fileName}, {"ErrorText", "the file is damaged: it holds no record layout"}, {"ErrorCode", "47"}});
     }
     if (objects == 0) {
         if (sqlite3_db_readonly(m_db, alias.c_str()) == 1)
-            return Result::failure(Status::ReadOnly, 12, {{"File", fileName}, {"ErrorText", "the file is read-only"}, {"ErrorCode", "8"}});
+            return Result::failure(Status::ReadOnly, 12,
+                                   {{"File", fileName}, {"ErrorText", "the file is read-only"}, {"ErrorCode", "8"}});
         // One transaction, so that a crash leaves an empty file or a whole one.
         // Another owner creating the same file at the same moment waits here and
         // then finds everything made: the layout check below judges its work.
         std::string create = "CREATE TABLE IF NOT EXISTS " + schema + sql::table + " (";
         for (int i = 0; i < def.fieldCount(); ++i)
-            create += sql::quoted(def.field(i).name) + " " + columnType(def.field(i), isKeyText(i), i == def.rowIdField()) + ", ";
+            create += sql::quoted(def.field(i).name) + " "
+                + columnType(def.field(i), isKeyText(i), i == def.rowIdField()) + ", ";
         create += "_rev INTEGER NOT NULL DEFAULT 0, _reserved INTEGER NOT NULL DEFAULT 0); ";
-        create += "CREATE TABLE IF NOT EXISTS " + schema + sql::layoutTable + " (layout TEXT NOT NULL, label TEXT NOT NULL, lockstamp INTEGER NOT NULL DEFAULT 0); ";
+        create += "CREATE TABLE IF NOT EXISTS " + schema + sql::layoutTable
+            + " (layout TEXT NOT NULL, label TEXT NOT NULL, lockstamp INTEGER NOT NULL DEFAULT 0); ";
         for (const auto& k : def.keys()) {
             if (!isRowIdKey(k))
                 create += createIndexSql(k) + "; ";
@@ -258,7 +265,12 @@ Result Owner::prepareSchema(const std::string& alias, const FileDef& def, const 
             rc = exec(m_db, create);
         if (rc == SQLITE_OK) {
             sqlite3_stmt* ins = nullptr;
-            rc = sqlite3_prepare_v2(m_db, ("INSERT INTO " + schema + sql::layoutTable + " (layout, label) SELECT ?1, ?2 WHERE NOT EXISTS (SELECT 1 FROM " + schema + sql::layoutTable + ")").c_str(), -1, &ins, nullptr);
+            rc = sqlite3_prepare_v2(m_db,
+                                    ("INSERT INTO " + schema + sql::layoutTable
+                                     + " (layout, label) SELECT ?1, ?2 WHERE NOT EXISTS (SELECT 1 FROM " + schema
+                                     + sql::layoutTable + ")")
+                                        .c_str(),
+                                    -1, &ins, nullptr);
             if (rc == SQLITE_OK) {
                 sqlite3_bind_text(ins, 1, def.layoutSignature().c_str(), -1, SQLITE_TRANSIENT);
                 sqlite3_bind_text(ins, 2, def.label().c_str(), -1, SQLITE_TRANSIENT);
@@ -290,10 +302,11 @@ Result Owner::prepareSchema(const std::string& alias, const FileDef& def, const 
     }
     sqlite3_finalize(st);
     if (!haveLayout || stored != def.layoutSignature()) {
-        return Result::failure(Status::LayoutMismatch, 107,
-                               {{"File", fileName},
-                                {"ErrorText", haveLayout ? "the record layout differs" : "not a record file of this program"},
-                                {"ErrorCode", "47"}});
+        return Result::failure(
+            Status::LayoutMismatch, 107,
+            {{"File", fileName},
+             {"ErrorText", haveLayout ? "the record layout differs" : "not a record file of this program"},
+             {"ErrorCode", "47"}});
     }
     if (sqlite3_db_readonly(m_db, alias.c_str()) != 1)
         exec(m_db, "PRAGMA " + schema + "journal_mode = DELETE");
@@ -301,7 +314,8 @@ Result Owner::prepareSchema(const std::string& alias, const FileDef& def, const 
     auto shapeOf = [&](const std::string& name) {
         IndexShape shape;
         sqlite3_stmt* q = nullptr;
-        if (sqlite3_prepare_v2(m_db, ("PRAGMA " + schema + "index_list(" + sql::table + ")").c_str(), -1, &q, nullptr) == SQLITE_OK) {
+        if (sqlite3_prepare_v2(m_db, ("PRAGMA " + schema + "index_list(" + sql::table + ")").c_str(), -1, &q, nullptr)
+            == SQLITE_OK) {
             while (sqlite3_step(q) == SQLITE_ROW) {
                 if (name == reinterpret_cast<const char*>(sqlite3_column_text(q, 1))) {
                     shape.found = true;
@@ -313,7 +327,9 @@ Result Owner::prepareSchema(const std::string& alias, const FileDef& def, const 
         sqlite3_finalize(q);
         if (!shape.found)
             return shape;
-        if (sqlite3_prepare_v2(m_db, ("PRAGMA " + schema + "index_xinfo(" + sql::quoted(name) + ")").c_str(), -1, &q, nullptr) == SQLITE_OK) {
+        if (sqlite3_prepare_v2(m_db, ("PRAGMA " + schema + "index_xinfo(" + sql::quoted(name) + ")").c_str(), -1, &q,
+                               nullptr)
+            == SQLITE_OK) {
             while (sqlite3_step(q) == SQLITE_ROW) {
                 if (sqlite3_column_int(q, 5) == 0)
                     continue;  // the row id every index carries
@@ -332,7 +348,8 @@ Result Owner::prepareSchema(const std::string& alias, const FileDef& def, const 
         if (isRowIdKey(k))
             continue;
         const IndexShape shape = shapeOf(k.name);
-        bool whole = shape.found && shape.unique == k.unique && shape.partial && shape.columns.size() == k.components.size();
+        bool whole
+            = shape.found && shape.unique == k.unique && shape.partial && shape.columns.size() == k.components.size();
         for (std::size_t i = 0; whole && i < k.components.size(); ++i) {
             const auto& f = def.field(k.components[i]);
             whole = shape.columns[i].first == f.name
@@ -341,10 +358,16 @@ Result Owner::prepareSchema(const std::string& alias, const FileDef& def, const 
         if (whole)
             continue;
         if (!rebuildKeys)
-            return Result::failure(Status::KeysInvalid, 30, {{"File", fileName}, {"ErrorText", "the key " + k.name + " must be rebuilt"}, {"ErrorCode", "31"}});
+            return Result::failure(
+                Status::KeysInvalid, 30,
+                {{"File", fileName}, {"ErrorText", "the key " + k.name + " must be rebuilt"}, {"ErrorCode", "31"}});
         if (sqlite3_db_readonly(m_db, alias.c_str()) == 1)
-            return Result::failure(Status::KeysInvalid, 29, {{"File", fileName}, {"ErrorText", "the key " + k.name + " cannot be rebuilt in a read-only file"}, {"ErrorCode", "8"}});
-        rc = exec(m_db, "BEGIN; DROP INDEX IF EXISTS " + schema + sql::quoted(k.name) + "; " + indexSql(k) + "; COMMIT;");
+            return Result::failure(Status::KeysInvalid, 29,
+                                   {{"File", fileName},
+                                    {"ErrorText", "the key " + k.name + " cannot be rebuilt in a read-only file"},
+                                    {"ErrorCode", "8"}});
+        rc = exec(m_db,
+                  "BEGIN; DROP INDEX IF EXISTS " + schema + sql::quoted(k.name) + "; " + indexSql(k) + "; COMMIT;");
         if (rc != SQLITE_OK) {
             auto values = fileError(fileName, m_db, rc);
             if (!sqlite3_get_autocommit(m_db))
@@ -371,7 +394,8 @@ void Owner::closeIfUnused()
 {
     if (!m_db || m_depth > 0)
         return;
-    const bool anyUsed = std::any_of(m_attachments.begin(), m_attachments.end(), [](const Attachment& a) { return a.users > 0; });
+    const bool anyUsed
+        = std::any_of(m_attachments.begin(), m_attachments.end(), [](const Attachment& a) { return a.users > 0; });
     if (!anyUsed) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -381,7 +405,8 @@ void Owner::closeIfUnused()
     }
     // The main file cannot be detached; it stays until the last file closes.
     for (auto it = m_attachments.begin(); it != m_attachments.end();) {
-        if (it->users == 0 && it->alias != "main" && exec(m_db, "DETACH DATABASE " + sql::quoted(it->alias)) == SQLITE_OK)
+        if (it->users == 0 && it->alias != "main"
+            && exec(m_db, "DETACH DATABASE " + sql::quoted(it->alias)) == SQLITE_OK)
             it = m_attachments.erase(it);
         else
             ++it;
@@ -392,20 +417,20 @@ Result Owner::lockForWrite(const RecordFile& file)
 {
     if (m_writeLocked.count(file.alias()))
         return Result::success();
-    const int rc = exec(m_db, "UPDATE " + sql::quoted(file.alias()) + "." + sql::layoutTable + " SET lockstamp = lockstamp + 1");
+    const int rc
+        = exec(m_db, "UPDATE " + sql::quoted(file.alias()) + "." + sql::layoutTable + " SET lockstamp = lockstamp + 1");
     if (rc != SQLITE_OK) {
         const int code = sqlite3_extended_errcode(m_db) & 0xff;
-        const Status status = code == SQLITE_BUSY ? Status::Locked : code == SQLITE_READONLY ? Status::ReadOnly : Status::Error;
+        const Status status = code == SQLITE_BUSY ? Status::Locked
+            : code == SQLITE_READONLY             ? Status::ReadOnly
+                                                  : Status::Error;
         return Result::failure(status, 24, fileError(file.displayName(), m_db, rc));
     }
     m_writeLocked.insert(file.alias());
     return Result::success();
 }
 
-Result Owner::begin(std::initializer_list<RecordFile*> writes)
-{
-    return begin(std::vector<RecordFile*>(writes));
-}
+Result Owner::begin(std::initializer_list<RecordFile*> writes) { return begin(std::vector<RecordFile*>(writes)); }
 
 Result Owner::begin(const std::vector<RecordFile*>& writes)
 {
@@ -413,13 +438,18 @@ Result Owner::begin(const std::vector<RecordFile*>& writes)
         if (!f->isOpen())
             return Result::failure(Status::NotOpen, 42, {{"File", f->displayName()}});
         if (f->m_owner != this)
-            return Result::failure(Status::Error, 24, {{"File", f->displayName()}, {"ErrorText", "the file belongs to another window"}, {"ErrorCode", "0"}});
+            return Result::failure(
+                Status::Error, 24,
+                {{"File", f->displayName()}, {"ErrorText", "the file belongs to another window"}, {"ErrorCode", "0"}});
     }
     if (!m_db)
-        return Result::failure(Status::NotOpen, 24, {{"File", ""}, {"ErrorText", "no file is open"}, {"ErrorCode", "0"}});
+        return Result::failure(Status::NotOpen, 24,
+                               {{"File", ""}, {"ErrorText", "no file is open"}, {"ErrorCode", "0"}});
     const std::string statement = m_depth == 0 ? std::string("BEGIN") : "SAVEPOINT nr4_" + std::to_string(m_depth);
     if (exec(m_db, statement) != SQLITE_OK)
-        return Result::failure(Status::Error, 24, fileError(writes.empty() ? std::string() : writes.front()->displayName(), m_db, SQLITE_ERROR));
+        return Result::failure(
+            Status::Error, 24,
+            fileError(writes.empty() ? std::string() : writes.front()->displayName(), m_db, SQLITE_ERROR));
     ++m_depth;
     for (auto* f : writes) {
         Result locked = lockForWrite(*f);

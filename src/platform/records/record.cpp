@@ -77,8 +77,7 @@ Result Record::checkNumber(int field, std::int64_t value) const
 {
     const FieldDef& f = m_def->field(field);
     switch (f.type) {
-    case FieldType::Text:
-        throw std::logic_error(m_def->qualifiedName(field) + " is a text field");
+    case FieldType::Text: throw std::logic_error(m_def->qualifiedName(field) + " is a text field");
     case FieldType::Decimal:
         if (!text::fitsDecimal(value, f.size))
             return tooManyDigits(*m_def, field);
@@ -116,8 +115,7 @@ Result Record::setFromInput(int field, std::string_view input, bool decimalComma
 {
     const FieldDef& f = m_def->field(field);
     switch (f.type) {
-    case FieldType::Text:
-        return setText(field, input);
+    case FieldType::Text: return setText(field, input);
     case FieldType::Decimal: {
         auto blank = text::trimRight(input);
         if (blank.find_first_not_of(' ') == std::string_view::npos)

@@ -55,8 +55,9 @@ RecordFile::RecordFile(Owner& owner, const FileDef& def)
     const int n = def.fieldCount();
     m_insertTemplate = "INSERT INTO %S" + std::string(sql::table) + " (" + names + "_rev, _reserved) VALUES (" + params
         + "1, ?" + std::to_string(n + 1) + ")";
-    m_updateTemplate = "UPDATE %S" + std::string(sql::table) + " SET " + sets + "_rev = _rev + 1, _reserved = 0 WHERE rowid = ?"
-        + std::to_string(n + 1) + " AND _rev = ?" + std::to_string(n + 2) + " AND _reserved = ?" + std::to_string(n + 3);
+    m_updateTemplate = "UPDATE %S" + std::string(sql::table) + " SET " + sets
+        + "_rev = _rev + 1, _reserved = 0 WHERE rowid = ?" + std::to_string(n + 1) + " AND _rev = ?"
+        + std::to_string(n + 2) + " AND _reserved = ?" + std::to_string(n + 3);
 }
 
 RecordFile::~RecordFile()
@@ -104,8 +105,10 @@ Result RecordFile::open(OpenMode mode, KeyRepair repair)
     if (!m_owner)
         return Result::failure(Status::NotOpen, 42, {{"File", displayName()}});
     if (m_path.empty())
-        return Result::failure(Status::Error, 26, {{"File", m_def->label()}, {"ErrorText", "no file name"}, {"ErrorCode", "2"}});
-    Result r = m_owner->attach(pathOnDisk(m_path), mode == OpenMode::CreateIfMissing, repair == KeyRepair::Rebuild, *m_def, m_alias, m_readOnly);
+        return Result::failure(Status::Error, 26,
+                               {{"File", m_def->label()}, {"ErrorText", "no file name"}, {"ErrorCode", "2"}});
+    Result r = m_owner->attach(pathOnDisk(m_path), mode == OpenMode::CreateIfMissing, repair == KeyRepair::Rebuild,
+                               *m_def, m_alias, m_readOnly);
     if (!r)
         return r;
     const std::string schema = sql::quoted(m_alias) + ".";
@@ -149,13 +152,14 @@ void RecordFile::relate(RecordFile& many, const RelationDef& relation)
         throw std::logic_error("relation of " + m_def->label() + " to " + many.def().label() + " is of other layouts");
     for (const auto& [oneField, manyField] : relation.links) {
         if (m_def->fieldIndex(oneField) < 0 || many.def().fieldIndex(manyField) < 0)
-            throw std::logic_error("relation of " + m_def->label() + " to " + many.def().label() + " links unknown field "
-                                   + oneField + " = " + manyField);
+            throw std::logic_error("relation of " + m_def->label() + " to " + many.def().label()
+                                   + " links unknown field " + oneField + " = " + manyField);
     }
     // Cascading without links would reach every record of many.
     const bool acts = relation.onDelete == RelationAction::Cascade || relation.onUpdate == RelationAction::Cascade;
     if (acts && relation.links.empty())
-        throw std::logic_error("relation of " + m_def->label() + " to " + many.def().label() + " cascades without links");
+        throw std::logic_error("relation of " + m_def->label() + " to " + many.def().label()
+                               + " cascades without links");
     m_relations.emplace_back(&many, relation);
 }
 
@@ -175,7 +179,8 @@ sqlite3_stmt* RecordFile::statement(const std::string& text, Result& prepared)
         return it->second;
     }
     sqlite3_stmt* st = nullptr;
-    const int rc = sqlite3_prepare_v3(m_owner->m_db, text.c_str(), static_cast<int>(text.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    const int rc = sqlite3_prepare_v3(m_owner->m_db, text.c_str(), static_cast<int>(text.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &st, nullptr);
     if (rc != SQLITE_OK) {
         prepared = storageFailure(statusOf(rc) == Status::Duplicate ? Status::Error : statusOf(rc), 1);
         sqlite3_finalize(st);
@@ -271,7 +276,8 @@ Result RecordFile::storedValueFailure(sqlite3_stmt* st, int field, int column) c
         break;
     }
     case SQLITE_FLOAT:
-        what = "the number " + std::to_string(sqlite3_column_double(st, column)) + ", not a whole number of the field's units";
+        what = "the number " + std::to_string(sqlite3_column_double(st, column))
+            + ", not a whole number of the field's units";
         break;
     case SQLITE_BLOB: what = "binary data"; break;
     case SQLITE_INTEGER:
@@ -299,7 +305,8 @@ Result RecordFile::loadValue(sqlite3_stmt* st, Record& into, int field, int colu
         if (type != SQLITE_TEXT && type != SQLITE_NULL)
             return storedValueFailure(st, field, column);
         const auto* t = sqlite3_column_text(st, column);
-        slot.text.assign(t ? reinterpret_cast<const char*>(t) : "", static_cast<std::size_t>(sqlite3_column_bytes(st, column)));
+        slot.text.assign(t ? reinterpret_cast<const char*>(t) : "",
+                         static_cast<std::size_t>(sqlite3_column_bytes(st, column)));
         return Result::success();
     }
     if (type == SQLITE_NULL) {
@@ -396,7 +403,8 @@ Result RecordFile::abandonInsert()
     if (Result r = requireOpen(); !r)
         return r;
     Result prepared;
-    sqlite3_stmt* st = statement("DELETE FROM " + sql::quoted(m_alias) + "." + sql::table + " WHERE rowid = ?1 AND _reserved = 1", prepared);
+    sqlite3_stmt* st = statement(
+        "DELETE FROM " + sql::quoted(m_alias) + "." + sql::table + " WHERE rowid = ?1 AND _reserved = 1", prepared);
     if (!st)
         return prepared;
     sqlite3_bind_int64(st, 1, m_reservedId);
@@ -419,7 +427,8 @@ Result RecordFile::insert()
     if (Result r = requireOpen(); !r)
         return r;
     if (m_readOnly)
-        return Result::failure(Status::ReadOnly, 4, {{"File", displayName()}, {"ErrorText", "the file is read-only"}, {"ErrorCode", "5"}});
+        return Result::failure(Status::ReadOnly, 4,
+                               {{"File", displayName()}, {"ErrorText", "the file is read-only"}, {"ErrorCode", "5"}});
     Result prepared;
     const int n = m_def->fieldCount();
     if (m_reservedId != 0) {
@@ -475,7 +484,9 @@ Result RecordFile::fetchByRowId(std::int64_t rowId, Record& into, bool& found)
 {
     found = false;
     Result prepared;
-    sqlite3_stmt* st = statement("SELECT " + m_columns + " FROM " + sql::quoted(m_alias) + "." + sql::table + " WHERE rowid = ?1 AND _reserved = 0", prepared);
+    sqlite3_stmt* st = statement("SELECT " + m_columns + " FROM " + sql::quoted(m_alias) + "." + sql::table
+                                     + " WHERE rowid = ?1 AND _reserved = 0",
+                                 prepared);
     if (!st)
         return prepared;
     sqlite3_bind_int64(st, 1, rowId);
@@ -498,9 +509,12 @@ Result RecordFile::change()
     if (Result r = requireOpen(); !r)
         return r;
     if (m_record.m_rowId == 0 || m_record.m_reserved)
-        return Result::failure(Status::NotFound, 28, {{"File", displayName()}, {"ErrorText", "the record was not read from the file"}, {"ErrorCode", "35"}});
+        return Result::failure(
+            Status::NotFound, 28,
+            {{"File", displayName()}, {"ErrorText", "the record was not read from the file"}, {"ErrorCode", "35"}});
     if (m_readOnly)
-        return Result::failure(Status::ReadOnly, 28, {{"File", displayName()}, {"ErrorText", "the file is read-only"}, {"ErrorCode", "5"}});
+        return Result::failure(Status::ReadOnly, 28,
+                               {{"File", displayName()}, {"ErrorText", "the file is read-only"}, {"ErrorCode", "5"}});
 
     const bool cascades = std::any_of(m_relations.begin(), m_relations.end(),
                                       [](const auto& r) { return r.second.onUpdate == RelationAction::Cascade; });
@@ -544,7 +558,8 @@ Result RecordFile::change()
         if (Result r = fetchByRowId(m_record.m_rowId, theirs, found); !r)
             return r;
         if (!found)
-            return Result::failure(Status::DeletedElsewhere, 9, {{"File", displayName()}, {"ErrorText", "Record Not Found"}, {"ErrorCode", "35"}});
+            return Result::failure(Status::DeletedElsewhere, 9,
+                                   {{"File", displayName()}, {"ErrorText", "Record Not Found"}, {"ErrorCode", "35"}});
         m_refused = std::move(mine);
         m_record = theirs;
         return Result::failure(Status::ChangedElsewhere, 8, {{"File", displayName()}});
@@ -575,14 +590,18 @@ Result RecordFile::updateCascades(const Record& before)
         for (const auto& [oneField, manyField] : relation.links) {
             const int f = m_def->fieldIndex(oneField);
             changed = changed || m_record.number(f) != before.number(f) || m_record.text(f) != before.text(f);
-            sets += std::string(sets.empty() ? "" : ", ") + sql::quoted(many->def().field(many->def().fieldIndex(manyField)).name) + " = ?" + std::to_string(p++);
+            sets += std::string(sets.empty() ? "" : ", ")
+                + sql::quoted(many->def().field(many->def().fieldIndex(manyField)).name) + " = ?" + std::to_string(p++);
         }
         if (!changed)
             continue;
         for (const auto& [oneField, manyField] : relation.links)
-            where += std::string(where.empty() ? "" : " AND ") + sql::quoted(many->def().field(many->def().fieldIndex(manyField)).name) + " = ?" + std::to_string(p++);
+            where += std::string(where.empty() ? "" : " AND ")
+                + sql::quoted(many->def().field(many->def().fieldIndex(manyField)).name) + " = ?" + std::to_string(p++);
         Result prepared;
-        sqlite3_stmt* st = many->statement("UPDATE " + sql::quoted(many->alias()) + "." + sql::table + " SET " + sets + ", _rev = _rev + 1 WHERE _reserved = 0 AND " + where, prepared);
+        sqlite3_stmt* st = many->statement("UPDATE " + sql::quoted(many->alias()) + "." + sql::table + " SET " + sets
+                                               + ", _rev = _rev + 1 WHERE _reserved = 0 AND " + where,
+                                           prepared);
         if (!st)
             return prepared;
         p = 1;
@@ -610,7 +629,9 @@ Result RecordFile::updateCascades(const Record& before)
 Result RecordFile::deleteCascades(const Record& removed, int depth)
 {
     if (depth > 8)
-        return Result::failure(Status::Error, 13, {{"File", displayName()}, {"ErrorText", "relations nest too deeply"}, {"ErrorCode", "0"}});
+        return Result::failure(
+            Status::Error, 13,
+            {{"File", displayName()}, {"ErrorText", "relations nest too deeply"}, {"ErrorCode", "0"}});
     for (auto& [many, relation] : m_relations) {
         if (relation.onDelete != RelationAction::Cascade)
             continue;
@@ -619,7 +640,8 @@ Result RecordFile::deleteCascades(const Record& removed, int depth)
         std::string where = "_reserved = 0";
         int p = 1;
         for (const auto& link : relation.links)
-            where += " AND " + sql::quoted(many->def().field(many->def().fieldIndex(link.second)).name) + " = ?" + std::to_string(p++);
+            where += " AND " + sql::quoted(many->def().field(many->def().fieldIndex(link.second)).name) + " = ?"
+                + std::to_string(p++);
         auto bindLinks = [&](sqlite3_stmt* st) {
             int q = 1;
             for (const auto& link : relation.links) {
@@ -636,7 +658,8 @@ Result RecordFile::deleteCascades(const Record& removed, int depth)
                                         [](const auto& r) { return r.second.onDelete == RelationAction::Cascade; });
         Result prepared;
         if (nested) {
-            sqlite3_stmt* st = many->statement("SELECT rowid FROM " + sql::quoted(many->alias()) + "." + sql::table + " WHERE " + where, prepared);
+            sqlite3_stmt* st = many->statement(
+                "SELECT rowid FROM " + sql::quoted(many->alias()) + "." + sql::table + " WHERE " + where, prepared);
             if (!st)
                 return prepared;
             bindLinks(st);
@@ -659,7 +682,8 @@ Result RecordFile::deleteCascades(const Record& removed, int depth)
                 }
             }
         }
-        sqlite3_stmt* st = many->statement("DELETE FROM " + sql::quoted(many->alias()) + "." + sql::table + " WHERE " + where, prepared);
+        sqlite3_stmt* st = many->statement(
+            "DELETE FROM " + sql::quoted(many->alias()) + "." + sql::table + " WHERE " + where, prepared);
         if (!st)
             return prepared;
         bindLinks(st);
@@ -676,9 +700,12 @@ Result RecordFile::remove()
     if (Result r = requireOpen(); !r)
         return r;
     if (m_record.m_rowId == 0 || m_record.m_reserved)
-        return Result::failure(Status::NotFound, 13, {{"File", displayName()}, {"ErrorText", "the record was not read from the file"}, {"ErrorCode", "35"}});
+        return Result::failure(
+            Status::NotFound, 13,
+            {{"File", displayName()}, {"ErrorText", "the record was not read from the file"}, {"ErrorCode", "35"}});
     if (m_readOnly)
-        return Result::failure(Status::ReadOnly, 13, {{"File", displayName()}, {"ErrorText", "the file is read-only"}, {"ErrorCode", "5"}});
+        return Result::failure(Status::ReadOnly, 13,
+                               {{"File", displayName()}, {"ErrorText", "the file is read-only"}, {"ErrorCode", "5"}});
 
     std::vector<RecordFile*> files{this};
     for (auto& [many, relation] : m_relations) {
@@ -697,14 +724,16 @@ Result RecordFile::remove()
     if (Result r = fetchByRowId(m_record.m_rowId, stored, found); !r)
         return r;
     if (!found)
-        return Result::failure(Status::DeletedElsewhere, 9, {{"File", displayName()}, {"ErrorText", "Record Not Found"}, {"ErrorCode", "35"}});
+        return Result::failure(Status::DeletedElsewhere, 9,
+                               {{"File", displayName()}, {"ErrorText", "Record Not Found"}, {"ErrorCode", "35"}});
     if (stored.m_revision != m_record.m_revision)
         return Result::failure(Status::ChangedElsewhere, 7, {{"File", displayName()}});
 
     if (Result r = deleteCascades(stored, 0); !r)
         return r;
     Result prepared;
-    sqlite3_stmt* st = statement("DELETE FROM " + sql::quoted(m_alias) + "." + sql::table + " WHERE rowid = ?1 AND _rev = ?2", prepared);
+    sqlite3_stmt* st = statement(
+        "DELETE FROM " + sql::quoted(m_alias) + "." + sql::table + " WHERE rowid = ?1 AND _rev = ?2", prepared);
     if (!st)
         return prepared;
     sqlite3_bind_int64(st, 1, m_record.m_rowId);
@@ -725,7 +754,8 @@ Result RecordFile::fetch(int key)
     if (Result r = requireOpen(); !r)
         return r;
     if (key < 0 || key >= static_cast<int>(m_def->keys().size()))
-        return Result::failure(Status::Error, 1, {{"File", displayName()}, {"ErrorText", "no such key"}, {"ErrorCode", "0"}});
+        return Result::failure(Status::Error, 1,
+                               {{"File", displayName()}, {"ErrorText", "no such key"}, {"ErrorCode", "0"}});
     const Key& k = m_def->key(key);
     std::string where;
     for (std::size_t i = 0; i < k.components.size(); ++i)
@@ -757,7 +787,9 @@ Result RecordFile::fetch(int key)
     }
     sqlite3_reset(st);
     if (rc == SQLITE_DONE)
-        return Result::failure(Status::NotFound, 1, {{"File", displayName()}, {"ErrorText", "Record Not Found"}, {"ErrorCode", "35"}, {"Key", k.description}});
+        return Result::failure(
+            Status::NotFound, 1,
+            {{"File", displayName()}, {"ErrorText", "Record Not Found"}, {"ErrorCode", "35"}, {"Key", k.description}});
     return storageFailure(statusOf(rc), 1);
 }
 
@@ -766,7 +798,8 @@ Result RecordFile::set(int key, Position from, int rangeComponents)
     if (Result r = requireOpen(); !r)
         return r;
     if (key < 0 || key >= static_cast<int>(m_def->keys().size()))
-        return Result::failure(Status::Error, 1, {{"File", displayName()}, {"ErrorText", "no such key"}, {"ErrorCode", "0"}});
+        return Result::failure(Status::Error, 1,
+                               {{"File", displayName()}, {"ErrorText", "no such key"}, {"ErrorCode", "0"}});
     pause();
     m_cursor = std::make_unique<Cursor>(*m_def);
     m_cursor->key = key;
@@ -793,7 +826,8 @@ Result RecordFile::step(bool forward)
     if (Result r = requireOpen(); !r)
         return r;
     if (!m_cursor)
-        return Result::failure(Status::Error, 1, {{"File", displayName()}, {"ErrorText", "no position was set"}, {"ErrorCode", "0"}});
+        return Result::failure(Status::Error, 1,
+                               {{"File", displayName()}, {"ErrorText", "no position was set"}, {"ErrorCode", "0"}});
     Cursor& c = *m_cursor;
     const Key& k = m_def->key(c.key);
     const int n = static_cast<int>(k.components.size());
@@ -807,7 +841,8 @@ Result RecordFile::step(bool forward)
         std::string where = " WHERE _reserved = 0";
         int p = 1;
         for (int i = 0; i < c.range; ++i)
-            where += " AND " + sql::quoted(m_def->field(k.components[static_cast<std::size_t>(i)]).name) + " = ?" + std::to_string(p++);
+            where += " AND " + sql::quoted(m_def->field(k.components[static_cast<std::size_t>(i)]).name) + " = ?"
+                + std::to_string(p++);
         std::vector<std::string> compared;
         for (int i = c.range; i < n; ++i)
             compared.push_back(sql::quoted(m_def->field(k.components[static_cast<std::size_t>(i)]).name));
@@ -829,7 +864,8 @@ Result RecordFile::step(bool forward)
         }
         std::string order;
         for (int i = 0; i < n; ++i)
-            order += (i ? ", " : "") + sql::quoted(m_def->field(k.components[static_cast<std::size_t>(i)]).name) + (forward ? "" : " DESC");
+            order += (i ? ", " : "") + sql::quoted(m_def->field(k.components[static_cast<std::size_t>(i)]).name)
+                + (forward ? "" : " DESC");
         if (!k.unique)
             order += std::string(", rowid") + (forward ? "" : " DESC");
         Result prepared;
@@ -850,7 +886,9 @@ Result RecordFile::step(bool forward)
             }
         }
         const std::string& columns = m_readFields.empty() ? m_columns : m_readColumns;
-        sqlite3_stmt* st = statement("SELECT " + columns + " FROM " + sql::quoted(m_alias) + "." + sql::table + where + " ORDER BY " + order, prepared);
+        sqlite3_stmt* st = statement("SELECT " + columns + " FROM " + sql::quoted(m_alias) + "." + sql::table + where
+                                         + " ORDER BY " + order,
+                                     prepared);
         if (!st)
             return prepared;
         auto bindValue = [&](int param, const Record& source, int field) {
@@ -881,8 +919,8 @@ Result RecordFile::step(bool forward)
 
     const int rc = sqlite3_step(m_cursorStatement);
     if (rc == SQLITE_ROW) {
-        const Result loaded = m_readFields.empty() ? loadRow(m_cursorStatement, m_record)
-                                                   : loadReadFields(m_cursorStatement, m_record);
+        const Result loaded
+            = m_readFields.empty() ? loadRow(m_cursorStatement, m_record) : loadReadFields(m_cursorStatement, m_record);
         m_refused.reset();
         if (!loaded) {
             pause();
@@ -911,10 +949,7 @@ Result RecordFile::step(bool forward)
     return storageFailure(statusOf(rc), 1);
 }
 
-ValueOr<std::int64_t> RecordFile::count()
-{
-    return countRange(-1, 0);
-}
+ValueOr<std::int64_t> RecordFile::count() { return countRange(-1, 0); }
 
 Result RecordFile::appendCopies(RecordFile& source, int key, int rangeComponents, const CopyWith& with, Copied& copied)
 {
@@ -924,9 +959,13 @@ Result RecordFile::appendCopies(RecordFile& source, int key, int rangeComponents
     if (Result r = source.requireOpen(); !r)
         return r;
     if (source.m_owner != m_owner || source.m_def->layoutSignature() != m_def->layoutSignature())
-        return Result::failure(Status::Error, 4, {{"File", displayName()}, {"ErrorText", "the records are of another layout or window"}, {"ErrorCode", "0"}});
+        return Result::failure(Status::Error, 4,
+                               {{"File", displayName()},
+                                {"ErrorText", "the records are of another layout or window"},
+                                {"ErrorCode", "0"}});
     if (m_readOnly)
-        return Result::failure(Status::ReadOnly, 4, {{"File", displayName()}, {"ErrorText", "the file is read-only"}, {"ErrorCode", "5"}});
+        return Result::failure(Status::ReadOnly, 4,
+                               {{"File", displayName()}, {"ErrorText", "the file is read-only"}, {"ErrorCode", "5"}});
     for (const auto& [field, value] : with.numbers) {
         if (m_def->field(field).type == FieldType::Text)
             throw std::logic_error("appendCopies sets numbers only");
@@ -948,7 +987,8 @@ Result RecordFile::appendCopies(RecordFile& source, int key, int rangeComponents
     for (int i = 0; i < m_def->fieldCount(); ++i) {
         const auto q = sql::quoted(m_def->field(i).name);
         columns += q + ", ";
-        const auto set = std::find_if(with.numbers.begin(), with.numbers.end(), [i](const auto& n) { return n.first == i; });
+        const auto set
+            = std::find_if(with.numbers.begin(), with.numbers.end(), [i](const auto& n) { return n.first == i; });
         if (i == m_def->rowIdField() && m_def->autoNumberKey() >= 0)
             values += "NULL, ";
         else if (set != with.numbers.end())
@@ -960,7 +1000,8 @@ Result RecordFile::appendCopies(RecordFile& source, int key, int rangeComponents
     const int firstRange = p;
     std::string where = " WHERE _reserved = 0";
     for (int i = 0; i < range; ++i)
-        where += " AND " + sql::quoted(m_def->field(k.components[static_cast<std::size_t>(i)]).name) + " = ?" + std::to_string(p++);
+        where += " AND " + sql::quoted(m_def->field(k.components[static_cast<std::size_t>(i)]).name) + " = ?"
+            + std::to_string(p++);
     if (with.skipWhenZero >= 0)
         where += " AND " + asRead(with.skipWhenZero) + " <> 0";
     std::string order;
@@ -988,7 +1029,8 @@ Result RecordFile::appendCopies(RecordFile& source, int key, int rangeComponents
     Result prepared;
     if (with.countNonZero >= 0) {
         // The numbers are bound unused here, so that the parameters keep their places.
-        sqlite3_stmt* st = statement("SELECT count(*), coalesce(sum(" + asRead(with.countNonZero) + " <> 0), 0)" + from, prepared);
+        sqlite3_stmt* st
+            = statement("SELECT count(*), coalesce(sum(" + asRead(with.countNonZero) + " <> 0), 0)" + from, prepared);
         if (!st)
             return prepared;
         bind(st, true);
@@ -1003,8 +1045,8 @@ Result RecordFile::appendCopies(RecordFile& source, int key, int rangeComponents
         if (set != with.numbers.end() && set->second != 0)
             copied.nonZero = -1;  // all of them: known once the copies are counted
     }
-    sqlite3_stmt* st = statement("INSERT INTO " + sql::quoted(m_alias) + "." + sql::table + " (" + columns + "_rev, _reserved) SELECT "
-                                     + values + "1, 0" + from + " ORDER BY " + order,
+    sqlite3_stmt* st = statement("INSERT INTO " + sql::quoted(m_alias) + "." + sql::table + " (" + columns
+                                     + "_rev, _reserved) SELECT " + values + "1, 0" + from + " ORDER BY " + order,
                                  prepared);
     if (!st)
         return prepared;

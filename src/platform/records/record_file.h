@@ -100,8 +100,8 @@ public:
     // records. One statement: far faster than reading and inserting each.
     struct CopyWith {
         std::vector<std::pair<int, std::int64_t>> numbers;  // fields set to these values in every copy
-        int skipWhenZero = -1;   // records whose field is 0 are left out; -1: none
-        int countNonZero = -1;   // counted: copies whose field is not 0; -1: none
+        int skipWhenZero = -1;  // records whose field is 0 are left out; -1: none
+        int countNonZero = -1;  // counted: copies whose field is not 0; -1: none
     };
     struct Copied {
         std::int64_t records = 0;
@@ -132,10 +132,13 @@ private:
         int key = -1;
         int range = 0;
         Position from = Position::First;
-        bool haveLast = false;      // m_lastRead holds the key values of the last record read
+        bool haveLast = false;  // m_lastRead holds the key values of the last record read
         int rowsThisPage = 0;
-        Record startValues;         // the buffer when the position was set: range and start values
-        explicit Cursor(const FileDef& def) : startValues(def) {}
+        Record startValues;  // the buffer when the position was set: range and start values
+        explicit Cursor(const FileDef& def)
+            : startValues(def)
+        {
+        }
     };
 
     Result requireOpen() const;
@@ -165,9 +168,9 @@ private:
     bool m_locked = false;
     std::unordered_map<std::string, sqlite3_stmt*> m_statements;
     std::string m_columns;  // rowid, _rev, fields
-    std::vector<int> m_readFields;     // what next()/previous() load; empty: all
-    std::vector<int> m_loadedFields;   // those and the position's key components
-    std::string m_readColumns;         // rowid, _rev, the loaded fields
+    std::vector<int> m_readFields;  // what next()/previous() load; empty: all
+    std::vector<int> m_loadedFields;  // those and the position's key components
+    std::string m_readColumns;  // rowid, _rev, the loaded fields
     std::string m_insertTemplate;  // "%S" stands for the file's schema
     std::string m_updateTemplate;
     std::string m_insertSql;

@@ -16,20 +16,20 @@ struct Failure {
 
 enum class Status {
     Ok,
-    NotFound,          // no record with that key value
-    EndOfFile,         // reading ran past the last (or first) record
-    FileMissing,       // the file does not exist and may not be created
-    NotADatabase,      // the file is not a record file at all
-    LayoutMismatch,    // a record file of another layout
-    KeysInvalid,       // a key was damaged or missing and could not be rebuilt
-    Duplicate,         // a unique key refused the record
-    Invalid,           // a field value or a file check refused the record
+    NotFound,  // no record with that key value
+    EndOfFile,  // reading ran past the last (or first) record
+    FileMissing,  // the file does not exist and may not be created
+    NotADatabase,  // the file is not a record file at all
+    LayoutMismatch,  // a record file of another layout
+    KeysInvalid,  // a key was damaged or missing and could not be rebuilt
+    Duplicate,  // a unique key refused the record
+    Invalid,  // a field value or a file check refused the record
     ChangedElsewhere,  // another owner or station changed the record since it was read
     DeletedElsewhere,  // another owner or station deleted the record since it was read
-    Locked,            // another station held the file past the wait
-    ReadOnly,          // the file can only be read
-    NotOpen,           // the file was used before it was opened
-    Error,             // any other failure of the file system or the storage
+    Locked,  // another station held the file past the wait
+    ReadOnly,  // the file can only be read
+    NotOpen,  // the file was used before it was opened
+    Error,  // any other failure of the file system or the storage
 };
 
 // Success, or a status with its message. A successful open may still carry a

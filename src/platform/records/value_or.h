@@ -12,11 +12,14 @@ namespace nr4::records {
 // A value read from a record file, or the failed Result that says why there is
 // none. A failure has no value to read: value() of a failure throws, so a
 // storage error can be passed up or shown but never taken for a zero.
-template <class T>
-class [[nodiscard]] ValueOr {
+template <class T> class [[nodiscard]] ValueOr {
 public:
-    ValueOr(T value) : m_value(std::move(value)) {}
-    ValueOr(Result failed) : m_result(std::move(failed))
+    ValueOr(T value)
+        : m_value(std::move(value))
+    {
+    }
+    ValueOr(Result failed)
+        : m_result(std::move(failed))
     {
         if (m_result.ok())
             throw std::logic_error("a value or a failure: success without a value");
@@ -49,8 +52,10 @@ public:
 
     // Equal only to a value that is there: a failure equals nothing.
     friend bool operator==(const ValueOr& a, const T& b) { return a.ok() && *a.m_value == b; }
-    friend std::ostream& operator<<(std::ostream& out, const ValueOr& v)
-        requires requires(std::ostream& o, const T& t) { o << t; }
+    friend std::ostream& operator<<(std::ostream& out, const ValueOr& v) requires requires(std::ostream& o, const T& t)
+    {
+        o << t;
+    }
     {
         if (v.ok())
             return out << *v.m_value;

@@ -19,7 +19,11 @@ struct Control {
 class Band {
 public:
     Band() = default;
-    explicit Band(int height, int width = 0) : m_height(height), m_width(width) {}
+    explicit Band(int height, int width = 0)
+        : m_height(height)
+        , m_width(width)
+    {
+    }
 
     int height() const { return m_height; }
     int width() const { return m_width; }

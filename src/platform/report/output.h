@@ -9,14 +9,14 @@ namespace nr4::report {
 
 // The printer and paper bin of a print job.
 struct PrintTarget {
-    std::string deviceName;      // empty: the default printer
-    int paperBin = 265;          // Windows paper-bin number
+    std::string deviceName;  // empty: the default printer
+    int paperBin = 265;  // Windows paper-bin number
     std::string documentName;
 };
 
 enum class PreviewEnd {
-    Printed,             // the user printed (or saved) pages before leaving
-    LeftWithoutPrinting, // Esc or the exit command
+    Printed,  // the user printed (or saved) pages before leaving
+    LeftWithoutPrinting,  // Esc or the exit command
 };
 
 // Where a report's pages go: straight to a printer, or to the print preview.

@@ -25,11 +25,11 @@ struct Font {
 // A line of text whose top left corner is at (x, y). With a width the text
 // is kept inside it (aligned there, cut where it runs over).
 struct TextItem {
-    std::string name;   // the control it came from, for finding it again
-    std::string text;   // UTF-8
+    std::string name;  // the control it came from, for finding it again
+    std::string text;  // UTF-8
     int x = 0;
     int y = 0;
-    int width = 0;      // 0: as wide as the text
+    int width = 0;  // 0: as wide as the text
     Align align = Align::Left;
     Font font;
 };
@@ -65,8 +65,8 @@ using Item = std::variant<TextItem, ImageItem, BoxItem, LineItem>;
 struct Page {
     int width = letterWidth;
     int height = letterHeight;
-    int number = 1;     // within its numbering run
-    int run = 0;        // numbering runs start again at 1 after a restart
+    int number = 1;  // within its numbering run
+    int run = 0;  // numbering runs start again at 1 after a restart
     std::vector<Item> items;
 
     // The first text item of that control name, or null.

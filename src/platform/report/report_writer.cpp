@@ -5,7 +5,11 @@
 
 namespace nr4::report {
 
-ReportWriter::ReportWriter(PageSink& sink, ReportLayout layout) : m_sink(sink), m_layout(layout) {}
+ReportWriter::ReportWriter(PageSink& sink, ReportLayout layout)
+    : m_sink(sink)
+    , m_layout(layout)
+{
+}
 
 int ReportWriter::areaBottom() const
 {

@@ -13,9 +13,9 @@ struct ReportLayout {
     int detailTop = 0;
     int detailWidth = letterWidth;
     int detailHeight = letterHeight;  // the footer, when there is one, ends the area earlier
-    int offsetX = 0;                  // the report's position on the page
+    int offsetX = 0;  // the report's position on the page
     int offsetY = 0;
-    int fontSize = 0;                 // positive: every text in this size
+    int fontSize = 0;  // positive: every text in this size
 };
 
 // Lays bands out on pages and hands each finished page to the sink: detail
@@ -32,7 +32,11 @@ public:
     Band& header() { return m_header; }
     // Placed at its position on the page when the page closes, with its controls as they then stand.
     Band& footer() { return m_footer; }
-    void setFooterAt(int x, int y) { m_footerX = x; m_footerY = y; }
+    void setFooterAt(int x, int y)
+    {
+        m_footerX = x;
+        m_footerY = y;
+    }
 
     // Prints the band at the next place, opening a page when needed. False
     // once the sink has failed.
@@ -66,7 +70,7 @@ private:
     int m_number = 0;
     int m_run = 0;
     int m_pages = 0;
-    int m_x = 0;       // next place, relative to the detail area
+    int m_x = 0;  // next place, relative to the detail area
     int m_y = 0;
     int m_rowHeight = 0;
 };

@@ -38,10 +38,7 @@ std::string_view trim(std::string_view s)
     return s.substr(first, last - first + 1);
 }
 
-char foldAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equalsFolded(std::string_view a, std::string_view b)
 {
@@ -72,13 +69,13 @@ std::optional<std::string_view> validName(std::string_view name, bool isKey)
 enum class LineKind { Other, Comment, Section, Key };
 
 struct Line {
-    std::size_t begin = 0;       // first byte of the line
+    std::size_t begin = 0;  // first byte of the line
     std::size_t contentEnd = 0;  // first byte of the line ending (or end of the file)
-    std::size_t end = 0;         // first byte after the line ending
+    std::size_t end = 0;  // first byte after the line ending
     LineKind kind = LineKind::Other;
-    std::string_view name;       // section or key name, trimmed (views into the text)
+    std::string_view name;  // section or key name, trimmed (views into the text)
     std::size_t valueBegin = 0;  // key lines: first byte of the value part (after '=' and blanks)
-    std::string_view value;      // key lines: the value, trimmed
+    std::string_view value;  // key lines: the value, trimmed
 
     bool hasEnding() const { return end > contentEnd; }
 };

@@ -12,10 +12,10 @@ namespace nr4::settings {
 
 enum class IniStatus {
     Ok,
-    Unreadable,        // the file exists but cannot be read, or is not INI text
-    WriteFailed,       // the file or its folder cannot be written
-    ValueHasLineBreak, // a value holding CR or LF is refused: it would become a key of its own
-    BadName,           // a section or key name that is empty, or holds '=', '[', ']', CR or LF
+    Unreadable,  // the file exists but cannot be read, or is not INI text
+    WriteFailed,  // the file or its folder cannot be written
+    ValueHasLineBreak,  // a value holding CR or LF is refused: it would become a key of its own
+    BadName,  // a section or key name that is empty, or holds '=', '[', ']', CR or LF
 };
 
 class IniFile {

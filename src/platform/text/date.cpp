@@ -8,10 +8,7 @@ namespace {
 constexpr int kFirstYear = 1801;
 constexpr int kLastYear = 9999;
 
-constexpr bool isLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+constexpr bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 constexpr int daysInMonth(int year, int month)
 {
@@ -104,12 +101,15 @@ namespace nr4::text {
 
 std::string dateInWords(long yyyymmdd, bool french)
 {
-    static constexpr const char* english[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    static constexpr const char* frenchMonths[] = {"Jan", "Fév", "Mars", "Avr", "Mai", "Juin", "Jul", "Août", "Sep", "Oct", "Nov", "Déc"};
+    static constexpr const char* english[]
+        = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static constexpr const char* frenchMonths[]
+        = {"Jan", "Fév", "Mars", "Avr", "Mai", "Juin", "Jul", "Août", "Sep", "Oct", "Nov", "Déc"};
     const long month = yyyymmdd / 100 % 100;
     if (yyyymmdd == 0 || month < 1 || month > 12)
         return {};
-    return std::to_string(yyyymmdd % 100) + " " + (french ? frenchMonths : english)[month - 1] + " " + std::to_string(yyyymmdd / 10000);
+    return std::to_string(yyyymmdd % 100) + " " + (french ? frenchMonths : english)[month - 1] + " "
+        + std::to_string(yyyymmdd / 10000);
 }
 
 long today()

@@ -147,7 +147,8 @@ std::string formatDecimal(std::int64_t units, int scale, bool grouped, bool fren
     if (scale < 0)
         scale = 0;
     // Unsigned magnitude: the lowest int64 has no positive counterpart.
-    const std::uint64_t magnitude = units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
+    const std::uint64_t magnitude
+        = units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
     std::string digits = std::to_string(magnitude);
     const auto fractionLength = static_cast<std::size_t>(scale);
     if (digits.size() <= fractionLength)

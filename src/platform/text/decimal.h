@@ -12,7 +12,7 @@ namespace nr4::text {
 enum class DecimalError { None, Empty, NotANumber, TooManyDecimals, TooManyDigits };
 
 struct DecimalParse {
-    std::int64_t units = 0;      // the value in 10^-scale units
+    std::int64_t units = 0;  // the value in 10^-scale units
     DecimalError error = DecimalError::None;
     bool ok() const { return error == DecimalError::None; }
 };
@@ -35,15 +35,27 @@ std::string formatDecimal(std::int64_t units, int scale, bool grouped = true, bo
 class Money {
 public:
     constexpr Money() = default;
-    static constexpr Money fromCents(std::int64_t cents) { Money m; m.m_cents = cents; return m; }
+    static constexpr Money fromCents(std::int64_t cents)
+    {
+        Money m;
+        m.m_cents = cents;
+        return m;
+    }
     constexpr std::int64_t cents() const { return m_cents; }
     constexpr Money operator+(Money o) const { return fromCents(m_cents + o.m_cents); }
     constexpr Money operator-(Money o) const { return fromCents(m_cents - o.m_cents); }
-    constexpr Money& operator+=(Money o) { m_cents += o.m_cents; return *this; }
+    constexpr Money& operator+=(Money o)
+    {
+        m_cents += o.m_cents;
+        return *this;
+    }
     constexpr auto operator<=>(const Money&) const = default;
     // Parses with scale 2 and at most 'precision' digits (11 for the amount fields).
     static std::optional<Money> parse(std::string_view text, int precision = 11, bool decimalComma = false);
-    std::string format(bool grouped = true, bool french = false) const { return formatDecimal(m_cents, 2, grouped, french); }
+    std::string format(bool grouped = true, bool french = false) const
+    {
+        return formatDecimal(m_cents, 2, grouped, french);
+    }
 
 private:
     std::int64_t m_cents = 0;

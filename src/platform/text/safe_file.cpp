@@ -64,7 +64,8 @@ bool SafeFile::open()
     removeStaleTemporaries(m_target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         m_temp = m_target;
-        m_temp += "." + std::to_string(::getpid()) + "-" + std::to_string(nextTemporary++) + std::string(temporarySuffix);
+        m_temp
+            += "." + std::to_string(::getpid()) + "-" + std::to_string(nextTemporary++) + std::string(temporarySuffix);
         m_fd = ::open(m_temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (m_fd >= 0)
             break;

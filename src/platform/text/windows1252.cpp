@@ -14,16 +14,12 @@ namespace {
 // Code points of bytes 0x80-0x9F. The unassigned bytes stand for the C1 control
 // of the same value, so every byte has exactly one character and back.
 constexpr std::array<char32_t, 32> kHighBytes = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-constexpr bool isUnassigned(char32_t cp)
-{
-    return cp == 0x81 || cp == 0x8D || cp == 0x8F || cp == 0x90 || cp == 0x9D;
-}
+constexpr bool isUnassigned(char32_t cp) { return cp == 0x81 || cp == 0x8D || cp == 0x8F || cp == 0x90 || cp == 0x9D; }
 
 // The Windows-1252 byte of a code point, or -1 when it has none.
 inline int byteFor(char32_t cp)
@@ -102,10 +98,7 @@ inline Decoded decode(const unsigned char* p, const unsigned char* end)
     return {};
 }
 
-inline const unsigned char* bytesOf(std::string_view s)
-{
-    return reinterpret_cast<const unsigned char*>(s.data());
-}
+inline const unsigned char* bytesOf(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
 // Skips ASCII eight bytes at a time; most stored fields are nothing else.
 inline std::size_t skipAscii(const unsigned char* p, std::size_t i, std::size_t n)
@@ -168,30 +161,30 @@ constexpr FoldTable makeFoldTable()
     };
     for (int b = 'A'; b <= 'Z'; ++b)
         one(b, static_cast<char>(b - 'A' + 'a'));
-    one(0x83, 'f');             // ƒ
-    one(0x8A, 's');             // Š
-    one(0x9A, 's');             // š
-    two(0x8C, "oe");            // Œ
-    two(0x9C, "oe");            // œ
-    one(0x8E, 'z');             // Ž
-    one(0x9E, 'z');             // ž
-    one(0x9F, 'y');             // Ÿ
+    one(0x83, 'f');  // ƒ
+    one(0x8A, 's');  // Š
+    one(0x9A, 's');  // š
+    two(0x8C, "oe");  // Œ
+    two(0x9C, "oe");  // œ
+    one(0x8E, 'z');  // Ž
+    one(0x9E, 'z');  // ž
+    one(0x9F, 'y');  // Ÿ
     // The same letters sit 0x20 apart in the upper (À..Þ) and lower (à..þ) rows.
     for (const int upper : {0xC0, 0xE0}) {
         range(upper + 0x00, upper + 0x05, 'a');  // À Á Â Ã Ä Å
-        two(upper + 0x06, "ae");                 // Æ
-        one(upper + 0x07, 'c');                  // Ç
+        two(upper + 0x06, "ae");  // Æ
+        one(upper + 0x07, 'c');  // Ç
         range(upper + 0x08, upper + 0x0B, 'e');  // È É Ê Ë
         range(upper + 0x0C, upper + 0x0F, 'i');  // Ì Í Î Ï
-        one(upper + 0x10, 'd');                  // Ð
-        one(upper + 0x11, 'n');                  // Ñ
+        one(upper + 0x10, 'd');  // Ð
+        one(upper + 0x11, 'n');  // Ñ
         range(upper + 0x12, upper + 0x16, 'o');  // Ò Ó Ô Õ Ö
-        one(upper + 0x18, 'o');                  // Ø
+        one(upper + 0x18, 'o');  // Ø
         range(upper + 0x19, upper + 0x1C, 'u');  // Ù Ú Û Ü
-        one(upper + 0x1D, 'y');                  // Ý
+        one(upper + 0x1D, 'y');  // Ý
         if (upper == 0xC0) {
             t[0xDE] = {1, {0xFE, 0}};  // Þ is its own letter: case only
-            two(0xDF, "ss");           // ß
+            two(0xDF, "ss");  // ß
         }
     }
     one(0xFF, 'y');  // ÿ
@@ -207,7 +200,11 @@ constexpr std::uint32_t kMalformedBase = kForeignBase + 0x110000;
 
 class FoldCursor {
 public:
-    FoldCursor(const unsigned char* p, const unsigned char* end) : m_p(p), m_end(end) {}
+    FoldCursor(const unsigned char* p, const unsigned char* end)
+        : m_p(p)
+        , m_end(end)
+    {
+    }
 
     std::uint32_t next()
     {

@@ -7,8 +7,8 @@ namespace {
 
 class SilentProgress : public Progress {
 public:
-    void setText(const std::string&) override {}
-    void setProgress(long long, long long) override {}
+    void setText(const std::string&) override { }
+    void setProgress(long long, long long) override { }
     bool cancelled() const override { return false; }
 };
 
@@ -23,7 +23,8 @@ std::string messageLine(const Message& message)
 {
     std::string text = message.text;
     if (message.kind == MessageKind::Fatal) {
-        for (const char* closing : {"  Press OK to end this application", "  Appuyez sur OK pour terminer cette application"}) {
+        for (const char* closing :
+             {"  Press OK to end this application", "  Appuyez sur OK pour terminer cette application"}) {
             const std::string c(closing);
             if (text.size() >= c.size() && text.compare(text.size() - c.size(), c.size(), c) == 0)
                 text.erase(text.size() - c.size());
@@ -59,13 +60,10 @@ std::optional<std::filesystem::path> ConsoleUi::chooseFolder(const std::string&,
     return std::nullopt;
 }
 
-std::optional<PrinterChoice> ConsoleUi::choosePrinter(const std::string&, const PrinterChoice&)
-{
-    return std::nullopt;
-}
+std::optional<PrinterChoice> ConsoleUi::choosePrinter(const std::string&, const PrinterChoice&) { return std::nullopt; }
 
 std::unique_ptr<Progress> ConsoleUi::progress(const std::string&) { return std::make_unique<SilentProgress>(); }
 
-void ConsoleUi::beep(Beep) {}
+void ConsoleUi::beep(Beep) { }
 
 }  // namespace nr4::ui

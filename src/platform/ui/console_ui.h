@@ -13,7 +13,8 @@ public:
     explicit ConsoleUi(std::ostream& errors);
 
     Button show(const Message& message) override;
-    std::optional<std::filesystem::path> chooseFolder(const std::string& title, const std::filesystem::path& start) override;
+    std::optional<std::filesystem::path> chooseFolder(const std::string& title,
+                                                      const std::filesystem::path& start) override;
     std::optional<PrinterChoice> choosePrinter(const std::string& title, const PrinterChoice& current) override;
     std::unique_ptr<Progress> progress(const std::string& title) override;
     void beep(Beep beep) override;

@@ -20,7 +20,7 @@ void setShowContentsWhileDragging(bool on)
 }
 #else
 bool showContentsWhileDragging() { return false; }
-void setShowContentsWhileDragging(bool) {}
+void setShowContentsWhileDragging(bool) { }
 #endif
 
 }  // namespace nr4::ui

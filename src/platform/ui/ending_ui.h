@@ -11,7 +11,11 @@ namespace nr4::ui {
 // the message says is what happens.
 class EndingUi : public Ui {
 public:
-    EndingUi(Ui& ui, std::function<void()> end) : m_ui(ui), m_end(std::move(end)) {}
+    EndingUi(Ui& ui, std::function<void()> end)
+        : m_ui(ui)
+        , m_end(std::move(end))
+    {
+    }
 
     Button show(const Message& message) override
     {
@@ -24,13 +28,19 @@ public:
     }
     bool ending() const { return m_ending; }
 
-    std::optional<std::filesystem::path> chooseFolder(const std::string& title, const std::filesystem::path& start) override
+    std::optional<std::filesystem::path> chooseFolder(const std::string& title,
+                                                      const std::filesystem::path& start) override
     {
         return m_ui.chooseFolder(title, start);
     }
     std::optional<PrinterChoice> choosePrinter(const std::string& title, const PrinterChoice& current) override
     {
         return m_ui.choosePrinter(title, current);
+    }
+    std::optional<std::filesystem::path> chooseFileToSave(const std::string& title, const std::filesystem::path& start,
+                                                          const std::string& filter) override
+    {
+        return m_ui.chooseFileToSave(title, start, filter);
     }
     std::unique_ptr<Progress> progress(const std::string& title) override { return m_ui.progress(title); }
     void beep(Beep beep) override { m_ui.beep(beep); }

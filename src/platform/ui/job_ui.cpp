@@ -5,7 +5,10 @@ namespace {
 
 class SharedProgress : public Progress {
 public:
-    explicit SharedProgress(Progress& job) : m_job(job) {}
+    explicit SharedProgress(Progress& job)
+        : m_job(job)
+    {
+    }
     void setText(const std::string& text) override { m_job.setText(text); }
     void setProgress(long long done, long long total) override { m_job.setProgress(done, total); }
     bool cancelled() const override { return m_job.cancelled(); }
@@ -17,10 +20,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Progress> JobUi::progress(const std::string&)
-{
-    return std::make_unique<SharedProgress>(m_progress);
-}
+std::unique_ptr<Progress> JobUi::progress(const std::string&) { return std::make_unique<SharedProgress>(m_progress); }
 
 JobEnd JobUi::runJob(const std::string&, const std::function<void(Progress&)>& work)
 {

@@ -9,10 +9,15 @@ namespace nr4::ui {
 // job's own window, so that one Cancel stops them all.
 class JobUi : public Ui {
 public:
-    JobUi(Ui& ui, Progress& progress) : m_ui(ui), m_progress(progress) {}
+    JobUi(Ui& ui, Progress& progress)
+        : m_ui(ui)
+        , m_progress(progress)
+    {
+    }
 
     Button show(const Message& message) override { return m_ui.show(message); }
-    std::optional<std::filesystem::path> chooseFolder(const std::string& title, const std::filesystem::path& start) override
+    std::optional<std::filesystem::path> chooseFolder(const std::string& title,
+                                                      const std::filesystem::path& start) override
     {
         return m_ui.chooseFolder(title, start);
     }

@@ -5,7 +5,11 @@ namespace {
 
 class ScriptedProgress : public Progress {
 public:
-    ScriptedProgress(long long cancelAfter, std::vector<std::string>& texts) : m_cancelAfter(cancelAfter), m_texts(texts) {}
+    ScriptedProgress(long long cancelAfter, std::vector<std::string>& texts)
+        : m_cancelAfter(cancelAfter)
+        , m_texts(texts)
+    {
+    }
     void setText(const std::string& text) override { m_texts.push_back(text); }
     void setProgress(long long done, long long) override { m_done = done; }
     bool cancelled() const override { return m_cancelAfter >= 0 && m_done >= m_cancelAfter; }

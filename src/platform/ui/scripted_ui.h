@@ -29,10 +29,15 @@ public:
     const std::vector<std::string>& progressTitles() const { return m_progressTitles; }
     const std::vector<std::string>& progressTexts() const { return m_progressTexts; }
     const Message& lastMessage() const { return m_shown.back().message; }
-    void clear() { m_shown.clear(); m_beeps.clear(); }
+    void clear()
+    {
+        m_shown.clear();
+        m_beeps.clear();
+    }
 
     Button show(const Message& message) override;
-    std::optional<std::filesystem::path> chooseFolder(const std::string& title, const std::filesystem::path& start) override;
+    std::optional<std::filesystem::path> chooseFolder(const std::string& title,
+                                                      const std::filesystem::path& start) override;
     std::optional<PrinterChoice> choosePrinter(const std::string& title, const PrinterChoice& current) override;
     std::optional<std::filesystem::path> chooseFileToSave(const std::string& title, const std::filesystem::path& start,
                                                           const std::string& filter) override;

@@ -20,7 +20,7 @@ public:
     virtual void setProgress(long long done, long long total) = 0;
     virtual bool cancelled() const = 0;
     // The caption of the Cancel button, in the job's language.
-    virtual void setCancelText(const std::string&) {}
+    virtual void setCancelText(const std::string&) { }
 };
 
 // How a long job ended.
@@ -40,11 +40,13 @@ public:
     // Shows the message (with its beep) and returns the button chosen.
     virtual Button show(const Message& message) = 0;
     virtual std::optional<std::filesystem::path> chooseFolder(const std::string& title,
-                                                              const std::filesystem::path& start) = 0;
+                                                              const std::filesystem::path& start)
+        = 0;
     virtual std::optional<PrinterChoice> choosePrinter(const std::string& title, const PrinterChoice& current) = 0;
     // A file to write, asked for by name; filter: "Name (*.csv);;All files (*)".
     // Nothing when the user gives none, as where no one can be asked.
-    virtual std::optional<std::filesystem::path> chooseFileToSave(const std::string& title, const std::filesystem::path& start,
+    virtual std::optional<std::filesystem::path> chooseFileToSave(const std::string& title,
+                                                                  const std::filesystem::path& start,
                                                                   const std::string& filter)
     {
         (void)title, (void)start, (void)filter;

@@ -221,7 +221,8 @@ TEST_F(Pager, LocateFindsTheFirstRowBeginningWithTheTextWithoutRegardToCaseOrAcc
         {"eri", "Eric", true},
         {"zoe", "Zoé", true},
         {"bo", "Bob", true},
-        {"f", "Zoé", false},   // no name begins with it: the row that would follow
+        {"f", "Zoé", false},  // no name begins with it: the row that would
+                              // follow
         {"zz", "Zoé", false},  // past the last row: the last row
         {"aa", "Adam", false},
     };
@@ -530,7 +531,9 @@ TEST_F(Pager, ARowTheFilterComesToRefuseLeavesThePageOnRefresh)
     addNumbered(12);
     std::vector<std::int64_t> hidden;
     BrowsePager pager(people, keyName, 5);
-    pager.setFilter([&hidden](const Record& row) { return std::find(hidden.begin(), hidden.end(), row.number("ID")) == hidden.end(); });
+    pager.setFilter([&hidden](const Record& row) {
+        return std::find(hidden.begin(), hidden.end(), row.number("ID")) == hidden.end();
+    });
     ASSERT_TRUE(pager.first());
     ASSERT_TRUE(pager.nextPage());
     EXPECT_EQ(names(pager), span(6, 10));

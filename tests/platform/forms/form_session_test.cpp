@@ -97,7 +97,8 @@ TEST_F(Session, ARefusedValueIsShownAndNothingIsStoredUntilEveryValueIsAccepted)
         EXPECT_EQ(outcome.focus, field(c.focus)) << c.what;
         ASSERT_EQ(ui.shown().size(), 1u) << c.what;
         EXPECT_EQ(ui.lastMessage().id, c.message) << c.what;
-        EXPECT_NE(ui.lastMessage().text.find(c.fieldText), std::string::npos) << c.what << ": " << ui.lastMessage().text;
+        EXPECT_NE(ui.lastMessage().text.find(c.fieldText), std::string::npos)
+            << c.what << ": " << ui.lastMessage().text;
         EXPECT_EQ(b.users.count().value(), before) << c.what;
 
         // Corrected, the same session stores the record under the id it reserved.
@@ -166,7 +167,9 @@ TEST_F(Session, AChangeSavedFirstByAnotherStationIsShownAndHistoryRecallsTheUser
     EXPECT_FALSE(mine.changed({{field("USERNAME"), "Jones"}, {field("CERTIFYTITLE"), "Director"}}));
 
     // The user recalls their value and saves over the other station's.
-    EXPECT_TRUE(mine.ok({{field("USERNAME"), "Jones"}, {field("CERTIFYTITLE"), std::string(mine.before().text("CERTIFYTITLE"))}}).done);
+    EXPECT_TRUE(mine.ok({{field("USERNAME"), "Jones"},
+                         {field("CERTIFYTITLE"), std::string(mine.before().text("CERTIFYTITLE"))}})
+                    .done);
     EXPECT_EQ(stored(id, "CERTIFYTITLE"), "Manager");
 }
 

@@ -24,12 +24,8 @@ namespace {
 using namespace records;
 
 constexpr FieldDef itemFields[] = {
-    longField("ID"),
-    textField("NAME", 10),
-    decimalField("AMOUNT", 9, 2),
-    byteField("ACTIVE"),
-    textField("KIND", 1),
-    textField("SIZE", 1),
+    longField("ID"),     textField("NAME", 10), decimalField("AMOUNT", 9, 2),
+    byteField("ACTIVE"), textField("KIND", 1),  textField("SIZE", 1),
 };
 
 const FileDef& itemDef()

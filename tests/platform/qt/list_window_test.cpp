@@ -38,7 +38,9 @@ const FileDef& cityDef()
         .prefix = "CTY",
         .fields = cityFields,
         .groups = {},
-        .keys = {{"KeyId", {"ID"}, true, true, true}, {"KeyName", {"NAME", "ID"}, true}, {"KeyProv", {"PROV", "NAME", "ID"}, true}},
+        .keys = {{"KeyId", {"ID"}, true, true, true},
+                 {"KeyName", {"NAME", "ID"}, true},
+                 {"KeyProv", {"PROV", "NAME", "ID"}, true}},
         .recordSize = 26,
         .defaults = {},
         .checks = {},
@@ -86,9 +88,9 @@ protected:
     {
         cities->setPath(dir / "CITIES");
         EXPECT_TRUE(cities->open());
-        const char* rows[][2] = {{"Victoria", "BC"}, {"Toronto", "ON"}, {"Ottawa", "ON"}, {"Montréal", "QC"},
-                                 {"Québec", "QC"}, {"Vancouver", "BC"}, {"Halifax", "NS"}, {"Regina", "SK"},
-                                 {"Edmonton", "AB"}, {"Calgary", "AB"}, {"Winnipeg", "MB"}, {"Moncton", "NB"}};
+        const char* rows[][2] = {{"Victoria", "BC"}, {"Toronto", "ON"},   {"Ottawa", "ON"},   {"Montréal", "QC"},
+                                 {"Québec", "QC"},   {"Vancouver", "BC"}, {"Halifax", "NS"},  {"Regina", "SK"},
+                                 {"Edmonton", "AB"}, {"Calgary", "AB"},   {"Winnipeg", "MB"}, {"Moncton", "NB"}};
         for (const auto& r : rows) {
             cities->record().clear();
             cities->record().setText("NAME", r[0]);
@@ -103,8 +105,9 @@ protected:
     {
         ListSpec declaration;
         declaration.title = "Cities";
-        declaration.columns = {{"City", [](const Record& r) { return std::string(r.text("NAME")); }, 20},
-                        {"Prov", [](const Record& r) { return std::string(r.text("PROV")); }, 4, Qt::AlignCenter}};
+        declaration.columns
+            = {{"City", [](const Record& r) { return std::string(r.text("NAME")); }, 20},
+               {"Prov", [](const Record& r) { return std::string(r.text("PROV")); }, 4, Qt::AlignCenter}};
         declaration.tabs = {{"&Name", 1}, {"&Province", 2}};
         declaration.buttons = {{}, "&Insert", "&Change", "&Delete", "Close"};
         // The file handle lives as long as the window, whoever else lets go of it.
@@ -120,7 +123,10 @@ protected:
         QApplication::sendEvent(list->view(), &e);
     }
 
-    std::string highlighted() const { return list->highlighted() ? std::string(list->highlighted()->text("NAME")) : "(none)"; }
+    std::string highlighted() const
+    {
+        return list->highlighted() ? std::string(list->highlighted()->text("NAME")) : "(none)";
+    }
     int visibleRows() const { return list->view()->model()->rowCount({}); }
 };
 

@@ -42,7 +42,8 @@ report::Page slipLikePage(const std::string& name)
     p.items.push_back(report::ImageItem{"Form", ":/forms/NR4Slip14.svg", 300, 260, 7910, 10490});
     p.items.push_back(report::TextItem{"Name", name, 500, 2080});
     p.items.push_back(report::TextItem{"Gross", "1,234.56", 3540, 1273, 1172, report::Align::Right});
-    p.items.push_back(report::TextItem{"Caption", "MODIFIÉ", 2925, 3080, 1200, report::Align::Left, {"Arial", 12, true}});
+    p.items.push_back(
+        report::TextItem{"Caption", "MODIFIÉ", 2925, 3080, 1200, report::Align::Left, {"Arial", 12, true}});
     return p;
 }
 

@@ -54,7 +54,8 @@ report::Page page(const std::string& name)
     p.items.push_back(report::TextItem{"Code", "02", 1400, 1273, 500, Align::Center});
     p.items.push_back(report::TextItem{"Long", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 500, 2400, 1050});
     p.items.push_back(report::TextItem{"Caption", "MODIFIÉ", 2925, 3080, 1200, Align::Left, {"Arial", 12, true}});
-    p.items.push_back(report::TextItem{"Sans", "Reçu (copie) \\ 50 %", 4800, 3080, 0, Align::Left, {"Arial", 9, false}});
+    p.items.push_back(
+        report::TextItem{"Sans", "Reçu (copie) \\ 50 %", 4800, 3080, 0, Align::Left, {"Arial", 9, false}});
     p.items.push_back(report::LineItem{500, 4000, 8000, 4000, 20});
     return p;
 }
@@ -84,9 +85,10 @@ struct Word {
 // Each word with its box, in reading order, as pdftotext finds it.
 std::vector<Word> words(const fs::path& file, int pageNumber)
 {
-    const auto html = run("pdftotext -bbox -f " + std::to_string(pageNumber) + " -l " + std::to_string(pageNumber) + " '" +
-                          file.string() + "' -");
-    static const std::regex word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re");
+    const auto html = run("pdftotext -bbox -f " + std::to_string(pageNumber) + " -l " + std::to_string(pageNumber)
+                          + " '" + file.string() + "' -");
+    static const std::regex word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re");
     std::vector<Word> out;
     for (std::sregex_iterator it(html.begin(), html.end(), word), end; it != end; ++it)
         out.push_back({std::stod((*it)[1]), std::stod((*it)[3]), std::stod((*it)[2]), (*it)[4]});

@@ -107,8 +107,7 @@ TEST(QtUiTest, ACallFromAWorkerThreadIsShownOnTheGuiThreadAndWaitsForTheAnswer)
 }
 
 // Waits, for at most ten seconds, until done says so.
-template <typename F>
-bool waitFor(F&& done)
+template <typename F> bool waitFor(F&& done)
 {
     for (int i = 0; i < 10000 && !done(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
