@@ -24,26 +24,10 @@ bool flag(const settings::IniFile& ini, const char* key, long fallback)
 
 }  // namespace
 
-records::ValueOr<OperatorsOnFile> operatorsOnFile(const store::FileNames& names)
+records::ValueOr<store::OperatorsOnFile> operatorsOnFile(const store::FileNames& names)
 {
     store::FileSet files([names] { return names; });
-    if (records::Result opened = files.open(store::FileId::Users); !opened)
-        return opened;
-    auto& users = files.file(store::FileId::Users);
-    const auto n = users.count();
-    if (!n)
-        return n.result();
-    OperatorsOnFile found;
-    found.count = *n;
-    if (found.count != 1)
-        return found;
-    if (records::Result positioned = users.set(0); !positioned)
-        return positioned;
-    if (records::Result read = users.next(); !read)
-        return read;
-    found.only = users.record().number("AUTOINC");
-    users.pause();
-    return found;
+    return store::operatorsOnFile(files);
 }
 
 std::optional<std::int64_t> chooseOperator(store::FileSet& files, const std::string& name, std::ostream& err)
@@ -55,22 +39,14 @@ std::optional<std::int64_t> chooseOperator(store::FileSet& files, const std::str
     auto& users = files.file(store::FileId::Users);
     std::optional<std::int64_t> chosen;
     if (name.empty()) {
-        auto report = [&err](const records::Result& failed) {
+        const auto operators = store::operatorsOnFile(files);
+        if (!operators) {
+            const auto& failed = operators.result();
             err << "nr4: " << ui::messageLine(recordMessage(failed.message(), failed.failure().values)) << "\n";
-        };
-        const auto count = users.count();
-        if (!count) {
-            report(count.result());
-        } else if (*count == 1) {
-            records::Result read = users.set(0);
-            if (read)
-                read = users.next();
-            if (read)
-                chosen = users.record().number("AUTOINC");
-            else
-                report(read);
+        } else if (operators->only) {
+            chosen = operators->only;
         } else {
-            err << "nr4: name the operator with --operator (" << *count << " operators on file)\n";
+            err << "nr4: name the operator with --operator (" << operators->count << " operators on file)\n";
         }
     } else {
         users.record().setText("USERNAME", name);

@@ -4,6 +4,7 @@
 #include "platform/ui/message.h"
 #include "shell/globals.h"
 #include "store/file_set.h"
+#include "store/operator_rules.h"
 
 #include <filesystem>
 #include <iosfwd>
@@ -43,12 +44,8 @@ void applyLanguage(GlobalValues& values);
 // "Data Dir = /data" / "Répertoire = /data": the status bar's third zone.
 std::string dataDirectoryStatus(const GlobalValues& values);
 
-struct OperatorsOnFile {
-    std::int64_t count = 0;
-    std::optional<std::int64_t> only;  // the id of the only operator; none when there are none or several
-};
 // Counts the operators on file, or tells why the operator file cannot be read.
-records::ValueOr<OperatorsOnFile> operatorsOnFile(const store::FileNames& names);
+records::ValueOr<store::OperatorsOnFile> operatorsOnFile(const store::FileNames& names);
 // The operator a command runs as: the one named, else the only one on file.
 // Nothing, with the reason on err, when there is no such operator or the
 // operator file cannot be read.
