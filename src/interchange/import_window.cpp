@@ -124,6 +124,33 @@ std::string failureText(const records::Result& failure, Language language)
                                      {{"Value", "Message " + std::to_string(failure.message())}});
 }
 
+// The row of the file to read: its entry, and Browse choosing a file of the
+// filter's kind into it; chosen runs after a file was chosen.
+QLineEdit* addFileRow(QWidget* window, QVBoxLayout* layout, Language language, const Text& filter,
+                      const std::function<void()>& chosen)
+{
+    auto* row = new QHBoxLayout;
+    auto* label = new QLabel(q(fileLabel, language), window);
+    auto* file = new QLineEdit(window);
+    file->setObjectName("file");
+    label->setBuddy(file);
+    auto* browse = new QPushButton(q(browseText, language), window);
+    row->addWidget(label);
+    row->addWidget(file, 1);
+    row->addWidget(browse);
+    layout->addLayout(row);
+    QObject::connect(browse, &QPushButton::clicked, window, [window, file, language, &filter, chosen] {
+        const QString name
+            = QFileDialog::getOpenFileName(window, window->windowTitle(), file->text(), q(filter, language));
+        if (name.isEmpty())
+            return;
+        file->setText(name);
+        if (chosen)
+            chosen();
+    });
+    return file;
+}
+
 }  // namespace
 
 ProblemsDialog::ProblemsDialog(const ProblemList& problems, bool errors, bool byElement, Language language,
@@ -212,16 +239,7 @@ ImportRecipientsWindow::ImportRecipientsWindow(shell::DesktopContext& ctx, std::
     setWindowTitle(q(recipientsTitle, m_language) + " - " + q(ctx.globals.get().currentPayerName));
     setObjectName("importRecipients");
     auto* layout = new QVBoxLayout(this);
-    auto* fileRow = new QHBoxLayout;
-    auto* label = new QLabel(q(fileLabel, m_language), this);
-    m_file = new QLineEdit(this);
-    m_file->setObjectName("file");
-    label->setBuddy(m_file);
-    auto* browse = new QPushButton(q(browseText, m_language), this);
-    fileRow->addWidget(label);
-    fileRow->addWidget(m_file, 1);
-    fileRow->addWidget(browse);
-    layout->addLayout(fileRow);
+    m_file = addFileRow(this, layout, m_language, csvFilter, [this] { loadFile(); });
     m_status = new QLabel(q(previewText, m_language), this);
     layout->addWidget(m_status);
     m_preview = new QTableWidget(0, 0, this);
@@ -239,14 +257,6 @@ ImportRecipientsWindow::ImportRecipientsWindow(shell::DesktopContext& ctx, std::
     buttons->addWidget(close);
     addHelp(this, buttons, m_language, ctx.showHelp, recipientsHelp);
     layout->addLayout(buttons);
-    connect(browse, &QPushButton::clicked, this, [this] {
-        const QString chosen
-            = QFileDialog::getOpenFileName(this, windowTitle(), m_file->text(), q(csvFilter, m_language));
-        if (!chosen.isEmpty()) {
-            m_file->setText(chosen);
-            loadFile();
-        }
-    });
     connect(m_file, &QLineEdit::editingFinished, this, [this] { loadFile(); });
     connect(m_import, &QPushButton::clicked, this, &ImportRecipientsWindow::runImport);
     connect(close, &QPushButton::clicked, this, [this] { qt::closeDocument(this); });
@@ -347,16 +357,7 @@ ImportXmlWindow::ImportXmlWindow(shell::DesktopContext& ctx, QWidget* parent)
     setWindowTitle(q(xmlTitle, m_language));
     setObjectName("importXml");
     auto* layout = new QVBoxLayout(this);
-    auto* fileRow = new QHBoxLayout;
-    auto* label = new QLabel(q(fileLabel, m_language), this);
-    m_file = new QLineEdit(this);
-    m_file->setObjectName("file");
-    label->setBuddy(m_file);
-    auto* browse = new QPushButton(q(browseText, m_language), this);
-    fileRow->addWidget(label);
-    fileRow->addWidget(m_file, 1);
-    fileRow->addWidget(browse);
-    layout->addLayout(fileRow);
+    m_file = addFileRow(this, layout, m_language, xmlFilter, {});
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     m_import = new QPushButton(q(importText, m_language), this);
@@ -366,12 +367,6 @@ ImportXmlWindow::ImportXmlWindow(shell::DesktopContext& ctx, QWidget* parent)
     buttons->addWidget(close);
     addHelp(this, buttons, m_language, ctx.showHelp, xmlHelp);
     layout->addLayout(buttons);
-    connect(browse, &QPushButton::clicked, this, [this] {
-        const QString chosen
-            = QFileDialog::getOpenFileName(this, windowTitle(), m_file->text(), q(xmlFilter, m_language));
-        if (!chosen.isEmpty())
-            m_file->setText(chosen);
-    });
     connect(m_import, &QPushButton::clicked, this, &ImportXmlWindow::runImport);
     connect(close, &QPushButton::clicked, this, [this] { qt::closeDocument(this); });
     setMinimumSize(560, 110);
