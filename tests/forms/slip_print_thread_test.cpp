@@ -3,6 +3,7 @@
 #include "platform/qt/pdf_file.h"
 #include "platform/qt/qt_ui.h"
 #include "printed_forms_fixture.h"
+#include "support/pdf_tools.h"
 
 #include <QApplication>
 #include <QProgressDialog>
@@ -102,13 +103,7 @@ protected:
 
 std::string pdfText(const std::filesystem::path& file)
 {
-    std::string out;
-    const std::string command = "pdftotext '" + file.string() + "' - 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    char buffer[4096];
-    while (pipe && !feof(pipe.get()))
-        out.append(buffer, fread(buffer, 1, sizeof buffer, pipe.get()));
-    return out;
+    return nr4::testing::commandOutput("pdftotext '" + file.string() + "' - 2>/dev/null");
 }
 
 TEST_F(SlipPrintThreadTest, SlipsPrintToAPdfFromTheWorkerThreadAndThePreviewOpensOnTheGuiThread)
@@ -119,7 +114,7 @@ TEST_F(SlipPrintThreadTest, SlipsPrintToAPdfFromTheWorkerThreadAndThePreviewOpen
     EXPECT_EQ(output.pagesOffGui, 6) << "one recipient copy page each, made on the worker thread";
     EXPECT_EQ(output.pagesOnGui, 0);
     ASSERT_TRUE(std::filesystem::exists(output.pdf));
-    if (system("pdftotext -v > /dev/null 2>&1") == 0) {
+    if (nr4::testing::havePdfTools()) {
         const auto text = pdfText(output.pdf);
         EXPECT_NE(text.find("Côté 5"), std::string::npos) << text;
         EXPECT_NE(text.find("Érable Fiducie"), std::string::npos);

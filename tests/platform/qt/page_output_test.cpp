@@ -2,6 +2,7 @@
 #include "platform/qt/pdf_file.h"
 #include "platform/qt/preview_window.h"
 #include "platform/report/report_writer.h"
+#include "support/pdf_tools.h"
 #include "support/temp_dir.h"
 
 #include <QFontInfo>
@@ -22,19 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // What a real PDF tool reads from the file.
-std::string run(const std::string& command)
-{
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe)
-        return out;
-    std::array<char, 4096> buffer{};
-    while (auto n = fread(buffer.data(), 1, buffer.size(), pipe.get()))
-        out.append(buffer.data(), n);
-    return out;
-}
-
-bool havePoppler() { return system("pdfinfo -v > /dev/null 2>&1") == 0; }
+std::string run(const std::string& command) { return nr4::testing::commandOutput(command); }
+bool havePoppler() { return nr4::testing::havePdfTools(); }
 
 report::Page slipLikePage(const std::string& name)
 {

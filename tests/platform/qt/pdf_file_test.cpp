@@ -1,5 +1,6 @@
 #include "platform/qt/page_renderer.h"
 #include "platform/qt/pdf_file.h"
+#include "support/pdf_tools.h"
 #include "support/temp_dir.h"
 
 #include <QPageSize>
@@ -28,19 +29,9 @@ namespace {
 namespace fs = std::filesystem;
 using report::Align;
 
-std::string run(const std::string& command)
-{
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe)
-        return out;
-    std::array<char, 4096> buffer{};
-    while (auto n = fread(buffer.data(), 1, buffer.size(), pipe.get()))
-        out.append(buffer.data(), n);
-    return out;
-}
-
-bool havePoppler() { return system("pdftotext -v > /dev/null 2>&1") == 0; }
+// What a real PDF tool reads from the file.
+std::string run(const std::string& command) { return nr4::testing::commandOutput(command); }
+bool havePoppler() { return nr4::testing::havePdfTools(); }
 
 // A slip-like page: the form, texts left, right and centred, one cut at its
 // width, accents of Windows-1252, a box and a line.
