@@ -4,10 +4,12 @@
 #include "filing/work_file_writer.h"
 #include "platform/text/windows1252.h"
 #include "store/payer_rules.h"
+#include "store/recipient_file.h"
 #include "store/recipient_rules.h"
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 #include <system_error>
@@ -155,6 +157,8 @@ private:
     const CheckRun& m_run;
     const Record& m_transmitter;
     store::FileSet& m_files;
+    store::ProvinceCodes m_codes;
+    std::optional<store::RecipientRules> m_rules;
     std::vector<Problem> m_problems;
     std::int64_t m_payerId = 0;
     std::int64_t m_recipientId = 0;
@@ -170,7 +174,7 @@ private:
 void Checker::address(std::string_view country, std::string_view province, std::string_view postalCode)
 {
     std::vector<store::Finding> found;
-    store::checkAddress(country, province, postalCode, -1, -1, found);
+    store::checkAddress(m_codes, country, province, postalCode, -1, -1, found);
     report(found);
 }
 
@@ -308,7 +312,7 @@ bool Checker::payer(const Record& p, Result& failure)
     }
 
     auto& recipients = m_files.file(FileId::Recipient);
-    const store::RecipientRules rules(recipients.def());
+    const auto& rules = *m_rules;
     for (int i = 0; i < 4; ++i)
         m_amountFields[i] = recipients.def().requiredFieldIndex(boxes[i].field);
     // Only the fields checked are read; the others stay blank until the reads are whole again.
@@ -367,6 +371,19 @@ std::vector<Problem> Checker::run(Result& failure)
     const auto country = transmitterCountryCode(m_files, m_transmitter.number("PDL_COUNTRY"), failure);
     if (!country)
         return m_problems;
+    // Without its lists of provinces and states no address could be checked.
+    if (auto r = m_files.open(FileId::Lookup); !r) {
+        failure = r;
+        return m_problems;
+    }
+    auto codes = store::readProvinceCodes(m_files.file(FileId::Lookup));
+    m_files.close(FileId::Lookup);
+    if (!codes) {
+        failure = codes.result();
+        return m_problems;
+    }
+    m_codes = std::move(*codes);
+    m_rules.emplace(store::recipientDef(), m_codes);
     transmitter(*country);
 
     if (auto r = m_files.open(FileId::Users); !r) {

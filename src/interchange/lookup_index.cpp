@@ -32,10 +32,14 @@ records::Result LookupIndex::load(records::Owner& owner, const std::filesystem::
             CodeRow row{rec.number(id), std::string(text::trimRight(rec.text(code)))};
             m_codes.emplace(std::to_string(rec.number(topic)) + "|" + upperAscii(row.code), row);
             m_descriptions.emplace(std::to_string(rec.number(topic)) + "|" + foldHeading(rec.text(desc)), row);
+            if (name == store::englishLookupFileName)
+                m_provinces.add(rec.number(topic), row.code);
         }
         file.pause();
         if (r.status() != records::Status::EndOfFile)
             return r;
+        if (name == store::englishLookupFileName && !m_provinces.complete())
+            return store::incompleteProvinceCodes(file.displayName());
     }
     return records::Result::success();
 }

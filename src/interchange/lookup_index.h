@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/records/result.h"
+#include "store/lookup_file.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -25,7 +26,8 @@ struct CodeRow {
 class LookupIndex {
 public:
     // Reads "English.TPS" and "French.TPS" of the start-up directory; a file
-    // that cannot be opened is the failure returned (no value could be matched).
+    // that cannot be opened, or one without provinces and states, is the
+    // failure returned (no value could be matched or address checked).
     records::Result load(records::Owner& owner, const std::filesystem::path& programDir);
 
     // The row of a topic whose code is value (letter case aside) or whose
@@ -33,11 +35,14 @@ public:
     std::optional<CodeRow> match(std::int64_t topic, std::string_view value) const;
     std::optional<CodeRow> byCode(std::int64_t topic, std::string_view code) const;
     bool loaded() const { return !m_codes.empty(); }
+    // Provinces and states of the English file, for the address rules.
+    const store::ProvinceCodes& provinceCodes() const { return m_provinces; }
 
 private:
     // Keyed by topic and text: "1|USA".
     std::unordered_map<std::string, CodeRow> m_codes;
     std::unordered_map<std::string, CodeRow> m_descriptions;
+    store::ProvinceCodes m_provinces;
 };
 
 // Upper case of the ASCII letters; other characters as they are.

@@ -195,7 +195,7 @@ public:
         , m_headings(headings)
         , m_mapping(std::move(mapping))
         , m_onFile(std::move(onFile))
-        , m_rules(store::recipientDef())
+        , m_rules(store::recipientDef(), lookup.provinceCodes())
     {
         const auto& def = store::recipientDef();
         for (const auto& m : m_mapping)

@@ -252,6 +252,7 @@ private:
     ui::Progress* m_progress;
     XmlImportOutcome m_outcome;
     LookupIndex m_lookup;
+    std::optional<store::RecipientRules> m_rules;  // once the lookup rows are read
     Record m_recipient;
     std::vector<ReturnPlan> m_plans;
     std::set<std::string> m_unknown;
@@ -567,9 +568,10 @@ void Reader::slip(const Section& s)
             plan.account = s.get("nr_acct_nbr");
         // The tax authority's rules on a slip, as the check before filing holds them.
         if (ok && e.number("PRINT_NR") != 0) {
-            static const store::RecipientRules rules(store::recipientDef());
+            if (!m_rules)
+                m_rules.emplace(store::recipientDef(), m_lookup.provinceCodes());
             std::vector<store::Finding> findings;
-            rules.check(e, findings);
+            m_rules->check(e, findings);
             for (const auto& f : findings)
                 problem(f.warning ? Severity::Warning : Severity::Error, s.line, "NR4Slip",
                         f.field >= 0 ? std::string(e.text(f.field)) : std::string(), Text{f.what.en, f.what.fr},

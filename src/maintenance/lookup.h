@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/records/record_file.h"
+#include "store/lookup_file.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,27 +14,8 @@
 // leaves the row read (or the values looked for) in its record buffer.
 namespace nr4::maintenance {
 
-// The topics (code lists) of the Lookup file.
-namespace topic {
-inline constexpr std::int64_t country = 1;  // G:PDL_Country
-inline constexpr std::int64_t canadianProvince = 2;
-inline constexpr std::int64_t usState = 3;
-inline constexpr std::int64_t provState = 4;  // G:PDL_ProvState, with "ZZ"
-inline constexpr std::int64_t currency = 6;  // G:PDL_Currency
-inline constexpr std::int64_t language = 7;
-inline constexpr std::int64_t reportCode = 8;
-inline constexpr std::int64_t summaryType = 9;
-inline constexpr std::int64_t filingMethod = 10;
-inline constexpr std::int64_t dataType = 14;
-inline constexpr std::int64_t fedTransmitterType = 15;
-inline constexpr std::int64_t queTransmitterType = 16;
-inline constexpr std::int64_t queSlipSource = 17;
-inline constexpr std::int64_t incomeNR4 = 25;  // G:PDL_IncomeNR4
-inline constexpr std::int64_t exemptionCode = 26;
-}  // namespace topic
-
-// The province code of an address outside Canada and the United States.
-inline constexpr std::string_view outsideCode = "ZZ";
+namespace topic = store::topic;
+using store::outsideCode;
 
 struct LookupRow {
     std::int64_t id = 0;

@@ -89,6 +89,9 @@ constexpr MessageEntry kEntries[] = {
     // A value another program wrote into a record file that its field cannot hold.
     {111, MessageKind::Notice, "Stored Value Error",
      "Record %Record of file %File holds in %Field a value that does not fit it: %Message.|It is not used."},
+    // A lookup file that another program cut short: addresses cannot be checked.
+    {112, MessageKind::Notice, "Lookup File Error",
+     "The lookup file %File lists no provinces of Canada or no states of the United States, so addresses cannot be checked.|Install the program again to restore the file."},
 };
 
 }  // namespace

@@ -101,6 +101,8 @@ constexpr MessageEntry kEntries[] = {
      "Le montant de %Field ne peut pas être négatif : le sommaire NR4 n'a pas de signe et l'administration fiscale refuse les montants négatifs."},
     {111, MessageKind::Notice, "Erreur de valeur enregistrée",
      "L'enregistrement %Record du fichier %File contient dans %Field une valeur qui ne lui convient pas : %Message.|Il n'est pas utilisé."},
+    {112, MessageKind::Notice, "Erreur de fichier de consultation",
+     "Le fichier de consultation %File ne contient aucune province du Canada ou aucun État des États-Unis : les adresses ne peuvent être vérifiées.|Installez de nouveau le programme pour rétablir le fichier."},
 };
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "platform/text/windows1252.h"
 
 #include <algorithm>
-#include <array>
 #include <string_view>
 #include <utility>
 
@@ -54,19 +53,6 @@ constexpr Bilingual postalCodeText{"A Canadian postal code has the form A9A 9A9 
 constexpr Bilingual line2OnlyText{"Income on line 2 and none on line 1.", "Revenu à la ligne 2 et aucun à la ligne 1."};
 constexpr Bilingual noAmountText{"The recipient is marked as having a slip but has no amount.",
                                  "Le bénéficiaire est marqué comme ayant un feuillet, mais n'a aucun montant."};
-
-// Lookup topics 2 and 3.
-constexpr std::array<std::string_view, 13> canadianProvinces
-    = {"AB", "BC", "MB", "NB", "NL", "NS", "NT", "NU", "ON", "PE", "QC", "SK", "YT"};
-constexpr std::array<std::string_view, 56> unitedStatesStates
-    = {"AK", "AL", "AR", "AS", "AZ", "CA", "CO", "CT", "DC", "DE", "FL", "GA", "GU", "HI", "IA", "ID", "IL", "IN", "KS",
-       "KY", "LA", "MA", "MD", "ME", "MI", "MN", "MO", "MP", "MS", "MT", "NC", "ND", "NE", "NH", "NJ", "NM", "NV", "NY",
-       "OH", "OK", "OR", "PA", "PR", "RI", "SC", "SD", "TN", "TX", "UT", "VA", "VI", "VT", "WA", "WI", "WV", "WY"};
-
-template <std::size_t N> bool among(const std::array<std::string_view, N>& list, std::string_view code)
-{
-    return std::find(list.begin(), list.end(), code) != list.end();
-}
 
 std::string_view code3(std::string_view code)
 {
@@ -122,26 +108,24 @@ bool validCanadianPostalCode(std::string_view code)
     return true;
 }
 
-bool isCanadianProvince(std::string_view code) { return among(canadianProvinces, text::trimBlanks(code)); }
-bool isUnitedStatesState(std::string_view code) { return among(unitedStatesStates, text::trimBlanks(code)); }
-
-void checkAddress(std::string_view country, std::string_view province, std::string_view postalCode, int provinceField,
-                  int postalCodeField, std::vector<Finding>& findings)
+void checkAddress(const ProvinceCodes& codes, std::string_view country, std::string_view province,
+                  std::string_view postalCode, int provinceField, int postalCodeField, std::vector<Finding>& findings)
 {
     const std::string prov(text::trimBlanks(province));
     if (country == "CAN") {
-        if (!isCanadianProvince(prov))
+        if (!codes.canadian(prov))
             add(findings, false, provinceField, provinceLabel, provinceText, prov);
         if (!validCanadianPostalCode(postalCode))
             add(findings, false, postalCodeField, postalCodeLabel, postalCodeText,
                 std::string(text::trimBlanks(postalCode)));
-    } else if (country == "USA" && !isUnitedStatesState(prov)) {
+    } else if (country == "USA" && !codes.unitedStates(prov)) {
         add(findings, false, provinceField, provinceLabel, stateText, prov);
     }
 }
 
-RecipientRules::RecipientRules(const records::FileDef& d)
-    : m_printNr(d.requiredFieldIndex("PRINT_NR"))
+RecipientRules::RecipientRules(const records::FileDef& d, ProvinceCodes codes)
+    : m_codes(std::move(codes))
+    , m_printNr(d.requiredFieldIndex("PRINT_NR"))
     , m_autoInc(d.requiredFieldIndex("AUTOINC"))
     , m_name01(d.requiredFieldIndex("NAME_01"))
     , m_userId(d.requiredFieldIndex("USER_ID"))
@@ -189,7 +173,7 @@ void RecipientRules::check(const records::Record& e, std::vector<Finding>& findi
     else if (taxCountry == "CAN")
         add(findings, false, m_taxCountry, taxCountryField, canadaTaxCountryText);
     required(m_foreignSin, taxNumberField);
-    checkAddress(country, e.text(m_prov), e.text(m_pcode), m_prov, m_pcode, findings);
+    checkAddress(m_codes, country, e.text(m_prov), e.text(m_pcode), m_prov, m_pcode, findings);
 
     bool hasAmount[2] = {false, false};
     for (int i = 0; i < 4; ++i) {

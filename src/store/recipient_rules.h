@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/records/record.h"
+#include "store/lookup_file.h"
 
 #include <optional>
 #include <string>
@@ -38,13 +39,12 @@ struct Finding {
 
 // A Canadian postal code: A9A 9A9, with or without the blank.
 bool validCanadianPostalCode(std::string_view code);
-bool isCanadianProvince(std::string_view code);
-bool isUnitedStatesState(std::string_view code);
 
 // Province and postal code for the country code: a Canadian province and
-// postal code, a state of the United States. Fields are -1 when not known.
-void checkAddress(std::string_view country, std::string_view province, std::string_view postalCode, int provinceField,
-                  int postalCodeField, std::vector<Finding>& findings);
+// postal code, a state of the United States, as the Lookup file lists them.
+// Fields are -1 when not known.
+void checkAddress(const ProvinceCodes& codes, std::string_view country, std::string_view province,
+                  std::string_view postalCode, int provinceField, int postalCodeField, std::vector<Finding>& findings);
 
 // Name lines 1 and 2 as the persons make them for types '1' and '2' (surname,
 // a comma and a blank, given name, a blank, initial; a line of fewer than two
@@ -54,7 +54,7 @@ std::optional<std::pair<std::string, std::string>> recipientNameLines(const reco
 // The recipient fields the rules read, resolved once per layout.
 class RecipientRules {
 public:
-    explicit RecipientRules(const records::FileDef& def);
+    RecipientRules(const records::FileDef& def, ProvinceCodes codes);
     // Every field read, for reads that load only these.
     std::vector<int> fieldsRead() const;
     // Rules of a recipient that has a slip: type, names, countries, tax
@@ -65,6 +65,7 @@ public:
     int autoInc() const { return m_autoInc; }
 
 private:
+    ProvinceCodes m_codes;
     int m_printNr, m_autoInc, m_name01, m_userId, m_rcptType, m_surname1, m_surname2, m_country, m_taxCountry,
         m_foreignSin, m_prov, m_pcode;
     int m_amount[4];

@@ -10,6 +10,7 @@
 #include "shell/main_window.h"
 #include "shell/startup.h"
 #include "store/file_set.h"
+#include "support/lookup_files.h"
 #include "support/temp_dir.h"
 
 #include <QAbstractButton>
@@ -46,8 +47,7 @@ class Desktop {
 public:
     explicit Desktop(Language language)
     {
-        for (const char* name : {"English.TPS", "French.TPS"})
-            std::filesystem::copy_file(std::filesystem::path(NR4_LOOKUP_DIR) / name, startup / name);
+        nr4::testing::copyLookupFiles(startup.path());
         const auto demo = demo::writeDemoData(startup.path(), 3, 12);
         EXPECT_TRUE(demo.ok) << demo.error;
         settings::IniFile(settings / "Kestrin.ini")

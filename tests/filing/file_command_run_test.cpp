@@ -6,6 +6,7 @@
 #include "shell/startup.h"
 #include "store/file_set.h"
 #include "store/payer_rules.h"
+#include "support/lookup_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,11 @@ protected:
     testing::TempDir startup;
     testing::TempDir settings;
 
-    void SetUp() override { ASSERT_TRUE(demo::writeDemoData(startup.path(), 6, 80).ok); }
+    void SetUp() override
+    {
+        nr4::testing::copyLookupFiles(startup.path());
+        ASSERT_TRUE(demo::writeDemoData(startup.path(), 6, 80).ok);
+    }
 
     int run(std::vector<std::string> args, std::string& out, std::string& err)
     {

@@ -152,6 +152,40 @@ TEST_F(FilingCheck, EachRuleFindsItsProblem)
     }
 }
 
+// Provinces and states are the lookup file's: a row it adds is taken, and a
+// file without its lists stops the check rather than fault every address.
+TEST_F(FilingCheck, ProvincesAndStatesComeFromTheLookupFile)
+{
+    const auto lookupFile = startup / "English.TPS";
+    const auto sql = [&](const char* statement) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(lookupFile.c_str(), &db), SQLITE_OK);
+        records::registerKeyCollation(db);
+        ASSERT_EQ(sqlite3_exec(db, statement, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    };
+    const auto id = cleanPayer({}, {{"COUNTRY_CODE", "CAN"}, {"PROV", "XT"}, {"PCODE", "X0A 1H0"}});
+    checkRun.payerIds = {id};
+    auto problems = check();
+    ASSERT_EQ(problems.size(), 1u) << describe(problems);
+    EXPECT_EQ(problems[0].text(Language::English), "\"XT\" is not a province or territory of Canada.");
+
+    sql("INSERT INTO data (AUTOINC, TOPIC, ABBREVIATION, DESC) VALUES (9001, 2, 'XT', 'New Territory')");
+    problems = check();
+    EXPECT_TRUE(problems.empty()) << "a province the lookup file lists: " << describe(problems);
+
+    sql("DELETE FROM data WHERE TOPIC = 3");
+    auto checked = checkBeforeFiling(checkRun, transmitter, *files);
+    ASSERT_FALSE(checked.ok());
+    EXPECT_EQ(checked.result().message(), 112);
+    EXPECT_NE(checked.result().value("File").find("English.TPS"), std::string::npos);
+
+    fs::remove(lookupFile);
+    checked = checkBeforeFiling(checkRun, transmitter, *files);
+    ASSERT_FALSE(checked.ok()) << "no lookup file";
+    EXPECT_EQ(checked.result().status(), records::Status::FileMissing);
+}
+
 TEST_F(FilingCheck, AProblemNamesItsPayerAndRecipientInBothLanguages)
 {
     const auto id = cleanPayer({{"SLIPNAME_01", "Maple Ltd"}, {"USER_ID", "MAPLE"}},

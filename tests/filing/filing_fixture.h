@@ -6,6 +6,7 @@
 #include "platform/ui/scripted_ui.h"
 #include "store/file_set.h"
 #include "store/transmitter_file.h"
+#include "support/lookup_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,7 @@ protected:
 
     FilingFixture()
     {
+        nr4::testing::copyLookupFiles(startup.path(), false);
         names.programDir = startup.path();
         names.fileParent = store::payerFilePath(data.path().string());
         names.fileChild = store::recipientFilePath(data.path().string());

@@ -329,6 +329,7 @@ TEST_F(WorkFileWriter, KindOfReturnOnTheSlipsAndTheTransmitterRecord)
 
 TEST_F(WorkFileWriter, TransmitterRecordRules)
 {
+    std::filesystem::remove(startup / "English.TPS");
     transmitter.setNumber("PDL_COUNTRY", 1);
     ASSERT_TRUE(make().completed()) << shownTexts();
     EXPECT_EQ(workRecords().at(0).substr(169, 3), "CAN") << "no lookup file";

@@ -1,8 +1,11 @@
 #include "interchange/csv_reader.h"
+#include "platform/records/collation.h"
 
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 namespace nr4::interchange {
 namespace {
@@ -268,6 +271,25 @@ TEST_F(RecipientImport, EachBadValueIsAProblemOnItsRowNeverCutOrChanged)
     EXPECT_EQ(binary.end, ImportEnd::Refused);
     EXPECT_EQ(binary.problems.items.at(0).what.en,
               std::string_view("The file is not text: it holds bytes no spreadsheet writes in a CSV file."));
+}
+
+// Addresses are held against the lookup file's provinces and states; a file
+// that lost them fails the import with the file named, and stores nothing.
+TEST_F(RecipientImport, ALookupFileWithoutProvincesFailsTheImport)
+{
+    const std::string csv
+        = "Surname,Country,Province,Postal code,Tax country,Tax identification number,16 Gross income\n"
+          "Roy,CAN,ON,K1A 0B1,GBR,1,10\n";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((startup / "English.TPS").c_str(), &db), SQLITE_OK);
+    records::registerKeyCollation(db);
+    ASSERT_EQ(sqlite3_exec(db, "DELETE FROM data WHERE TOPIC = 2", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    const auto outcome = import(csv);
+    EXPECT_EQ(outcome.end, ImportEnd::Failed);
+    EXPECT_EQ(outcome.failure.message(), 112);
+    EXPECT_NE(outcome.failure.value("File").find("English.TPS"), std::string::npos);
+    EXPECT_TRUE(recipientsOf(payer).empty());
 }
 
 TEST_F(RecipientImport, AnIdentifierOnFileIsADuplicateUnlessAskedToChangeIt)

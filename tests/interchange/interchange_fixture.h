@@ -2,6 +2,7 @@
 
 #include "platform/records/record_file.h"
 #include "store/file_set.h"
+#include "support/lookup_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +25,7 @@ protected:
 
     InterchangeFixture()
     {
-        for (const char* name : {"English.TPS", "French.TPS"})
-            std::filesystem::copy_file(std::filesystem::path(NR4_LOOKUP_DIR) / name, startup / name);
+        nr4::testing::copyLookupFiles(startup.path());
         names.programDir = startup.path();
         names.fileParent = store::payerFilePath(startup.path().string());
         names.fileChild = store::recipientFilePath(startup.path().string());

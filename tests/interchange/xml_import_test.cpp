@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/ui.h"
+#include "support/lookup_files.h"
 
 #include <sstream>
 
@@ -56,8 +57,7 @@ protected:
 TEST_F(XmlImport, TheDemonstrationReturnReadBackFilesTheSameBytes)
 {
     nr4::testing::TempDir demo;
-    for (const char* name : {"English.TPS", "French.TPS"})
-        fs::copy_file(fs::path(NR4_LOOKUP_DIR) / name, demo / name);
+    nr4::testing::copyLookupFiles(demo.path());
     ASSERT_TRUE(demo::writeDemoData(demo.path(), 8, 150).ok);
     std::string out, err;
     // Each directory with settings of its own, which remember the data directory.
@@ -197,6 +197,7 @@ private:
 TEST_F(XmlImport, CancelWhileStoringStoresNothing)
 {
     nr4::testing::TempDir demo;
+    nr4::testing::copyLookupFiles(demo.path());
     ASSERT_TRUE(demo::writeDemoData(demo.path(), 4, 600).ok);
     nr4::testing::TempDir demoSettings;
     std::string out, err;

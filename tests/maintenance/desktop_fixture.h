@@ -6,6 +6,7 @@
 #include "platform/ui/scripted_ui.h"
 #include "shell/globals.h"
 #include "shell/qt_desktop.h"
+#include "support/lookup_files.h"
 #include "support/temp_dir.h"
 
 #include <QPointer>
@@ -50,16 +51,7 @@ protected:
     }
 
     // Both lookup files; without them a window finds no lookup file at all.
-    void copyLookupFiles(bool french = true)
-    {
-        for (const char* name : {"English.TPS", "French.TPS"}) {
-            if (!french && std::string(name) == "French.TPS")
-                continue;
-            const auto built = std::filesystem::path(NR4_LOOKUP_DIR) / name;
-            ASSERT_TRUE(std::filesystem::exists(built)) << built;
-            std::filesystem::copy_file(built, startup / name);
-        }
-    }
+    void copyLookupFiles(bool french = true) { nr4::testing::copyLookupFiles(startup.path(), french); }
 
     // The language switch as the frame does it: the lookup file follows.
     void setFrench(bool french)

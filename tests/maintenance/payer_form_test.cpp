@@ -8,6 +8,7 @@
 #include "store/file_set.h"
 #include "store/lookup_file.h"
 #include "store/payer_file.h"
+#include "support/lookup_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -75,8 +76,7 @@ protected:
 
     void SetUp() override
     {
-        for (const char* name : {"English.TPS", "French.TPS"})
-            fs::copy_file(fs::path(NR4_LOOKUP_DIR) / name, dir / name);
+        nr4::testing::copyLookupFiles(dir.path());
         globals.update([this](shell::GlobalValues& g) {
             g.programDir = dir.path();
             g.dataPath = dir.path().string() + "/";
@@ -557,7 +557,7 @@ TEST_F(PayerFormTest, TheDropDownsComeFromTheirTopicsAndMapPositionsToStoredCode
 TEST(PayerList, TheAddressBlockClosesUpBlankLinesAndNamesTheCountryOutsideCanadaAndTheUnitedStates)
 {
     nr4::testing::TempDir dir;
-    fs::copy_file(fs::path(NR4_LOOKUP_DIR) / "English.TPS", dir / "English.TPS");
+    nr4::testing::copyLookupFiles(dir.path(), false);
     records::Owner owner;
     records::RecordFile lookup(owner, store::lookupDef());
     lookup.setPath(dir / "English.TPS");

@@ -5,6 +5,7 @@
 #include "platform/qt/lookup_entry_widget.h"
 #include "platform/ui/scripted_ui.h"
 #include "store/file_set.h"
+#include "support/lookup_files.h"
 #include "support/temp_dir.h"
 
 #include <QApplication>
@@ -60,8 +61,7 @@ protected:
 
     void SetUp() override
     {
-        for (const char* name : {"English.TPS", "French.TPS"})
-            fs::copy_file(fs::path(NR4_LOOKUP_DIR) / name, dir / name);
+        nr4::testing::copyLookupFiles(dir.path());
         globals.update([this](shell::GlobalValues& g) {
             g.programDir = dir.path();
             g.dataPath = dir.path().string() + "/";
