@@ -8,6 +8,7 @@
 #include "maintenance/browse_recipients_window.h"
 #include "maintenance/qt_settings_windows.h"
 #include "platform/qt/qt_ui.h"
+#include "reports/qt_reports.h"
 #include "shell/data_directory_window.h"
 #include "shell/help_viewer_window.h"
 #include "shell/info_windows_window.h"
@@ -28,6 +29,7 @@ void registerWindows(shell::WindowRegistry& registry)
     maintenance::registerLookupAndSettingsWindows(registry);
     filing::registerReturnWindows(registry);
     forms::registerPrintedFormsWindows(registry);
+    reports::registerReportWindows(registry);
     interchange::registerInterchangeWindows(registry);
     transfer::registerTransferWindows(registry);
     shell::registerInfoWindows(registry);

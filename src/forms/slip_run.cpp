@@ -219,7 +219,7 @@ ReportRunResult runReport(
         work(sink, progress, pass);
     });
     run.pages = pass.pages;
-    if (end == ui::JobEnd::Cancelled || pass.cancelled) {
+    if ((end == ui::JobEnd::Cancelled && !pass.keepAfterCancel) || pass.cancelled) {
         run.result = 2;
         return run;
     }

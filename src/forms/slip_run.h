@@ -103,6 +103,8 @@ class ReportProgress;
 struct ReportPass {
     records::Result failure;
     bool cancelled = false;
+    // Cancel was pressed and the user then chose to go on, or to keep the pages made so far.
+    bool keepAfterCancel = false;
     bool sinkFailed = false;
     int pages = 0;
 };

@@ -1,0 +1,309 @@
+#include "reports/list_report.h"
+
+#include "platform/records/record.h"
+#include "platform/text/date.h"
+#include "platform/text/decimal.h"
+#include "platform/text/windows1252.h"
+#include "platform/ui/ui.h"
+#include "shell/texts.h"
+#include "store/file_set.h"
+
+#include <chrono>
+#include <ctime>
+
+namespace nr4::reports {
+namespace {
+
+using records::Record;
+using records::Result;
+using records::Status;
+using report::Align;
+using report::Band;
+using shell::Text;
+using store::FileId;
+
+constexpr Text timeCaption{"Time:", "Heure:"};
+constexpr Text pageCaption{"Page %Page"};
+constexpr Text taxYearCaption{"Tax year - ", "Année d'imposition - "};
+constexpr Text dataOriginal{"Data Type - Original", "Données - Original"};
+constexpr Text dataAmended{"Data Type - Amended", "Données - Modifié"};
+constexpr Text dataCancelled{"Data Type - Cancelled", "Données - Annulé"};
+
+constexpr int topMargin = 300;
+constexpr int leftMargin = 250;
+constexpr int footerY = 10300;
+constexpr int lineStep = 160;
+constexpr int headingStep = 140;
+
+report::ReportLayout listLayout()
+{
+    report::ReportLayout layout;
+    layout.detailWidth = reportWidth;
+    layout.detailHeight = footerY - 50;
+    layout.offsetX = leftMargin;
+    layout.offsetY = topMargin;
+    return layout;
+}
+
+std::string twoDigits(long value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+
+}  // namespace
+
+const report::Font lineFont{"Arial", 8, false};
+const report::Font boldFont{"Arial", 8, true};
+const report::Font titleFont{"Arial", 12, true};
+
+ReportStamp reportStamp(long yyyymmdd, long secondsOfDay, Language language)
+{
+    if (secondsOfDay < 0) {
+        const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+        std::tm local{};
+        localtime_r(&now, &local);
+        secondsOfDay = local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec;
+    }
+    ReportStamp stamp;
+    stamp.date = text::dateInWords(yyyymmdd ? yyyymmdd : text::today(), language == Language::French);
+    stamp.time = twoDigits(secondsOfDay / 3600) + ":" + twoDigits(secondsOfDay / 60 % 60) + ":"
+        + twoDigits(secondsOfDay % 60);
+    return stamp;
+}
+
+ListReport::ListReport(const ListReportSetup& setup)
+    : m_writer(m_kept, listLayout())
+{
+    auto& header = m_writer.header();
+    header.addText("Title", 0, 0, reportWidth, Align::Center, titleFont).text = setup.title;
+    header.addText("DateCaption", 0, 0, 500, Align::Left, boldFont).text = "Date:";
+    header.addText("Date", 550, 0, 1400, Align::Left, lineFont).text = setup.stamp.date;
+    header.addText("TimeCaption", 0, lineStep, 500, Align::Left, boldFont).text = timeCaption.in(setup.language);
+    header.addText("Time", 550, lineStep, 1400, Align::Left, lineFont).text = setup.stamp.time;
+    int y = 2 * lineStep + 40;
+    for (int i = 0; i < setup.subtitles; ++i, y += lineStep)
+        header.addText("Subtitle" + std::to_string(i), 0, y, reportWidth, Align::Center, boldFont);
+    const int top = y + 40;
+    bool twoLines = false;
+    for (const auto& h : setup.headings) {
+        const auto& font = h.bold ? boldFont : lineFont;
+        header.addText("Heading", h.x, top + 40, h.width, h.align, font).text = h.line1;
+        if (!h.line2.empty()) {
+            header.addText("Heading", h.x, top + 40 + headingStep, h.width, h.align, font).text = h.line2;
+            twoLines = true;
+        }
+    }
+    const int bottom = top + 40 + (twoLines ? 2 : 1) * headingStep + 20;
+    header.addLine({0, top, reportWidth, top, 10});
+    header.addLine({0, bottom, reportWidth, bottom, 10});
+    header = [&] {
+        Band sized(bottom + 40);
+        for (const auto& c : header.controls())
+            std::visit(
+                [&](const auto& item) {
+                    using T = std::decay_t<decltype(item)>;
+                    if constexpr (std::is_same_v<T, report::TextItem>)
+                        sized.addText(item.name, item.x, item.y, item.width, item.align, item.font).text = item.text;
+                    else if constexpr (std::is_same_v<T, report::LineItem>)
+                        sized.addLine(item);
+                },
+                c.item);
+        return sized;
+    }();
+    m_writer.footer().addText("Page", 0, 0, reportWidth, Align::Center, lineFont).text = pageCaption.in(setup.language);
+    m_writer.setFooterAt(0, footerY);
+}
+
+void ListReport::setSubtitle(int line, const std::string& text)
+{
+    m_writer.header().setText("Subtitle" + std::to_string(line), text);
+}
+
+bool ListReport::print(const Band& band, bool shaded)
+{
+    if (!shaded)
+        return m_writer.print(band);
+    // The bar lies under the band's texts.
+    Band onBar(band.height(), band.width());
+    onBar.addBox({0, 0, band.width() > 0 ? band.width() : reportWidth, band.height(), greenBarColour});
+    for (const auto& c : band.controls()) {
+        if (!c.visible)
+            continue;
+        std::visit(
+            [&](const auto& item) {
+                using T = std::decay_t<decltype(item)>;
+                if constexpr (std::is_same_v<T, report::TextItem>)
+                    onBar.addText(item.name, item.x, item.y, item.width, item.align, item.font).text = item.text;
+                else if constexpr (std::is_same_v<T, report::ImageItem>)
+                    onBar.addImage(item.name, item.resource, item.x, item.y, item.width, item.height);
+                else if constexpr (std::is_same_v<T, report::BoxItem>)
+                    onBar.addBox(item);
+                else
+                    onBar.addLine(item);
+            },
+            c.item);
+    }
+    return m_writer.print(onBar);
+}
+
+report::Document ListReport::finish(int copies)
+{
+    m_writer.finish();
+    auto document = m_kept.take();
+    if (document.pages.empty())
+        return document;
+    // The printers of the Output port do not print copies themselves: the
+    // page list is repeated for each copy.
+    report::assignPageOfPages(document);
+    report::handleCopies(document, copies);
+    return document;
+}
+
+Band lineBand(int height) { return Band(height, reportWidth); }
+
+std::string amountText(std::int64_t cents) { return text::formatDecimal(cents, 2, true, false); }
+
+std::string countText(long long value) { return text::formatDecimal(value, 0, true, false); }
+
+std::string fieldText(const Record& record, std::string_view field, std::size_t count)
+{
+    return std::string(text::trimRight(text::firstCharacters(record.text(field), count)));
+}
+
+ReportSteps::ReportSteps(forms::ReportProgress& progress, ui::Ui& ui, const shell::ReportTexts& texts, Shown shown)
+    : m_progress(progress)
+    , m_ui(ui)
+    , m_texts(texts)
+    , m_shown(shown)
+{
+}
+
+bool ReportSteps::carryOn()
+{
+    if (m_stopped)
+        return false;
+    // Asked once: the progress window cannot take back a Cancel, so after a
+    // No the report runs to its end.
+    if (!m_asked && m_progress.cancelled()) {
+        m_asked = true;
+        if (m_ui.ask(ui::question(m_texts("CancelAreYouSureTitle"), m_texts("CancelAreYouSureText"), ui::Button::No,
+                                  ui::Beep::Exclamation))) {
+            m_stopped = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReportSteps::step(long long done, long long total)
+{
+    if (!carryOn())
+        return false;
+    m_progress.setProgress(done, total);
+    if (m_shown == Shown::RecordsRead)
+        m_progress.setText(std::to_string(done) + "  " + m_texts("ProgWinRecText"));
+    return true;
+}
+
+forms::ReportRunResult runListReport(const ListReportRequest& request, const std::string& jobName,
+                                     const ListReportSetup& setup, ReportSteps::Shown shown,
+                                     const forms::FileNamesSource& names, ui::Ui& ui, report::Output& output,
+                                     const WriteReport& write)
+{
+    const report::PrintTarget target{request.printer, 265, jobName};
+    return forms::runReport(
+        request.preview, target, request.texts, request.language, setup.title, ui, output,
+        [&](report::PageSink& sink, forms::ReportProgress& progress, forms::ReportPass& pass) {
+            // The job's own files: it runs on a thread of its own.
+            store::FileSet files(names);
+            ListReport list(setup);
+            ReportSteps steps(progress, ui, request.texts, shown);
+            pass.failure = write(files, list, steps);
+            pass.keepAfterCancel = steps.cancelPressed();
+            if (!pass.failure)
+                return;
+            auto document = list.finish(request.copies);
+            if (steps.stopped()) {
+                // What was made so far is offered to the preview; the printer gets nothing.
+                if (!request.preview || document.pages.empty()
+                    || !ui.ask(ui::question(request.texts("CancelPrvwPartialTitle"),
+                                            request.texts("CancelPrvwPartialText"), ui::Button::No,
+                                            ui::Beep::Exclamation))) {
+                    pass.cancelled = true;
+                    return;
+                }
+            }
+            pass.pages = static_cast<int>(document.pages.size());
+            if (pass.pages > 0)
+                pass.sinkFailed = !report::sendDocument(document, sink);
+        });
+}
+
+Result walkTaggedPayers(store::FileSet& files, std::int64_t user, int job, ReportSteps& steps,
+                        const std::function<bool(const Record& payer)>& each)
+{
+    if (auto r = files.open(FileId::TagFile); !r)
+        return r;
+    if (auto r = files.open(FileId::Payer); !r) {
+        files.close(FileId::TagFile);
+        return r;
+    }
+    auto& tags = files.file(FileId::TagFile);
+    auto& payers = files.file(FileId::Payer);
+    Result outcome;
+    const auto total = tags.count();
+    long long done = 0;
+    tags.record().clear();
+    tags.record().setNumber("USR", user);
+    tags.record().setNumber("TBL", job);
+    outcome = tags.set(tags.def().keyIndex("PayerKey"), records::Position::AtBuffer, 2);
+    while (outcome) {
+        const auto read = tags.next();
+        if (!read) {
+            if (read.status() != Status::EndOfFile && read.status() != Status::NotFound)
+                outcome = read;
+            break;
+        }
+        if (!steps.step(++done, total ? *total : 0))
+            break;
+        const auto payerId = tags.record().number("PAYERAUTOINC");
+        if (payerId == 0)
+            continue;
+        payers.record().clear();
+        payers.record().setNumber("AUTOINC", payerId);
+        const auto found = payers.fetch("KeyAutoInc");
+        if (!found) {
+            if (found.status() == Status::NotFound)
+                continue;
+            outcome = found;
+            break;
+        }
+        if (!each(payers.record()))
+            break;
+    }
+    tags.pause();
+    files.close(FileId::Payer);
+    files.close(FileId::TagFile);
+    return outcome;
+}
+
+std::string payerHeading(const Record& payer)
+{
+    const auto id = text::trimRight(payer.text("USER_ID"));
+    const auto name = std::string(text::trimRight(payer.text("SLIPNAME_01")));
+    return id.empty() ? name : std::string(id) + " - " + name;
+}
+
+std::string taxYearText(const Record& payer, Language language)
+{
+    return taxYearCaption.in(language) + std::string(text::trimRight(payer.text("YEAR")));
+}
+
+std::string dataTypeText(const Record& payer, Language language)
+{
+    const auto type = text::trimBlanks(payer.text("DATAORGAMCXL"));
+    if (type == "2")
+        return dataAmended.in(language);
+    if (type == "3")
+        return dataCancelled.in(language);
+    return dataOriginal.in(language);
+}
+
+}  // namespace nr4::reports

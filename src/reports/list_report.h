@@ -1,0 +1,163 @@
+#pragma once
+
+#include "forms/slip_run.h"
+#include "platform/records/result.h"
+#include "platform/report/report_writer.h"
+#include "platform/ui/language.h"
+#include "shell/messages.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nr4::records {
+class Record;
+}
+namespace nr4::store {
+class FileSet;
+}
+namespace nr4::ui {
+class Ui;
+}
+
+// The list reports of the Reports menu: one page header with the date, the time
+// and the titles, column headings between rules, detail lines that may lie on
+// the green bar, a "Page " footer; the pages finished (numbering, copies)
+// before they go to the preview or the printer.
+namespace nr4::reports {
+
+inline constexpr std::uint32_t greenBarColour = 0xE9E9E9;  // RGB(233, 233, 233)
+inline constexpr int reportWidth = 8000;  // the detail area, left to right
+inline constexpr int textHeight = 125;
+
+// Report texts: Arial 8 for the lines, bold for headings and totals.
+extern const report::Font lineFont;
+extern const report::Font boldFont;
+extern const report::Font titleFont;
+
+struct Heading {
+    std::string line1;
+    std::string line2;  // empty for a heading of one line
+    int x = 0;
+    int width = 0;
+    report::Align align = report::Align::Left;
+    bool bold = true;
+};
+
+// When the report started: today's date in words and the time of day.
+struct ReportStamp {
+    std::string date;  // "5 Mar 2016"
+    std::string time;  // "14:05:09"
+};
+// yyyymmdd 0 and seconds below 0 stand for now.
+ReportStamp reportStamp(long yyyymmdd, long secondsOfDay, Language language);
+
+struct ListReportSetup {
+    std::string title;
+    int subtitles = 0;  // lines under the title, set as the report runs
+    std::vector<Heading> headings;
+    ReportStamp stamp;
+    Language language = Language::English;
+};
+
+// Lays a list report's pages out and keeps them until they are finished.
+class ListReport {
+public:
+    explicit ListReport(const ListReportSetup& setup);
+
+    // A line under the title; pages opened from now on show it.
+    void setSubtitle(int line, const std::string& text);
+    // Prints the band, on the green bar when shaded.
+    bool print(const report::Band& band, bool shaded = false);
+    // The next band starts a new page.
+    void pageBreak() { m_writer.pageBreak(); }
+    // The next band starts a new page numbered 1.
+    void restartPageNumbers() { m_writer.restartPageNumbers(); }
+    int pagesProduced() const { return m_writer.pagesProduced(); }
+    // Closes the last page and hands out the pages numbered, repeated for every copy.
+    report::Document finish(int copies);
+
+private:
+    report::DocumentSink m_kept;
+    report::ReportWriter m_writer;
+};
+
+// A band of one or more lines, as wide as the report.
+report::Band lineBand(int height);
+
+// "1,234.56", right-aligned by the column.
+std::string amountText(std::int64_t cents);
+// "1,234".
+std::string countText(long long value);
+// The first count characters of a field, trailing blanks removed.
+std::string fieldText(const records::Record& record, std::string_view field, std::size_t count);
+
+// The progress of a report's reading and its Cancel, which the user confirms
+// before the report stops.
+class ReportSteps {
+public:
+    enum class Shown { Percent, RecordsRead };
+    ReportSteps(forms::ReportProgress& progress, ui::Ui& ui, const shell::ReportTexts& texts, Shown shown);
+
+    // Shows done of total; false once the user has confirmed Cancel.
+    bool step(long long done, long long total);
+    // Between the records of one step: false once the user has confirmed Cancel.
+    bool carryOn();
+    // The user confirmed Cancel.
+    bool stopped() const { return m_stopped; }
+    // Cancel was pressed, whatever the user then answered.
+    bool cancelPressed() const { return m_asked; }
+
+private:
+    forms::ReportProgress& m_progress;
+    ui::Ui& m_ui;
+    const shell::ReportTexts& m_texts;
+    Shown m_shown;
+    bool m_asked = false;
+    bool m_stopped = false;
+};
+
+// What the three reports read of the globals when they start.
+struct ListOptions {
+    std::int64_t user = 0;  // G:User
+    int runMode = 1;  // G:RunMode: 1 by name, 2 by identifier
+    bool greenBar = true;  // G:GreenBar
+    Language language = Language::English;
+    long date = 0;  // yyyymmdd; 0: today
+    long time = -1;  // seconds of the day; below 0: now
+};
+
+struct ListReportRequest {
+    bool preview = true;  // G:PreviewReports
+    std::string printer;  // empty: the default printer
+    int copies = 1;
+    Language language = Language::English;
+    shell::ReportTexts texts;
+};
+
+// Writes the report's lines from the files; a record failure ends it.
+using WriteReport = std::function<records::Result(store::FileSet& files, ListReport& report, ReportSteps& steps)>;
+
+// One run of a list report as a worker job on files of its own: the pages to
+// the preview or the printer, named jobName; Cancel confirmed, and pages made
+// before a confirmed Cancel previewed when the user asks for them.
+forms::ReportRunResult runListReport(const ListReportRequest& request, const std::string& jobName,
+                                     const ListReportSetup& setup, ReportSteps::Shown shown,
+                                     const forms::FileNamesSource& names, ui::Ui& ui, report::Output& output,
+                                     const WriteReport& write);
+
+// Walks the operator's tags of a payer job in TF_:PayerKey order, each with its
+// payer; a payer deleted since the selection is passed over. each returns false
+// to stop. A read failure of the tag or payer file ends the walk with it.
+records::Result walkTaggedPayers(store::FileSet& files, std::int64_t user, int job, ReportSteps& steps,
+                                 const std::function<bool(const records::Record& payer)>& each);
+
+// The payer heading of the per-payer reports: identifier, " - " and summary name, or the name alone.
+std::string payerHeading(const records::Record& payer);
+// "Tax year - 2016"; "Data Type - Amended" and the rest, in the language.
+std::string taxYearText(const records::Record& payer, Language language);
+std::string dataTypeText(const records::Record& payer, Language language);
+
+}  // namespace nr4::reports

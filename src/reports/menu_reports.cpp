@@ -1,0 +1,37 @@
+#include "reports/menu_reports.h"
+
+#include "reports/payer_status.h"
+#include "reports/recipient_list.h"
+#include "reports/reconciliation.h"
+#include "selection/jobs.h"
+
+namespace nr4::reports {
+
+int selectionJob(MenuReport report)
+{
+    switch (report) {
+    case MenuReport::Reconciliation: return selection::job::reconciliation;
+    case MenuReport::RecipientList: return selection::job::recipientList;
+    case MenuReport::PayerStatus: break;
+    }
+    return 0;
+}
+
+forms::ReportRunResult runMenuReport(MenuReport report, const ListOptions& options, const ListReportRequest& request,
+                                     const std::function<long()>& select, const forms::FileNamesSource& names,
+                                     ui::Ui& ui, report::Output& output)
+{
+    if (selectionJob(report) != 0 && (!select || select() <= 0)) {
+        forms::ReportRunResult none;
+        none.result = 2;
+        return none;
+    }
+    switch (report) {
+    case MenuReport::Reconciliation: return runReconciliation(options, request, names, ui, output);
+    case MenuReport::RecipientList: return runRecipientList(options, request, names, ui, output);
+    case MenuReport::PayerStatus: break;
+    }
+    return runPayerStatus(options, request, names, ui, output);
+}
+
+}  // namespace nr4::reports

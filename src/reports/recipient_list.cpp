@@ -1,0 +1,131 @@
+#include "reports/recipient_list.h"
+
+#include "platform/records/record.h"
+#include "platform/text/windows1252.h"
+#include "selection/jobs.h"
+#include "shell/texts.h"
+#include "store/file_set.h"
+
+namespace nr4::reports {
+namespace {
+
+using records::Record;
+using records::Result;
+using records::Status;
+using report::Align;
+using report::Band;
+using shell::Text;
+using store::FileId;
+
+constexpr Text title{"NR4 Recipient List", "Liste des Bénéficiaires"};
+
+constexpr int bandHeight = 333;
+constexpr int firstLine = 40;
+constexpr int secondLine = firstLine + 136;
+
+struct Column {
+    Text heading1;
+    Text heading2;
+    int x;
+    int width;
+    const char* line1;
+    const char* line2;
+};
+const Column columns[] = {
+    {{"Identifier", "Identité"}, {}, 10, 600, "Identifier", nullptr},
+    {{"Recipient & SIN", "Bénéficiaire et NAS"}, {}, 656, 2280, "Name1", "Name2"},
+    {{"Address", "Adresse"}, {}, 2958, 2180, "Address1", "Address2"},
+    {{"City", "Ville"}, {"Country", "Pays"}, 5156, 2080, "City", "Country"},
+    {{"Province"}, {"Postal Code", "Code Postal"}, 7260, 740, "Province", "PostalCode"},
+};
+
+Band recipientBand()
+{
+    auto band = lineBand(bandHeight);
+    for (const auto& c : columns) {
+        band.addText(c.line1, c.x, firstLine, c.width, Align::Left, lineFont);
+        if (c.line2)
+            band.addText(c.line2, c.x, secondLine, c.width, Align::Left, lineFont);
+    }
+    return band;
+}
+
+}  // namespace
+
+ListReportSetup recipientListSetup(const ListOptions& options)
+{
+    ListReportSetup setup;
+    setup.title = title.in(options.language);
+    setup.subtitles = 3;
+    setup.language = options.language;
+    setup.stamp = reportStamp(options.date, options.time, options.language);
+    for (const auto& c : columns)
+        setup.headings.push_back({c.heading1.in(options.language), c.heading2.in(options.language), c.x, 0});
+    return setup;
+}
+
+Result writeRecipientList(const ListOptions& options, store::FileSet& files, ListReport& report, ReportSteps& steps)
+{
+    // The Lookup file of the interface language, as the file names of the run give it.
+    forms::LookupDescriptions countries(files);
+    if (auto r = files.open(FileId::Recipient); !r)
+        return r;
+    auto& recipients = files.file(FileId::Recipient);
+    const int key = recipients.def().keyIndex(options.runMode == 1 ? "KeyName" : "KeyUser");
+    auto band = recipientBand();
+    Result recipientFailure;
+    const auto walked
+        = walkTaggedPayers(files, options.user, selection::job::recipientList, steps, [&](const Record& payer) {
+              report.setSubtitle(0, payerHeading(payer));
+              report.setSubtitle(1, taxYearText(payer, options.language));
+              report.setSubtitle(2, dataTypeText(payer, options.language));
+              long lines = 0;
+              bool printing = true;
+              recipients.record().clear();
+              recipients.record().setNumber("PAYERAUTOINC", payer.number("AUTOINC"));
+              recipientFailure = recipients.set(key, records::Position::AtBuffer, 1);
+              while (recipientFailure && printing && steps.carryOn()) {
+                  const auto read = recipients.next();
+                  if (!read) {
+                      if (read.status() != Status::EndOfFile && read.status() != Status::NotFound)
+                          recipientFailure = read;
+                      break;
+                  }
+                  const auto& e = recipients.record();
+                  const bool joint = text::trimBlanks(e.text("RCPTTYPE")) == "2";
+                  band.setText("Identifier", fieldText(e, "USER_ID", 6));
+                  band.setText("Name1", fieldText(e, "NAME_01", 30));
+                  band.setText("Name2", fieldText(e, joint ? "NAME_02" : "FOREIGNSIN", 30));
+                  band.setText("Address1", fieldText(e, "ADDR_01", 30));
+                  band.setText("Address2", fieldText(e, "ADDR_02", 30));
+                  band.setText("City", fieldText(e, "CITY", 26));
+                  band.setText("Country", std::string(text::trimRight(
+                                              text::firstCharacters(countries(e.number("PDL_COUNTRY")), 30))));
+                  band.setText("Province", fieldText(e, "PROV", 2));
+                  band.setText("PostalCode", fieldText(e, "PCODE", 10));
+                  ++lines;
+                  // Every second recipient of each payer lies on the bar.
+                  printing = report.print(band, options.greenBar && lines % 2 == 0);
+              }
+              recipients.pause();
+              if (!recipientFailure || !printing)
+                  return false;
+              // Each payer's pages have their own heading and are numbered from 1.
+              if (lines > 0)
+                  report.restartPageNumbers();
+              return steps.carryOn();
+          });
+    files.close(FileId::Recipient);
+    return walked ? recipientFailure : walked;
+}
+
+forms::ReportRunResult runRecipientList(const ListOptions& options, const ListReportRequest& request,
+                                        const forms::FileNamesSource& names, ui::Ui& ui, report::Output& output)
+{
+    return runListReport(request, recipientListJobName, recipientListSetup(options), ReportSteps::Shown::RecordsRead,
+                         names, ui, output, [&](store::FileSet& files, ListReport& report, ReportSteps& steps) {
+                             return writeRecipientList(options, files, report, steps);
+                         });
+}
+
+}  // namespace nr4::reports

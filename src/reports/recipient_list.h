@@ -1,0 +1,17 @@
+#pragma once
+
+#include "reports/list_report.h"
+
+// RptRcptList: for each tagged payer (job 103) every recipient with its name,
+// identification number and address, each payer's pages numbered from 1.
+namespace nr4::reports {
+
+inline constexpr const char* recipientListJobName = "RptRcptList";
+
+ListReportSetup recipientListSetup(const ListOptions& options);
+records::Result writeRecipientList(const ListOptions& options, store::FileSet& files, ListReport& report,
+                                   ReportSteps& steps);
+forms::ReportRunResult runRecipientList(const ListOptions& options, const ListReportRequest& request,
+                                        const forms::FileNamesSource& names, ui::Ui& ui, report::Output& output);
+
+}  // namespace nr4::reports

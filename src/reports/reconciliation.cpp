@@ -1,0 +1,219 @@
+#include "reports/reconciliation.h"
+
+#include "maintenance/lookup.h"
+#include "platform/records/record.h"
+#include "platform/text/windows1252.h"
+#include "selection/jobs.h"
+#include "shell/texts.h"
+#include "store/file_set.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+namespace nr4::reports {
+namespace {
+
+using records::Record;
+using records::Result;
+using records::Status;
+using report::Align;
+using report::Band;
+using shell::Text;
+using store::FileId;
+
+constexpr Text title{"Reconciliation List - NR4", "Liste de Reconciliation - NR4"};
+constexpr Text recipientHeading{"Recipient", "Bénéficiaire"};
+constexpr Text currencyCaption{"Currency - Code & descrption"};
+constexpr Text incomeCaption{"Income - Code & descrption"};
+constexpr const char* missingCode = "ERROR";
+
+constexpr int lineHeight = 170;
+
+struct Column {
+    const char* name;
+    int x;
+    int width;
+    Align align;
+};
+constexpr Column columns[] = {
+    {"Name", 0, 2250, Align::Left},        {"Box16", 2250, 1100, Align::Right},  {"Box17", 3350, 1100, Align::Right},
+    {"Box18", 4450, 650, Align::Center},   {"Box26", 5100, 1100, Align::Right},  {"Box27", 6200, 1100, Align::Right},
+    {"Box28", 7300, 650, Align::Center},
+};
+constexpr const char* amountFields[] = {"BOX16_GROSS", "BOX17_WITHHELD", "BOX26_GROSS", "BOX27_WITHHELD"};
+constexpr const char* amountColumns[] = {"Box16", "Box17", "Box26", "Box27"};
+
+Band detailBand()
+{
+    auto band = lineBand(lineHeight);
+    for (const auto& c : columns)
+        band.addText(c.name, c.x, 20, c.width, c.align, lineFont);
+    return band;
+}
+
+Band totalsBand()
+{
+    auto band = lineBand(700);
+    band.addLine({columns[1].x, 20, columns[6].x, 20, 10});
+    for (const auto* name : amountColumns) {
+        const auto& c = *std::find_if(std::begin(columns), std::end(columns),
+                                      [&](const Column& col) { return std::string_view(col.name) == name; });
+        band.addText(name, c.x, 60, c.width, Align::Right, boldFont);
+    }
+    for (auto [y, row] : {std::pair{320, "Currency"}, std::pair{480, "Income"}}) {
+        const std::string r = row;
+        band.addText(r + "Caption", 0, y, 2200, Align::Left, boldFont);
+        band.addText(r + "Code1", 2250, y, 400, Align::Left, lineFont);
+        band.addText(r + "Desc1", 2650, y, 2400, Align::Left, lineFont);
+        band.addText(r + "Code2", 5100, y, 400, Align::Left, lineFont);
+        band.addText(r + "Desc2", 5500, y, 2450, Align::Left, lineFont);
+    }
+    return band;
+}
+
+// Descriptions of income and currency codes, each read once; "ERROR" for a
+// code the Lookup file does not hold (or a Lookup file that cannot be read).
+class CodeDescriptions {
+public:
+    explicit CodeDescriptions(store::FileSet& files)
+        : m_files(files)
+        , m_open(static_cast<bool>(files.open(FileId::Lookup, records::OpenMode::MustExist,
+                                              records::KeyRepair::Rebuild)))
+    {
+    }
+    ~CodeDescriptions()
+    {
+        if (m_open)
+            m_files.close(FileId::Lookup);
+    }
+    CodeDescriptions(const CodeDescriptions&) = delete;
+    CodeDescriptions& operator=(const CodeDescriptions&) = delete;
+
+    std::string operator()(std::int64_t topic, std::string_view code)
+    {
+        const auto key = std::pair{topic, std::string(code)};
+        if (auto it = m_known.find(key); it != m_known.end())
+            return it->second;
+        std::string desc = missingCode;
+        if (m_open)
+            if (auto row = maintenance::findByCode(m_files.file(FileId::Lookup), topic, code))
+                desc = std::string(text::firstCharacters(row->description, 45));
+        m_known.emplace(key, desc);
+        return desc;
+    }
+
+private:
+    store::FileSet& m_files;
+    bool m_open;
+    std::map<std::pair<std::int64_t, std::string>, std::string> m_known;
+};
+
+}  // namespace
+
+ListReportSetup reconciliationSetup(const ListOptions& options)
+{
+    ListReportSetup setup;
+    setup.title = title.in(options.language);
+    setup.subtitles = 3;
+    setup.language = options.language;
+    setup.stamp = reportStamp(options.date, options.time, options.language);
+    setup.headings = {
+        {recipientHeading.in(options.language), "", columns[0].x, columns[0].width, Align::Left},
+        {"Gross", "Income", columns[1].x, columns[1].width, Align::Right},
+        {"Tax", "Withheld", columns[2].x, columns[2].width, Align::Right},
+        {"Code", "Exemption", columns[3].x, columns[3].width, Align::Center},
+        {"Gross", "Income", columns[4].x, columns[4].width, Align::Right},
+        {"Tax", "Withheld", columns[5].x, columns[5].width, Align::Right},
+        {"Code", "Exemption", columns[6].x, columns[6].width, Align::Center},
+    };
+    return setup;
+}
+
+Result writeReconciliation(const ListOptions& options, store::FileSet& files, ListReport& report, ReportSteps& steps)
+{
+    CodeDescriptions describe(files);
+    if (auto r = files.open(FileId::Recipient); !r)
+        return r;
+    auto& recipients = files.file(FileId::Recipient);
+    const int key = recipients.def().keyIndex(options.runMode == 1 ? "KeyName" : "KeyUser");
+    auto detail = detailBand();
+    auto totals = totalsBand();
+    Result recipientFailure;
+    const auto walked = walkTaggedPayers(
+        files, options.user, selection::job::reconciliation, steps, [&](const Record& payer) {
+            report.setSubtitle(0, payerHeading(payer));
+            report.setSubtitle(1, taxYearText(payer, options.language));
+            report.setSubtitle(2, dataTypeText(payer, options.language));
+            std::int64_t sums[4] = {};
+            long lines = 0;
+            recipients.record().clear();
+            recipients.record().setNumber("PAYERAUTOINC", payer.number("AUTOINC"));
+            recipientFailure = recipients.set(key, records::Position::AtBuffer, 1);
+            while (recipientFailure && steps.carryOn()) {
+                const auto read = recipients.next();
+                if (!read) {
+                    if (read.status() != Status::EndOfFile && read.status() != Status::NotFound)
+                        recipientFailure = read;
+                    break;
+                }
+                const auto& e = recipients.record();
+                std::int64_t amounts[4];
+                bool any = false;
+                for (int i = 0; i < 4; ++i) {
+                    amounts[i] = e.number(amountFields[i]);
+                    any = any || amounts[i] != 0;
+                }
+                if (!any)
+                    continue;
+                for (int i = 0; i < 4; ++i) {
+                    sums[i] += amounts[i];
+                    detail.setText(amountColumns[i], amountText(amounts[i]));
+                }
+                detail.setText("Name", fieldText(e, "NAME_01", 30));
+                detail.setText("Box18", fieldText(e, "BOX18_EXEMPTCODE", 1));
+                detail.setText("Box28", fieldText(e, "BOX28_EXEMPTCODE", 1));
+                ++lines;
+                if (!report.print(detail, options.greenBar && lines % 4 == 0))
+                    break;
+            }
+            recipients.pause();
+            if (!recipientFailure)
+                return false;
+            if (!steps.carryOn())
+                return false;
+            // A payer without a line leaves no totals and no page.
+            if (lines == 0)
+                return true;
+            for (int i = 0; i < 4; ++i)
+                totals.setText(amountColumns[i], amountText(sums[i]));
+            totals.setText("CurrencyCaption", currencyCaption.in(options.language));
+            totals.setText("IncomeCaption", incomeCaption.in(options.language));
+            for (int n : {1, 2}) {
+                const auto suffix = std::to_string(n);
+                const auto currency = fieldText(payer, "CURRENCYCODE0" + suffix, 3);
+                const auto income = fieldText(payer, "INCCODE0" + suffix, 2);
+                totals.setText("CurrencyCode" + suffix, currency);
+                totals.setText("CurrencyDesc" + suffix, describe(store::topic::currency, currency));
+                totals.setText("IncomeCode" + suffix, income);
+                totals.setText("IncomeDesc" + suffix, describe(store::topic::incomeNR4, income));
+            }
+            const bool printed = report.print(totals);
+            // The next payer starts on a page of its own; the numbers run on.
+            report.pageBreak();
+            return printed;
+        });
+    files.close(FileId::Recipient);
+    return walked ? recipientFailure : walked;
+}
+
+forms::ReportRunResult runReconciliation(const ListOptions& options, const ListReportRequest& request,
+                                         const forms::FileNamesSource& names, ui::Ui& ui, report::Output& output)
+{
+    return runListReport(request, reconciliationJobName, reconciliationSetup(options), ReportSteps::Shown::RecordsRead,
+                         names, ui, output, [&](store::FileSet& files, ListReport& report, ReportSteps& steps) {
+                             return writeReconciliation(options, files, report, steps);
+                         });
+}
+
+}  // namespace nr4::reports

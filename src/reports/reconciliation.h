@@ -1,0 +1,17 @@
+#pragma once
+
+#include "reports/list_report.h"
+
+// RptRecon: for each tagged payer (job 104) its recipients with their four
+// NR4 amounts and the payer's totals, each payer on pages of its own.
+namespace nr4::reports {
+
+inline constexpr const char* reconciliationJobName = "RptRecon";
+
+ListReportSetup reconciliationSetup(const ListOptions& options);
+records::Result writeReconciliation(const ListOptions& options, store::FileSet& files, ListReport& report,
+                                    ReportSteps& steps);
+forms::ReportRunResult runReconciliation(const ListOptions& options, const ListReportRequest& request,
+                                         const forms::FileNamesSource& names, ui::Ui& ui, report::Output& output);
+
+}  // namespace nr4::reports
