@@ -157,8 +157,9 @@ Result writePayerStatus(const ListOptions& options, store::FileSet& files, ListR
         detail.setText("Done", state.done);
         detail.setText("OnFile", countText(p.number("NUMBERONFILE")));
         detail.setText("Slips", countText(p.number("NUMBERSLIPSNR")));
-        detail.setText("DataType",
-                       std::string(text::firstCharacters(reportDataType(p.text("DATAORGAMCXL"), options.language), 10)));
+        detail.setText(
+            "DataType",
+            std::string(text::firstCharacters(reportDataType(p.text("DATAORGAMCXL"), options.language), 10)));
         onFile += p.number("NUMBERONFILE");
         slips += p.number("NUMBERSLIPSNR");
         // One line a payer: the 4th, 8th ... line of the whole report lies on the bar.
@@ -180,8 +181,8 @@ Result writePayerStatus(const ListOptions& options, store::FileSet& files, ListR
 forms::ReportRunResult runPayerStatus(const ListOptions& options, const ListReportRequest& request,
                                       const forms::FileNamesSource& names, ui::Ui& ui, report::Output& output)
 {
-    return runListReport(request, payerStatusJobName, payerStatusSetup(options), ReportSteps::Shown::Percent, names,
-                         ui, output, [&](store::FileSet& files, ListReport& report, ReportSteps& steps) {
+    return runListReport(request, payerStatusJobName, payerStatusSetup(options), ReportSteps::Shown::Percent, names, ui,
+                         output, [&](store::FileSet& files, ListReport& report, ReportSteps& steps) {
                              return writePayerStatus(options, files, report, steps);
                          });
 }

@@ -99,8 +99,9 @@ Result writeRecipientList(const ListOptions& options, store::FileSet& files, Lis
                   band.setText("Address1", fieldText(e, "ADDR_01", 30));
                   band.setText("Address2", fieldText(e, "ADDR_02", 30));
                   band.setText("City", fieldText(e, "CITY", 26));
-                  band.setText("Country", std::string(text::trimRight(
-                                              text::firstCharacters(countries(e.number("PDL_COUNTRY")), 30))));
+                  band.setText(
+                      "Country",
+                      std::string(text::trimRight(text::firstCharacters(countries(e.number("PDL_COUNTRY")), 30))));
                   band.setText("Province", fieldText(e, "PROV", 2));
                   band.setText("PostalCode", fieldText(e, "PCODE", 10));
                   ++lines;

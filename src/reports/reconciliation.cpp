@@ -37,8 +37,8 @@ struct Column {
     Align align;
 };
 constexpr Column columns[] = {
-    {"Name", 0, 2250, Align::Left},        {"Box16", 2250, 1100, Align::Right},  {"Box17", 3350, 1100, Align::Right},
-    {"Box18", 4450, 650, Align::Center},   {"Box26", 5100, 1100, Align::Right},  {"Box27", 6200, 1100, Align::Right},
+    {"Name", 0, 2250, Align::Left},      {"Box16", 2250, 1100, Align::Right}, {"Box17", 3350, 1100, Align::Right},
+    {"Box18", 4450, 650, Align::Center}, {"Box26", 5100, 1100, Align::Right}, {"Box27", 6200, 1100, Align::Right},
     {"Box28", 7300, 650, Align::Center},
 };
 constexpr const char* amountFields[] = {"BOX16_GROSS", "BOX17_WITHHELD", "BOX26_GROSS", "BOX27_WITHHELD"};
@@ -78,8 +78,8 @@ class CodeDescriptions {
 public:
     explicit CodeDescriptions(store::FileSet& files)
         : m_files(files)
-        , m_open(static_cast<bool>(files.open(FileId::Lookup, records::OpenMode::MustExist,
-                                              records::KeyRepair::Rebuild)))
+        , m_open(
+              static_cast<bool>(files.open(FileId::Lookup, records::OpenMode::MustExist, records::KeyRepair::Rebuild)))
     {
     }
     ~CodeDescriptions()
@@ -140,69 +140,69 @@ Result writeReconciliation(const ListOptions& options, store::FileSet& files, Li
     auto detail = detailBand();
     auto totals = totalsBand();
     Result recipientFailure;
-    const auto walked = walkTaggedPayers(
-        files, options.user, selection::job::reconciliation, steps, [&](const Record& payer) {
-            report.setSubtitle(0, payerHeading(payer));
-            report.setSubtitle(1, taxYearText(payer, options.language));
-            report.setSubtitle(2, dataTypeText(payer, options.language));
-            std::int64_t sums[4] = {};
-            long lines = 0;
-            recipients.record().clear();
-            recipients.record().setNumber("PAYERAUTOINC", payer.number("AUTOINC"));
-            recipientFailure = recipients.set(key, records::Position::AtBuffer, 1);
-            while (recipientFailure && steps.carryOn()) {
-                const auto read = recipients.next();
-                if (!read) {
-                    if (read.status() != Status::EndOfFile && read.status() != Status::NotFound)
-                        recipientFailure = read;
-                    break;
-                }
-                const auto& e = recipients.record();
-                std::int64_t amounts[4];
-                bool any = false;
-                for (int i = 0; i < 4; ++i) {
-                    amounts[i] = e.number(amountFields[i]);
-                    any = any || amounts[i] != 0;
-                }
-                if (!any)
-                    continue;
-                for (int i = 0; i < 4; ++i) {
-                    sums[i] += amounts[i];
-                    detail.setText(amountColumns[i], amountText(amounts[i]));
-                }
-                detail.setText("Name", fieldText(e, "NAME_01", 30));
-                detail.setText("Box18", fieldText(e, "BOX18_EXEMPTCODE", 1));
-                detail.setText("Box28", fieldText(e, "BOX28_EXEMPTCODE", 1));
-                ++lines;
-                if (!report.print(detail, options.greenBar && lines % 4 == 0))
-                    break;
-            }
-            recipients.pause();
-            if (!recipientFailure)
-                return false;
-            if (!steps.carryOn())
-                return false;
-            // A payer without a line leaves no totals and no page.
-            if (lines == 0)
-                return true;
-            for (int i = 0; i < 4; ++i)
-                totals.setText(amountColumns[i], amountText(sums[i]));
-            totals.setText("CurrencyCaption", currencyCaption.in(options.language));
-            totals.setText("IncomeCaption", incomeCaption.in(options.language));
-            for (int n : {1, 2}) {
-                const auto suffix = std::to_string(n);
-                const auto currency = fieldText(payer, "CURRENCYCODE0" + suffix, 3);
-                const auto income = fieldText(payer, "INCCODE0" + suffix, 2);
-                totals.setText("CurrencyCode" + suffix, currency);
-                totals.setText("CurrencyDesc" + suffix, describe(store::topic::currency, currency));
-                totals.setText("IncomeCode" + suffix, income);
-                totals.setText("IncomeDesc" + suffix, describe(store::topic::incomeNR4, income));
-            }
-            const bool printed = report.print(totals);
-            // The next payer starts on a page of its own; the numbers run on.
-            report.pageBreak();
-            return printed;
-        });
+    const auto walked
+        = walkTaggedPayers(files, options.user, selection::job::reconciliation, steps, [&](const Record& payer) {
+              report.setSubtitle(0, payerHeading(payer));
+              report.setSubtitle(1, taxYearText(payer, options.language));
+              report.setSubtitle(2, dataTypeText(payer, options.language));
+              std::int64_t sums[4] = {};
+              long lines = 0;
+              recipients.record().clear();
+              recipients.record().setNumber("PAYERAUTOINC", payer.number("AUTOINC"));
+              recipientFailure = recipients.set(key, records::Position::AtBuffer, 1);
+              while (recipientFailure && steps.carryOn()) {
+                  const auto read = recipients.next();
+                  if (!read) {
+                      if (read.status() != Status::EndOfFile && read.status() != Status::NotFound)
+                          recipientFailure = read;
+                      break;
+                  }
+                  const auto& e = recipients.record();
+                  std::int64_t amounts[4];
+                  bool any = false;
+                  for (int i = 0; i < 4; ++i) {
+                      amounts[i] = e.number(amountFields[i]);
+                      any = any || amounts[i] != 0;
+                  }
+                  if (!any)
+                      continue;
+                  for (int i = 0; i < 4; ++i) {
+                      sums[i] += amounts[i];
+                      detail.setText(amountColumns[i], amountText(amounts[i]));
+                  }
+                  detail.setText("Name", fieldText(e, "NAME_01", 30));
+                  detail.setText("Box18", fieldText(e, "BOX18_EXEMPTCODE", 1));
+                  detail.setText("Box28", fieldText(e, "BOX28_EXEMPTCODE", 1));
+                  ++lines;
+                  if (!report.print(detail, options.greenBar && lines % 4 == 0))
+                      break;
+              }
+              recipients.pause();
+              if (!recipientFailure)
+                  return false;
+              if (!steps.carryOn())
+                  return false;
+              // A payer without a line leaves no totals and no page.
+              if (lines == 0)
+                  return true;
+              for (int i = 0; i < 4; ++i)
+                  totals.setText(amountColumns[i], amountText(sums[i]));
+              totals.setText("CurrencyCaption", currencyCaption.in(options.language));
+              totals.setText("IncomeCaption", incomeCaption.in(options.language));
+              for (int n : {1, 2}) {
+                  const auto suffix = std::to_string(n);
+                  const auto currency = fieldText(payer, "CURRENCYCODE0" + suffix, 3);
+                  const auto income = fieldText(payer, "INCCODE0" + suffix, 2);
+                  totals.setText("CurrencyCode" + suffix, currency);
+                  totals.setText("CurrencyDesc" + suffix, describe(store::topic::currency, currency));
+                  totals.setText("IncomeCode" + suffix, income);
+                  totals.setText("IncomeDesc" + suffix, describe(store::topic::incomeNR4, income));
+              }
+              const bool printed = report.print(totals);
+              // The next payer starts on a page of its own; the numbers run on.
+              report.pageBreak();
+              return printed;
+          });
     files.close(FileId::Recipient);
     return walked ? recipientFailure : walked;
 }

@@ -1,0 +1,172 @@
+#include "reports_fixture.h"
+#include "selection/jobs.h"
+
+namespace nr4::reports {
+namespace {
+
+using testing::Fields;
+constexpr int job = selection::job::reconciliation;
+
+class Reconciliation : public testing::ReportsFixture {
+protected:
+    std::int64_t recipient(std::int64_t payerId, const std::string& name, const std::string& userId, std::int64_t box16,
+                           std::int64_t box17 = 0, std::int64_t box26 = 0, std::int64_t box27 = 0)
+    {
+        return PrintedFormsFixture::recipient(payerId,
+                                              {{"NAME_01", name},
+                                               {"USER_ID", userId},
+                                               {"BOX16_GROSS", box16},
+                                               {"BOX17_WITHHELD", box17},
+                                               {"BOX26_GROSS", box26},
+                                               {"BOX27_WITHHELD", box27},
+                                               {"BOX18_EXEMPTCODE", std::string("A")}});
+    }
+};
+
+// Zero-amount recipients are left out and do not count for the bar; totals
+// are each payer's own; each payer starts a page, the numbers run on.
+TEST_F(Reconciliation, LinesTotalsAndPagesOfEachPayer)
+{
+    const auto alpha = taggedPayer(job, "Alpha Holdings",
+                                   {{"USER_ID", std::string("AH1")},
+                                    {"CURRENCYCODE01", std::string("CAD")},
+                                    {"INCCODE01", std::string("02")},
+                                    {"CURRENCYCODE02", std::string("XXX")},
+                                    {"INCCODE02", std::string("99")}});
+    recipient(alpha, "Able", "", 123456789, 1500);
+    recipient(alpha, "Baker", "", 0);  // all four zero
+    recipient(alpha, "Charlie", "", 100, 0, 0, 0);
+    recipient(alpha, "Dog", "", 0, 0, 250, 25);
+    recipient(alpha, "Easy", "", 1);
+    const auto beta = taggedPayer(job, "Beta Trust", {{"DATAORGAMCXL", std::string("2")}});
+    recipient(beta, "Fox", "", 700, 70);
+
+    ASSERT_EQ(run(MenuReport::Reconciliation).result, 1);
+    const auto all = pages();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(texts(all[0], "Name"), (std::vector<std::string>{"Able", "Charlie", "Dog", "Easy"}));
+    // The four lines, then the payer's total.
+    EXPECT_EQ(texts(all[0], "Box16"),
+              (std::vector<std::string>{"1,234,567.89", "1.00", "0.00", "0.01", "1,234,568.90"}));
+    EXPECT_EQ(shading("Name"), (std::vector<bool>{false, false, false, true, false}));
+    EXPECT_EQ(text(all[0], "Subtitle0"), "AH1 - Alpha Holdings");
+    EXPECT_EQ(text(all[0], "Subtitle1"), "Tax year - 2016");
+    EXPECT_EQ(text(all[0], "Subtitle2"), "Data Type - Original");
+    // The totals band: Alpha's four sums, its codes with their descriptions, "ERROR" for a code not on file.
+    EXPECT_EQ(texts(all[0], "Box17").back(), "15.00");
+    EXPECT_EQ(texts(all[0], "Box26").back(), "2.50");
+    EXPECT_EQ(text(all[0], "CurrencyCaption"), "Currency - Code & descrption");
+    EXPECT_EQ(text(all[0], "CurrencyDesc1"), "Canadian Dollar");
+    EXPECT_EQ(text(all[0], "CurrencyDesc2"), "ERROR");
+    EXPECT_EQ(text(all[0], "IncomeDesc1"), "Other – Periodic payments");
+    EXPECT_EQ(text(all[0], "IncomeDesc2"), "ERROR");
+
+    EXPECT_EQ(texts(all[1], "Name"), std::vector<std::string>{"Fox"});
+    EXPECT_EQ(texts(all[1], "Box16"), (std::vector<std::string>{"7.00", "7.00"}));
+    EXPECT_EQ(text(all[1], "Subtitle0"), "Beta Trust");
+    EXPECT_EQ(text(all[1], "Subtitle2"), "Data Type - Amended");
+    EXPECT_EQ(text(all[0], "Page"), "Page 1");
+    EXPECT_EQ(text(all[1], "Page"), "Page 2");
+    EXPECT_EQ(output.printed.back().target.documentName, "RptRecon");
+    EXPECT_TRUE(ui.shown().empty());
+}
+
+// The page model: amounts right-aligned in their columns, under the headings, above the footer.
+TEST_F(Reconciliation, PlacesOfTheHeaderLinesAndFooter)
+{
+    recipient(taggedPayer(job, "Alpha"), "Able", "", 100);
+    run(MenuReport::Reconciliation);
+    ASSERT_EQ(pages().size(), 1u);
+    const auto page = pages()[0];
+    const auto* date = page.text("Date");
+    const auto* box16 = page.text("Box16");
+    const auto* footer = page.text("Page");
+    ASSERT_TRUE(date && box16 && footer);
+    EXPECT_EQ(date->text, "5 Mar 2017");
+    EXPECT_EQ(text(page, "Time"), "14:05:09");
+    EXPECT_EQ(text(page, "Title"), "Reconciliation List - NR4");
+    EXPECT_EQ(box16->align, report::Align::Right);
+    EXPECT_EQ(box16->x, 250 + 2250);
+    EXPECT_EQ(box16->width, 1100);
+    const auto headings = page.texts("Heading");
+    ASSERT_EQ(headings.size(), 13u);
+    EXPECT_EQ(headings[0]->text, "Recipient");
+    for (const auto* h : headings)
+        EXPECT_LT(h->y, box16->y);
+    EXPECT_LT(box16->y, footer->y);
+    EXPECT_GT(footer->y, 10000);
+    EXPECT_LT(footer->y + 125, report::letterHeight);
+}
+
+// Payers come in payer-name order; recipients by name or by identifier as the menu item set G:RunMode.
+TEST_F(Reconciliation, OrderOfPayersAndRecipients)
+{
+    const auto zulu = taggedPayer(job, "Zulu");
+    const auto alpha = taggedPayer(job, "Alpha");
+    for (auto p : {zulu, alpha}) {
+        recipient(p, "Mike", "R2", 100);
+        recipient(p, "Kilo", "R3", 100);
+        recipient(p, "Oscar", "R1", 100);
+    }
+    struct Case {
+        int runMode;
+        std::vector<std::string> names;
+    };
+    for (const auto& c : {Case{1, {"Kilo", "Mike", "Oscar"}}, Case{2, {"Oscar", "Mike", "Kilo"}}}) {
+        SCOPED_TRACE(c.runMode);
+        options.runMode = c.runMode;
+        run(MenuReport::Reconciliation);
+        const auto all = pages();
+        ASSERT_EQ(all.size(), 2u);
+        EXPECT_EQ(text(all[0], "Subtitle0"), "Alpha");
+        EXPECT_EQ(text(all[1], "Subtitle0"), "Zulu");
+        EXPECT_EQ(texts(all[0], "Name"), c.names);
+        EXPECT_EQ(texts(all[1], "Name"), c.names);
+    }
+}
+
+// A payer with nothing to reconcile leaves no page; with none at all the user is told.
+TEST_F(Reconciliation, PayersWithoutAmountsLeaveNoPage)
+{
+    const auto empty = taggedPayer(job, "Alpha");
+    recipient(empty, "Zero", "", 0);
+    recipient(taggedPayer(job, "Beta"), "Able", "", 100);
+    run(MenuReport::Reconciliation);
+    ASSERT_EQ(pages().size(), 1u);
+    EXPECT_EQ(text(pages()[0], "Subtitle0"), "Beta");
+
+    tag(job, empty, "Alpha", 2);
+    options.user = 2;
+    request.preview = true;
+    run(MenuReport::Reconciliation);
+    EXPECT_TRUE(output.previewed.empty());
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.lastMessage().title, "NOTE...");
+    EXPECT_EQ(ui.lastMessage().text, "Nothing to Preview.");
+}
+
+TEST_F(Reconciliation, FrenchCaptions)
+{
+    recipient(taggedPayer(job, "Alpha", {{"DATAORGAMCXL", std::string("3")}, {"CURRENCYCODE01", std::string("CAD")}}),
+              "Able", "", 100);
+    request.language = Language::French;
+    globals.update([](shell::GlobalValues& g) {
+        g.languageIsFrench = true;
+        g.lookupName = "French.TPS";
+    });
+    run(MenuReport::Reconciliation);
+    ASSERT_EQ(pages().size(), 1u);
+    const auto page = pages()[0];
+    EXPECT_EQ(text(page, "Title"), "Liste de Reconciliation - NR4");
+    EXPECT_EQ(text(page, "TimeCaption"), "Heure:");
+    EXPECT_EQ(text(page, "DateCaption"), "Date:");
+    EXPECT_EQ(text(page, "Date"), "5 Mars 2017");
+    EXPECT_EQ(texts(page, "Heading")[0], "Bénéficiaire");
+    EXPECT_EQ(texts(page, "Heading")[1], "Gross");
+    EXPECT_EQ(text(page, "Subtitle1"), "Année d'imposition - 2016");
+    EXPECT_EQ(text(page, "Subtitle2"), "Données - Annulé");
+    EXPECT_EQ(text(page, "CurrencyDesc1"), "Dollar canadien");
+}
+
+}  // namespace
+}  // namespace nr4::reports
