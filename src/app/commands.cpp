@@ -3,9 +3,9 @@
 #include "app/desktop.h"
 #include "demo/demo_command.h"
 #include "filing/file_command.h"
-#include "forms/qt_print_command.h"
 #include "interchange/interchange_command.h"
 #include "platform/settings/ini_file.h"
+#include "reports/qt_report_command.h"
 #include "shell/files_command.h"
 #include "transfer/transfer_command.h"
 
@@ -20,15 +20,11 @@ namespace nr4::app {
 std::vector<cli::Command> commands()
 {
     return {
-        demo::demoCommand(),
-        filing::fileCommand(),
-        forms::printCommand(),
-        interchange::importCommand(),
-        interchange::exportCommand(),
-        shell::filesCommand(),
-        transfer::importPriorCommand(),
-        transfer::copyCommand(),
-        screenshotCommand(),
+        demo::demoCommand(),          filing::fileCommand(),
+        reports::printCommand(),  // the forms' slips and summary, and the reports
+        interchange::importCommand(), interchange::exportCommand(),
+        shell::filesCommand(),        transfer::importPriorCommand(),
+        transfer::copyCommand(),      screenshotCommand(),
     };
 }
 

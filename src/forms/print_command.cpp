@@ -64,10 +64,30 @@ std::int64_t payerOf(store::FileSet& files, std::int64_t recipient)
     return payer;
 }
 
-// The selection as the selection window would confirm it: the job's tags and,
-// for slips, the print queue. The count of payers or queued slips.
-std::optional<long> select(shell::Globals& globals, const PrintCommandOptions& o, int job, Language language,
-                           std::ostream& err)
+// Pages of several reports into one sink: the sink finishes after the last.
+class SharedSink : public report::PageSink {
+public:
+    explicit SharedSink(report::PageSink& inner)
+        : m_inner(inner)
+    {
+    }
+    bool accept(report::Page&& page) override
+    {
+        ++m_pages;
+        return m_inner.accept(std::move(page));
+    }
+    std::string error() const override { return m_inner.error(); }
+    int pages() const { return m_pages; }
+
+private:
+    report::PageSink& m_inner;
+    int m_pages = 0;
+};
+
+}  // namespace
+
+std::optional<long> selectForPrint(shell::Globals& globals, const PrintCommandOptions& o, int job, Language language,
+                                   std::ostream& err)
 {
     const bool recipients = !o.recipientIds.empty();
     if (recipients) {
@@ -111,28 +131,6 @@ std::optional<long> select(shell::Globals& globals, const PrintCommandOptions& o
         return std::nullopt;
     return confirmed.count;
 }
-
-// Pages of several reports into one sink: the sink finishes after the last.
-class SharedSink : public report::PageSink {
-public:
-    explicit SharedSink(report::PageSink& inner)
-        : m_inner(inner)
-    {
-    }
-    bool accept(report::Page&& page) override
-    {
-        ++m_pages;
-        return m_inner.accept(std::move(page));
-    }
-    std::string error() const override { return m_inner.error(); }
-    int pages() const { return m_pages; }
-
-private:
-    report::PageSink& m_inner;
-    int m_pages = 0;
-};
-
-}  // namespace
 
 const char* printCommandUsage()
 {
@@ -248,7 +246,7 @@ int runPrintCommand(const PrintCommandOptions& o, const std::filesystem::path& s
     globals.update([&](shell::GlobalValues& v) { v.user = *user; });
     const bool slips = o.form == PrintedForm::Slips;
     const int job = slips ? selection::job::slips : selection::job::summary;
-    const auto count = select(globals, o, job, language, err);
+    const auto count = selectForPrint(globals, o, job, language, err);
     if (!count)
         return 2;
     if (*count == 0) {
