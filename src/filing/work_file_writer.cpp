@@ -692,28 +692,6 @@ std::filesystem::path summaryWorkFilePath(const std::filesystem::path& workDirec
     return workDirectory / std::string(store::summaryWorkFileName);
 }
 
-records::ValueOr<std::vector<std::int64_t>> taggedPayers(store::FileSet& files, std::int64_t user, int tagNumber)
-{
-    std::vector<std::int64_t> ids;
-    if (auto r = files.open(FileId::TagFile); !r)
-        return r;
-    auto& tags = files.file(FileId::TagFile);
-    tags.record().clear();
-    tags.record().setNumber("USR", user);
-    tags.record().setNumber("TBL", tagNumber);
-    Result r = tags.set(tags.def().keyIndex("PayerKey"), records::Position::AtBuffer, 2);
-    while (r) {
-        r = tags.next();
-        if (r)
-            ids.push_back(tags.record().number("PAYERAUTOINC"));
-    }
-    tags.pause();
-    files.close(FileId::TagFile);
-    if (r.status() != Status::EndOfFile)
-        return r;
-    return ids;
-}
-
 MakeFileResult makeWorkFiles(const FilingRun& run, const records::Record& transmitter, store::FileSet& files,
                              ui::Ui& ui)
 {

@@ -642,32 +642,10 @@ Result TagSelection::rebuildQueue(const std::vector<std::int64_t>& tags, long& c
 
 records::ValueOr<std::vector<std::int64_t>> TagSelection::selectedPayers()
 {
-    std::vector<std::int64_t> ids;
-    if (Result r = m_files->open(FileId::TagFile); !r) {
-        report(r);
-        return r;
-    }
-    auto& tags = m_files->file(FileId::TagFile);
-    tags.record().clear();
-    tags.record().setNumber("USR", m_store.user());
-    tags.record().setNumber("TBL", job());
-    Result r = tags.set(tags.def().keyIndex("PayerKey"), Position::AtBuffer, 2);
-    while (r) {
-        r = tags.next();
-        if (!r)
-            break;
-        const auto payer = tags.record().number("PAYERAUTOINC");
-        if (payer != 0)
-            ids.push_back(payer);
-    }
-    tags.pause();
-    tags.record().clear();
-    m_files->close(FileId::TagFile);
+    auto ids = taggedPayers(*m_files, m_store.user(), job());
     // Part of the selection is no selection: the job must not go on with it.
-    if (r.status() != Status::EndOfFile) {
-        report(r);
-        return r;
-    }
+    if (!ids)
+        report(ids.result());
     return ids;
 }
 

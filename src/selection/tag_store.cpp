@@ -40,6 +40,28 @@ bool isNumeric(std::string_view s)
 
 }  // namespace
 
+records::ValueOr<std::vector<std::int64_t>> taggedPayers(store::FileSet& files, std::int64_t user, int job)
+{
+    if (Result r = files.open(store::FileId::TagFile); !r)
+        return r;
+    auto& tags = files.file(store::FileId::TagFile);
+    tags.record().clear();
+    tags.record().setNumber("USR", user);
+    tags.record().setNumber("TBL", job);
+    std::vector<std::int64_t> ids;
+    Result r = tags.set(tags.def().keyIndex("PayerKey"), Position::AtBuffer, 2);
+    while (r && (r = tags.next()))
+        // A payer tag not yet confirmed has no payer id.
+        if (const auto payer = tags.record().number("PAYERAUTOINC"); payer != 0)
+            ids.push_back(payer);
+    tags.pause();
+    tags.record().clear();
+    files.close(store::FileId::TagFile);
+    if (r.status() != Status::EndOfFile)
+        return r;
+    return ids;
+}
+
 std::string tagValueText(std::string_view value)
 {
     const auto digits = text::trimBlanks(value);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/records/result.h"
+#include "platform/records/value_or.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,11 @@ inline constexpr int turnEvery = 10;
 // TF_:VAL as stored: a numeric value right-aligned in 10 characters, any
 // other value as given, cut to 10 characters.
 std::string tagValueText(std::string_view value);
+
+// The payers the operator tagged for a job and confirmed, by payer name and
+// then id (TF_:PayerKey). The TagFile of files is opened and closed here; a
+// file that cannot be read gives the failure, never a shorter list.
+records::ValueOr<std::vector<std::int64_t>> taggedPayers(store::FileSet& files, std::int64_t user, int job);
 
 // The name failed deletes of tags are reported under.
 inline constexpr std::string_view tagFileName = "TagFile_";

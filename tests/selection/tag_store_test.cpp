@@ -1,6 +1,9 @@
 #include "selection/tag_store.h"
 
+#include "platform/records/owner.h"
+#include "platform/records/record_file.h"
 #include "selection/selection_fixture.h"
+#include "support/temp_dir.h"
 
 #include <chrono>
 
@@ -150,6 +153,59 @@ TEST_F(TagStoreTest, ClearTagsReportsDeletesItCannotMakeAndGoesOn)
         EXPECT_EQ(f.values.at("File"), "TagFile_");
     }
     EXPECT_EQ(tagsOnFile().size(), 2u);
+}
+
+TEST_F(TagStoreTest, TaggedPayersComeByNameThenIdAndOnlyOnceConfirmed)
+{
+    ASSERT_TRUE(set.open(store::FileId::TagFile));
+    auto& tags = set.file(store::FileId::TagFile);
+    const struct {
+        std::int64_t user;
+        int job;
+        std::int64_t payer;
+        const char* name;
+    } entries[] = {{7, 107, 30, "Zephyr"},   {7, 107, 12, "Acme"},          {7, 107, 5, "Zephyr"},
+                   {7, 601, 1, "Other job"}, {8, 107, 2, "Other operator"}, {7, 107, 0, "Not confirmed"}};
+    for (const auto& e : entries) {
+        tags.record().clear();
+        tags.record().setNumber("USR", e.user);
+        tags.record().setNumber("TBL", e.job);
+        tags.record().setNumber("PTR", e.payer);
+        tags.record().setNumber("PAYERAUTOINC", e.payer);
+        tags.record().setText("SUMNAME", e.name);
+        ASSERT_TRUE(tags.insert());
+    }
+    set.close(store::FileId::TagFile);
+    EXPECT_EQ(taggedPayers(set, 7, 107), (std::vector<std::int64_t>{12, 5, 30}));
+}
+
+TEST_F(TagStoreTest, TaggedPayersThatCannotBeReadAreAFailureNotAShorterList)
+{
+    ASSERT_TRUE(set.open(store::FileId::TagFile));
+    auto& tags = set.file(store::FileId::TagFile);
+    {
+        records::Transaction tx(set.owner(), {&tags});
+        ASSERT_TRUE(tx.begun());
+        for (std::int64_t payer = 1; payer <= 3000; ++payer) {
+            tags.record().clear();
+            tags.record().setNumber("USR", 7);
+            tags.record().setNumber("TBL", 107);
+            tags.record().setNumber("PTR", payer);
+            tags.record().setNumber("PAYERAUTOINC", payer);
+            tags.record().setText("SUMNAME", "Payer " + std::to_string(payer));
+            ASSERT_TRUE(tags.insert());
+        }
+        ASSERT_TRUE(tx.commit());
+    }
+    const auto path = records::pathOnDisk(tags.path());
+    set.close(store::FileId::TagFile);
+    ASSERT_EQ(taggedPayers(set, 7, 107).value().size(), 3000u);
+
+    nr4::testing::damageSecondHalf(path);
+    const auto damaged = taggedPayers(set, 7, 107);
+    ASSERT_FALSE(damaged.ok());
+    EXPECT_EQ(damaged.result().message(), 1);
+    EXPECT_THROW((void)damaged.value(), std::logic_error);
 }
 
 }  // namespace
