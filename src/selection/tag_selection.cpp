@@ -192,10 +192,11 @@ std::unique_ptr<TagSelection> TagSelection::reopen(shell::Globals& globals, cons
     return selection;
 }
 
-void TagSelection::start(const GiveTurn& giveTurn, const std::function<void(const std::string&)>& payerZone,
+void TagSelection::start(const std::function<void(const std::string&)>& payerZone,
                          const std::function<void(const std::string&)>& typeZone)
 {
-    m_store.clearTags(job(), giveTurn);
+    // A selection starts empty: this clearing is never stopped half-way.
+    m_store.clearTags(job());
     m_tagged.reset();
     if (kind() == SelectionKind::Payers && m_request.preselect) {
         const auto current = m_globals.get().currentPayer;
@@ -325,12 +326,11 @@ std::string TagSelection::lookupDescription(std::int64_t lookupId)
 
 bool TagSelection::isTagged(std::int64_t id) { return m_store.isTagged(job(), id); }
 
-void TagSelection::toggleTaggedOnly(const GiveTurn& giveTurn)
+void TagSelection::toggleTaggedOnly()
 {
     m_taggedOnly = !m_taggedOnly;
     m_title = modeTitle(kind(), job(), m_taggedOnly, m_language);
     m_tagged.reset();
-    (void)giveTurn;
 }
 
 std::string TagSelection::valueOf(std::int64_t id) const
@@ -356,23 +356,18 @@ void TagSelection::flipOne(std::int64_t id)
     m_tagged.reset();
 }
 
-void TagSelection::untagAll(const GiveTurn& giveTurn)
+bool TagSelection::untagAll(ui::Progress* progress)
 {
-    m_store.clearTags(job(), giveTurn);
+    const bool whole = m_store.clearTags(job(), progress);
     m_tagged.reset();
+    return whole;
 }
 
-WalkOutcome TagSelection::tagAll(int key, ui::Progress* progress, const GiveTurn& giveTurn)
-{
-    return walk(key, Act::Tag, progress, giveTurn);
-}
+WalkOutcome TagSelection::tagAll(int key, ui::Progress* progress) { return walk(key, Act::Tag, progress); }
 
-WalkOutcome TagSelection::flipAll(int key, ui::Progress* progress, const GiveTurn& giveTurn)
-{
-    return walk(key, Act::Flip, progress, giveTurn);
-}
+WalkOutcome TagSelection::flipAll(int key, ui::Progress* progress) { return walk(key, Act::Flip, progress); }
 
-WalkOutcome TagSelection::walk(int key, Act act, ui::Progress* progress, const GiveTurn& giveTurn)
+WalkOutcome TagSelection::walk(int key, Act act, ui::Progress* progress)
 {
     // The walk goes through the rows shown when it began; the tags it changes
     // are read again after it.
@@ -421,8 +416,6 @@ WalkOutcome TagSelection::walk(int key, Act act, ui::Progress* progress, const G
         else
             m_store.flipTag(job(), id, valueOf(id));
         ++outcome.rows;
-        if (outcome.rows % turnEvery == 0 && giveTurn)
-            giveTurn();
         if (progress && outcome.rows % progressEvery == 0) {
             progress->setProgress(outcome.rows, total);
             if (progress->cancelled()) {
@@ -480,7 +473,7 @@ std::optional<std::int64_t> TagSelection::nearestTagged(int key, std::int64_t fr
     return found;
 }
 
-ConfirmOutcome TagSelection::confirm(ui::Progress* progress, const GiveTurn& giveTurn)
+ConfirmOutcome TagSelection::confirm(ui::Progress* progress)
 {
     ConfirmOutcome outcome;
     auto& tagFile = m_files->file(FileId::TagFile);
@@ -515,7 +508,7 @@ ConfirmOutcome TagSelection::confirm(ui::Progress* progress, const GiveTurn& giv
     }
     if (queuesRecipients(job()) && count != 0) {
         count = 0;
-        if (Result r = rebuildQueue(tags, count, progress, giveTurn); !r) {
+        if (Result r = rebuildQueue(tags, count, progress); !r) {
             report(r);
             outcome.cancelled = true;
             return outcome;
@@ -530,8 +523,7 @@ ConfirmOutcome TagSelection::confirm(ui::Progress* progress, const GiveTurn& giv
     return outcome;
 }
 
-Result TagSelection::rebuildQueue(const std::vector<std::int64_t>& tags, long& count, ui::Progress* progress,
-                                  const GiveTurn& giveTurn)
+Result TagSelection::rebuildQueue(const std::vector<std::int64_t>& tags, long& count, ui::Progress* progress)
 {
     auto& queue = m_files->file(FileId::PrintOne);
     auto& recipients = m_files->file(FileId::Recipient2);
@@ -577,9 +569,7 @@ Result TagSelection::rebuildQueue(const std::vector<std::int64_t>& tags, long& c
         return Result::success();
     };
     auto goOn = [&]() -> bool {
-        if (++steps % turnEvery == 0 && giveTurn)
-            giveTurn();
-        if (progress && steps % progressEvery == 0) {
+        if (progress && ++steps % progressEvery == 0) {
             progress->setProgress(done, static_cast<long long>(tags.size()));
             if (progress->cancelled())
                 return false;

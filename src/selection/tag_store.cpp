@@ -1,6 +1,7 @@
 #include "selection/tag_store.h"
 
 #include "platform/text/windows1252.h"
+#include "platform/ui/ui.h"
 #include "store/file_set.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@ constexpr std::size_t valueLength = 10;
 constexpr int recordNotDeleted = 13;
 // ClearTags empties the file in one step only when it gets the file to itself soon.
 constexpr std::chrono::milliseconds clearLockWait{1000};
+constexpr long long clearProgressEvery = 50;
 
 struct Fields {
     int usr, tbl, ptr, val;
@@ -196,10 +198,10 @@ bool TagStore::isTagged(int job, std::int64_t id)
     return tagged;
 }
 
-void TagStore::clearTags(int job, const GiveTurn& giveTurn)
+bool TagStore::clearTags(int job, ui::Progress* progress)
 {
     if (job == 0 || !openFile())
-        return;
+        return true;
     auto& file = m_files.file(store::FileId::TagFile);
     const auto& f = fieldsOf(file.def());
     auto mine = [&](const Record& r) { return r.number(f.usr) == m_user && r.number(f.tbl) == job; };
@@ -228,13 +230,18 @@ void TagStore::clearTags(int job, const GiveTurn& giveTurn)
         file.pause();
     }
 
+    bool whole = true;
     if (!done) {
         auto& rec = file.record();
         rec.clear();
         rec.setNumber(f.usr, m_user);
         rec.setNumber(f.tbl, job);
+        long long total = 0;
+        if (progress)
+            if (const auto counted = file.countRange(f.ptrKey, 2))
+                total = *counted;
         file.set(f.ptrKey, Position::AtBuffer, 2);
-        long seen = 0;
+        long long seen = 0;
         while (true) {
             Result r = file.next();
             if (!r) {
@@ -247,8 +254,13 @@ void TagStore::clearTags(int job, const GiveTurn& giveTurn)
             file.pause();
             if (Result removed = file.remove(); !removed)
                 reportDeleteFailure(removed);
-            if (++seen % turnEvery == 0 && giveTurn)
-                giveTurn();
+            if (progress && ++seen % clearProgressEvery == 0) {
+                progress->setProgress(seen, total);
+                if (progress->cancelled()) {
+                    whole = false;
+                    break;
+                }
+            }
         }
         file.pause();
     }
@@ -258,6 +270,7 @@ void TagStore::clearTags(int job, const GiveTurn& giveTurn)
         if (Result r = file.unlock(); !r)
             report(r);
     closeFile();
+    return whole;
 }
 
 bool TagStore::setPayer(int job, std::int64_t id, std::string_view sumName, std::int64_t payerId)

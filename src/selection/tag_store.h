@@ -12,6 +12,9 @@
 namespace nr4::store {
 class FileSet;
 }
+namespace nr4::ui {
+class Progress;
+}
 
 // The tag store: the records an operator picked for a job, one TagFile record
 // each, keyed by operator, job and record id.
@@ -19,12 +22,6 @@ namespace nr4::selection {
 
 // Shows a record or file failure in the window's language.
 using FailureReporter = std::function<void(const records::Failure&)>;
-// Lets other windows process their events during a long walk.
-using GiveTurn = std::function<void()>;
-
-// Long walks give other windows a turn after every tenth record.
-inline constexpr int turnEvery = 10;
-
 // TF_:VAL as stored: a numeric value right-aligned in 10 characters, any
 // other value as given, cut to 10 characters.
 std::string tagValueText(std::string_view value);
@@ -54,8 +51,10 @@ public:
     void flipTag(int job, std::int64_t id, std::string_view value);
     bool isTagged(int job, std::int64_t id);
     // Removes every tag of this operator for the job: the whole file at once
-    // when nothing else is stored in it, else record by record.
-    void clearTags(int job, const GiveTurn& giveTurn = {});
+    // when nothing else is stored in it, else record by record. With a
+    // progress, a Cancel stops the walk between records, the tags removed so
+    // far staying removed; false then.
+    bool clearTags(int job, ui::Progress* progress = nullptr);
 
     // Completes a payer tag on confirmation: its sort name and payer id.
     bool setPayer(int job, std::int64_t id, std::string_view sumName, std::int64_t payerId);

@@ -2,6 +2,7 @@
 
 #include "platform/records/owner.h"
 #include "platform/records/record_file.h"
+#include "platform/ui/ui.h"
 #include "selection/selection_fixture.h"
 #include "support/temp_dir.h"
 
@@ -120,16 +121,43 @@ TEST_F(TagStoreTest, ClearTagsLeavesOtherOperatorsAndJobs)
     EXPECT_TRUE(reported.empty());
 }
 
-TEST_F(TagStoreTest, ClearTagsWalkGivesOtherWindowsATurnEveryTenthRecord)
+// Untag All with others' tags in the file walks record by record; a Cancel
+// stops it between records, and what it removed stays removed.
+TEST_F(TagStoreTest, ClearTagsWalkStopsAtCancelBetweenRecords)
 {
+    class CancelAt : public ui::Progress {
+    public:
+        explicit CancelAt(long long at)
+            : m_at(at)
+        {
+        }
+        void setText(const std::string&) override { }
+        void setProgress(long long done, long long total) override
+        {
+            m_total = total;
+            m_cancel = done >= m_at;
+        }
+        bool cancelled() const override { return m_cancel; }
+        long long m_total = -1;
+
+    private:
+        long long m_at;
+        bool m_cancel = false;
+    };
     auto mine = storeOf(1);
-    for (int id = 1; id <= 25; ++id)
+    for (int id = 1; id <= 250; ++id)
         mine.tagRecord(601, id, "");
     storeOf(2).tagRecord(601, 1, "");
-    int turns = 0;
-    mine.clearTags(601, [&] { ++turns; });
-    EXPECT_EQ(turns, 2);
+
+    CancelAt cancel(100);
+    EXPECT_FALSE(mine.clearTags(601, &cancel));
+    EXPECT_EQ(cancel.m_total, 250);
+    EXPECT_EQ(tagsOnFile().size(), 1u + 150u) << "the other operator's tag and ours not yet removed";
+
+    CancelAt never(1'000'000);
+    EXPECT_TRUE(mine.clearTags(601, &never));
     EXPECT_EQ(tagsOnFile(), (std::vector<TagRow>{{2, 601, 1, "", 0, ""}}));
+    EXPECT_TRUE(reported.empty());
 }
 
 // Another station holds the file: clearing falls back on the walk, and each
