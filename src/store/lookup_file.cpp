@@ -10,13 +10,6 @@ namespace {
 
 using namespace records;
 
-constexpr FieldDef lookupFields[] = {
-    longField("AUTOINC"),
-    longField("TOPIC"),
-    textField("ABBREVIATION", 4),
-    textField("DESC", 35),
-};
-
 bool among(const std::vector<std::string>& sorted, std::string_view code)
 {
     return std::binary_search(sorted.begin(), sorted.end(), text::trimBlanks(code));
