@@ -8,6 +8,12 @@
 #include "store/file_names.h"
 #include "store/file_set.h"
 #include "store/payer_rules.h"
+#include "store/transmitter_file.h"
+#include "store/tag_file_file.h"
+#include "store/payer_file.h"
+#include "store/print_one_file.h"
+#include "store/lookup_file.h"
+#include "store/recipient_file.h"
 
 #include <charconv>
 
@@ -164,7 +170,7 @@ Result TagSelection::open()
         auto& transmitter = m_files->file(FileId::Transmitter);
         const Result read = readById(transmitter, transmitterId);
         if (read)
-            m_returnDataType = std::string(transmitter.record().text("FEDDATATYPE"));
+            m_returnDataType = std::string(transmitter.record().text(store::tra("FEDDATATYPE")));
         else if (read.status() != Status::NotFound)
             return read;
     }
@@ -246,10 +252,10 @@ int TagSelection::rangeComponents() const { return kind() == SelectionKind::Paye
 void TagSelection::setRange(Record& values) const
 {
     if (kind() == SelectionKind::Recipients)
-        values.setNumber("PAYERAUTOINC", m_payer);
+        values.setNumber(store::tf("PAYERAUTOINC"), m_payer);
 }
 
-std::int64_t TagSelection::idOf(const Record& row) { return row.number("AUTOINC"); }
+std::int64_t TagSelection::idOf(const Record& row) { return row.number(store::pyr("AUTOINC")); }
 
 std::string TagSelection::nameOf(const Record& row) const
 {
@@ -258,7 +264,7 @@ std::string TagSelection::nameOf(const Record& row) const
 
 bool TagSelection::shows(const Record& row)
 {
-    if (kind() == SelectionKind::Recipients && row.number("PAYERAUTOINC") != m_payer)
+    if (kind() == SelectionKind::Recipients && row.number(store::tf("PAYERAUTOINC")) != m_payer)
         return false;
     if (!offeredByJob(row))
         return false;
@@ -290,7 +296,7 @@ bool TagSelection::offeredByJob(const Record& row) const
 {
     if (kind() == SelectionKind::Payers)
         return job() != job::electronicReturn || store::takenByReturn(row, m_filingYear, m_returnDataType);
-    return job() != job::slips || row.number("PRINT_NR") != 0;
+    return job() != job::slips || row.number(store::emp("PRINT_NR")) != 0;
 }
 
 std::optional<Record> TagSelection::source(std::int64_t id)
@@ -321,7 +327,7 @@ std::string TagSelection::lookupDescription(std::int64_t lookupId)
         }
         return {};
     }
-    return std::string(lookup.record().text("DESC"));
+    return std::string(lookup.record().text(store::loo("DESC")));
 }
 
 bool TagSelection::isTagged(std::int64_t id) { return m_store.isTagged(job(), id); }
@@ -493,7 +499,7 @@ ConfirmOutcome TagSelection::confirm(ui::Progress* progress)
         for (const auto id : tags) {
             const Result read = readById(payers, id);
             if (read) {
-                m_store.setPayer(job(), id, payers.record().text("SLIPNAME_01"), id);
+                m_store.setPayer(job(), id, payers.record().text(store::pyr("SLIPNAME_01")), id);
                 ++count;
             } else {
                 // A payer deleted since it was tagged: the tag names no payer,
@@ -533,8 +539,8 @@ Result TagSelection::rebuildQueue(const std::vector<std::int64_t>& tags, long& c
 
     // The job's previous queue goes first.
     queue.record().clear();
-    queue.record().setNumber("USER", user);
-    queue.record().setNumber("TAGNUMBER", job());
+    queue.record().setNumber(store::one("USER"), user);
+    queue.record().setNumber(store::one("TAGNUMBER"), job());
     if (Result r = queue.set(seqKey, Position::AtBuffer, 2); !r)
         return r;
     while (true) {
@@ -553,16 +559,16 @@ Result TagSelection::rebuildQueue(const std::vector<std::int64_t>& tags, long& c
     long long done = 0;
     long long steps = 0;
     auto enqueue = [&](const Record& recipient) -> Result {
-        if (job() == job::slips && recipient.number("PRINT_NR") == 0)
+        if (job() == job::slips && recipient.number(store::emp("PRINT_NR")) == 0)
             return Result::success();
         auto& q = queue.record();
         q.clear();
         q.applyDefaults();
-        q.setNumber("USER", user);
-        q.setNumber("TAGNUMBER", job());
-        q.setNumber("PAYERAUTOINC", recipient.number("PAYERAUTOINC"));
-        q.setText("NAME", recipient.text("NAME_01"));
-        q.setNumber("RCPTAUTOINC", recipient.number("AUTOINC"));
+        q.setNumber(store::one("USER"), user);
+        q.setNumber(store::one("TAGNUMBER"), job());
+        q.setNumber(store::one("PAYERAUTOINC"), recipient.number(store::emp("PAYERAUTOINC")));
+        q.setText(store::one("NAME"), recipient.text(store::emp("NAME_01")));
+        q.setNumber(store::one("RCPTAUTOINC"), recipient.number(store::emp("AUTOINC")));
         if (Result r = queue.insert(); !r)
             return r;
         ++count;
@@ -584,16 +590,16 @@ Result TagSelection::rebuildQueue(const std::vector<std::int64_t>& tags, long& c
         if (kind() == SelectionKind::Payers) {
             // The payer id the confirmation wrote into the tag.
             tagFile.record().clear();
-            tagFile.record().setNumber("USR", user);
-            tagFile.record().setNumber("TBL", job());
-            tagFile.record().setNumber("PTR", id);
+            tagFile.record().setNumber(store::tf("USR"), user);
+            tagFile.record().setNumber(store::tf("TBL"), job());
+            tagFile.record().setNumber(store::tf("PTR"), id);
             if (!tagFile.fetch("PtrKey"))
                 continue;
-            const auto payer = tagFile.record().number("PAYERAUTOINC");
+            const auto payer = tagFile.record().number(store::tf("PAYERAUTOINC"));
             if (payer == 0)
                 continue;
             recipients.record().clear();
-            recipients.record().setNumber("PAYERAUTOINC", payer);
+            recipients.record().setNumber(store::emp("PAYERAUTOINC"), payer);
             if (Result r = recipients.set(recipients.def().keyIndex("KeyPayer"), Position::AtBuffer, 1); !r)
                 return r;
             while (true) {

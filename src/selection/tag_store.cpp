@@ -3,6 +3,7 @@
 #include "platform/text/windows1252.h"
 #include "platform/ui/ui.h"
 #include "store/file_set.h"
+#include "store/tag_file_file.h"
 
 #include <algorithm>
 #include <chrono>
@@ -48,13 +49,13 @@ records::ValueOr<std::vector<std::int64_t>> taggedPayers(store::FileSet& files, 
         return r;
     auto& tags = files.file(store::FileId::TagFile);
     tags.record().clear();
-    tags.record().setNumber("USR", user);
-    tags.record().setNumber("TBL", job);
+    tags.record().setNumber(store::tf("USR"), user);
+    tags.record().setNumber(store::tf("TBL"), job);
     std::vector<std::int64_t> ids;
     Result r = tags.set(tags.def().keyIndex("PayerKey"), Position::AtBuffer, 2);
     while (r && (r = tags.next()))
         // A payer tag not yet confirmed has no payer id.
-        if (const auto payer = tags.record().number("PAYERAUTOINC"); payer != 0)
+        if (const auto payer = tags.record().number(store::tf("PAYERAUTOINC")); payer != 0)
             ids.push_back(payer);
     tags.pause();
     tags.record().clear();
@@ -281,8 +282,8 @@ bool TagStore::setPayer(int job, std::int64_t id, std::string_view sumName, std:
     if (find(job, id)) {
         auto& file = m_files.file(store::FileId::TagFile);
         auto& rec = file.record();
-        rec.setText("SUMNAME", sumName);
-        rec.setNumber("PAYERAUTOINC", payerId);
+        rec.setText(store::tf("SUMNAME"), sumName);
+        rec.setNumber(store::tf("PAYERAUTOINC"), payerId);
         if (Result r = file.change(); r)
             done = true;
         else

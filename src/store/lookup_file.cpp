@@ -60,7 +60,8 @@ ValueOr<ProvinceCodes> readProvinceCodes(RecordFile& lookup)
 {
     ProvinceCodes codes;
     const auto& def = lookup.def();
-    const int topicField = def.requiredFieldIndex("TOPIC"), codeField = def.requiredFieldIndex("ABBREVIATION");
+    const int topicField = def.requiredFieldIndex(store::loo("TOPIC")),
+              codeField = def.requiredFieldIndex(store::loo("ABBREVIATION"));
     const int key = def.keyIndex("Key_Code");
     for (const auto topicNumber : {topic::canadianProvince, topic::usState}) {
         lookup.record().clear();
