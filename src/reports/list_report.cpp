@@ -5,8 +5,10 @@
 #include "platform/text/decimal.h"
 #include "platform/text/windows1252.h"
 #include "platform/ui/ui.h"
+#include "selection/tag_store.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/payer_file.h"
 
 #include <chrono>
 #include <ctime>
@@ -162,7 +164,7 @@ std::string amountText(std::int64_t cents) { return text::formatDecimal(cents, 2
 
 std::string countText(long long value) { return text::formatDecimal(value, 0, true, false); }
 
-std::string fieldText(const Record& record, std::string_view field, std::size_t count)
+std::string fieldText(const Record& record, records::FieldRef field, std::size_t count)
 {
     return std::string(text::trimRight(text::firstCharacters(record.text(field), count)));
 }
@@ -238,66 +240,49 @@ forms::ReportRunResult runListReport(const ListReportRequest& request, const std
 Result walkTaggedPayers(store::FileSet& files, std::int64_t user, int job, ReportSteps& steps,
                         const std::function<bool(const Record& payer)>& each)
 {
-    if (auto r = files.open(FileId::TagFile); !r)
+    const auto tagged = selection::taggedPayers(files, user, job);
+    if (!tagged)
+        return tagged.result();
+    if (auto r = files.open(FileId::Payer); !r)
         return r;
-    if (auto r = files.open(FileId::Payer); !r) {
-        files.close(FileId::TagFile);
-        return r;
-    }
-    auto& tags = files.file(FileId::TagFile);
     auto& payers = files.file(FileId::Payer);
     Result outcome;
-    const auto total = tags.count();
+    const auto total = static_cast<long long>(tagged->size());
     long long done = 0;
-    tags.record().clear();
-    tags.record().setNumber("USR", user);
-    tags.record().setNumber("TBL", job);
-    outcome = tags.set(tags.def().keyIndex("PayerKey"), records::Position::AtBuffer, 2);
-    while (outcome) {
-        const auto read = tags.next();
-        if (!read) {
-            if (read.status() != Status::EndOfFile && read.status() != Status::NotFound)
-                outcome = read;
+    for (const auto payerId : *tagged) {
+        if (!steps.step(++done, total))
             break;
-        }
-        if (!steps.step(++done, total ? *total : 0))
-            break;
-        const auto payerId = tags.record().number("PAYERAUTOINC");
-        if (payerId == 0)
-            continue;
         payers.record().clear();
-        payers.record().setNumber("AUTOINC", payerId);
+        payers.record().setNumber(store::pyr("AUTOINC"), payerId);
         const auto found = payers.fetch("KeyAutoInc");
         if (!found) {
             if (found.status() == Status::NotFound)
-                continue;
+                continue;  // deleted since the selection
             outcome = found;
             break;
         }
         if (!each(payers.record()))
             break;
     }
-    tags.pause();
     files.close(FileId::Payer);
-    files.close(FileId::TagFile);
     return outcome;
 }
 
 std::string payerHeading(const Record& payer)
 {
-    const auto id = text::trimRight(payer.text("USER_ID"));
-    const auto name = std::string(text::trimRight(payer.text("SLIPNAME_01")));
+    const auto id = text::trimRight(payer.text(store::pyr("USER_ID")));
+    const auto name = std::string(text::trimRight(payer.text(store::pyr("SLIPNAME_01"))));
     return id.empty() ? name : std::string(id) + " - " + name;
 }
 
 std::string taxYearText(const Record& payer, Language language)
 {
-    return taxYearCaption.in(language) + std::string(text::trimRight(payer.text("YEAR")));
+    return taxYearCaption.in(language) + std::string(text::trimRight(payer.text(store::pyr("YEAR"))));
 }
 
 std::string dataTypeText(const Record& payer, Language language)
 {
-    const auto type = text::trimBlanks(payer.text("DATAORGAMCXL"));
+    const auto type = text::trimBlanks(payer.text(store::pyr("DATAORGAMCXL")));
     if (type == "2")
         return dataAmended.in(language);
     if (type == "3")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/slip_run.h"
+#include "platform/records/file_def.h"
 #include "platform/records/result.h"
 #include "platform/report/report_writer.h"
 #include "platform/ui/language.h"
@@ -92,7 +93,7 @@ std::string amountText(std::int64_t cents);
 // "1,234".
 std::string countText(long long value);
 // The first count characters of a field, trailing blanks removed.
-std::string fieldText(const records::Record& record, std::string_view field, std::size_t count);
+std::string fieldText(const records::Record& record, records::FieldRef field, std::size_t count);
 
 // The progress of a report's reading and its Cancel, which the user confirms
 // before the report stops.
@@ -148,9 +149,9 @@ forms::ReportRunResult runListReport(const ListReportRequest& request, const std
                                      const forms::FileNamesSource& names, ui::Ui& ui, report::Output& output,
                                      const WriteReport& write);
 
-// Walks the operator's tags of a payer job in TF_:PayerKey order, each with its
-// payer; a payer deleted since the selection is passed over. each returns false
-// to stop. A read failure of the tag or payer file ends the walk with it.
+// Walks the payers the operator tagged for the job, in TF_:PayerKey order; a
+// payer deleted since the selection is passed over. each returns false to
+// stop. A read failure of the tag or payer file ends the walk with it.
 records::Result walkTaggedPayers(store::FileSet& files, std::int64_t user, int job, ReportSteps& steps,
                                  const std::function<bool(const records::Record& payer)>& each);
 

@@ -5,6 +5,7 @@
 #include "platform/text/windows1252.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/payer_file.h"
 
 #include <charconv>
 
@@ -148,20 +149,20 @@ Result writePayerStatus(const ListOptions& options, store::FileSet& files, ListR
             break;
         }
         const auto& p = payers.record();
-        const auto state = filingState(p.text("FILINGMETHOD"), options.language);
-        detail.setText("Identity", fieldText(p, "USER_ID", 8));
-        detail.setText("SummaryName", fieldText(p, "SLIPNAME_01", 30));
-        detail.setText("ContactName", fieldText(p, "CONTACTNAME", 22));
-        detail.setText("Telephone", text::formatTelephone(p.number("CONTACTPHONE")));
+        const auto state = filingState(p.text(store::pyr("FILINGMETHOD")), options.language);
+        detail.setText("Identity", fieldText(p, store::pyr("USER_ID"), 8));
+        detail.setText("SummaryName", fieldText(p, store::pyr("SLIPNAME_01"), 30));
+        detail.setText("ContactName", fieldText(p, store::pyr("CONTACTNAME"), 22));
+        detail.setText("Telephone", text::formatTelephone(p.number(store::pyr("CONTACTPHONE"))));
         detail.setText("Filing", state.method);
         detail.setText("Done", state.done);
-        detail.setText("OnFile", countText(p.number("NUMBERONFILE")));
-        detail.setText("Slips", countText(p.number("NUMBERSLIPSNR")));
-        detail.setText(
-            "DataType",
-            std::string(text::firstCharacters(reportDataType(p.text("DATAORGAMCXL"), options.language), 10)));
-        onFile += p.number("NUMBERONFILE");
-        slips += p.number("NUMBERSLIPSNR");
+        detail.setText("OnFile", countText(p.number(store::pyr("NUMBERONFILE"))));
+        detail.setText("Slips", countText(p.number(store::pyr("NUMBERSLIPSNR"))));
+        detail.setText("DataType",
+                       std::string(text::firstCharacters(
+                           reportDataType(p.text(store::pyr("DATAORGAMCXL")), options.language), 10)));
+        onFile += p.number(store::pyr("NUMBERONFILE"));
+        slips += p.number(store::pyr("NUMBERSLIPSNR"));
         // One line a payer: the 4th, 8th ... line of the whole report lies on the bar.
         if (!report.print(detail, options.greenBar && read % 4 == 0))
             break;

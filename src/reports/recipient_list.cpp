@@ -5,6 +5,8 @@
 #include "selection/jobs.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/payer_file.h"
+#include "store/recipient_file.h"
 
 namespace nr4::reports {
 namespace {
@@ -82,7 +84,7 @@ Result writeRecipientList(const ListOptions& options, store::FileSet& files, Lis
               long lines = 0;
               bool printing = true;
               recipients.record().clear();
-              recipients.record().setNumber("PAYERAUTOINC", payer.number("AUTOINC"));
+              recipients.record().setNumber(store::emp("PAYERAUTOINC"), payer.number(store::pyr("AUTOINC")));
               recipientFailure = recipients.set(key, records::Position::AtBuffer, 1);
               while (recipientFailure && printing && steps.carryOn()) {
                   const auto read = recipients.next();
@@ -92,18 +94,18 @@ Result writeRecipientList(const ListOptions& options, store::FileSet& files, Lis
                       break;
                   }
                   const auto& e = recipients.record();
-                  const bool joint = text::trimBlanks(e.text("RCPTTYPE")) == "2";
-                  band.setText("Identifier", fieldText(e, "USER_ID", 6));
-                  band.setText("Name1", fieldText(e, "NAME_01", 30));
-                  band.setText("Name2", fieldText(e, joint ? "NAME_02" : "FOREIGNSIN", 30));
-                  band.setText("Address1", fieldText(e, "ADDR_01", 30));
-                  band.setText("Address2", fieldText(e, "ADDR_02", 30));
-                  band.setText("City", fieldText(e, "CITY", 26));
-                  band.setText(
-                      "Country",
-                      std::string(text::trimRight(text::firstCharacters(countries(e.number("PDL_COUNTRY")), 30))));
-                  band.setText("Province", fieldText(e, "PROV", 2));
-                  band.setText("PostalCode", fieldText(e, "PCODE", 10));
+                  const bool joint = text::trimBlanks(e.text(store::emp("RCPTTYPE"))) == "2";
+                  band.setText("Identifier", fieldText(e, store::emp("USER_ID"), 6));
+                  band.setText("Name1", fieldText(e, store::emp("NAME_01"), 30));
+                  band.setText("Name2", fieldText(e, joint ? store::emp("NAME_02") : store::emp("FOREIGNSIN"), 30));
+                  band.setText("Address1", fieldText(e, store::emp("ADDR_01"), 30));
+                  band.setText("Address2", fieldText(e, store::emp("ADDR_02"), 30));
+                  band.setText("City", fieldText(e, store::emp("CITY"), 26));
+                  band.setText("Country",
+                               std::string(text::trimRight(
+                                   text::firstCharacters(countries(e.number(store::emp("PDL_COUNTRY"))), 30))));
+                  band.setText("Province", fieldText(e, store::emp("PROV"), 2));
+                  band.setText("PostalCode", fieldText(e, store::emp("PCODE"), 10));
                   ++lines;
                   // Every second recipient of each payer lies on the bar.
                   printing = report.print(band, options.greenBar && lines % 2 == 0);

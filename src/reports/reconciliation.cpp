@@ -6,6 +6,8 @@
 #include "selection/jobs.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/payer_file.h"
+#include "store/recipient_file.h"
 
 #include <algorithm>
 #include <map>
@@ -41,7 +43,8 @@ constexpr Column columns[] = {
     {"Box18", 4450, 650, Align::Center}, {"Box26", 5100, 1100, Align::Right}, {"Box27", 6200, 1100, Align::Right},
     {"Box28", 7300, 650, Align::Center},
 };
-constexpr const char* amountFields[] = {"BOX16_GROSS", "BOX17_WITHHELD", "BOX26_GROSS", "BOX27_WITHHELD"};
+constexpr records::FieldRef amountFields[] = {store::emp("BOX16_GROSS"), store::emp("BOX17_WITHHELD"),
+                                              store::emp("BOX26_GROSS"), store::emp("BOX27_WITHHELD")};
 constexpr const char* amountColumns[] = {"Box16", "Box17", "Box26", "Box27"};
 
 Band detailBand()
@@ -148,7 +151,7 @@ Result writeReconciliation(const ListOptions& options, store::FileSet& files, Li
               std::int64_t sums[4] = {};
               long lines = 0;
               recipients.record().clear();
-              recipients.record().setNumber("PAYERAUTOINC", payer.number("AUTOINC"));
+              recipients.record().setNumber(store::emp("PAYERAUTOINC"), payer.number(store::pyr("AUTOINC")));
               recipientFailure = recipients.set(key, records::Position::AtBuffer, 1);
               while (recipientFailure && steps.carryOn()) {
                   const auto read = recipients.next();
@@ -170,9 +173,9 @@ Result writeReconciliation(const ListOptions& options, store::FileSet& files, Li
                       sums[i] += amounts[i];
                       detail.setText(amountColumns[i], amountText(amounts[i]));
                   }
-                  detail.setText("Name", fieldText(e, "NAME_01", 30));
-                  detail.setText("Box18", fieldText(e, "BOX18_EXEMPTCODE", 1));
-                  detail.setText("Box28", fieldText(e, "BOX28_EXEMPTCODE", 1));
+                  detail.setText("Name", fieldText(e, store::emp("NAME_01"), 30));
+                  detail.setText("Box18", fieldText(e, store::emp("BOX18_EXEMPTCODE"), 1));
+                  detail.setText("Box28", fieldText(e, store::emp("BOX28_EXEMPTCODE"), 1));
                   ++lines;
                   if (!report.print(detail, options.greenBar && lines % 4 == 0))
                       break;
@@ -189,10 +192,12 @@ Result writeReconciliation(const ListOptions& options, store::FileSet& files, Li
                   totals.setText(amountColumns[i], amountText(sums[i]));
               totals.setText("CurrencyCaption", currencyCaption.in(options.language));
               totals.setText("IncomeCaption", incomeCaption.in(options.language));
+              constexpr records::FieldRef currencies[] = {store::pyr("CURRENCYCODE01"), store::pyr("CURRENCYCODE02")};
+              constexpr records::FieldRef incomes[] = {store::pyr("INCCODE01"), store::pyr("INCCODE02")};
               for (int n : {1, 2}) {
                   const auto suffix = std::to_string(n);
-                  const auto currency = fieldText(payer, "CURRENCYCODE0" + suffix, 3);
-                  const auto income = fieldText(payer, "INCCODE0" + suffix, 2);
+                  const auto currency = fieldText(payer, currencies[n - 1], 3);
+                  const auto income = fieldText(payer, incomes[n - 1], 2);
                   totals.setText("CurrencyCode" + suffix, currency);
                   totals.setText("CurrencyDesc" + suffix, describe(store::topic::currency, currency));
                   totals.setText("IncomeCode" + suffix, income);
