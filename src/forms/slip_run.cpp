@@ -209,7 +209,8 @@ Result walkPrintQueue(store::FileSet& files, std::int64_t user, int job, ui::Pro
 ReportRunResult runReport(
     bool preview, const report::PrintTarget& printer, const shell::ReportTexts& texts, Language language,
     const std::string& previewTitle, ui::Ui& ui, report::Output& output,
-    const std::function<void(report::PageSink& sink, ReportProgress& progress, ReportPass& pass)>& work)
+    const std::function<void(report::PageSink& sink, ReportProgress& progress, ReportPass& pass)>& work,
+    const std::string& progressKey)
 {
     ReportRunResult run;
     report::DocumentSink kept;
@@ -218,7 +219,8 @@ ReportRunResult runReport(
         printerSink = output.printer(printer);
     report::PageSink& sink = preview ? static_cast<report::PageSink&>(kept) : *printerSink;
     ReportPass pass;
-    const auto end = ui.runJob(texts(preview ? "ProgWinTitlePrvw" : "ProgWinTitlePrnt"), [&](ui::Progress& shown) {
+    const auto title = texts(!progressKey.empty() ? progressKey : preview ? "ProgWinTitlePrvw" : "ProgWinTitlePrnt");
+    const auto end = ui.runJob(title, [&](ui::Progress& shown) {
         ReportProgress progress(shown, texts);
         work(sink, progress, pass);
     });

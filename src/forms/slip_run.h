@@ -112,10 +112,13 @@ struct ReportPass {
 // One run of a printed report: the pass makes its pages as a worker job into
 // the printer, or keeps them for the preview; then the end is told to the
 // user (a failure, nothing to print) and the preview shown on this thread.
+// The progress window is titled by the display string progressKey, or when
+// empty by the one for previewing or for printing.
 ReportRunResult runReport(
     bool preview, const report::PrintTarget& printer, const shell::ReportTexts& texts, Language language,
     const std::string& previewTitle, ui::Ui& ui, report::Output& output,
-    const std::function<void(report::PageSink& sink, ReportProgress& progress, ReportPass& pass)>& work);
+    const std::function<void(report::PageSink& sink, ReportProgress& progress, ReportPass& pass)>& work,
+    const std::string& progressKey = {});
 
 // FormNR4Slip3upPlain and FormNR4Slip2upPlain: one copy as a worker job.
 ReportRunResult runSlipReport(const SlipReportRequest& request, const FileNamesSource& names, ui::Ui& ui,

@@ -210,31 +210,34 @@ forms::ReportRunResult runListReport(const ListReportRequest& request, const std
                                      const WriteReport& write)
 {
     const report::PrintTarget target{request.printer, 265, jobName};
-    return forms::runReport(request.preview, target, request.texts, request.language, setup.title, ui, output,
-                            [&](report::PageSink& sink, forms::ReportProgress& progress, forms::ReportPass& pass) {
-                                // The job's own files: it runs on a thread of its own.
-                                store::FileSet files(names);
-                                ListReport list(setup);
-                                ReportSteps steps(progress, ui, request.texts, shown);
-                                pass.failure = write(files, list, steps);
-                                pass.keepAfterCancel = steps.cancelPressed();
-                                if (!pass.failure)
-                                    return;
-                                auto document = list.finish(request.copies);
-                                if (steps.stopped()) {
-                                    // What was made so far is offered to the preview; the printer gets nothing.
-                                    if (!request.preview || document.pages.empty()
-                                        || !ui.ask(ui::question(request.texts("CancelPrvwPartialTitle"),
-                                                                request.texts("CancelPrvwPartialText"), ui::Button::No,
-                                                                ui::Beep::Exclamation))) {
-                                        pass.cancelled = true;
-                                        return;
-                                    }
-                                }
-                                pass.pages = static_cast<int>(document.pages.size());
-                                if (pass.pages > 0)
-                                    pass.sinkFailed = !report::sendDocument(document, sink);
-                            });
+    return forms::runReport(
+        request.preview, target, request.texts, request.language, setup.title, ui, output,
+        [&](report::PageSink& sink, forms::ReportProgress& progress, forms::ReportPass& pass) {
+            // The job's own files: it runs on a thread of its own.
+            store::FileSet files(names);
+            ListReport list(setup);
+            ReportSteps steps(progress, ui, request.texts, shown);
+            pass.failure = write(files, list, steps);
+            pass.keepAfterCancel = steps.cancelPressed();
+            if (!pass.failure)
+                return;
+            auto document = list.finish(request.copies);
+            if (steps.stopped()) {
+                // What was made so far is offered to the preview; the printer gets nothing.
+                if (!request.preview || document.pages.empty()
+                    || !ui.ask(ui::question(request.texts("CancelPrvwPartialTitle"),
+                                            request.texts("CancelPrvwPartialText"), ui::Button::No,
+                                            ui::Beep::Exclamation))) {
+                    pass.cancelled = true;
+                    return;
+                }
+            }
+            pass.pages = static_cast<int>(document.pages.size());
+            if (pass.pages > 0)
+                pass.sinkFailed = !report::sendDocument(document, sink);
+        },
+        // "Generating Report" whether the pages are previewed or printed.
+        "ProgWinTitlePrvw");
 }
 
 Result walkTaggedPayers(store::FileSet& files, std::int64_t user, int job, ReportSteps& steps,

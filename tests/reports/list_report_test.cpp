@@ -90,8 +90,7 @@ TEST_F(ListReports, CancelAskedAndPagesSoFarOffered)
         for (const auto& p : out.printed)
             made += p.pages.size();
         EXPECT_EQ(made, c.pagesOut);
-        EXPECT_EQ(scripted.progressTitles(),
-                  std::vector<std::string>{c.preview ? "Generating Report" : "Printing Report"});
+        EXPECT_EQ(scripted.progressTitles(), std::vector<std::string>{"Generating Report"});
     }
 }
 
