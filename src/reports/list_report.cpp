@@ -10,6 +10,7 @@
 #include "store/file_set.h"
 #include "store/payer_file.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -73,42 +74,29 @@ ReportStamp reportStamp(long yyyymmdd, long secondsOfDay, Language language)
 ListReport::ListReport(const ListReportSetup& setup)
     : m_writer(m_kept, listLayout())
 {
+    // The header's height follows from its subtitles and lines of headings.
+    const int top = 2 * lineStep + 40 + setup.subtitles * lineStep + 40;
+    const bool twoLines
+        = std::any_of(setup.headings.begin(), setup.headings.end(), [](const Heading& h) { return !h.line2.empty(); });
+    const int bottom = top + 40 + (twoLines ? 2 : 1) * headingStep + 20;
     auto& header = m_writer.header();
+    header = Band(bottom + 40);
     header.addText("Title", 0, 0, reportWidth, Align::Center, titleFont).text = setup.title;
     header.addText("DateCaption", 0, 0, 500, Align::Left, boldFont).text = "Date:";
     header.addText("Date", 550, 0, 1400, Align::Left, lineFont).text = setup.stamp.date;
     header.addText("TimeCaption", 0, lineStep, 500, Align::Left, boldFont).text = timeCaption.in(setup.language);
     header.addText("Time", 550, lineStep, 1400, Align::Left, lineFont).text = setup.stamp.time;
-    int y = 2 * lineStep + 40;
-    for (int i = 0; i < setup.subtitles; ++i, y += lineStep)
-        header.addText("Subtitle" + std::to_string(i), 0, y, reportWidth, Align::Center, boldFont);
-    const int top = y + 40;
-    bool twoLines = false;
+    for (int i = 0; i < setup.subtitles; ++i)
+        header.addText("Subtitle" + std::to_string(i), 0, 2 * lineStep + 40 + i * lineStep, reportWidth, Align::Center,
+                       boldFont);
     for (const auto& h : setup.headings) {
         const auto& font = h.bold ? boldFont : lineFont;
         header.addText("Heading", h.x, top + 40, h.width, h.align, font).text = h.line1;
-        if (!h.line2.empty()) {
+        if (!h.line2.empty())
             header.addText("Heading", h.x, top + 40 + headingStep, h.width, h.align, font).text = h.line2;
-            twoLines = true;
-        }
     }
-    const int bottom = top + 40 + (twoLines ? 2 : 1) * headingStep + 20;
     header.addLine({0, top, reportWidth, top, 10});
     header.addLine({0, bottom, reportWidth, bottom, 10});
-    header = [&] {
-        Band sized(bottom + 40);
-        for (const auto& c : header.controls())
-            std::visit(
-                [&](const auto& item) {
-                    using T = std::decay_t<decltype(item)>;
-                    if constexpr (std::is_same_v<T, report::TextItem>)
-                        sized.addText(item.name, item.x, item.y, item.width, item.align, item.font).text = item.text;
-                    else if constexpr (std::is_same_v<T, report::LineItem>)
-                        sized.addLine(item);
-                },
-                c.item);
-        return sized;
-    }();
     m_writer.footer().addText("Page", 0, 0, reportWidth, Align::Center, lineFont).text = pageCaption.in(setup.language);
     m_writer.setFooterAt(0, footerY);
 }
