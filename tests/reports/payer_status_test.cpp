@@ -96,11 +96,8 @@ TEST_F(PayerStatus, IdentifierOrderPutsBlankIdentifiersFirst)
 // The bar falls on every fourth line of the whole report, across pages; not at all without the preference.
 TEST_F(PayerStatus, GreenBarEveryFourthLineAcrossPages)
 {
-    for (int i = 0; i < 70; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "Payer %02d", i + 1);
-        statusPayer(name, "", "3");
-    }
+    for (int i = 1; i <= 70; ++i)
+        statusPayer((i < 10 ? "Payer 0" : "Payer ") + std::to_string(i), "", "3");
     run(MenuReport::PayerStatus, 0);
     ASSERT_EQ(pages().size(), 2u);
     const auto bars = shading("SummaryName");
