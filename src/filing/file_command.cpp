@@ -148,9 +148,9 @@ private:
 };
 
 int writeReportPdfs(const std::filesystem::path& directory, const std::filesystem::path& workDirectory,
-                    const ReturnChoice& choice, const shell::GlobalValues& g,
-                    const shell::Globals& globals, const PdfFileSink& pdf, const std::filesystem::path& settingsDir,
-                    ui::Ui& ui, std::ostream& out, std::ostream& err)
+                    const ReturnChoice& choice, const shell::GlobalValues& g, const shell::Globals& globals,
+                    const PdfFileSink& pdf, const std::filesystem::path& settingsDir, ui::Ui& ui, std::ostream& out,
+                    std::ostream& err)
 {
     if (!pdf) {
         err << "nr4: the filing reports cannot be written as PDF files here\n";
@@ -165,8 +165,8 @@ int writeReportPdfs(const std::filesystem::path& directory, const std::filesyste
     }
     FilingReportsRequest reports;
     reports.workDirectory = workDirectory;
-    reports.values = filingReportValues(choice.filingTaxYear.text(), choice.xmlFileNameShort, g.dataPath,
-                                        g.greenBar, g.language());
+    reports.values = filingReportValues(choice.filingTaxYear.text(), choice.xmlFileNameShort, g.dataPath, g.greenBar,
+                                        g.language());
     reports.language = g.language();
     reports.texts = shell::ReportTexts::besideSettings(settingsDir / "Kestrin.ini");
     PdfDirectoryOutput output(directory, pdf);

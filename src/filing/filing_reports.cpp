@@ -4,9 +4,11 @@
 #include "filing/work_file_writer.h"
 #include "filing/work_record_layouts.h"
 #include "platform/text/date.h"
+#include "platform/text/placeholders.h"
 #include "platform/text/windows1252.h"
 #include "platform/ui/confirmed_cancel.h"
 #include "platform/ui/ui.h"
+#include "shell/texts.h"
 #include "store/file_set.h"
 
 #include <cerrno>
@@ -220,8 +222,8 @@ constexpr SheetTexts frenchSheet{
     "Le nom du transmetteur",
     "Consignes - Remise via l'internet",
     {"Exécuter le choix du menu Internet | Passerelles Internet", "Cliquer sur Fédéral",
-     "Suivre les consignes que vous y trouverez", "Vous aurez besoin des renseignements suivants :",
-     "Votre numéro d'entreprise", "Votre code d'accès Web",
+     "Suivre les consignes que vous y trouverez",
+     "Vous aurez besoin des renseignements suivants :", "Votre numéro d'entreprise", "Votre code d'accès Web",
      "Le code d'accès Internet vous est envoyé par l'Agence du revenu du Canada.",
      "Vous devrez faire des copies de tous vos documents ainsi que du fichier XML"},
     "Renseignements supplémentaires",
@@ -533,6 +535,12 @@ records::Result readTransmitter(store::FileSet& files, FilingReportValues& v)
     return {};
 }
 
+constexpr shell::Text notPrintedTitle{"Report Not Printed", "Rapport non imprimé", true};
+constexpr shell::Text notPrintedText{
+    "The report %Report was not printed: %ErrorText.|The XML file of the return was written all the same.",
+    "Le rapport %Report n'a pas été imprimé : %ErrorText.|Le fichier XML de la déclaration a été écrit tout de même.",
+    true};
+
 ui::Message cancelQuestion(const shell::ReportTexts& texts)
 {
     return ui::question(texts("CancelAreYouSureTitle"), texts("CancelAreYouSureText"));
@@ -547,33 +555,42 @@ forms::ReportRunResult runFilingReport(
                              bool& cancelled, std::string& error)>& pass)
 {
     std::string unreadable;
+    std::string notPrinted;
     const report::PrintTarget printer{request.printer, 265, job};
-    auto run = forms::runReport(
-        false, printer, request.texts, request.language, job, ui, output,
-        [&](report::PageSink& sink, forms::ReportProgress& progress, forms::ReportPass& result) {
-            ui::ConfirmedCancel confirmed(progress, ui, cancelQuestion(request.texts));
-            // The job's own files: it may run on a thread of its own.
-            store::FileSet files(names);
-            FilingReportValues values = request.values;
-            result.failure = readTransmitter(files, values);
-            if (!result.failure)
-                return;
-            report::DocumentSink kept;
-            const bool done = pass(kept, values, confirmed, result.cancelled, unreadable);
-            if (!done) {
-                // The unreadable file is told once the job is over.
-                result.cancelled = true;
-                return;
-            }
-            auto document = kept.take();
-            finishReportPages(document, request.copies, pageOfPages);
-            result.pages = static_cast<int>(document.pages.size());
-            if (result.pages > 0)
-                result.sinkFailed = !report::sendDocument(document, sink);
-        });
+    auto run
+        = forms::runReport(false, printer, request.texts, request.language, job, ui, output,
+                           [&](report::PageSink& sink, forms::ReportProgress& progress, forms::ReportPass& result) {
+                               ui::ConfirmedCancel confirmed(progress, ui, cancelQuestion(request.texts));
+                               // The job's own files: it may run on a thread of its own.
+                               store::FileSet files(names);
+                               FilingReportValues values = request.values;
+                               result.failure = readTransmitter(files, values);
+                               if (!result.failure)
+                                   return;
+                               report::DocumentSink kept;
+                               const bool done = pass(kept, values, confirmed, result.cancelled, unreadable);
+                               if (!done) {
+                                   // The unreadable file is told once the job is over.
+                                   result.cancelled = true;
+                                   return;
+                               }
+                               auto document = kept.take();
+                               finishReportPages(document, request.copies, pageOfPages);
+                               result.pages = static_cast<int>(document.pages.size());
+                               if (result.pages > 0 && !report::sendDocument(document, sink)) {
+                                   // Told below in the return's own words: the XML stands.
+                                   notPrinted = sink.error();
+                                   result.cancelled = true;
+                               }
+                           });
     if (!unreadable.empty()) {
         ui.show(shell::legacyMessage(30, summaryFileLabel, unreadable));
         run.result = 2;
+    } else if (run.result != 1 && !notPrinted.empty()) {
+        ui.show(ui::notice(notPrintedTitle.in(request.language),
+                           text::replacePlaceholders(notPrintedText.in(request.language),
+                                                     {{"Report", job}, {"ErrorText", notPrinted}}),
+                           ui::Beep::Exclamation));
     }
     return run;
 }
@@ -590,22 +607,23 @@ FilingReportsOutcome printFilingReports(const FilingReportsRequest& request, con
         [&](report::PageSink& kept, const FilingReportValues& values, ui::Progress& progress, bool& cancelled,
             std::string& error) {
             InternalReportPages pages(kept, values);
-            if (!readSummaries(file, progress, [&](const SummaryLine& line) { pages.add(line); }, cancelled, error))
+            if (!readSummaries(
+                    file, progress, [&](const SummaryLine& line) { pages.add(line); }, cancelled, error))
                 return false;
             pages.finish();
             return true;
         });
     // The sheet prints after the last record, whether or not there were any.
-    outcome.transmittal = runFilingReport(
-        request, transmittalReportJob, false, names, ui, output,
-        [&](report::PageSink& kept, const FilingReportValues& values, ui::Progress& progress, bool& cancelled,
-            std::string& error) {
-            // Every record is read: a damaged file stops the sheet too.
-            if (!readSummaries(file, progress, [](const SummaryLine&) {}, cancelled, error))
-                return false;
-            transmittalSheet(kept, values);
-            return true;
-        });
+    outcome.transmittal = runFilingReport(request, transmittalReportJob, false, names, ui, output,
+                                          [&](report::PageSink& kept, const FilingReportValues& values,
+                                              ui::Progress& progress, bool& cancelled, std::string& error) {
+                                              // Every record is read: a damaged file stops the sheet too.
+                                              if (!readSummaries(
+                                                      file, progress, [](const SummaryLine&) {}, cancelled, error))
+                                                  return false;
+                                              transmittalSheet(kept, values);
+                                              return true;
+                                          });
     return outcome;
 }
 

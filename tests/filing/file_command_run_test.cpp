@@ -446,9 +446,8 @@ TEST_F(FileCommandRun, TheReportsAreWrittenIntoTheDirectoryGivenAfterTheXml)
 {
     const auto reports = startup / "reports" / "of the run";
     std::map<std::string, std::vector<report::Page>> kept;
-    const PdfFileSink pdf = [&](const fs::path& file, const std::string&) {
-        return std::make_unique<KeptPdf>(file, kept);
-    };
+    const PdfFileSink pdf
+        = [&](const fs::path& file, const std::string&) { return std::make_unique<KeptPdf>(file, kept); };
     std::string out, err;
     ASSERT_EQ(run({"--submission", "3", "--payers", "all", "--random", "48213907", "--type", "original",
                    "--ignore-errors", "--reports-pdf", reports.string()},
@@ -456,8 +455,9 @@ TEST_F(FileCommandRun, TheReportsAreWrittenIntoTheDirectoryGivenAfterTheXml)
               0)
         << err;
     const auto xml = startup / "NR4-2016-ORG-003-48213907.xml";
-    EXPECT_EQ(out, xml.string() + "\n" + (reports / "RevCanRptInternal.pdf").string() + "\n"
-                       + (reports / "RevCanRptTransmittal.pdf").string() + "\n");
+    EXPECT_EQ(out,
+              xml.string() + "\n" + (reports / "RevCanRptInternal.pdf").string() + "\n"
+                  + (reports / "RevCanRptTransmittal.pdf").string() + "\n");
     EXPECT_TRUE(fs::exists(reports / "RevCanRptInternal.pdf"));
     ASSERT_FALSE(kept["RevCanRptInternal.pdf"].empty());
     const auto& first = kept["RevCanRptInternal.pdf"].front();
@@ -471,10 +471,10 @@ TEST_F(FileCommandRun, TheReportsAreWrittenIntoTheDirectoryGivenAfterTheXml)
 
     // Without the option nothing but the XML, as before.
     kept.clear();
-    ASSERT_EQ(run({"--submission", "4", "--payers", "all", "--random", "48213907", "--type", "original",
-                   "--ignore-errors"},
-                  out, err, pdf),
-              0);
+    ASSERT_EQ(
+        run({"--submission", "4", "--payers", "all", "--random", "48213907", "--type", "original", "--ignore-errors"},
+            out, err, pdf),
+        0);
     EXPECT_EQ(out, (startup / "NR4-2016-ORG-004-48213907.xml").string() + "\n");
     EXPECT_TRUE(kept.empty());
 }

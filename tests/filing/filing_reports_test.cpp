@@ -22,6 +22,7 @@ public:
         std::vector<report::Page> pages;
     };
     std::vector<Job> jobs;
+    std::string refuseWith;  // a printer that refuses the job, or a PDF file declined
 
     std::unique_ptr<report::PageSink> printer(const report::PrintTarget& target) override
     {
@@ -43,9 +44,12 @@ private:
         }
         bool accept(report::Page&& page) override
         {
+            if (!out.refuseWith.empty())
+                return false;
             out.jobs[index].pages.push_back(std::move(page));
             return true;
         }
+        std::string error() const override { return out.refuseWith; }
         RecordingOutput& out;
         std::size_t index;
     };
@@ -128,7 +132,8 @@ protected:
 
     FilingReportsOutcome print()
     {
-        return printFilingReports(request, [this] { return names; }, ui, output);
+        return printFilingReports(
+            request, [this] { return names; }, ui, output);
     }
 
     const RecordingOutput::Job& job(const char* name)
@@ -380,6 +385,31 @@ TEST_F(FilingReports, CancelIsAskedAboutFirstAndNoLetsTheReportGoOn)
         }
     }
     ui.cancelProgressAfter(-1);
+}
+
+TEST_F(FilingReports, AReportThatCouldNotPrintIsToldPlainlyInTheUsersLanguage)
+{
+    storeTransmitter();
+    writeSummaries({{"A", "Alpha", 1}});
+    output.refuseWith = "no PDF file was chosen";
+    const std::pair<Language, const char*> cases[] = {
+        {Language::English,
+         "The report RevCanRptInternal was not printed: no PDF file was chosen.|The XML file of the return was "
+         "written all the same."},
+        {Language::French,
+         "Le rapport RevCanRptInternal n'a pas été imprimé : no PDF file was chosen.|Le fichier XML de la "
+         "déclaration a été écrit tout de même."},
+    };
+    for (const auto& [language, text] : cases) {
+        ui.clear();
+        request.language = language;
+        const auto outcome = print();
+        EXPECT_EQ(outcome.internal.result, 2);
+        EXPECT_EQ(outcome.transmittal.result, 2);
+        ASSERT_EQ(ui.shown().size(), 2u);
+        EXPECT_EQ(ui.shown()[0].message.text, text);
+        EXPECT_NE(ui.shown()[1].message.text.find("RevCanRptTransmittal"), std::string::npos);
+    }
 }
 
 TEST_F(FilingReports, LongReportsNumberTheirPagesAndEveryCopyPrintsWhole)
