@@ -574,6 +574,11 @@ forms::ReportRunResult runFilingReport(
                                    result.cancelled = true;
                                    return;
                                }
+                               // A Cancel pressed after the last record still stops the printing.
+                               if (confirmed.cancelled()) {
+                                   result.cancelled = true;
+                                   return;
+                               }
                                auto document = kept.take();
                                finishReportPages(document, request.copies, pageOfPages);
                                result.pages = static_cast<int>(document.pages.size());
