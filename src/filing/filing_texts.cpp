@@ -1,6 +1,7 @@
 #include "filing/filing_texts.h"
 
 #include "platform/text/windows1252.h"
+#include "store/recipient_file.h"
 
 #include <algorithm>
 
@@ -10,9 +11,9 @@ namespace {
 std::string labelOf(const records::Record& r, std::string_view nameField)
 {
     std::string name(text::trimRight(r.text(nameField)));
-    const std::string id(text::trimRight(r.text("USER_ID")));
+    const std::string id(text::trimRight(r.text(store::emp("USER_ID"))));
     if (name.empty())
-        name = "#" + std::to_string(r.number("AUTOINC"));
+        name = "#" + std::to_string(r.number(store::emp("AUTOINC")));
     return id.empty() ? name : name + " (" + id + ")";
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/records/record.h"
 #include "platform/text/decimal.h"
+#include "store/payer_file.h"
+#include "store/recipient_file.h"
 
 #include <array>
 
@@ -96,16 +98,16 @@ SlipValues buildSlip(const records::Record& e, const records::Record& p, const L
     s.foreignSin = text(e, "FOREIGNSIN");
     s.incCode1 = text(p, "INCCODE01");
     s.currency1 = text(p, "CURRENCYCODE01");
-    s.gross1 = slipAmount(e.number("BOX16_GROSS"));
-    s.withheld1 = slipAmount(e.number("BOX17_WITHHELD"));
+    s.gross1 = slipAmount(e.number(store::emp("BOX16_GROSS")));
+    s.withheld1 = slipAmount(e.number(store::emp("BOX17_WITHHELD")));
     s.exempt1 = text(e, "BOX18_EXEMPTCODE");
     s.incCode2 = text(p, "INCCODE02");
     s.currency2 = text(p, "CURRENCYCODE02");
-    s.gross2 = slipAmount(e.number("BOX26_GROSS"));
-    s.withheld2 = slipAmount(e.number("BOX27_WITHHELD"));
+    s.gross2 = slipAmount(e.number(store::emp("BOX26_GROSS")));
+    s.withheld2 = slipAmount(e.number(store::emp("BOX27_WITHHELD")));
     s.exempt2 = text(e, "BOX28_EXEMPTCODE");
-    s.showLine1 = e.number("BOX16_GROSS") != 0 || e.number("BOX17_WITHHELD") != 0;
-    s.showLine2 = e.number("BOX26_GROSS") != 0 || e.number("BOX27_WITHHELD") != 0;
+    s.showLine1 = e.number(store::emp("BOX16_GROSS")) != 0 || e.number(store::emp("BOX17_WITHHELD")) != 0;
+    s.showLine2 = e.number(store::emp("BOX26_GROSS")) != 0 || e.number(store::emp("BOX27_WITHHELD")) != 0;
     s.name1 = text(e, "NAME_01");
     s.name2 = text(e, "NAME_02");
     s.recipient = store::recipientBlock(e, describe);
@@ -119,8 +121,8 @@ SlipValues buildSlip(const records::Record& e, const records::Record& p, const L
         s.recipient[0] = s.name2;
     }
     s.payer = store::slipPayerBlock(p, describe);
-    s.recipientFrench = e.number("LANGUAGEISFRENCH") != 0;
-    s.caption = reportCodeCaption(p.text("DATAORGAMCXL"), s.recipientFrench);
+    s.recipientFrench = e.number(store::emp("LANGUAGEISFRENCH")) != 0;
+    s.caption = reportCodeCaption(p.text(store::pyr("DATAORGAMCXL")), s.recipientFrench);
     s.countryCode = text(e, "COUNTRY_CODE");
     s.account = text(p, "NR_ACCTNUMBER");
     return s;

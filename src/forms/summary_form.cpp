@@ -8,6 +8,10 @@
 #include "shell/messages.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/users_file.h"
+#include "store/tag_file_file.h"
+#include "store/payer_file.h"
+#include "store/recipient_file.h"
 
 namespace nr4::forms {
 namespace {
@@ -54,11 +58,11 @@ std::string digits(long value, int width)
 
 void addToTotals(SlipTotals& totals, const Record& e)
 {
-    if (e.number("PRINT_NR") == 0)
+    if (e.number(store::emp("PRINT_NR")) == 0)
         return;
     totals.slips += 1;
-    totals.gross += e.number("BOX16_GROSS") + e.number("BOX26_GROSS");
-    totals.tax += e.number("BOX17_WITHHELD") + e.number("BOX27_WITHHELD");
+    totals.gross += e.number(store::emp("BOX16_GROSS")) + e.number(store::emp("BOX26_GROSS"));
+    totals.tax += e.number(store::emp("BOX17_WITHHELD")) + e.number(store::emp("BOX27_WITHHELD"));
 }
 
 std::string spacedOut(std::string_view text)
@@ -86,38 +90,39 @@ SummaryValues buildSummary(const Record& p, const SlipTotals& totals, const Oper
     SummaryValues s;
     s.totals = totals;
     s.payer = store::payerBlock(p, describe);
-    s.account = firstChars(p.text("NR_ACCTNUMBER"), 20);
-    s.gross26 = p.number("GROSSNR601_602");
-    s.tax28 = p.number("TAXNR601_602");
+    s.account = firstChars(p.text(store::pyr("NR_ACCTNUMBER")), 20);
+    s.gross26 = p.number(store::pyr("GROSSNR601_602"));
+    s.tax28 = p.number(store::pyr("TAXNR601_602"));
     s.gross30 = totals.gross + s.gross26;
     s.tax32 = totals.tax + s.tax28;
-    s.remittances = p.number("TAXREMITTANCES");
+    s.remittances = p.number(store::pyr("TAXREMITTANCES"));
     s.difference = s.tax32 - s.remittances;
     // Differences within 1.99 either way are neither owed nor refunded.
     if (s.difference > 199)
         s.balanceDue = s.difference;
     else if (s.difference < -199)
         s.overpayment = -s.difference;
-    if (p.number("CONTACTDEFAULT") == 0) {
-        s.contactName = std::string(p.text("CONTACTNAME"));
-        s.contactPhone = p.number("CONTACTPHONE");
+    if (p.number(store::pyr("CONTACTDEFAULT")) == 0) {
+        s.contactName = std::string(p.text(store::pyr("CONTACTNAME")));
+        s.contactPhone = p.number(store::pyr("CONTACTPHONE"));
     } else {
         s.contactName = op.contactName;
         s.contactPhone = op.contactPhone;
     }
-    s.certifyTitle = p.number("CERTIFYDEFAULT") != 0 ? op.certifyTitle : std::string(p.text("CERTIFYTITLE"));
-    s.year = spacedOut(firstChars(p.text("YEAR"), 4));
-    s.showYear = p.number("ISESTATEORTRUST") == 0;
+    s.certifyTitle = p.number(store::pyr("CERTIFYDEFAULT")) != 0 ? op.certifyTitle
+                                                                 : std::string(p.text(store::pyr("CERTIFYTITLE")));
+    s.year = spacedOut(firstChars(p.text(store::pyr("YEAR")), 4));
+    s.showYear = p.number(store::pyr("ISESTATEORTRUST")) == 0;
     if (!s.showYear) {
-        const long end = static_cast<long>(p.number("PERIODENDDATE"));
+        const long end = static_cast<long>(p.number(store::pyr("PERIODENDDATE")));
         const long y = end / 10000, m = end / 100 % 100, d = end % 100;
         s.estateYear = y == 0 ? std::string() : spacedOut(digits(y, 4));
         s.estateMonth = m == 0 ? std::string() : spacedOut(digits(m, 2));
         s.estateDay = d == 0 ? std::string() : spacedOut(digits(d, 2));
     }
     s.reportDate = reportDate;
-    s.showDate = p.number("CERTIFYDATE") != 0;
-    s.caption = reportCodeCaption(p.text("DATAORGAMCXL"), p.number("LANGUAGEISFRENCH") != 0);
+    s.showDate = p.number(store::pyr("CERTIFYDATE")) != 0;
+    s.caption = reportCodeCaption(p.text(store::pyr("DATAORGAMCXL")), p.number(store::pyr("LANGUAGEISFRENCH")) != 0);
     return s;
 }
 
@@ -181,13 +186,13 @@ OperatorValues operatorValues(store::FileSet& files, std::int64_t user)
         return op;
     auto& users = files.file(FileId::Users);
     users.record().clear();
-    users.record().setNumber("AUTOINC", user);
+    users.record().setNumber(store::usr("AUTOINC"), user);
     if (users.fetch("KeyAutoInc")) {
         const auto& r = users.record();
-        op.contactName
-            = std::string(text::trimRight(r.text("CONTACTGIVENNAME"))) + " " + std::string(r.text("CONTACTSURNAME"));
-        op.contactPhone = r.number("CONTACTPHONE");
-        op.certifyTitle = std::string(r.text("CERTIFYTITLE"));
+        op.contactName = std::string(text::trimRight(r.text(store::usr("CONTACTGIVENNAME")))) + " "
+            + std::string(r.text(store::usr("CONTACTSURNAME")));
+        op.contactPhone = r.number(store::pyr("CONTACTPHONE"));
+        op.certifyTitle = std::string(r.text(store::pyr("CERTIFYTITLE")));
     }
     files.close(FileId::Users);
     return op;
@@ -211,11 +216,11 @@ Result writeSummaries(const SummaryReportRequest& request, store::FileSet& files
     {
         auto& tags = files.file(FileId::TagFile);
         tags.record().clear();
-        tags.record().setNumber("USR", request.user);
-        tags.record().setNumber("TBL", selection::job::summary);
+        tags.record().setNumber(store::tf("USR"), request.user);
+        tags.record().setNumber(store::tf("TBL"), selection::job::summary);
         if (tags.set(tags.def().keyIndex("PayerKey"), records::Position::AtBuffer, 2))
             while (tags.next())
-                if (auto id = tags.record().number("PAYERAUTOINC"); id != 0)
+                if (auto id = tags.record().number(store::tf("PAYERAUTOINC")); id != 0)
                     payerIds.push_back(id);
         tags.pause();
         files.close(FileId::TagFile);
@@ -243,7 +248,7 @@ Result writeSummaries(const SummaryReportRequest& request, store::FileSet& files
             progress->setProgress(++done, static_cast<long long>(payerIds.size()));
         }
         payers.record().clear();
-        payers.record().setNumber("AUTOINC", payerId);
+        payers.record().setNumber(store::pyr("AUTOINC"), payerId);
         const auto found = payers.fetch("KeyAutoInc");
         if (!found) {
             if (found.status() == Status::NotFound)
@@ -253,7 +258,7 @@ Result writeSummaries(const SummaryReportRequest& request, store::FileSet& files
         }
         SlipTotals totals;
         recipients.record().clear();
-        recipients.record().setNumber("PAYERAUTOINC", payerId);
+        recipients.record().setNumber(store::emp("PAYERAUTOINC"), payerId);
         if (recipients.set(recipients.def().keyIndex("KeyPayer"), records::Position::AtBuffer, 1))
             while (recipients.next())
                 addToTotals(totals, recipients.record());

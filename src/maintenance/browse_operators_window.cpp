@@ -5,6 +5,7 @@
 #include "maintenance/update_operator_window.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/users_file.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -91,7 +92,7 @@ void BrowseOperatorsWindow::openForm(windows::FormMode mode)
     if (mode != windows::FormMode::Insert) {
         if (!highlighted())
             return;
-        id = highlighted()->number("AUTOINC");
+        id = highlighted()->number(store::usr("AUTOINC"));
     }
     auto* form = UpdateOperatorWindow::create(m_ctx, mode, id);
     if (!form)
@@ -105,7 +106,7 @@ void BrowseOperatorsWindow::openForm(windows::FormMode mode)
 
 bool BrowseOperatorsWindow::selectRecord(const records::Record& row)
 {
-    selectOperator(m_ctx.globals, row.number("AUTOINC"));
+    selectOperator(m_ctx.globals, row.number(store::usr("AUTOINC")));
     return true;
 }
 

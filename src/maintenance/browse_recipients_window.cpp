@@ -6,6 +6,7 @@
 #include "maintenance/update_recipient_window.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/recipient_file.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -161,7 +162,7 @@ void BrowseRecipientsWindow::openForm(windows::FormMode mode)
     if (mode != windows::FormMode::Insert) {
         if (!highlighted())
             return;
-        id = highlighted()->number("AUTOINC");
+        id = highlighted()->number(store::emp("AUTOINC"));
     }
     auto* form = UpdateRecipientWindow::create(m_ctx, mode, id, m_payerId);
     if (!form)
@@ -179,7 +180,7 @@ void BrowseRecipientsWindow::openTotals()
     auto* totals = new PayerTotalsWindow(m_ctx, m_ctx.globals.get().language(), m_payerId);
     connect(totals, &PayerTotalsWindow::closed, this, [this] {
         const auto* row = highlighted();
-        refresh(row ? row->number("AUTOINC") : 0);
+        refresh(row ? row->number(store::emp("AUTOINC")) : 0);
     });
     if (m_ctx.openDocument)
         m_ctx.openDocument(totals);

@@ -2,6 +2,7 @@
 
 #include "platform/text/windows1252.h"
 #include "store/tax_year.h"
+#include "store/lookup_file.h"
 
 namespace nr4::maintenance {
 namespace {
@@ -10,8 +11,8 @@ using records::RecordFile;
 
 LookupRow rowOf(const records::Record& rec)
 {
-    return {rec.number("AUTOINC"), rec.number("TOPIC"), std::string(rec.text("ABBREVIATION")),
-            std::string(rec.text("DESC"))};
+    return {rec.number(store::loo("AUTOINC")), rec.number(store::loo("TOPIC")),
+            std::string(rec.text(store::loo("ABBREVIATION"))), std::string(rec.text(store::loo("DESC")))};
 }
 
 std::optional<LookupRow> fetched(RecordFile& lookup, std::string_view key)
@@ -27,7 +28,7 @@ std::optional<LookupRow> findText(RecordFile& lookup, std::int64_t topicNumber, 
     auto& rec = lookup.record();
     rec.clear();
     // A value the field cannot hold is in no row.
-    if (!rec.setNumber("TOPIC", topicNumber) || !rec.setText(field, value))
+    if (!rec.setNumber(store::loo("TOPIC"), topicNumber) || !rec.setText(field, value))
         return std::nullopt;
     return fetched(lookup, key);
 }
@@ -40,7 +41,7 @@ std::optional<LookupRow> findById(RecordFile& lookup, std::int64_t id)
 {
     auto& rec = lookup.record();
     rec.clear();
-    if (id <= 0 || !rec.setNumber("AUTOINC", id))
+    if (id <= 0 || !rec.setNumber(store::loo("AUTOINC"), id))
         return std::nullopt;
     return fetched(lookup, "KeyAutoInc");
 }
@@ -60,7 +61,7 @@ std::string loadTopicList(RecordFile& lookup, std::int64_t topicNumber)
     auto& rec = lookup.record();
     rec.clear();
     std::string list;
-    if (!rec.setNumber("TOPIC", topicNumber))
+    if (!rec.setNumber(store::loo("TOPIC"), topicNumber))
         return list;
     const int key = lookup.def().keyIndex("Key_Code");
     // From the topic with an empty code, limited to the topic's rows.
@@ -69,7 +70,7 @@ std::string loadTopicList(RecordFile& lookup, std::int64_t topicNumber)
     for (bool first = true; lookup.next(); first = false) {
         if (!first)
             list += '|';
-        list += rec.text("DESC");
+        list += rec.text(store::loo("DESC"));
     }
     lookup.pause();
     return list;

@@ -5,6 +5,7 @@
 #include "shell/texts.h"
 #include "store/file_names.h"
 #include "store/lookup_file.h"
+#include "store/payer_file.h"
 
 #include <QDialog>
 #include <QKeySequence>
@@ -108,12 +109,12 @@ void PickListWindow::showTyped(const std::string& text)
         return;
     pager().locate(text);
     if (const auto* row = highlighted())
-        load(row->number("AUTOINC"));
+        load(row->number(store::pyr("AUTOINC")));
 }
 
 bool PickListWindow::selectRecord(const records::Record& row)
 {
-    m_chosen = row.number("AUTOINC");
+    m_chosen = row.number(store::pyr("AUTOINC"));
     return true;
 }
 

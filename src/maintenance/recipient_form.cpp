@@ -95,14 +95,14 @@ bool isAmount(const Record& r, int field)
 
 bool isExemption(const Record& r, int field)
 {
-    return field == r.field("BOX18_EXEMPTCODE") || field == r.field("BOX28_EXEMPTCODE");
+    return field == r.field(store::emp("BOX18_EXEMPTCODE")) || field == r.field(store::emp("BOX28_EXEMPTCODE"));
 }
 
 Result readById(RecordFile& file, std::int64_t id)
 {
     auto& r = file.record();
     r.clear();
-    if (id <= 0 || !r.setNumber("AUTOINC", id))
+    if (id <= 0 || !r.setNumber(store::emp("AUTOINC"), id))
         return Result::failure(Status::NotFound, 9,
                                {{"File", file.displayName()}, {"ErrorText", "record not found"}, {"ErrorCode", "35"}});
     return file.fetch("KeyAutoInc");
@@ -208,7 +208,7 @@ windows::FormSteps RecipientForm::steps()
     s.afterReload = [this] {
         auto& r = record();
         rebuildNameLines(r);
-        m_countryLocked = lookupOpen() && provinceImpliesCountry(lookup(), r.text("PROV")).has_value();
+        m_countryLocked = lookupOpen() && provinceImpliesCountry(lookup(), r.text(store::emp("PROV"))).has_value();
     };
     return s;
 }
@@ -235,25 +235,25 @@ bool RecipientForm::open(std::int64_t id)
         // Primes the new recipient; a failure has been shown.
         if (!m_session.open())
             return false;
-        r.setNumber("PAYERAUTOINC", m_payerId);
+        r.setNumber(store::emp("PAYERAUTOINC"), m_payerId);
         // The preferences' province and country; a value the field cannot hold
         // leaves the file's own default.
-        r.setText("PROV", m_globals.defaultProv);
-        r.setNumber("PDL_PROV", m_globals.defaultProvPDL);
-        r.setText("COUNTRY_CODE", m_globals.defaultCountry);
-        r.setNumber("PDL_COUNTRY", m_globals.defaultCountryPDL);
+        r.setText(store::emp("PROV"), m_globals.defaultProv);
+        r.setNumber(store::emp("PDL_PROV"), m_globals.defaultProvPDL);
+        r.setText(store::emp("COUNTRY_CODE"), m_globals.defaultCountry);
+        r.setNumber(store::emp("PDL_COUNTRY"), m_globals.defaultCountryPDL);
         impliedCountry();
-        r.setText("TAXCOUNTRYCODE", "USA");
-        r.setNumber("PDL_TAXCOUNTRY", store::lookupRow::countryUSA);
+        r.setText(store::emp("TAXCOUNTRYCODE"), "USA");
+        r.setNumber(store::emp("PDL_TAXCOUNTRY"), store::lookupRow::countryUSA);
     } else {
         if (Result read = readById(file(), id); !read) {
             services().show(read.failure());
             m_session.finish();
             return false;
         }
-        if (r.number("PAYERAUTOINC") > 0)
-            m_payerId = r.number("PAYERAUTOINC");
-        m_countryLocked = lookupOpen() && provinceImpliesCountry(lookup(), r.text("PROV")).has_value();
+        if (r.number(store::emp("PAYERAUTOINC")) > 0)
+            m_payerId = r.number(store::emp("PAYERAUTOINC"));
+        m_countryLocked = lookupOpen() && provinceImpliesCountry(lookup(), r.text(store::emp("PROV"))).has_value();
     }
     rebuildNameLines(r);
     readIncomeLines();
@@ -283,10 +283,10 @@ void RecipientForm::impliedCountry()
         m_countryLocked = false;
         return;
     }
-    m_countryLocked = provinceImpliesCountry(lookup(), r.text("PROV")).has_value();
-    if (const auto country = impliedCountryRow(lookup(), r.text("PROV"))) {
-        r.setText("COUNTRY_CODE", country->code);
-        r.setNumber("PDL_COUNTRY", country->id);
+    m_countryLocked = provinceImpliesCountry(lookup(), r.text(store::emp("PROV"))).has_value();
+    if (const auto country = impliedCountryRow(lookup(), r.text(store::emp("PROV")))) {
+        r.setText(store::emp("COUNTRY_CODE"), country->code);
+        r.setNumber(store::emp("PDL_COUNTRY"), country->id);
     }
 }
 
@@ -329,15 +329,15 @@ bool RecipientForm::personField(int field) const
 void RecipientForm::rebuildNameLines(Record& into) const
 {
     if (const auto lines = nameLinesFromPersons(into)) {
-        into.setText("NAME_01", lines->line1);
-        into.setText("NAME_02", lines->line2);
+        into.setText(store::emp("NAME_01"), lines->line1);
+        into.setText(store::emp("NAME_02"), lines->line2);
     }
 }
 
 void RecipientForm::setType(std::string_view type)
 {
     auto& r = record();
-    if (!r.setText("RCPTTYPE", type))
+    if (!r.setText(store::emp("RCPTTYPE"), type))
         return;
     rebuildNameLines(r);
 }
@@ -411,26 +411,26 @@ bool RecipientForm::accept(int field, std::string_view input)
 void RecipientForm::setProvince(std::int64_t rowId, std::string_view code)
 {
     auto& r = record();
-    if (!r.setText("PROV", code))
+    if (!r.setText(store::emp("PROV"), code))
         return;
-    r.setNumber("PDL_PROV", rowId);
+    r.setNumber(store::emp("PDL_PROV"), rowId);
     impliedCountry();
 }
 
 void RecipientForm::setCountry(std::int64_t rowId, std::string_view code)
 {
     auto& r = record();
-    if (!r.setText("COUNTRY_CODE", code))
+    if (!r.setText(store::emp("COUNTRY_CODE"), code))
         return;
-    r.setNumber("PDL_COUNTRY", rowId);
+    r.setNumber(store::emp("PDL_COUNTRY"), rowId);
 }
 
 void RecipientForm::setTaxCountry(std::int64_t rowId, std::string_view code)
 {
     auto& r = record();
-    if (!r.setText("TAXCOUNTRYCODE", code))
+    if (!r.setText(store::emp("TAXCOUNTRYCODE"), code))
         return;
-    r.setNumber("PDL_TAXCOUNTRY", rowId);
+    r.setNumber(store::emp("PDL_TAXCOUNTRY"), rowId);
 }
 
 bool RecipientForm::boxLocked(int field) const
@@ -462,7 +462,7 @@ int RecipientForm::reportCodeIndex() const { return reportCodeIndex(m_files.file
 
 int RecipientForm::reportCodeIndex(const Record& from) const
 {
-    const auto code = clipped(from.text("REPORTCODE"));
+    const auto code = clipped(from.text(store::emp("REPORTCODE")));
     // A blank code shows the first item, as a new recipient's list does.
     if (code.empty())
         return m_reportCodes.empty() ? -1 : 0;
@@ -497,14 +497,14 @@ std::optional<windows::OkOutcome> RecipientForm::complete(Record& r)
     // The name lines of individuals and joint accounts follow their persons.
     rebuildNameLines(r);
 
-    const auto prov = clipped(r.text("PROV"));
-    const auto country = clipped(r.text("COUNTRY_CODE"));
+    const auto prov = clipped(r.text(store::emp("PROV")));
+    const auto country = clipped(r.text(store::emp("COUNTRY_CODE")));
     const bool mismatch = prov == outsideCode && (country == "CAN" || country == "USA");
     if (mismatch) {
         m_provinceFlagged = true;
         services().ui.show(mismatchedProvinceMessage(language()));
     } else {
-        const auto type = clipped(r.text("RCPTTYPE"));
+        const auto type = clipped(r.text(store::emp("RCPTTYPE")));
         if (type != "2")
             for (auto name : person2)
                 r.setText(name, "");
@@ -516,7 +516,7 @@ std::optional<windows::OkOutcome> RecipientForm::complete(Record& r)
     codesFromRowIds(r);
     if (mismatch) {
         m_mismatchRefused = true;
-        return windows::OkOutcome{false, r.field("PROV")};
+        return windows::OkOutcome{false, r.field(store::emp("PROV"))};
     }
     return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include "platform/text/windows1252.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/recipient_file.h"
 
 namespace nr4::maintenance {
 namespace {
@@ -33,10 +34,11 @@ AddressBlock recipientAddressBlock(const Record& r)
             lines[n++] = std::string(r.text(name));
     }
     // Four lines at most above: the city line always has a place.
-    if (!blank(r.text("CITY")))
-        lines[n] = std::string(r.text("CITY"));
-    if (clipped(r.text("PROV")) != outsideCode)
-        lines[n] = clipped(lines[n]) + "  " + std::string(r.text("PROV")) + "  " + std::string(r.text("PCODE"));
+    if (!blank(r.text(store::emp("CITY"))))
+        lines[n] = std::string(r.text(store::emp("CITY")));
+    if (clipped(r.text(store::emp("PROV"))) != outsideCode)
+        lines[n] = clipped(lines[n]) + "  " + std::string(r.text(store::emp("PROV"))) + "  "
+            + std::string(r.text(store::emp("PCODE")));
     for (auto& line : lines)
         line = clipped(std::string(text::firstCharacters(line, blockWidth)));
     return lines;

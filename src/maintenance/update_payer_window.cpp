@@ -8,6 +8,7 @@
 #include "shell/qt_controls.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/payer_file.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -166,7 +167,7 @@ bool UpdatePayerWindow::start(std::int64_t id) { return m_form.open(id); }
 
 void UpdatePayerWindow::started()
 {
-    m_id = m_form.record().number("AUTOINC");
+    m_id = m_form.record().number(store::pyr("AUTOINC"));
     build();
 }
 
@@ -289,7 +290,7 @@ QWidget* UpdatePayerWindow::buildNameTab()
     typeRow->addStretch(1);
     layout->addLayout(typeRow);
     // Option i stores "1" + i; none chosen leaves the stored value.
-    const int dataType = m_form.record().field("DATAORGAMCXL");
+    const int dataType = m_form.record().field(store::pyr("DATAORGAMCXL"));
     bindCustom(dataType,
                {{options.begin(), options.end()},
                 [options, dataType](const records::Record& from) {
@@ -414,7 +415,7 @@ QWidget* UpdatePayerWindow::buildSummaryTab()
     auto* g = new QGridLayout(general);
     auto* estate = new QCheckBox(q(estatePrompt.in(l)), general);
     estate->setObjectName("estateOrTrust");
-    bindCheck(r.field("ISESTATEORTRUST"), estate);
+    bindCheck(r.field(store::pyr("ISESTATEORTRUST")), estate);
     auto* periodEnd = line("PERIODENDDATE", "periodEnd", 8, general);
     auto* account = line("NR_ACCTNUMBER", "accountNumber", 9, general);
     account->setToolTip(q(accountTip.in(l)));
@@ -497,8 +498,8 @@ QWidget* UpdatePayerWindow::buildSummaryTab()
     printDate->setObjectName("printDate");
     auto* defaultTitle = new QCheckBox(q(defaultTitlePrompt.in(l)), certification);
     defaultTitle->setObjectName("defaultTitle");
-    bindCheck(r.field("CERTIFYDATE"), printDate);
-    bindCheck(r.field("CERTIFYDEFAULT"), defaultTitle);
+    bindCheck(r.field(store::pyr("CERTIFYDATE")), printDate);
+    bindCheck(r.field(store::pyr("CERTIFYDEFAULT")), defaultTitle);
     auto* title = line("CERTIFYTITLE", "certifyTitle", 22, certification);
     c->addWidget(printDate, 0, 0, 1, 2);
     c->addWidget(defaultTitle, 1, 0, 1, 2);
@@ -511,12 +512,12 @@ QWidget* UpdatePayerWindow::buildSummaryTab()
     auto* k = new QGridLayout(contact);
     auto* defaultName = new QCheckBox(q(defaultNamePrompt.in(l)), contact);
     defaultName->setObjectName("defaultName");
-    bindCheck(r.field("CONTACTDEFAULT"), defaultName);
+    bindCheck(r.field(store::pyr("CONTACTDEFAULT")), defaultName);
     auto* name = line("CONTACTNAME", "contactName", 22, contact);
     auto* phone = new QLineEdit(contact);
     phone->setObjectName("contactPhone");
     phone->setMinimumWidth(charsWide(phone, 14));
-    bindTelephone(r.field("CONTACTPHONE"), phone);
+    bindTelephone(r.field(store::pyr("CONTACTPHONE")), phone);
     k->addWidget(defaultName, 0, 0, 1, 2);
     k->addWidget(prompt(namePrompt, l, name, contact), 1, 0);
     k->addWidget(name, 1, 1);
@@ -543,15 +544,15 @@ void UpdatePayerWindow::showDerived()
 {
     const auto& r = m_form.record();
     // The province may have decided the country.
-    if (m_form.lookupOpen() && m_country->rowId() != r.number("PDL_SLIPCOUNTRY"))
-        m_country->setRowId(r.number("PDL_SLIPCOUNTRY"));
+    if (m_form.lookupOpen() && m_country->rowId() != r.number(store::pyr("PDL_SLIPCOUNTRY")))
+        m_country->setRowId(r.number(store::pyr("PDL_SLIPCOUNTRY")));
     m_country->setEnabled(m_form.editable() && !m_form.countryLocked());
     m_province->setFlagged(m_form.mismatchFlagged());
     m_country->setFlagged(m_form.mismatchFlagged());
     for (int n = 0; n < 2; ++n)
         m_incomeDescription[n]->setText(q(m_income[n]->description()));
-    m_onFile->setText(QString::number(r.number("NUMBERONFILE")));
-    m_slips->setText(QString::number(r.number("NUMBERSLIPSNR")));
+    m_onFile->setText(QString::number(r.number(store::pyr("NUMBERONFILE"))));
+    m_slips->setText(QString::number(r.number(store::pyr("NUMBERSLIPSNR"))));
 }
 
 bool UpdatePayerWindow::commitPending()

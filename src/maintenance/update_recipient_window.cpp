@@ -170,7 +170,7 @@ void UpdateRecipientWindow::lookupRecalled(qt::LookupEntryWidget* lookup)
 {
     if (lookup == m_province) {
         m_form.setProvince(lookup->rowId(), lookup->code());
-        m_country->setRowId(m_form.record().number("PDL_COUNTRY"));
+        m_country->setRowId(m_form.record().number(store::emp("PDL_COUNTRY")));
         showCountryLock();
     } else if (lookup == m_country) {
         m_form.setCountry(lookup->rowId(), lookup->code());
@@ -225,7 +225,7 @@ void UpdateRecipientWindow::build()
                 },
                 [this](const records::Record& before) {
                     loadType(before);
-                    m_form.setType(before.text("RCPTTYPE"));
+                    m_form.setType(before.text(store::emp("RCPTTYPE")));
                     showDerived();
                 }});
     rgrid->addWidget(m_typeGroup, 1, 0, 5, 2);
@@ -398,7 +398,7 @@ void UpdateRecipientWindow::build()
 
     connect(m_province, &qt::LookupEntryWidget::committed, this, [this](std::int64_t id) {
         m_form.setProvince(id, m_province->code());
-        m_country->setRowId(m_form.record().number("PDL_COUNTRY"));
+        m_country->setRowId(m_form.record().number(store::emp("PDL_COUNTRY")));
         showCountryLock();
     });
     connect(m_country, &qt::LookupEntryWidget::committed, this, [this](std::int64_t id) {
@@ -436,7 +436,7 @@ void UpdateRecipientWindow::fieldShown(int field) { m_refused.erase(field); }
 
 void UpdateRecipientWindow::loadType(const records::Record& from)
 {
-    const std::string type(from.text("RCPTTYPE"));
+    const std::string type(from.text(store::emp("RCPTTYPE")));
     // A type outside the five leaves every choice blank.
     m_typeButtons->setExclusive(false);
     for (int i = 0; i < 5; ++i)
@@ -461,8 +461,8 @@ void UpdateRecipientWindow::shown()
     showCountryLock();
     // The focus stays where the caller puts it.
     const auto& r = m_form.record();
-    showExemption(r.field("BOX18_EXEMPTCODE"), false);
-    showExemption(r.field("BOX28_EXEMPTCODE"), false);
+    showExemption(r.field(store::emp("BOX18_EXEMPTCODE")), false);
+    showExemption(r.field(store::emp("BOX28_EXEMPTCODE")), false);
 }
 
 void UpdateRecipientWindow::applyLayout()
@@ -482,7 +482,8 @@ void UpdateRecipientWindow::applyLayout()
     for (auto* w : m_person2)
         show(w, layout.secondPerson);
     for (const auto& b : m_lines) {
-        if (b.field != m_form.record().field("NAME_01") && b.field != m_form.record().field("NAME_02"))
+        if (b.field != m_form.record().field(store::emp("NAME_01"))
+            && b.field != m_form.record().field(store::emp("NAME_02")))
             continue;
         b.edit->setReadOnly(layout.nameLinesLocked || !m_form.editable());
         setBackground(b.edit, layout.nameLinesLocked ? &pale : nullptr);
@@ -509,7 +510,7 @@ void UpdateRecipientWindow::showIncomeLines()
 void UpdateRecipientWindow::showExemption(int field, bool takeFocus)
 {
     const auto exemption = m_form.exemption(field);
-    QLabel* label = field == m_form.record().field("BOX18_EXEMPTCODE") ? m_exempt18 : m_exempt28;
+    QLabel* label = field == m_form.record().field(store::emp("BOX18_EXEMPTCODE")) ? m_exempt18 : m_exempt28;
     label->setText(QString::fromStdString(exemption.description));
     for (const auto& b : m_lines) {
         if (b.field != field)
@@ -544,8 +545,8 @@ void UpdateRecipientWindow::showCountryLock()
 void UpdateRecipientWindow::showDerived()
 {
     const auto& r = m_form.record();
-    showField(r.field("NAME_01"));
-    showField(r.field("NAME_02"));
+    showField(r.field(store::emp("NAME_01")));
+    showField(r.field(store::emp("NAME_02")));
     applyLayout();
 }
 
@@ -580,7 +581,7 @@ void UpdateRecipientWindow::lineFinished(const LineBinding& b)
     // Amounts and codes show as stored ("12" becomes "12.00", "g" becomes "G").
     showField(b.field);
     const auto& r = m_form.record();
-    if (b.field == r.field("BOX18_EXEMPTCODE") || b.field == r.field("BOX28_EXEMPTCODE"))
+    if (b.field == r.field(store::emp("BOX18_EXEMPTCODE")) || b.field == r.field(store::emp("BOX28_EXEMPTCODE")))
         showExemption(b.field, true);
     showDerived();
 }

@@ -6,6 +6,7 @@
 #include "shell/qt_controls.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/transmitter_file.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -437,21 +438,22 @@ void UpdateTransmitterWindow::showSpecialControls()
     if (!m_province)
         return;
     auto& rec = session().record();
-    setMirror(m_provMirror, std::string(rec.text("PROV")));
-    setMirrorNumber(m_provIdMirror, rec.number("PDL_PROV"));
-    setMirrorNumber(m_countryIdMirror, rec.number("PDL_COUNTRY"));
-    setMirror(m_techSexMirror, std::string(rec.text("TECHSEX")));
+    setMirror(m_provMirror, std::string(rec.text(store::tra("PROV"))));
+    setMirrorNumber(m_provIdMirror, rec.number(store::tra("PDL_PROV")));
+    setMirrorNumber(m_countryIdMirror, rec.number(store::tra("PDL_COUNTRY")));
+    setMirror(m_techSexMirror, std::string(rec.text(store::tra("TECHSEX"))));
     setMirror(m_queIdentifierMirror,
-              rec.number("QUEIDENTIFIER") ? std::to_string(rec.number("QUEIDENTIFIER")) : std::string());
+              rec.number(store::tra("QUEIDENTIFIER")) ? std::to_string(rec.number(store::tra("QUEIDENTIFIER")))
+                                                      : std::string());
 
-    m_province->setRowId(rec.number("PDL_PROV"));
+    m_province->setRowId(rec.number(store::tra("PDL_PROV")));
     // A row id the lookup file does not know (or no lookup file): the stored code as it is.
-    if (m_province->rowId() == 0 && !rec.text("PROV").empty())
-        m_province->setCode(std::string(rec.text("PROV")));
-    m_country->setRowId(rec.number("PDL_COUNTRY"));
+    if (m_province->rowId() == 0 && !rec.text(store::tra("PROV")).empty())
+        m_province->setCode(std::string(rec.text(store::tra("PROV"))));
+    m_country->setRowId(rec.number(store::tra("PDL_COUNTRY")));
     m_country->setEnabled(session().editable() && !m_form.countryLocked());
 
-    const std::string sex(rec.text("TECHSEX"));
+    const std::string sex(rec.text(store::tra("TECHSEX")));
     // Neither button when the stored value is neither: the file's check will say so.
     for (auto* button : {m_male, m_female}) {
         button->setAutoExclusive(false);
@@ -463,7 +465,7 @@ void UpdateTransmitterWindow::showSpecialControls()
         button->setAutoExclusive(true);
     setMirror(m_techSexMirror, sex);
 
-    m_queIdentifier->setText(QString::fromStdString(identifierText(rec.number("QUEIDENTIFIER"))));
+    m_queIdentifier->setText(QString::fromStdString(identifierText(rec.number(store::tra("QUEIDENTIFIER")))));
     for (auto* edit : m_blankWhenZero)
         if (edit->text() == QStringLiteral("0"))
             edit->clear();

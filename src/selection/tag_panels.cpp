@@ -2,6 +2,8 @@
 
 #include "platform/text/windows1252.h"
 #include "shell/texts.h"
+#include "store/payer_file.h"
+#include "store/recipient_file.h"
 
 #include <string_view>
 
@@ -33,8 +35,8 @@ PayerPanelLabels payerPanelLabels(Language l) { return {onFileLabel.in(l), slips
 
 PayerPanel payerPanel(const records::Record& payer, const LookupDescription& describe)
 {
-    return {store::slipPayerBlock(payer, describe), std::to_string(payer.number("NUMBERONFILE")),
-            std::to_string(payer.number("NUMBERSLIPSNR")), std::string(payer.text("MEMO"))};
+    return {store::slipPayerBlock(payer, describe), std::to_string(payer.number(store::pyr("NUMBERONFILE"))),
+            std::to_string(payer.number(store::pyr("NUMBERSLIPSNR"))), std::string(payer.text(store::pyr("MEMO")))};
 }
 
 std::array<std::string, 6> boxLabels(Language l)
@@ -50,8 +52,8 @@ RecipientPanel recipientPanel(const records::Record& r, Language l, const Lookup
     auto b = store::recipientBlock(r, describe);
 
     RecipientPanel panel;
-    panel.address.emplace_back(r.text("NAME_01"));
-    panel.address.emplace_back(r.text("NAME_02"));
+    panel.address.emplace_back(r.text(store::emp("NAME_01")));
+    panel.address.emplace_back(r.text(store::emp("NAME_02")));
     for (auto& line : b)
         panel.address.push_back(std::move(line));
     std::erase_if(panel.address, [](const std::string& s) { return blank(s); });

@@ -2,6 +2,7 @@
 
 #include "selection/tag_panels.h"
 #include "shell/texts.h"
+#include "store/payer_file.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -28,7 +29,8 @@ qt::ListSpec payerSpec(const std::shared_ptr<TagSelection>& selection)
     declaration.columns.push_back({payerNameHeading.in(l), field("SLIPNAME_01"), 30});
     declaration.columns.push_back({identifierHeading.in(l), field("USER_ID"), 11});
     declaration.columns.push_back(
-        {dataTypeHeading.in(l), [l](const records::Record& r) { return dataTypeText(r.text("DATAORGAMCXL"), l); }, 15});
+        {dataTypeHeading.in(l),
+         [l](const records::Record& r) { return dataTypeText(r.text(store::pyr("DATAORGAMCXL")), l); }, 15});
     declaration.columns.push_back({yearHeading.in(l), field("YEAR"), 5, Qt::AlignCenter});
     return declaration;
 }

@@ -1,6 +1,7 @@
 #include "store/recipient_rules.h"
 
 #include "platform/text/windows1252.h"
+#include "store/recipient_file.h"
 
 #include <algorithm>
 #include <string_view>
@@ -16,7 +17,10 @@ bool hasSlipData(const records::Record& recipient)
     return false;
 }
 
-void setSlipFlag(records::Record& recipient) { recipient.setNumber("PRINT_NR", hasSlipData(recipient) ? 1 : 0); }
+void setSlipFlag(records::Record& recipient)
+{
+    recipient.setNumber(store::emp("PRINT_NR"), hasSlipData(recipient) ? 1 : 0);
+}
 
 namespace {
 
@@ -84,10 +88,10 @@ std::string personLine(const records::Record& r, std::string_view given, std::st
 
 std::optional<std::pair<std::string, std::string>> recipientNameLines(const records::Record& r)
 {
-    const auto type = text::trimRight(r.text("RCPTTYPE"));
+    const auto type = text::trimRight(r.text(store::emp("RCPTTYPE")));
     if (type != "1" && type != "2")
         return std::nullopt;
-    const auto width = static_cast<std::size_t>(r.def().field(r.field("NAME_01")).size);
+    const auto width = static_cast<std::size_t>(r.def().field(r.field(store::emp("NAME_01"))).size);
     std::pair<std::string, std::string> lines;
     lines.first = personLine(r, "GIVEN_1", "INITIAL_1", "SURNAME_1", width);
     if (type == "2")
@@ -125,18 +129,18 @@ void checkAddress(const ProvinceCodes& codes, std::string_view country, std::str
 
 RecipientRules::RecipientRules(const records::FileDef& d, ProvinceCodes codes)
     : m_codes(std::move(codes))
-    , m_printNr(d.requiredFieldIndex("PRINT_NR"))
-    , m_autoInc(d.requiredFieldIndex("AUTOINC"))
-    , m_name01(d.requiredFieldIndex("NAME_01"))
-    , m_userId(d.requiredFieldIndex("USER_ID"))
-    , m_rcptType(d.requiredFieldIndex("RCPTTYPE"))
-    , m_surname1(d.requiredFieldIndex("SURNAME_1"))
-    , m_surname2(d.requiredFieldIndex("SURNAME_2"))
-    , m_country(d.requiredFieldIndex("COUNTRY_CODE"))
-    , m_taxCountry(d.requiredFieldIndex("TAXCOUNTRYCODE"))
-    , m_foreignSin(d.requiredFieldIndex("FOREIGNSIN"))
-    , m_prov(d.requiredFieldIndex("PROV"))
-    , m_pcode(d.requiredFieldIndex("PCODE"))
+    , m_printNr(d.requiredFieldIndex(store::emp("PRINT_NR")))
+    , m_autoInc(d.requiredFieldIndex(store::emp("AUTOINC")))
+    , m_name01(d.requiredFieldIndex(store::emp("NAME_01")))
+    , m_userId(d.requiredFieldIndex(store::emp("USER_ID")))
+    , m_rcptType(d.requiredFieldIndex(store::emp("RCPTTYPE")))
+    , m_surname1(d.requiredFieldIndex(store::emp("SURNAME_1")))
+    , m_surname2(d.requiredFieldIndex(store::emp("SURNAME_2")))
+    , m_country(d.requiredFieldIndex(store::emp("COUNTRY_CODE")))
+    , m_taxCountry(d.requiredFieldIndex(store::emp("TAXCOUNTRYCODE")))
+    , m_foreignSin(d.requiredFieldIndex(store::emp("FOREIGNSIN")))
+    , m_prov(d.requiredFieldIndex(store::emp("PROV")))
+    , m_pcode(d.requiredFieldIndex(store::emp("PCODE")))
     , m_amount{d.requiredFieldIndex(boxFields[0]), d.requiredFieldIndex(boxFields[1]),
                d.requiredFieldIndex(boxFields[2]), d.requiredFieldIndex(boxFields[3])}
 {
