@@ -10,6 +10,7 @@
 #include "platform/ui/ui.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/transmitter_file.h"
 
 #include <cerrno>
 #include <chrono>
@@ -528,10 +529,10 @@ records::Result readTransmitter(store::FileSet& files, FilingReportValues& v)
     const auto transmitter = returnTransmitter(files, {}, failure);
     if (!transmitter)
         return failure.status() == records::Status::NotFound ? records::Result{} : failure;
-    v.dataType = std::string(transmitter->text("FEDDATATYPE"));
-    v.transmitterFrench = transmitter->text("LANGUAGEISFRENCH") == "1";
-    v.transmitterNumber = transmitter->number("FEDMMNUMBER");
-    v.transmitterName = std::string(text::trimRight(transmitter->text("NAME01")));
+    v.dataType = std::string(transmitter->text(store::tra("FEDDATATYPE")));
+    v.transmitterFrench = transmitter->text(store::tra("LANGUAGEISFRENCH")) == "1";
+    v.transmitterNumber = transmitter->number(store::tra("FEDMMNUMBER"));
+    v.transmitterName = std::string(text::trimRight(transmitter->text(store::tra("NAME01"))));
     return {};
 }
 
