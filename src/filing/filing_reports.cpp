@@ -112,6 +112,8 @@ Band totalsBand()
     Band band(400);
     band.addLine(LineItem{0, 0, tableWidth, 0, 10});
     addColumnTexts(band, 60, smallBold);
+    // The count of summaries stands as a number beside its word.
+    band.text("Identifier").align = Align::Right;
     return band;
 }
 

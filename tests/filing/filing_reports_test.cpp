@@ -297,6 +297,17 @@ TEST_F(FilingReports, TheLocationIsTheDataDirectoryWithoutItsFinalSeparator)
     EXPECT_EQ(sheet.text("Location")->text, data.path().string());
     // A transmitter without a number shows MM alone.
     EXPECT_EQ(sheet.text("TransmitterNumber"), nullptr);
+
+    // A long location goes on over more lines, cut after a separator, nothing lost.
+    const std::string longPath = "/srv/" + std::string(40, 'a') + "/" + std::string(40, 'b') + "/data/";
+    output.jobs.clear();
+    request.values.dataPath = longPath;
+    print();
+    const auto& longSheet = job("RevCanRptTransmittal").pages.at(0);
+    ASSERT_NE(longSheet.text("Location2"), nullptr);
+    EXPECT_EQ(longSheet.text("Location")->text, "/srv/" + std::string(40, 'a') + "/");
+    EXPECT_EQ(longSheet.text("Location")->text + longSheet.text("Location2")->text, locationText(longPath));
+    EXPECT_GT(longSheet.text("ReturnTypeLabel")->y, longSheet.text("Location2")->y);
 }
 
 TEST_F(FilingReports, AnEmptySummaryFileGivesHeadingsZeroTotalsAndStillTheSheet)
