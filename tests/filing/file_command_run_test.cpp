@@ -477,6 +477,17 @@ TEST_F(FileCommandRun, TheReportsAreWrittenIntoTheDirectoryGivenAfterTheXml)
         0);
     EXPECT_EQ(out, (startup / "NR4-2016-ORG-004-48213907.xml").string() + "\n");
     EXPECT_TRUE(kept.empty());
+
+    // A directory that cannot be made stops the reports, not the return.
+    const auto blocked = startup / "a file";
+    std::ofstream(blocked) << "in the way";
+    EXPECT_EQ(run({"--submission", "5", "--payers", "all", "--random", "48213907", "--type", "original",
+                   "--ignore-errors", "--reports-pdf", (blocked / "reports").string()},
+                  out, err, pdf),
+              2);
+    EXPECT_EQ(out, (startup / "NR4-2016-ORG-005-48213907.xml").string() + "\n");
+    EXPECT_NE(err.find("for the reports could not be made"), std::string::npos) << err;
+    EXPECT_TRUE(kept.empty());
 }
 
 }  // namespace
