@@ -13,7 +13,8 @@
 #include "store/transmitter_file.h"
 
 #include <cerrno>
-#include <chrono>
+#include <cstdio>
+#include <functional>
 #include <ctime>
 #include <system_error>
 
@@ -543,6 +544,7 @@ constexpr shell::Text notPrintedText{
     "The report %Report was not printed: %ErrorText.|The XML file of the return was written all the same.",
     "Le rapport %Report n'a pas été imprimé : %ErrorText.|Le fichier XML de la déclaration a été écrit tout de même.",
     true};
+constexpr shell::Text refusedText{"the printer refused the job", "l'imprimante a refusé le travail", true};
 
 ui::Message cancelQuestion(const shell::ReportTexts& texts)
 {
@@ -558,43 +560,40 @@ forms::ReportRunResult runFilingReport(
                              bool& cancelled, std::string& error)>& pass)
 {
     std::string unreadable;
+    bool printFailed = false;
     std::string notPrinted;
+    const auto work = [&](report::PageSink& sink, forms::ReportProgress& progress, forms::ReportPass& result) {
+        ui::ConfirmedCancel confirmed(progress, ui, cancelQuestion(request.texts));
+        // The job's own files: it may run on a thread of its own.
+        store::FileSet files(names);
+        FilingReportValues values = request.values;
+        result.failure = readTransmitter(files, values);
+        if (!result.failure)
+            return;
+        report::DocumentSink kept;
+        // Cancelled, or the file unreadable, which is told once the job is over.
+        if (!pass(kept, values, confirmed, result.cancelled, unreadable) || confirmed.cancelled()) {
+            result.cancelled = true;
+            return;
+        }
+        auto document = kept.take();
+        finishReportPages(document, request.copies, pageOfPages);
+        result.pages = static_cast<int>(document.pages.size());
+        if (result.pages > 0 && !report::sendDocument(document, sink)) {
+            // Told below in the return's own words: the XML stands.
+            printFailed = true;
+            notPrinted = sink.error();
+            result.cancelled = true;
+        }
+    };
     const report::PrintTarget printer{request.printer, 265, job};
-    auto run
-        = forms::runReport(false, printer, request.texts, request.language, job, ui, output,
-                           [&](report::PageSink& sink, forms::ReportProgress& progress, forms::ReportPass& result) {
-                               ui::ConfirmedCancel confirmed(progress, ui, cancelQuestion(request.texts));
-                               // The job's own files: it may run on a thread of its own.
-                               store::FileSet files(names);
-                               FilingReportValues values = request.values;
-                               result.failure = readTransmitter(files, values);
-                               if (!result.failure)
-                                   return;
-                               report::DocumentSink kept;
-                               const bool done = pass(kept, values, confirmed, result.cancelled, unreadable);
-                               if (!done) {
-                                   // The unreadable file is told once the job is over.
-                                   result.cancelled = true;
-                                   return;
-                               }
-                               // A Cancel pressed after the last record still stops the printing.
-                               if (confirmed.cancelled()) {
-                                   result.cancelled = true;
-                                   return;
-                               }
-                               auto document = kept.take();
-                               finishReportPages(document, request.copies, pageOfPages);
-                               result.pages = static_cast<int>(document.pages.size());
-                               if (result.pages > 0 && !report::sendDocument(document, sink)) {
-                                   // Told below in the return's own words: the XML stands.
-                                   notPrinted = sink.error();
-                                   result.cancelled = true;
-                               }
-                           });
+    auto run = forms::runReport(false, printer, request.texts, request.language, job, ui, output, work);
     if (!unreadable.empty()) {
         ui.show(shell::legacyMessage(30, summaryFileLabel, unreadable));
         run.result = 2;
-    } else if (run.result != 1 && !notPrinted.empty()) {
+    } else if (printFailed) {
+        if (notPrinted.empty())
+            notPrinted = refusedText.in(request.language);
         ui.show(ui::notice(notPrintedTitle.in(request.language),
                            text::replacePlaceholders(notPrintedText.in(request.language),
                                                      {{"Report", job}, {"ErrorText", notPrinted}}),
