@@ -46,14 +46,14 @@ constexpr Text selectionField{"Selection", "Sélection"};
 constexpr Text xmlFileField{"XML file", "Fichier XML"};
 
 struct Box {
-    std::string_view field;
+    records::FieldRef field;
     Text label;
 };
 constexpr Box boxes[4] = {
-    {"BOX16_GROSS", {"Box 16, gross income", "Case 16, revenu brut"}},
-    {"BOX17_WITHHELD", {"Box 17, tax withheld", "Case 17, impôt retenu"}},
-    {"BOX26_GROSS", {"Box 26, gross income", "Case 26, revenu brut"}},
-    {"BOX27_WITHHELD", {"Box 27, tax withheld", "Case 27, impôt retenu"}},
+    {store::emp("BOX16_GROSS"), {"Box 16, gross income", "Case 16, revenu brut"}},
+    {store::emp("BOX17_WITHHELD"), {"Box 17, tax withheld", "Case 17, impôt retenu"}},
+    {store::emp("BOX26_GROSS"), {"Box 26, gross income", "Case 26, revenu brut"}},
+    {store::emp("BOX27_WITHHELD"), {"Box 27, tax withheld", "Case 27, impôt retenu"}},
 };
 
 // What is wrong.
@@ -310,7 +310,7 @@ bool Checker::payer(const Record& p, Result& failure)
     if (!tenDigits(phone))
         error(contactPhoneField, phoneText, std::to_string(phone));
     for (int i = 0; i < 2; ++i) {
-        const auto amount = p.money(p.field(i == 0 ? "GROSSNR601_602" : "TAXNR601_602"));
+        const auto amount = p.money(p.field(i == 0 ? store::pyr("GROSSNR601_602") : store::pyr("TAXNR601_602")));
         if (amount.cents() < 0)
             error(nr601Fields[i], negativeText, amount.format());
     }
@@ -360,10 +360,10 @@ bool Checker::payer(const Record& p, Result& failure)
     for (int i = 0; i < 2; ++i) {
         if (!line[i])
             continue;
-        const std::string code(text::trimBlanks(p.text(i == 0 ? "INCCODE01" : "INCCODE02")));
+        const std::string code(text::trimBlanks(p.text(i == 0 ? store::pyr("INCCODE01") : store::pyr("INCCODE02"))));
         if (code.size() != 2 || !isDigit(code[0]) || !isDigit(code[1]) || code == "00")
             error(incomeCodeFields[i], incomeCodeText, code);
-        const std::string currency(code3(p.text(i == 0 ? "CURRENCYCODE01" : "CURRENCYCODE02")));
+        const std::string currency(code3(p.text(i == 0 ? store::pyr("CURRENCYCODE01") : store::pyr("CURRENCYCODE02"))));
         if (currency.size() != 3 || !std::all_of(currency.begin(), currency.end(), isUpper))
             error(currencyFields[i], currencyText, currency);
     }

@@ -110,7 +110,7 @@ Result ReturnOptionsForm::open()
     const Result r = readTransmitter(files);
     if (r) {
         m_haveTransmitter = true;
-        m_dataType = std::string(files.record(FileId::Transmitter).text("FEDDATATYPE"));
+        m_dataType = std::string(files.record(FileId::Transmitter).text(store::tra("FEDDATATYPE")));
     } else if (r.status() != Status::NotFound) {
         return r;
     }

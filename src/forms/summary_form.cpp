@@ -233,9 +233,11 @@ Result writeSummaries(const SummaryReportRequest& request, store::FileSet& files
         }
     auto& payers = files.file(FileId::Payer);
     auto& recipients = files.file(FileId::Recipient);
-    recipients.setReadFields({recipients.def().fieldIndex("PRINT_NR"), recipients.def().fieldIndex("BOX16_GROSS"),
-                              recipients.def().fieldIndex("BOX17_WITHHELD"), recipients.def().fieldIndex("BOX26_GROSS"),
-                              recipients.def().fieldIndex("BOX27_WITHHELD")});
+    recipients.setReadFields({recipients.def().fieldIndex(store::emp("PRINT_NR")),
+                              recipients.def().fieldIndex(store::emp("BOX16_GROSS")),
+                              recipients.def().fieldIndex(store::emp("BOX17_WITHHELD")),
+                              recipients.def().fieldIndex(store::emp("BOX26_GROSS")),
+                              recipients.def().fieldIndex(store::emp("BOX27_WITHHELD"))});
     Result outcome;
     long long done = 0;
     for (auto payerId : payerIds) {

@@ -491,7 +491,8 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
     }
     rec.setNumber(m_f.printNr, store::hasSlipData(rec) ? 1 : 0);
     if (!m_failed && trimmed(rec.text(m_f.name1)).empty() && trimmed(rec.text(m_f.surname1)).empty())
-        problem(problems, Severity::Error, columnOfField(rec.field(type <= "2" ? "SURNAME_1" : "NAME_01")), {},
+        problem(problems, Severity::Error,
+                columnOfField(rec.field(type <= "2" ? store::emp("SURNAME_1") : store::emp("NAME_01"))), {},
                 noNameText);
 
     // The check before filing holds a recipient with a slip against the tax

@@ -33,7 +33,7 @@ qt::ListSpec listSpec(Language l, const records::FileDef& def)
 {
     qt::ListSpec declaration;
     declaration.title = title.in(l);
-    const int name = def.fieldIndex("USERNAME");
+    const int name = def.fieldIndex(store::usr("USERNAME"));
     declaration.columns
         = {{operatorHeading.in(l), [name](const records::Record& r) { return std::string(r.text(name)); },
             operatorColumnChars, Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignCenter}};

@@ -22,7 +22,7 @@ std::optional<LookupRow> fetched(RecordFile& lookup, std::string_view key)
     return rowOf(lookup.record());
 }
 
-std::optional<LookupRow> findText(RecordFile& lookup, std::int64_t topicNumber, std::string_view field,
+std::optional<LookupRow> findText(RecordFile& lookup, std::int64_t topicNumber, records::FieldRef field,
                                   std::string_view value, std::string_view key)
 {
     auto& rec = lookup.record();
@@ -48,12 +48,12 @@ std::optional<LookupRow> findById(RecordFile& lookup, std::int64_t id)
 
 std::optional<LookupRow> findByCode(RecordFile& lookup, std::int64_t topicNumber, std::string_view code)
 {
-    return findText(lookup, topicNumber, "ABBREVIATION", code, "Key_Code");
+    return findText(lookup, topicNumber, store::loo("ABBREVIATION"), code, "Key_Code");
 }
 
 std::optional<LookupRow> findByDescription(RecordFile& lookup, std::int64_t topicNumber, std::string_view description)
 {
-    return findText(lookup, topicNumber, "DESC", description, "Key_Desc");
+    return findText(lookup, topicNumber, store::loo("DESC"), description, "Key_Desc");
 }
 
 std::string loadTopicList(RecordFile& lookup, std::int64_t topicNumber)

@@ -48,17 +48,17 @@ constexpr Text remitterItems = shell::ourFrench("Payer|Disbursing agent", "Payeu
 
 // A stored row id that names no lookup row is replaced by these on save.
 struct Fallback {
-    std::string_view idField;
-    std::string_view codeField;
+    records::FieldRef idField;
+    records::FieldRef codeField;
     std::string_view code;
     std::int64_t rowId;
 };
 constexpr std::array<Fallback, 5> fallbacks{{
-    {"PDL_SLIPCOUNTRY", "SLIPCOUNTRY_CODE", "CAN", store::lookupRow::countryCAN},
-    {"PDL_CURRENCY01", "CURRENCYCODE01", "CAD", store::lookupRow::currencyCAD},
-    {"PDL_CURRENCY02", "CURRENCYCODE02", "CAD", store::lookupRow::currencyCAD},
-    {"PDL_INCCODE01", "INCCODE01", "00", store::lookupRow::incomeCode00},
-    {"PDL_INCCODE02", "INCCODE02", "00", store::lookupRow::incomeCode00},
+    {store::pyr("PDL_SLIPCOUNTRY"), store::pyr("SLIPCOUNTRY_CODE"), "CAN", store::lookupRow::countryCAN},
+    {store::pyr("PDL_CURRENCY01"), store::pyr("CURRENCYCODE01"), "CAD", store::lookupRow::currencyCAD},
+    {store::pyr("PDL_CURRENCY02"), store::pyr("CURRENCYCODE02"), "CAD", store::lookupRow::currencyCAD},
+    {store::pyr("PDL_INCCODE01"), store::pyr("INCCODE01"), "00", store::lookupRow::incomeCode00},
+    {store::pyr("PDL_INCCODE02"), store::pyr("INCCODE02"), "00", store::lookupRow::incomeCode00},
 }};
 
 bool sameCode(std::string_view a, std::string_view b) { return text::trimRight(a) == text::trimRight(b); }
@@ -243,7 +243,8 @@ void PayerForm::loadChoices()
     m_remitterTypes = numbered(split(remitterItems.in(l)), 1);
 }
 
-void PayerForm::setLine(std::string_view codeField, std::string_view idField, std::string_view code, std::int64_t rowId)
+void PayerForm::setLine(records::FieldRef codeField, records::FieldRef idField, std::string_view code,
+                        std::int64_t rowId)
 {
     auto& rec = record();
     rec.setText(codeField, code);
@@ -259,7 +260,7 @@ void PayerForm::provinceImpliesCountry()
         m_countryLocked = true;
         if (lookupOpen())
             if (const auto country = impliedCountryRow(lookup(), province))
-                setLine("SLIPCOUNTRY_CODE", "PDL_SLIPCOUNTRY", country->code, country->id);
+                setLine(store::pyr("SLIPCOUNTRY_CODE"), store::pyr("PDL_SLIPCOUNTRY"), country->code, country->id);
     }
     m_flagged = false;
 }
@@ -267,17 +268,18 @@ void PayerForm::provinceImpliesCountry()
 void PayerForm::applyNewPayerDefaults()
 {
     const auto values = m_globals.get();
-    setLine("SLIPPROV", "PDL_SLIPPROV", values.defaultProv, values.defaultProvPDL);
-    setLine("SLIPCOUNTRY_CODE", "PDL_SLIPCOUNTRY", values.defaultCountry, values.defaultCountryPDL);
+    setLine(store::pyr("SLIPPROV"), store::pyr("PDL_SLIPPROV"), values.defaultProv, values.defaultProvPDL);
+    setLine(store::pyr("SLIPCOUNTRY_CODE"), store::pyr("PDL_SLIPCOUNTRY"), values.defaultCountry,
+            values.defaultCountryPDL);
     provinceImpliesCountry();
     if (lookupOpen()) {
         if (const auto income = findByCode(lookup(), topic::incomeNR4, "00")) {
-            setLine("INCCODE01", "PDL_INCCODE01", income->code, income->id);
-            setLine("INCCODE02", "PDL_INCCODE02", income->code, income->id);
+            setLine(store::pyr("INCCODE01"), store::pyr("PDL_INCCODE01"), income->code, income->id);
+            setLine(store::pyr("INCCODE02"), store::pyr("PDL_INCCODE02"), income->code, income->id);
         }
         if (const auto currency = findByCode(lookup(), topic::currency, "CAD")) {
-            setLine("CURRENCYCODE01", "PDL_CURRENCY01", currency->code, currency->id);
-            setLine("CURRENCYCODE02", "PDL_CURRENCY02", currency->code, currency->id);
+            setLine(store::pyr("CURRENCYCODE01"), store::pyr("PDL_CURRENCY01"), currency->code, currency->id);
+            setLine(store::pyr("CURRENCYCODE02"), store::pyr("PDL_CURRENCY02"), currency->code, currency->id);
         }
     }
     auto& rec = record();
@@ -289,29 +291,29 @@ void PayerForm::applyNewPayerDefaults()
 
 void PayerForm::provinceChanged(std::string_view code, std::int64_t rowId)
 {
-    setLine("SLIPPROV", "PDL_SLIPPROV", code, rowId);
+    setLine(store::pyr("SLIPPROV"), store::pyr("PDL_SLIPPROV"), code, rowId);
     provinceImpliesCountry();
 }
 
 void PayerForm::countryChanged(std::string_view code, std::int64_t rowId)
 {
-    setLine("SLIPCOUNTRY_CODE", "PDL_SLIPCOUNTRY", code, rowId);
+    setLine(store::pyr("SLIPCOUNTRY_CODE"), store::pyr("PDL_SLIPCOUNTRY"), code, rowId);
 }
 
 void PayerForm::incomeCodeChanged(int line, std::string_view code, std::int64_t rowId)
 {
     if (line == 1)
-        setLine("INCCODE01", "PDL_INCCODE01", code, rowId);
+        setLine(store::pyr("INCCODE01"), store::pyr("PDL_INCCODE01"), code, rowId);
     else
-        setLine("INCCODE02", "PDL_INCCODE02", code, rowId);
+        setLine(store::pyr("INCCODE02"), store::pyr("PDL_INCCODE02"), code, rowId);
 }
 
 void PayerForm::currencyChanged(int line, std::string_view code, std::int64_t rowId)
 {
     if (line == 1)
-        setLine("CURRENCYCODE01", "PDL_CURRENCY01", code, rowId);
+        setLine(store::pyr("CURRENCYCODE01"), store::pyr("PDL_CURRENCY01"), code, rowId);
     else
-        setLine("CURRENCYCODE02", "PDL_CURRENCY02", code, rowId);
+        setLine(store::pyr("CURRENCYCODE02"), store::pyr("PDL_CURRENCY02"), code, rowId);
 }
 
 ui::Message PayerForm::mismatchMessage() const

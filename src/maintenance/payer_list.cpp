@@ -59,7 +59,8 @@ std::array<std::string, 5> payerAddressBlock(const records::Record& payer, recor
 {
     std::array<std::string, 5> lines;
     std::size_t n = 0;
-    for (const char* field : {"SLIPNAME_01", "SLIPNAME_02", "SLIPADDR_01", "SLIPADDR_02"}) {
+    for (records::FieldRef field :
+         {store::pyr("SLIPNAME_01"), store::pyr("SLIPNAME_02"), store::pyr("SLIPADDR_01"), store::pyr("SLIPADDR_02")}) {
         if (!blank(payer.text(field)))
             lines[n++] = std::string(text::trimRight(payer.text(field)));
     }

@@ -12,6 +12,7 @@
 #include "store/file_set.h"
 #include "store/recipient_file.h"
 #include "store/tax_year.h"
+#include "store/payer_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -41,41 +42,44 @@ constexpr Text mismatchText{"Mismatched province and country", "La province n'ex
 
 // The captions of the form, as messages name its fields.
 struct FieldCaption {
-    std::string_view field;
+    records::FieldRef field;
     Text text;
 };
 constexpr FieldCaption captions[] = {
-    {"LANGUAGEISFRENCH", {"Correspondence in French?", "Correspondence en français?"}},
-    {"RCPTTYPE", {"Type", "Bénéficiaire"}},
-    {"USER_ID", {"Identifier", "Code de tri"}},
-    {"GIVEN_1", {"Given name & initial", "Prénom & initiale"}},
-    {"INITIAL_1", {"Given name & initial", "Prénom & initiale"}},
-    {"SURNAME_1", {"Surname", "Nom de famille"}},
-    {"GIVEN_2", {"Given name & initial", "Prénom & initiale"}},
-    {"INITIAL_2", {"Given name & initial", "Prénom & initiale"}},
-    {"SURNAME_2", {"Surname", "Nom de famille"}},
-    {"NAME_01", {"Name", "Nom"}},
-    {"NAME_02", {"Name", "Nom"}},
-    {"ADDR_01", {"Address", "Adresse"}},
-    {"ADDR_02", {"Address", "Adresse"}},
-    {"CITY", {"City", "Ville"}},
-    {"PROV", {"Province"}},
-    {"PCODE", {"Postal code", "Code postal"}},
-    {"COUNTRY_CODE", {"Country", "Pays"}},
-    {"TAXCOUNTRYCODE", shell::ourFrench("Tax country", "Pays de résidence")},
-    {"BOX16_GROSS", recipientBoxCaptions[0]},
-    {"BOX17_WITHHELD", recipientBoxCaptions[1]},
-    {"BOX18_EXEMPTCODE", recipientBoxCaptions[2]},
-    {"BOX26_GROSS", recipientBoxCaptions[3]},
-    {"BOX27_WITHHELD", recipientBoxCaptions[4]},
-    {"BOX28_EXEMPTCODE", recipientBoxCaptions[5]},
+    {store::emp("LANGUAGEISFRENCH"), {"Correspondence in French?", "Correspondence en français?"}},
+    {store::emp("RCPTTYPE"), {"Type", "Bénéficiaire"}},
+    {store::emp("USER_ID"), {"Identifier", "Code de tri"}},
+    {store::emp("GIVEN_1"), {"Given name & initial", "Prénom & initiale"}},
+    {store::emp("INITIAL_1"), {"Given name & initial", "Prénom & initiale"}},
+    {store::emp("SURNAME_1"), {"Surname", "Nom de famille"}},
+    {store::emp("GIVEN_2"), {"Given name & initial", "Prénom & initiale"}},
+    {store::emp("INITIAL_2"), {"Given name & initial", "Prénom & initiale"}},
+    {store::emp("SURNAME_2"), {"Surname", "Nom de famille"}},
+    {store::emp("NAME_01"), {"Name", "Nom"}},
+    {store::emp("NAME_02"), {"Name", "Nom"}},
+    {store::emp("ADDR_01"), {"Address", "Adresse"}},
+    {store::emp("ADDR_02"), {"Address", "Adresse"}},
+    {store::emp("CITY"), {"City", "Ville"}},
+    {store::emp("PROV"), {"Province"}},
+    {store::emp("PCODE"), {"Postal code", "Code postal"}},
+    {store::emp("COUNTRY_CODE"), {"Country", "Pays"}},
+    {store::emp("TAXCOUNTRYCODE"), shell::ourFrench("Tax country", "Pays de résidence")},
+    {store::emp("BOX16_GROSS"), recipientBoxCaptions[0]},
+    {store::emp("BOX17_WITHHELD"), recipientBoxCaptions[1]},
+    {store::emp("BOX18_EXEMPTCODE"), recipientBoxCaptions[2]},
+    {store::emp("BOX26_GROSS"), recipientBoxCaptions[3]},
+    {store::emp("BOX27_WITHHELD"), recipientBoxCaptions[4]},
+    {store::emp("BOX28_EXEMPTCODE"), recipientBoxCaptions[5]},
 };
 
-constexpr std::string_view amountFields[] = {"BOX16_GROSS", "BOX17_WITHHELD", "BOX26_GROSS", "BOX27_WITHHELD"};
-constexpr std::string_view line1Boxes[] = {"BOX16_GROSS", "BOX17_WITHHELD", "BOX18_EXEMPTCODE"};
-constexpr std::string_view line2Boxes[] = {"BOX26_GROSS", "BOX27_WITHHELD", "BOX28_EXEMPTCODE"};
-constexpr std::string_view person1[] = {"GIVEN_1", "INITIAL_1", "SURNAME_1"};
-constexpr std::string_view person2[] = {"GIVEN_2", "INITIAL_2", "SURNAME_2"};
+constexpr records::FieldRef amountFields[] = {store::emp("BOX16_GROSS"), store::emp("BOX17_WITHHELD"),
+                                              store::emp("BOX26_GROSS"), store::emp("BOX27_WITHHELD")};
+constexpr records::FieldRef line1Boxes[]
+    = {store::emp("BOX16_GROSS"), store::emp("BOX17_WITHHELD"), store::emp("BOX18_EXEMPTCODE")};
+constexpr records::FieldRef line2Boxes[]
+    = {store::emp("BOX26_GROSS"), store::emp("BOX27_WITHHELD"), store::emp("BOX28_EXEMPTCODE")};
+constexpr records::FieldRef person1[] = {store::emp("GIVEN_1"), store::emp("INITIAL_1"), store::emp("SURNAME_1")};
+constexpr records::FieldRef person2[] = {store::emp("GIVEN_2"), store::emp("INITIAL_2"), store::emp("SURNAME_2")};
 constexpr std::string_view noIncomeCode = "00";
 // A refusal of the form's own: an amount below zero.
 constexpr int negativeAmountRefusal = -1;
@@ -298,8 +302,8 @@ void RecipientForm::readIncomeLines()
     if (!readById(payers, m_payerId))
         return;
     const auto& p = payers.record();
-    const char* codes[] = {"INCCODE01", "INCCODE02"};
-    const char* currencies[] = {"CURRENCYCODE01", "CURRENCYCODE02"};
+    records::FieldRef codes[] = {store::pyr("INCCODE01"), store::pyr("INCCODE02")};
+    records::FieldRef currencies[] = {store::pyr("CURRENCYCODE01"), store::pyr("CURRENCYCODE02")};
     for (int i = 0; i < 2; ++i) {
         auto& line = m_lines[i];
         const auto code = clipped(p.text(codes[i]));
@@ -345,7 +349,7 @@ void RecipientForm::setType(std::string_view type)
 std::string RecipientForm::caption(int field) const
 {
     const auto& def = store::recipientDef();
-    if (field == def.fieldIndex("FOREIGNSIN"))
+    if (field == def.fieldIndex(store::emp("FOREIGNSIN")))
         return layout().sinPrompt;
     for (const auto& c : captions)
         if (def.fieldIndex(c.field) == field)
@@ -479,9 +483,10 @@ void RecipientForm::codesFromRowIds(Record& r)
     if (!lookupOpen())
         return;  // a missing lookup file is no reason to replace codes
     const struct {
-        const char* id;
-        const char* code;
-    } pairs[] = {{"PDL_COUNTRY", "COUNTRY_CODE"}, {"PDL_TAXCOUNTRY", "TAXCOUNTRYCODE"}};
+        records::FieldRef id;
+        records::FieldRef code;
+    } pairs[] = {{store::emp("PDL_COUNTRY"), store::emp("COUNTRY_CODE")},
+                 {store::emp("PDL_TAXCOUNTRY"), store::emp("TAXCOUNTRYCODE")}};
     for (const auto& p : pairs) {
         if (const auto row = findById(lookup(), r.number(p.id))) {
             r.setText(p.code, row->code);

@@ -10,7 +10,7 @@ namespace nr4::maintenance {
 namespace {
 
 struct ListSource {
-    std::string_view field;
+    records::FieldRef field;
     std::int64_t topic;
     std::string_view builtIn;
     int firstCode;
@@ -18,12 +18,12 @@ struct ListSource {
 
 // In the order of TransmitterList.
 constexpr std::array<ListSource, 6> listSources{{
-    {"LANGUAGEISFRENCH", topic::language, "English|French", 0},
-    {"FEDDATATYPE", topic::dataType, "Original|Amended|Cancelled", 1},
-    {"FEDTRANSMITTERTYPE", topic::fedTransmitterType, "Self|Others|Software|Vendor", 1},
-    {"QUEDATATYPE", topic::dataType, "Original|Replacement|Test", 1},
-    {"QUETRANSMITTERTYPE", topic::queTransmitterType, "You|Others|Both", 1},
-    {"QUERELEVESOURCE", topic::queSlipSource, "RevQue|Third party|Kestrin|Combo", 1},
+    {store::tra("LANGUAGEISFRENCH"), topic::language, "English|French", 0},
+    {store::tra("FEDDATATYPE"), topic::dataType, "Original|Amended|Cancelled", 1},
+    {store::tra("FEDTRANSMITTERTYPE"), topic::fedTransmitterType, "Self|Others|Software|Vendor", 1},
+    {store::tra("QUEDATATYPE"), topic::dataType, "Original|Replacement|Test", 1},
+    {store::tra("QUETRANSMITTERTYPE"), topic::queTransmitterType, "You|Others|Both", 1},
+    {store::tra("QUERELEVESOURCE"), topic::queSlipSource, "RevQue|Third party|Kestrin|Combo", 1},
 }};
 
 std::vector<std::string> split(std::string_view list)
@@ -68,7 +68,7 @@ ChoiceList transmitterList(TransmitterList list, records::RecordFile& lookup)
 {
     const auto& source = listSources[static_cast<std::size_t>(list)];
     ChoiceList out;
-    out.field = std::string(source.field);
+    out.field = source.field;
     if (lookup.isOpen())
         out.items = split(loadTopicList(lookup, source.topic));
     if (out.items.empty())

@@ -23,7 +23,7 @@ constexpr Text boxTitles[6] = {
 
 bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
-std::string amount(const records::Record& r, std::string_view field, Language l)
+std::string amount(const records::Record& r, records::FieldRef field, Language l)
 {
     const auto m = r.money(r.field(field));
     return m.cents() == 0 ? std::string() : m.format(true, l == Language::French);
@@ -58,11 +58,12 @@ RecipientPanel recipientPanel(const records::Record& r, Language l, const Lookup
         panel.address.push_back(std::move(line));
     std::erase_if(panel.address, [](const std::string& s) { return blank(s); });
 
-    const char* fields[6]
-        = {"BOX16_GROSS", "BOX17_WITHHELD", "BOX18_EXEMPTCODE", "BOX26_GROSS", "BOX27_WITHHELD", "BOX28_EXEMPTCODE"};
+    const records::FieldRef fields[6]
+        = {store::emp("BOX16_GROSS"), store::emp("BOX17_WITHHELD"), store::emp("BOX18_EXEMPTCODE"),
+           store::emp("BOX26_GROSS"), store::emp("BOX27_WITHHELD"), store::emp("BOX28_EXEMPTCODE")};
     for (std::size_t i = 0; i < 6; ++i) {
-        const std::string_view f = fields[i];
-        panel.boxes[i] = f.ends_with("EXEMPTCODE") ? std::string(r.text(f)) : amount(r, f, l);
+        const auto f = fields[i];
+        panel.boxes[i] = f.name.ends_with("EXEMPTCODE") ? std::string(r.text(f)) : amount(r, f, l);
     }
     return panel;
 }

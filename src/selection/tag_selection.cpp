@@ -60,7 +60,7 @@ constexpr long long progressEvery = 200;
 constexpr std::int64_t transmitterId = 1;
 
 // Reads the record whose field holds id into the file's buffer.
-Result readById(RecordFile& file, std::int64_t id, std::string_view field = "AUTOINC",
+Result readById(RecordFile& file, std::int64_t id, records::FieldRef field = store::pyr("AUTOINC"),
                 std::string_view key = "KeyAutoInc")
 {
     file.record().clear();
@@ -259,7 +259,7 @@ std::int64_t TagSelection::idOf(const Record& row) { return row.number(store::py
 
 std::string TagSelection::nameOf(const Record& row) const
 {
-    return std::string(row.text(kind() == SelectionKind::Payers ? "SLIPNAME_01" : "NAME_01"));
+    return std::string(row.text(kind() == SelectionKind::Payers ? store::pyr("SLIPNAME_01") : store::emp("NAME_01")));
 }
 
 bool TagSelection::shows(const Record& row)

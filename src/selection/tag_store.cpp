@@ -31,8 +31,8 @@ struct Fields {
 
 const Fields& fieldsOf(const records::FileDef& def)
 {
-    static const Fields f{def.fieldIndex("USR"), def.fieldIndex("TBL"), def.fieldIndex("PTR"), def.fieldIndex("VAL"),
-                          def.keyIndex("PtrKey")};
+    static const Fields f{def.fieldIndex(store::tf("USR")), def.fieldIndex(store::tf("TBL")),
+                          def.fieldIndex(store::tf("PTR")), def.fieldIndex(store::tf("VAL")), def.keyIndex("PtrKey")};
     return f;
 }
 

@@ -11,7 +11,8 @@ namespace nr4::store {
 
 bool hasSlipData(const records::Record& recipient)
 {
-    for (std::string_view box : {"BOX16_GROSS", "BOX17_WITHHELD", "BOX26_GROSS", "BOX27_WITHHELD"})
+    for (records::FieldRef box : {store::emp("BOX16_GROSS"), store::emp("BOX17_WITHHELD"), store::emp("BOX26_GROSS"),
+                                  store::emp("BOX27_WITHHELD")})
         if (recipient.number(box) > 0)
             return true;
     return false;
@@ -35,7 +36,8 @@ constexpr Bilingual provinceLabel{"Province or state", "Province ou État"};
 constexpr Bilingual postalCodeLabel{"Postal code", "Code postal"};
 constexpr Bilingual amountsField{"Amounts", "Montants"};
 
-constexpr std::string_view boxFields[4] = {"BOX16_GROSS", "BOX17_WITHHELD", "BOX26_GROSS", "BOX27_WITHHELD"};
+constexpr records::FieldRef boxFields[4] = {store::emp("BOX16_GROSS"), store::emp("BOX17_WITHHELD"),
+                                            store::emp("BOX26_GROSS"), store::emp("BOX27_WITHHELD")};
 constexpr Bilingual boxLabels[4] = {{"Box 16, gross income", "Case 16, revenu brut"},
                                     {"Box 17, tax withheld", "Case 17, impôt retenu"},
                                     {"Box 26, gross income", "Case 26, revenu brut"},
@@ -74,8 +76,8 @@ void add(std::vector<Finding>& findings, bool warning, int field, Bilingual labe
 
 std::string clipped(std::string_view s) { return std::string(text::trimRight(s)); }
 
-std::string personLine(const records::Record& r, std::string_view given, std::string_view initial,
-                       std::string_view surname, std::size_t width)
+std::string personLine(const records::Record& r, records::FieldRef given, records::FieldRef initial,
+                       records::FieldRef surname, std::size_t width)
 {
     std::string line = clipped(r.text(surname)) + ", " + clipped(r.text(given)) + " " + std::string(r.text(initial));
     line = clipped(line);
@@ -93,9 +95,9 @@ std::optional<std::pair<std::string, std::string>> recipientNameLines(const reco
         return std::nullopt;
     const auto width = static_cast<std::size_t>(r.def().field(r.field(store::emp("NAME_01"))).size);
     std::pair<std::string, std::string> lines;
-    lines.first = personLine(r, "GIVEN_1", "INITIAL_1", "SURNAME_1", width);
+    lines.first = personLine(r, store::emp("GIVEN_1"), store::emp("INITIAL_1"), store::emp("SURNAME_1"), width);
     if (type == "2")
-        lines.second = personLine(r, "GIVEN_2", "INITIAL_2", "SURNAME_2", width);
+        lines.second = personLine(r, store::emp("GIVEN_2"), store::emp("INITIAL_2"), store::emp("SURNAME_2"), width);
     return lines;
 }
 

@@ -81,16 +81,16 @@ Result copyOne(RecordFile& sourcePayers, RecordFile& sourceRecipients, RecordFil
 
     // The recipients in one statement, in EMP:KeyPayer order.
     RecordFile::CopyWith with;
-    with.numbers.push_back({targetRecipients.def().fieldIndex("PAYERAUTOINC"), newId});
+    with.numbers.push_back({targetRecipients.def().fieldIndex(store::emp("PAYERAUTOINC")), newId});
     if (rules.recipients) {
         const CopyRules::Recipients how = rules.recipients(source);
         for (const auto& [name, value] : how.numbers)
             with.numbers.push_back({targetRecipients.def().requiredFieldIndex(name), value});
-        if (!how.skipWhenZero.empty())
-            with.skipWhenZero = sourceRecipients.def().requiredFieldIndex(how.skipWhenZero);
+        if (how.skipWhenZero)
+            with.skipWhenZero = sourceRecipients.def().requiredFieldIndex(*how.skipWhenZero);
     }
     if (rules.recount)
-        with.countNonZero = targetRecipients.def().fieldIndex("PRINT_NR");
+        with.countNonZero = targetRecipients.def().fieldIndex(store::emp("PRINT_NR"));
     Record& from = sourceRecipients.record();
     from.clear();
     from.setNumber(store::emp("PAYERAUTOINC"), sourceId);

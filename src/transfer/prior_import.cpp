@@ -10,6 +10,7 @@
 #include "shell/texts.h"
 #include "store/file_set.h"
 #include "store/payer_file.h"
+#include "store/recipient_file.h"
 
 #include <charconv>
 #include <system_error>
@@ -96,7 +97,8 @@ CopyRules priorImportRules(const PriorImportOptions& options, int currentYear)
     rules.recount = true;
     rules.adjustPayer = [options, currentYear](Record& payer) {
         if (options.money) {
-            for (const char* amount : {"TAXREMITTANCES", "GROSSNR601_602", "TAXNR601_602"})
+            for (const records::FieldRef amount :
+                 {store::pyr("TAXREMITTANCES"), store::pyr("GROSSNR601_602"), store::pyr("TAXNR601_602")})
                 payer.setNumber(amount, 0);
         }
         if (payerYear(payer.text(store::pyr("YEAR"))) >= currentYear)
@@ -116,9 +118,11 @@ CopyRules priorImportRules(const PriorImportOptions& options, int currentYear)
         CopyRules::Recipients how;
         // Without financial data last year: no slip (PRINT_NR 0), whatever the amounts say.
         if (options.deleteEmpty)
-            how.skipWhenZero = "PRINT_NR";
+            how.skipWhenZero = store::emp("PRINT_NR");
         if (options.money && payerYear(sourcePayer.text(store::pyr("YEAR"))) < currentYear) {
-            for (const char* amount : {"BOX16_GROSS", "BOX17_WITHHELD", "BOX26_GROSS", "BOX27_WITHHELD", "PRINT_NR"})
+            for (const records::FieldRef amount :
+                 {store::emp("BOX16_GROSS"), store::emp("BOX17_WITHHELD"), store::emp("BOX26_GROSS"),
+                  store::emp("BOX27_WITHHELD"), store::emp("PRINT_NR")})
                 how.numbers.emplace_back(amount, 0);
         }
         return how;

@@ -43,6 +43,9 @@ struct FieldRef {
     const FieldDef* table = nullptr;  // the declaring table's first field
     int index = -1;
     std::string_view name;
+
+    // No field at all: a default FieldRef.
+    constexpr bool empty() const { return table == nullptr; }
 };
 
 consteval FieldRef fieldOf(std::span<const FieldDef> table, std::string_view name)
@@ -125,6 +128,7 @@ public:
 
     // Index of a field by "NAME" or "PFX:NAME" (letter case ignored), -1 when none.
     int fieldIndex(std::string_view name) const;
+    int fieldIndex(FieldRef field) const { return field.table == m_table ? field.index : fieldIndex(field.name); }
     // The same, for names the code itself declares: an unknown one is a fault of the program and throws.
     int requiredFieldIndex(std::string_view name) const;
     // A field the code names: its index at once for this layout's own table.
