@@ -2,7 +2,7 @@
 
 #include "app/desktop.h"
 #include "demo/demo_command.h"
-#include "filing/file_command.h"
+#include "filing/qt_file_command.h"
 #include "interchange/interchange_command.h"
 #include "platform/settings/ini_file.h"
 #include "reports/qt_report_command.h"
@@ -20,11 +20,16 @@ namespace nr4::app {
 std::vector<cli::Command> commands()
 {
     return {
-        demo::demoCommand(),          filing::fileCommand(),
-        reports::printCommand(),  // the forms' slips and summary, and the reports
-        interchange::importCommand(), interchange::exportCommand(),
-        shell::filesCommand(),        transfer::importPriorCommand(),
-        transfer::copyCommand(),      screenshotCommand(),
+        demo::demoCommand(),
+        filing::fileCommand(),
+        // The forms' slips and summary, and the reports.
+        reports::printCommand(),
+        interchange::importCommand(),
+        interchange::exportCommand(),
+        shell::filesCommand(),
+        transfer::importPriorCommand(),
+        transfer::copyCommand(),
+        screenshotCommand(),
     };
 }
 
