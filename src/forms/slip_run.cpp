@@ -202,6 +202,56 @@ Result walkPrintQueue(store::FileSet& files, std::int64_t user, int job, ui::Pro
     return outcome;
 }
 
+Result walkTaggedPayers(store::FileSet& files, std::int64_t user, int job, ui::Progress* progress, long long total,
+                        const std::function<bool(const Record&)>& each, bool* cancelled)
+{
+    std::vector<std::int64_t> payerIds;
+    if (auto r = files.open(FileId::TagFile); !r)
+        return r;
+    {
+        auto& tags = files.file(FileId::TagFile);
+        tags.record().clear();
+        tags.record().setNumber("USR", user);
+        tags.record().setNumber("TBL", job);
+        if (tags.set(tags.def().keyIndex("PayerKey"), records::Position::AtBuffer, 2))
+            while (tags.next())
+                if (auto id = tags.record().number("PAYERAUTOINC"); id != 0)
+                    payerIds.push_back(id);
+        tags.pause();
+        files.close(FileId::TagFile);
+    }
+    if (auto r = files.open(FileId::Payer); !r)
+        return r;
+    auto& payers = files.file(FileId::Payer);
+    if (total <= 0)
+        total = static_cast<long long>(payerIds.size());
+    Result outcome;
+    long long done = 0;
+    for (auto payerId : payerIds) {
+        if (progress) {
+            if (progress->cancelled()) {
+                if (cancelled)
+                    *cancelled = true;
+                break;
+            }
+            progress->setProgress(++done, total);
+        }
+        payers.record().clear();
+        payers.record().setNumber("AUTOINC", payerId);
+        const auto found = payers.fetch("KeyAutoInc");
+        if (!found) {
+            if (found.status() == Status::NotFound)
+                continue;
+            outcome = found;
+            break;
+        }
+        if (!each(payers.record()))
+            break;
+    }
+    files.close(FileId::Payer);
+    return outcome;
+}
+
 ReportRunResult runReport(
     bool preview, const report::PrintTarget& printer, const shell::ReportTexts& texts, Language language,
     const std::string& previewTitle, ui::Ui& ui, report::Output& output,
