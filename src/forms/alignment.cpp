@@ -51,7 +51,7 @@ std::string alignmentAnswerText(const AlignmentAnswer& answer)
     if (answer.action == AlignmentAction::Cancel)
         return "Cancel   ";
     return std::string(answer.action == AlignmentAction::TestPrint ? "0" : "1") + fourDigits(answer.dx)
-           + fourDigits(answer.dy);
+        + fourDigits(answer.dy);
 }
 
 std::optional<AlignmentAnswer> readAlignmentAnswer(std::string_view text)

@@ -273,10 +273,7 @@ ReportRunResult runLabelReport(const LabelReportRequest& request, const FileName
                      });
 }
 
-ui::Message labelRunBusyMessage(Language language)
-{
-    return ui::notice(busyTitle.in(language), busyText.in(language));
-}
+ui::Message labelRunBusyMessage(Language language) { return ui::notice(busyTitle.in(language), busyText.in(language)); }
 
 LabelSelection labelSelection(int job, int runMode)
 {
@@ -287,8 +284,8 @@ LabelSelection labelSelection(int job, int runMode)
     return runMode == 1 ? LabelSelection::Recipients : runMode == 2 ? LabelSelection::Payers : LabelSelection::None;
 }
 
-long printMailingLabels(const LabelDriverOptions& options, const LabelDriverSteps& steps,
-                        const FileNamesSource& names, ui::Ui& ui, report::Output& output)
+long printMailingLabels(const LabelDriverOptions& options, const LabelDriverSteps& steps, const FileNamesSource& names,
+                        ui::Ui& ui, report::Output& output)
 {
     const LabelRunGuard guard;
     if (!guard) {

@@ -149,8 +149,8 @@ struct LabelDriverOptions {
 // label window, then the alignment loop's test prints and real print. One
 // label run at a time: a second is refused while one runs, since both would
 // advance the same position on the sheet. 1 when the labels printed.
-long printMailingLabels(const LabelDriverOptions& options, const LabelDriverSteps& steps,
-                        const FileNamesSource& names, ui::Ui& ui, report::Output& output);
+long printMailingLabels(const LabelDriverOptions& options, const LabelDriverSteps& steps, const FileNamesSource& names,
+                        ui::Ui& ui, report::Output& output);
 
 ui::Message labelRunBusyMessage(Language language);
 
