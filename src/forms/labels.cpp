@@ -250,7 +250,8 @@ LabelReportOutcome writeLabels(const LabelReportRequest& request, store::FileSet
             &outcome.cancelled);
     // What "SkipQty" counts comes out, also after Cancel or a record that could
     // not be read: the position stored is where the paper is.
-    outcome.sinkFailed = pages.failed() || !pages.finish();
+    // With no label there is no page, and no empty job or file to finish.
+    outcome.sinkFailed = pages.failed() || (pages.labels() > 0 && !pages.finish());
     if (outcome.sinkFailed)
         storePosition(start);
     outcome.pages = pages.pages();
