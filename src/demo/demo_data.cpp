@@ -7,6 +7,10 @@
 #include "store/file_set.h"
 #include "store/recipient_rules.h"
 #include "store/tax_year.h"
+#include "store/users_file.h"
+#include "store/transmitter_file.h"
+#include "store/payer_file.h"
+#include "store/recipient_file.h"
 
 #include <algorithm>
 #include <array>
@@ -157,14 +161,14 @@ public:
     {
     }
 
-    Fill& text(std::string_view field, std::string_view value)
+    Fill& text(records::FieldRef field, std::string_view value)
     {
         const int f = m_record.field(field);
         note(m_record.setText(
             f, std::string(text::firstCharacters(value, static_cast<std::size_t>(m_record.def().field(f).size)))));
         return *this;
     }
-    Fill& number(std::string_view field, std::int64_t value)
+    Fill& number(records::FieldRef field, std::int64_t value)
     {
         note(m_record.setNumber(field, value));
         return *this;
@@ -233,17 +237,17 @@ public:
         if (Result r = users.prime(); !r)
             return r;
         Fill f(users.record());
-        f.text("USERNAME", "Claire Lévesque")
-            .number("TAXOFFICE", 40)
-            .text("TAXOFFICENAME", "Montréal")
-            .text("CONTACTSURNAME", "Lévesque")
-            .text("CONTACTGIVENNAME", "Claire")
-            .number("CONTACTPHONE", 5145550188)
-            .text("CERTIFYTITLE", "Associée")
-            .text("FIRMNAME1", "Services comptables Démo ltée")
-            .text("FIRMNAME2", "1250, boul. René-Lévesque Ouest")
-            .text("FIRMNAME3", "Montréal (Québec)  H3B 4W8")
-            .number("FIRMPHONE", 5145550100);
+        f.text(store::usr("USERNAME"), "Claire Lévesque")
+            .number(store::usr("TAXOFFICE"), 40)
+            .text(store::usr("TAXOFFICENAME"), "Montréal")
+            .text(store::usr("CONTACTSURNAME"), "Lévesque")
+            .text(store::usr("CONTACTGIVENNAME"), "Claire")
+            .number(store::usr("CONTACTPHONE"), 5145550188)
+            .text(store::usr("CERTIFYTITLE"), "Associée")
+            .text(store::usr("FIRMNAME1"), "Services comptables Démo ltée")
+            .text(store::usr("FIRMNAME2"), "1250, boul. René-Lévesque Ouest")
+            .text(store::usr("FIRMNAME3"), "Montréal (Québec)  H3B 4W8")
+            .number(store::usr("FIRMPHONE"), 5145550100);
         if (!f.result())
             return f.result();
         return users.insert();
@@ -255,27 +259,27 @@ public:
         if (Result r = tra.prime(); !r)
             return r;
         Fill f(tra.record());
-        f.text("NAME01", "Services comptables Démo ltée")
-            .text("NAME02", "Bureau de Montréal")
-            .text("ADDR01", "1250, boul. René-Lévesque O.")
-            .text("ADDR02", "Bureau 2200")
-            .text("CITY", "Montréal")
-            .text("PROV", "QC")
-            .number("PDL_PROV", provinceQuebec)
-            .number("PDL_COUNTRY", countryCanada)
-            .text("POSTCODE", "H3B 4W8")
-            .text("TECHSEX", "F")
-            .text("TECHNAME", "Claire Lévesque")
-            .number("TECHPHONE", 5145550188)
-            .number("TECHEXTENSION", 221)
-            .text("TECHEMAIL", "claire.levesque@example.ca")
-            .number("TECHFAX", 5145550101)
-            .text("ACCTGNAME", "Marc-André Gagnon")
-            .number("ACCTGPHONE", 5145550199)
-            .text("LANGUAGEISFRENCH", "1")
-            .number("FEDMMNUMBER", 123456)
-            .text("FEDDATATYPE", "1")
-            .text("FEDTRANSMITTERTYPE", "1");
+        f.text(store::tra("NAME01"), "Services comptables Démo ltée")
+            .text(store::tra("NAME02"), "Bureau de Montréal")
+            .text(store::tra("ADDR01"), "1250, boul. René-Lévesque O.")
+            .text(store::tra("ADDR02"), "Bureau 2200")
+            .text(store::tra("CITY"), "Montréal")
+            .text(store::tra("PROV"), "QC")
+            .number(store::tra("PDL_PROV"), provinceQuebec)
+            .number(store::tra("PDL_COUNTRY"), countryCanada)
+            .text(store::tra("POSTCODE"), "H3B 4W8")
+            .text(store::tra("TECHSEX"), "F")
+            .text(store::tra("TECHNAME"), "Claire Lévesque")
+            .number(store::tra("TECHPHONE"), 5145550188)
+            .number(store::tra("TECHEXTENSION"), 221)
+            .text(store::tra("TECHEMAIL"), "claire.levesque@example.ca")
+            .number(store::tra("TECHFAX"), 5145550101)
+            .text(store::tra("ACCTGNAME"), "Marc-André Gagnon")
+            .number(store::tra("ACCTGPHONE"), 5145550199)
+            .text(store::tra("LANGUAGEISFRENCH"), "1")
+            .number(store::tra("FEDMMNUMBER"), 123456)
+            .text(store::tra("FEDDATATYPE"), "1")
+            .text(store::tra("FEDTRANSMITTERTYPE"), "1");
         if (!f.result())
             return f.result();
         return tra.insert();
@@ -333,7 +337,7 @@ private:
         auto& payers = m_files.file(FileId::Payer);
         if (Result r = payers.prime(); !r)
             return r;
-        const std::int64_t id = payers.record().number("AUTOINC");
+        const std::int64_t id = payers.record().number(store::pyr("AUTOINC"));
 
         const Place& place = m_gen.of(canadianPlaces);
         const Coded& income1 = m_gen.of(incomeCodes);
@@ -357,45 +361,46 @@ private:
                 return r;
 
         Fill f(payers.record());
-        f.text("USER_ID", "P" + digits(static_cast<std::uint32_t>(i + 1), 5))
-            .text("DATAORGAMCXL", type)
-            .text("SLIPNAME_01", name)
-            .text("SLIPNAME_02", m_gen.chance(30) ? "a/s Services comptables Démo" : "")
-            .text("SLIPADDR_01", std::to_string(100 + m_gen.pick(9000)) + ", " + std::string(place.street))
-            .text("SLIPADDR_02", m_gen.chance(25) ? "Bureau " + std::to_string(100 + m_gen.pick(900)) : "")
-            .text("SLIPCITY", place.city)
-            .text("SLIPPCODE", place.postalCode)
-            .text("SLIPPROV", place.prov)
-            .text("SLIPCOUNTRY_CODE", "CAN")
-            .number("PDL_SLIPPROV", place.provRow)
-            .number("PDL_SLIPCOUNTRY", countryCanada)
-            .text("YEAR", year.text())
-            .number("PERIODENDDATE", year.number() * 10000 + 1231)
-            .text("INCCODE01", income1.code)
-            .number("PDL_INCCODE01", income1.row)
-            .text("INCCODE02", income2.code)
-            .number("PDL_INCCODE02", income2.row)
-            .text("CURRENCYCODE01", currency1.code)
-            .number("PDL_CURRENCY01", currency1.row)
-            .text("CURRENCYCODE02", currency2.code)
-            .number("PDL_CURRENCY02", currency2.row)
-            .number("NUMBERONFILE", std::min(totals.onFile, largestCount))
-            .number("NUMBERSLIPSNR", std::min(totals.slips, largestCount))
-            .text("MEMO", m_gen.of(memos))
-            .number("ISESTATEORTRUST",
+        f.text(store::pyr("USER_ID"), "P" + digits(static_cast<std::uint32_t>(i + 1), 5))
+            .text(store::pyr("DATAORGAMCXL"), type)
+            .text(store::pyr("SLIPNAME_01"), name)
+            .text(store::pyr("SLIPNAME_02"), m_gen.chance(30) ? "a/s Services comptables Démo" : "")
+            .text(store::pyr("SLIPADDR_01"), std::to_string(100 + m_gen.pick(9000)) + ", " + std::string(place.street))
+            .text(store::pyr("SLIPADDR_02"), m_gen.chance(25) ? "Bureau " + std::to_string(100 + m_gen.pick(900)) : "")
+            .text(store::pyr("SLIPCITY"), place.city)
+            .text(store::pyr("SLIPPCODE"), place.postalCode)
+            .text(store::pyr("SLIPPROV"), place.prov)
+            .text(store::pyr("SLIPCOUNTRY_CODE"), "CAN")
+            .number(store::pyr("PDL_SLIPPROV"), place.provRow)
+            .number(store::pyr("PDL_SLIPCOUNTRY"), countryCanada)
+            .text(store::pyr("YEAR"), year.text())
+            .number(store::pyr("PERIODENDDATE"), year.number() * 10000 + 1231)
+            .text(store::pyr("INCCODE01"), income1.code)
+            .number(store::pyr("PDL_INCCODE01"), income1.row)
+            .text(store::pyr("INCCODE02"), income2.code)
+            .number(store::pyr("PDL_INCCODE02"), income2.row)
+            .text(store::pyr("CURRENCYCODE01"), currency1.code)
+            .number(store::pyr("PDL_CURRENCY01"), currency1.row)
+            .text(store::pyr("CURRENCYCODE02"), currency2.code)
+            .number(store::pyr("PDL_CURRENCY02"), currency2.row)
+            .number(store::pyr("NUMBERONFILE"), std::min(totals.onFile, largestCount))
+            .number(store::pyr("NUMBERSLIPSNR"), std::min(totals.slips, largestCount))
+            .text(store::pyr("MEMO"), m_gen.of(memos))
+            .number(store::pyr("ISESTATEORTRUST"),
                     name.find("Fiducie") != std::string::npos || name.find("Trust") != std::string::npos ? 1 : 0)
-            .text("NR_ACCTNUMBER", account)
-            .number("TAXREMITTANCES", std::min(totals.withheld, largestAmount))
-            .number("LANGUAGEISFRENCH", french ? 1 : 0)
-            .text("FILINGMETHOD", method)
-            .text("REMITTERTYPE", m_gen.chance(85) ? "1" : "2");
+            .text(store::pyr("NR_ACCTNUMBER"), account)
+            .number(store::pyr("TAXREMITTANCES"), std::min(totals.withheld, largestAmount))
+            .number(store::pyr("LANGUAGEISFRENCH"), french ? 1 : 0)
+            .text(store::pyr("FILINGMETHOD"), method)
+            .text(store::pyr("REMITTERTYPE"), m_gen.chance(85) ? "1" : "2");
         if (i % 5 == 3) {
             // A payer with its own contact rather than the operator's.
-            f.number("CONTACTDEFAULT", 0)
-                .text("CONTACTNAME", std::string(m_gen.of(givenNames)) + " " + std::string(m_gen.of(surnames)))
-                .number("CONTACTPHONE", 4165550000 + m_gen.pick(10000))
-                .number("CERTIFYDEFAULT", 0)
-                .text("CERTIFYTITLE", french ? "Contrôleur" : "Controller");
+            f.number(store::pyr("CONTACTDEFAULT"), 0)
+                .text(store::pyr("CONTACTNAME"),
+                      std::string(m_gen.of(givenNames)) + " " + std::string(m_gen.of(surnames)))
+                .number(store::pyr("CONTACTPHONE"), 4165550000 + m_gen.pick(10000))
+                .number(store::pyr("CERTIFYDEFAULT"), 0)
+                .text(store::pyr("CERTIFYTITLE"), french ? "Contrôleur" : "Controller");
         }
         if (!f.result())
             return f.result();
@@ -424,48 +429,51 @@ private:
         const Country& country = m_gen.of(countries());
         const Place& place = m_gen.of(country.places);
 
-        f.number("PAYERAUTOINC", payerId)
-            .text("USER_ID", "R" + digits(static_cast<std::uint32_t>(index + 1), 5))
-            .text("RCPTTYPE", std::string(1, type))
-            .text("REPORTCODE", "0");
+        f.number(store::emp("PAYERAUTOINC"), payerId)
+            .text(store::emp("USER_ID"), "R" + digits(static_cast<std::uint32_t>(index + 1), 5))
+            .text(store::emp("RCPTTYPE"), std::string(1, type))
+            .text(store::emp("REPORTCODE"), "0");
         if (type == '1' || type == '2') {
             const auto surname = m_gen.of(surnames);
             const auto given = m_gen.of(givenNames);
             const std::string initial(1, static_cast<char>('A' + m_gen.pick(26)));
-            f.text("SURNAME_1", surname).text("GIVEN_1", given).text("INITIAL_1", initial);
-            f.text("NAME_01", std::string(surname) + ", " + std::string(given) + " " + initial);
+            f.text(store::emp("SURNAME_1"), surname)
+                .text(store::emp("GIVEN_1"), given)
+                .text(store::emp("INITIAL_1"), initial);
+            f.text(store::emp("NAME_01"), std::string(surname) + ", " + std::string(given) + " " + initial);
             if (type == '2') {
                 const auto surname2 = m_gen.chance(50) ? surname : m_gen.of(surnames);
                 const auto given2 = m_gen.of(givenNames);
-                f.text("SURNAME_2", surname2).text("GIVEN_2", given2);
-                f.text("NAME_02", std::string(surname2) + ", " + std::string(given2));
+                f.text(store::emp("SURNAME_2"), surname2).text(store::emp("GIVEN_2"), given2);
+                f.text(store::emp("NAME_02"), std::string(surname2) + ", " + std::string(given2));
             }
-            f.text("FOREIGNSIN",
+            f.text(store::emp("FOREIGNSIN"),
                    digits(m_gen.pick(1000), 3) + "-" + digits(m_gen.pick(100), 2) + "-" + digits(m_gen.pick(10000), 4));
         } else {
             const auto name = type == '3' ? m_gen.of(companies)
                 : type == '4'             ? m_gen.of(trusts)
                                           : m_gen.of(governments);
-            f.text("NAME_01", name);
-            f.text("NAME_02", m_gen.chance(30) ? "Attn: Service de la comptabilité" : "");
-            f.text("FOREIGNSIN", std::string(country.code.substr(0, 2)) + digits(m_gen.pick(1000000000), 9));
+            f.text(store::emp("NAME_01"), name);
+            f.text(store::emp("NAME_02"), m_gen.chance(30) ? "Attn: Service de la comptabilité" : "");
+            f.text(store::emp("FOREIGNSIN"),
+                   std::string(country.code.substr(0, 2)) + digits(m_gen.pick(1000000000), 9));
         }
-        f.text("ADDR_01", std::to_string(1 + m_gen.pick(900)) + " " + std::string(place.street))
-            .text("ADDR_02", m_gen.chance(15) ? "Apt. " + std::to_string(1 + m_gen.pick(80)) : "")
-            .text("CITY", place.city)
-            .text("PROV", place.prov)
-            .number("PDL_PROV", place.provRow)
-            .text("PCODE", place.postalCode)
-            .text("COUNTRY_CODE", country.code)
-            .number("PDL_COUNTRY", country.row)
-            .text("TAXCOUNTRYCODE", country.code)
-            .number("PDL_TAXCOUNTRY", country.row)
-            .number("LANGUAGEISFRENCH", country.french ? 1 : 0);
+        f.text(store::emp("ADDR_01"), std::to_string(1 + m_gen.pick(900)) + " " + std::string(place.street))
+            .text(store::emp("ADDR_02"), m_gen.chance(15) ? "Apt. " + std::to_string(1 + m_gen.pick(80)) : "")
+            .text(store::emp("CITY"), place.city)
+            .text(store::emp("PROV"), place.prov)
+            .number(store::emp("PDL_PROV"), place.provRow)
+            .text(store::emp("PCODE"), place.postalCode)
+            .text(store::emp("COUNTRY_CODE"), country.code)
+            .number(store::emp("PDL_COUNTRY"), country.row)
+            .text(store::emp("TAXCOUNTRYCODE"), country.code)
+            .number(store::emp("PDL_TAXCOUNTRY"), country.row)
+            .number(store::emp("LANGUAGEISFRENCH"), country.french ? 1 : 0);
 
         // One in ten has no amounts (no slip); the others fill one line or both.
         const int lines = static_cast<int>(m_gen.pick(100));
         std::int64_t withheld = 0;
-        auto line = [&](std::string_view gross, std::string_view tax, std::string_view code) {
+        auto line = [&](records::FieldRef gross, records::FieldRef tax, records::FieldRef code) {
             constexpr int rates[] = {25, 25, 25, 15, 15, 10, 5, 0};
             const std::int64_t cents = 10000 + static_cast<std::int64_t>(m_gen.pick(25000000));
             const int rate = m_gen.of(rates);
@@ -478,14 +486,14 @@ private:
         };
         if (lines < 10) {
             if (m_gen.chance(30))
-                f.text("BOX18_EXEMPTCODE", "I");
+                f.text(store::emp("BOX18_EXEMPTCODE"), "I");
         } else if (lines < 65) {
-            line("BOX16_GROSS", "BOX17_WITHHELD", "BOX18_EXEMPTCODE");
+            line(store::emp("BOX16_GROSS"), store::emp("BOX17_WITHHELD"), store::emp("BOX18_EXEMPTCODE"));
         } else if (lines < 80) {
-            line("BOX26_GROSS", "BOX27_WITHHELD", "BOX28_EXEMPTCODE");
+            line(store::emp("BOX26_GROSS"), store::emp("BOX27_WITHHELD"), store::emp("BOX28_EXEMPTCODE"));
         } else {
-            line("BOX16_GROSS", "BOX17_WITHHELD", "BOX18_EXEMPTCODE");
-            line("BOX26_GROSS", "BOX27_WITHHELD", "BOX28_EXEMPTCODE");
+            line(store::emp("BOX16_GROSS"), store::emp("BOX17_WITHHELD"), store::emp("BOX18_EXEMPTCODE"));
+            line(store::emp("BOX26_GROSS"), store::emp("BOX27_WITHHELD"), store::emp("BOX28_EXEMPTCODE"));
         }
         store::setSlipFlag(recipients.record());
         if (!f.result())
@@ -494,7 +502,7 @@ private:
             return r;
         ++totals.onFile;
         ++m_recipients;
-        if (recipients.record().number("PRINT_NR") != 0) {
+        if (recipients.record().number(store::emp("PRINT_NR")) != 0) {
             ++totals.slips;
             ++m_withSlips;
         }

@@ -6,6 +6,8 @@
 #include "shell/startup.h"
 #include "store/payer_rules.h"
 #include "platform/text/windows1252.h"
+#include "store/payer_file.h"
+#include "store/recipient_file.h"
 
 #include <QCommandLineParser>
 
@@ -84,8 +86,8 @@ std::vector<std::int64_t> choosePayers(store::FileSet& files, const FileCommandO
         if (!read)
             break;
         const auto& r = payers.record();
-        const auto id = r.number("AUTOINC");
-        const std::string identifier(r.text("USER_ID"));
+        const auto id = r.number(store::emp("AUTOINC"));
+        const std::string identifier(r.text(store::emp("USER_ID")));
         const bool named = wantedIds.count(id) || wantedIdentifiers.count(identifier);
         if (!o.allPayers && !named)
             continue;
@@ -96,7 +98,7 @@ std::vector<std::int64_t> choosePayers(store::FileSet& files, const FileCommandO
             ids.push_back(id);
         } else if (named) {
             err << "nr4: " << (o.ignoreErrors ? "warning: " : "") << "payer " << id << " ("
-                << text::trimRight(r.text("SLIPNAME_01"))
+                << text::trimRight(r.text(store::pyr("SLIPNAME_01")))
                 << ") is not taken by the electronic return: " << exclusionText(why, o, kind)
                 << (o.ignoreErrors ? "; left out" : "") << "\n";
             ok = ok && o.ignoreErrors;

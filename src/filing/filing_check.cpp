@@ -6,6 +6,9 @@
 #include "store/payer_rules.h"
 #include "store/recipient_file.h"
 #include "store/recipient_rules.h"
+#include "store/users_file.h"
+#include "store/transmitter_file.h"
+#include "store/payer_file.h"
 
 #include <algorithm>
 #include <array>
@@ -43,14 +46,14 @@ constexpr Text selectionField{"Selection", "Sélection"};
 constexpr Text xmlFileField{"XML file", "Fichier XML"};
 
 struct Box {
-    std::string_view field;
+    records::FieldRef field;
     Text label;
 };
 constexpr Box boxes[4] = {
-    {"BOX16_GROSS", {"Box 16, gross income", "Case 16, revenu brut"}},
-    {"BOX17_WITHHELD", {"Box 17, tax withheld", "Case 17, impôt retenu"}},
-    {"BOX26_GROSS", {"Box 26, gross income", "Case 26, revenu brut"}},
-    {"BOX27_WITHHELD", {"Box 27, tax withheld", "Case 27, impôt retenu"}},
+    {store::emp("BOX16_GROSS"), {"Box 16, gross income", "Case 16, revenu brut"}},
+    {store::emp("BOX17_WITHHELD"), {"Box 17, tax withheld", "Case 17, impôt retenu"}},
+    {store::emp("BOX26_GROSS"), {"Box 26, gross income", "Case 26, revenu brut"}},
+    {store::emp("BOX27_WITHHELD"), {"Box 27, tax withheld", "Case 27, impôt retenu"}},
 };
 
 // What is wrong.
@@ -217,10 +220,10 @@ void Checker::orphans(Result& failure)
     auto& recipients = m_files.file(FileId::Recipient);
     auto& payers = m_files.file(FileId::Payer);
     const auto& d = recipients.def();
-    const int payerField = d.requiredFieldIndex("PAYERAUTOINC");
-    const int idField = d.requiredFieldIndex("AUTOINC");
-    const int nameField = d.requiredFieldIndex("NAME_01");
-    const int userField = d.requiredFieldIndex("USER_ID");
+    const int payerField = d.requiredFieldIndex(store::emp("PAYERAUTOINC"));
+    const int idField = d.requiredFieldIndex(store::pyr("AUTOINC"));
+    const int nameField = d.requiredFieldIndex(store::emp("NAME_01"));
+    const int userField = d.requiredFieldIndex(store::pyr("USER_ID"));
     recipients.setReadFields({payerField, idField, nameField, userField});
     std::int64_t lastPayer = -1;
     bool payerFound = true;
@@ -233,7 +236,7 @@ void Checker::orphans(Result& failure)
         if (payer != lastPayer) {
             lastPayer = payer;
             payers.record().clear();
-            payers.record().setNumber("AUTOINC", payer);
+            payers.record().setNumber(store::pyr("AUTOINC"), payer);
             const Result fetched = payers.fetch("KeyAutoInc");
             if (!fetched && fetched.status() != Status::NotFound) {
                 r = fetched;
@@ -258,29 +261,29 @@ void Checker::orphans(Result& failure)
 void Checker::transmitter(const std::string& country)
 {
     const auto& t = m_transmitter;
-    const auto number = t.number("FEDMMNUMBER");
+    const auto number = t.number(store::tra("FEDMMNUMBER"));
     if (number <= 0 || number > 999'999) {
         std::string digits = std::to_string(number);
         if (number >= 0 && digits.size() < 6)
             digits.insert(0, 6 - digits.size(), '0');
         error(transmitterNumberField, transmitterNumberText, digits);
     }
-    const std::string type(text::trimBlanks(t.text("FEDTRANSMITTERTYPE")));
+    const std::string type(text::trimBlanks(t.text(store::tra("FEDTRANSMITTERTYPE"))));
     if (type.size() != 1 || type[0] < '1' || type[0] > '4')
         error(transmitterTypeField, transmitterTypeText, type);
-    const std::string kind(text::trimBlanks(t.text("FEDDATATYPE")));
+    const std::string kind(text::trimBlanks(t.text(store::tra("FEDDATATYPE"))));
     if (kind != "1" && kind != "2" && kind != "3")
         error(dataTypeField, dataTypeText, kind);
-    required(nameLine1Field, t.text("NAME01"));
-    required(technicalContactField, t.text("TECHNAME"));
-    if (!tenDigits(t.number("TECHPHONE")))
-        error(technicalPhoneField, phoneText, std::to_string(t.number("TECHPHONE")));
-    const std::string email(text::trimBlanks(t.text("TECHEMAIL")));
+    required(nameLine1Field, t.text(store::tra("NAME01")));
+    required(technicalContactField, t.text(store::tra("TECHNAME")));
+    if (!tenDigits(t.number(store::tra("TECHPHONE"))))
+        error(technicalPhoneField, phoneText, std::to_string(t.number(store::tra("TECHPHONE"))));
+    const std::string email(text::trimBlanks(t.text(store::tra("TECHEMAIL"))));
     if (email.empty())
         error(emailField, blankText);
     else if (email.find('@') == std::string::npos || email.front() == '@' || email.back() == '@')
         add(Severity::Warning, emailField, emailText, email);
-    address(country, t.text("PROV"), t.text("POSTCODE"));
+    address(country, t.text(store::tra("PROV")), t.text(store::tra("POSTCODE")));
 }
 
 void Checker::recipient(const Record& e, const store::RecipientRules& rules, bool line[2])
@@ -296,17 +299,18 @@ void Checker::recipient(const Record& e, const store::RecipientRules& rules, boo
 bool Checker::payer(const Record& p, Result& failure)
 {
     storedTexts(p);
-    if (!store::accountNumberWellFormed(p.text("NR_ACCTNUMBER")))
-        error(accountField, accountText, std::string(text::trimRight(p.text("NR_ACCTNUMBER"))));
-    required(nameLine1Field, p.text("SLIPNAME_01"));
-    address(code3(p.text("SLIPCOUNTRY_CODE")), p.text("SLIPPROV"), p.text("SLIPPCODE"));
-    const bool own = p.number("CONTACTDEFAULT") == 0;
-    required(contactField, own ? std::string(p.text("CONTACTNAME")) : m_operatorName);
-    const auto phone = own ? p.number("CONTACTPHONE") : m_operatorPhone;
+    if (!store::accountNumberWellFormed(p.text(store::pyr("NR_ACCTNUMBER"))))
+        error(accountField, accountText, std::string(text::trimRight(p.text(store::pyr("NR_ACCTNUMBER")))));
+    required(nameLine1Field, p.text(store::pyr("SLIPNAME_01")));
+    address(code3(p.text(store::pyr("SLIPCOUNTRY_CODE"))), p.text(store::pyr("SLIPPROV")),
+            p.text(store::pyr("SLIPPCODE")));
+    const bool own = p.number(store::pyr("CONTACTDEFAULT")) == 0;
+    required(contactField, own ? std::string(p.text(store::pyr("CONTACTNAME"))) : m_operatorName);
+    const auto phone = own ? p.number(store::pyr("CONTACTPHONE")) : m_operatorPhone;
     if (!tenDigits(phone))
         error(contactPhoneField, phoneText, std::to_string(phone));
     for (int i = 0; i < 2; ++i) {
-        const auto amount = p.money(p.field(i == 0 ? "GROSSNR601_602" : "TAXNR601_602"));
+        const auto amount = p.money(p.field(i == 0 ? store::pyr("GROSSNR601_602") : store::pyr("TAXNR601_602")));
         if (amount.cents() < 0)
             error(nr601Fields[i], negativeText, amount.format());
     }
@@ -324,7 +328,7 @@ bool Checker::payer(const Record& p, Result& failure)
             readFields.push_back(i);
     recipients.setReadFields(readFields);
     recipients.record().clear();
-    recipients.record().setNumber("PAYERAUTOINC", m_payerId);
+    recipients.record().setNumber(store::emp("PAYERAUTOINC"), m_payerId);
     Result r = recipients.set(recipients.def().keyIndex("KeyPayer"), records::Position::AtBuffer, 1);
     bool line[2] = {false, false};
     std::int64_t slips = 0;
@@ -356,10 +360,10 @@ bool Checker::payer(const Record& p, Result& failure)
     for (int i = 0; i < 2; ++i) {
         if (!line[i])
             continue;
-        const std::string code(text::trimBlanks(p.text(i == 0 ? "INCCODE01" : "INCCODE02")));
+        const std::string code(text::trimBlanks(p.text(i == 0 ? store::pyr("INCCODE01") : store::pyr("INCCODE02"))));
         if (code.size() != 2 || !isDigit(code[0]) || !isDigit(code[1]) || code == "00")
             error(incomeCodeFields[i], incomeCodeText, code);
-        const std::string currency(code3(p.text(i == 0 ? "CURRENCYCODE01" : "CURRENCYCODE02")));
+        const std::string currency(code3(p.text(i == 0 ? store::pyr("CURRENCYCODE01") : store::pyr("CURRENCYCODE02"))));
         if (currency.size() != 3 || !std::all_of(currency.begin(), currency.end(), isUpper))
             error(currencyFields[i], currencyText, currency);
     }
@@ -368,7 +372,7 @@ bool Checker::payer(const Record& p, Result& failure)
 
 std::vector<Problem> Checker::run(Result& failure)
 {
-    const auto country = transmitterCountryCode(m_files, m_transmitter.number("PDL_COUNTRY"), failure);
+    const auto country = transmitterCountryCode(m_files, m_transmitter.number(store::tra("PDL_COUNTRY")), failure);
     if (!country)
         return m_problems;
     // Without its lists of provinces and states no address could be checked.
@@ -392,12 +396,12 @@ std::vector<Problem> Checker::run(Result& failure)
     }
     auto& users = m_files.file(FileId::Users);
     users.record().clear();
-    users.record().setNumber("AUTOINC", m_run.user);
+    users.record().setNumber(store::usr("AUTOINC"), m_run.user);
     if (m_run.user > 0 && users.fetch("KeyAutoInc")) {
-        const std::string given(text::trimRight(users.record().text("CONTACTGIVENNAME")));
-        const std::string surname(users.record().text("CONTACTSURNAME"));
+        const std::string given(text::trimRight(users.record().text(store::usr("CONTACTGIVENNAME"))));
+        const std::string surname(users.record().text(store::usr("CONTACTSURNAME")));
         m_operatorName = given.empty() ? surname : given + " " + surname;
-        m_operatorPhone = users.record().number("CONTACTPHONE");
+        m_operatorPhone = users.record().number(store::usr("CONTACTPHONE"));
     }
     m_files.close(FileId::Users);
 
@@ -406,10 +410,10 @@ std::vector<Problem> Checker::run(Result& failure)
         return m_problems;
     }
     auto& payers = m_files.file(FileId::Payer);
-    const std::string kind(text::trimBlanks(m_transmitter.text("FEDDATATYPE")));
+    const std::string kind(text::trimBlanks(m_transmitter.text(store::tra("FEDDATATYPE"))));
     for (const auto id : m_run.payerIds) {
         payers.record().clear();
-        payers.record().setNumber("AUTOINC", id);
+        payers.record().setNumber(store::pyr("AUTOINC"), id);
         if (auto r = payers.fetch("KeyAutoInc"); !r) {
             if (r.status() == Status::NotFound)
                 continue;
@@ -423,7 +427,8 @@ std::vector<Problem> Checker::run(Result& failure)
         case store::ReturnExclusion::OtherYear: add(Severity::Warning, selectionField, otherYearText); break;
         case store::ReturnExclusion::OtherKind: add(Severity::Warning, selectionField, otherKindText); break;
         case store::ReturnExclusion::OnPaper:
-            add(Severity::Warning, selectionField, onPaperText, std::string(text::trimBlanks(p.text("FILINGMETHOD"))));
+            add(Severity::Warning, selectionField, onPaperText,
+                std::string(text::trimBlanks(p.text(store::pyr("FILINGMETHOD")))));
             break;
         case store::ReturnExclusion::NoSlip: add(Severity::Warning, selectionField, noSlipText); break;
         case store::ReturnExclusion::None: payer(p, failure); break;

@@ -1,25 +1,27 @@
 #include "filing/filing_texts.h"
 
 #include "platform/text/windows1252.h"
+#include "store/recipient_file.h"
+#include "store/payer_file.h"
 
 #include <algorithm>
 
 namespace nr4::filing {
 namespace {
 
-std::string labelOf(const records::Record& r, std::string_view nameField)
+std::string labelOf(const records::Record& r, records::FieldRef nameField)
 {
     std::string name(text::trimRight(r.text(nameField)));
-    const std::string id(text::trimRight(r.text("USER_ID")));
+    const std::string id(text::trimRight(r.text(store::emp("USER_ID"))));
     if (name.empty())
-        name = "#" + std::to_string(r.number("AUTOINC"));
+        name = "#" + std::to_string(r.number(store::emp("AUTOINC")));
     return id.empty() ? name : name + " (" + id + ")";
 }
 
 }  // namespace
 
-std::string payerLabel(const records::Record& payer) { return labelOf(payer, "SLIPNAME_01"); }
-std::string recipientLabel(const records::Record& recipient) { return labelOf(recipient, "NAME_01"); }
+std::string payerLabel(const records::Record& payer) { return labelOf(payer, store::pyr("SLIPNAME_01")); }
+std::string recipientLabel(const records::Record& recipient) { return labelOf(recipient, store::emp("NAME_01")); }
 
 void showNotice(ui::Ui& ui, Language language, const shell::Text& text, const text::Placeholders& values)
 {

@@ -1,6 +1,7 @@
 #include "filing/return_options.h"
 
 #include "store/file_set.h"
+#include "store/transmitter_file.h"
 
 #include <array>
 #include <charconv>
@@ -42,7 +43,7 @@ Result readTransmitter(store::FileSet& files)
         return r;
     auto& tra = files.file(FileId::Transmitter);
     tra.record().clear();
-    tra.record().setNumber("AUTOINC", transmitterId);
+    tra.record().setNumber(store::tra("AUTOINC"), transmitterId);
     return tra.fetch("KeyAutoInc");
 }
 
@@ -109,7 +110,7 @@ Result ReturnOptionsForm::open()
     const Result r = readTransmitter(files);
     if (r) {
         m_haveTransmitter = true;
-        m_dataType = std::string(files.record(FileId::Transmitter).text("FEDDATATYPE"));
+        m_dataType = std::string(files.record(FileId::Transmitter).text(store::tra("FEDDATATYPE")));
     } else if (r.status() != Status::NotFound) {
         return r;
     }
@@ -186,7 +187,7 @@ records::ValueOr<std::optional<ReturnChoice>> ReturnOptionsForm::complete()
         Result r = readTransmitter(files);
         if (r) {
             auto& tra = files.file(FileId::Transmitter);
-            r = tra.record().setText("FEDDATATYPE", m_dataType);
+            r = tra.record().setText(store::tra("FEDDATATYPE"), m_dataType);
             if (r)
                 r = tra.change();
         }

@@ -41,7 +41,7 @@ std::optional<records::Record> returnTransmitter(store::FileSet& files, const st
     if (transmitter.set(transmitter.def().keyIndex("KeyAutoInc")) && transmitter.next()) {
         found = transmitter.record();
         if (!dataType.empty())
-            found->setText("FEDDATATYPE", dataType);
+            found->setText(store::tra("FEDDATATYPE"), dataType);
     }
     transmitter.pause();
     files.close(store::FileId::Transmitter);

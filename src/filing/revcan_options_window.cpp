@@ -6,8 +6,6 @@
 #include "shell/texts.h"
 
 #include <QButtonGroup>
-#include <QCloseEvent>
-#include <QEventLoop>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -75,7 +73,8 @@ RevCanOptionsWindow* RevCanOptionsWindow::create(shell::DesktopContext& ctx, fil
 }
 
 RevCanOptionsWindow::RevCanOptionsWindow(shell::DesktopContext& ctx, std::unique_ptr<filing::ReturnOptionsForm> form)
-    : m_ctx(ctx)
+    : qt::StepWindow(cancelled)
+    , m_ctx(ctx)
     , m_form(std::move(form))
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -253,34 +252,14 @@ void RevCanOptionsWindow::continueReturn()
     if (!choice) {
         // The fields at fault stay highlighted as the window closes; the run stops.
         m_submission->setFocus();
-        finish(cancelled);
-        qt::closeDocument(this);
+        end(cancelled);
         return;
     }
     m_choice = std::move(choice);
-    finish(completed);
-    qt::closeDocument(this);
+    end(completed);
 }
 
-void RevCanOptionsWindow::cancel()
-{
-    finish(cancelled);
-    qt::closeDocument(this);
-}
-
-void RevCanOptionsWindow::finish(int result)
-{
-    if (m_finished)
-        return;
-    m_finished = true;
-    emit finished(result);
-}
-
-void RevCanOptionsWindow::closeEvent(QCloseEvent* event)
-{
-    finish(cancelled);
-    event->accept();
-}
+void RevCanOptionsWindow::cancel() { end(cancelled); }
 
 std::optional<filing::ReturnChoice> runReturnOptions(shell::DesktopContext& ctx)
 {
@@ -288,17 +267,10 @@ std::optional<filing::ReturnChoice> runReturnOptions(shell::DesktopContext& ctx)
     if (!window)
         return std::nullopt;
     std::optional<filing::ReturnChoice> choice;
-    QEventLoop loop;
-    QObject::connect(window, &RevCanOptionsWindow::finished, &loop, [&](int result) {
+    qt::runStep(window, ctx.openDocument, [&](int result) {
         if (result == completed)
             choice = window->choice();
-        loop.quit();
     });
-    if (ctx.openDocument)
-        ctx.openDocument(window);
-    else
-        window->show();
-    loop.exec();
     return choice;
 }
 

@@ -2,9 +2,8 @@
 
 #include "filing/return_options.h"
 #include "selection/qt_tagging.h"
+#include "platform/qt/document_window.h"
 #include "shell/qt_desktop.h"
-
-#include <QWidget>
 
 #include <optional>
 
@@ -16,7 +15,7 @@ namespace nr4::filing {
 
 // RevCanFileName: the options of the electronic return and the name of its
 // file. Result 1 with the choice when continued with valid values, else 2.
-class RevCanOptionsWindow : public QWidget {
+class RevCanOptionsWindow : public qt::StepWindow {
     Q_OBJECT
 
 public:
@@ -33,18 +32,11 @@ public:
     void continueReturn();
     void cancel();
 
-signals:
-    void finished(int result);
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     void showValues();
     void showHighlights();
     void randomEdited();
     void submissionEdited();
-    void finish(int result);
 
     shell::DesktopContext& m_ctx;
     std::unique_ptr<filing::ReturnOptionsForm> m_form;
@@ -54,7 +46,6 @@ private:
     QLineEdit* m_submission = nullptr;
     QLineEdit* m_fileName = nullptr;
     std::optional<filing::ReturnChoice> m_choice;
-    bool m_finished = false;
 };
 
 // Steps 1 and 2 of the electronic return: the options, then the payers of job

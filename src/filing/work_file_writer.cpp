@@ -7,6 +7,11 @@
 #include "shell/messages.h"
 #include "store/file_names.h"
 #include "store/payer_rules.h"
+#include "store/users_file.h"
+#include "store/transmitter_file.h"
+#include "store/payer_file.h"
+#include "store/lookup_file.h"
+#include "store/recipient_file.h"
 
 #include <cerrno>
 #include <fstream>
@@ -190,31 +195,31 @@ std::string_view code3(const Record& r, int field) { return code3(r.text(field))
 // The recipient fields a slip is made of.
 struct RecipientFields {
     explicit RecipientFields(const records::FileDef& d)
-        : surname1(d.requiredFieldIndex("SURNAME_1"))
-        , given1(d.requiredFieldIndex("GIVEN_1"))
-        , initial1(d.requiredFieldIndex("INITIAL_1"))
-        , surname2(d.requiredFieldIndex("SURNAME_2"))
-        , given2(d.requiredFieldIndex("GIVEN_2"))
-        , initial2(d.requiredFieldIndex("INITIAL_2"))
-        , rcptType(d.requiredFieldIndex("RCPTTYPE"))
-        , name01(d.requiredFieldIndex("NAME_01"))
-        , name02(d.requiredFieldIndex("NAME_02"))
-        , addr01(d.requiredFieldIndex("ADDR_01"))
-        , addr02(d.requiredFieldIndex("ADDR_02"))
-        , city(d.requiredFieldIndex("CITY"))
-        , country(d.requiredFieldIndex("COUNTRY_CODE"))
-        , prov(d.requiredFieldIndex("PROV"))
-        , pcode(d.requiredFieldIndex("PCODE"))
-        , taxCountry(d.requiredFieldIndex("TAXCOUNTRYCODE"))
-        , foreignSin(d.requiredFieldIndex("FOREIGNSIN"))
-        , userId(d.requiredFieldIndex("USER_ID"))
-        , box16(d.requiredFieldIndex("BOX16_GROSS"))
-        , box17(d.requiredFieldIndex("BOX17_WITHHELD"))
-        , box18(d.requiredFieldIndex("BOX18_EXEMPTCODE"))
-        , box26(d.requiredFieldIndex("BOX26_GROSS"))
-        , box27(d.requiredFieldIndex("BOX27_WITHHELD"))
-        , box28(d.requiredFieldIndex("BOX28_EXEMPTCODE"))
-        , printNr(d.requiredFieldIndex("PRINT_NR"))
+        : surname1(d.requiredFieldIndex(store::emp("SURNAME_1")))
+        , given1(d.requiredFieldIndex(store::emp("GIVEN_1")))
+        , initial1(d.requiredFieldIndex(store::emp("INITIAL_1")))
+        , surname2(d.requiredFieldIndex(store::emp("SURNAME_2")))
+        , given2(d.requiredFieldIndex(store::emp("GIVEN_2")))
+        , initial2(d.requiredFieldIndex(store::emp("INITIAL_2")))
+        , rcptType(d.requiredFieldIndex(store::emp("RCPTTYPE")))
+        , name01(d.requiredFieldIndex(store::emp("NAME_01")))
+        , name02(d.requiredFieldIndex(store::emp("NAME_02")))
+        , addr01(d.requiredFieldIndex(store::emp("ADDR_01")))
+        , addr02(d.requiredFieldIndex(store::emp("ADDR_02")))
+        , city(d.requiredFieldIndex(store::emp("CITY")))
+        , country(d.requiredFieldIndex(store::emp("COUNTRY_CODE")))
+        , prov(d.requiredFieldIndex(store::emp("PROV")))
+        , pcode(d.requiredFieldIndex(store::emp("PCODE")))
+        , taxCountry(d.requiredFieldIndex(store::emp("TAXCOUNTRYCODE")))
+        , foreignSin(d.requiredFieldIndex(store::emp("FOREIGNSIN")))
+        , userId(d.requiredFieldIndex(store::pyr("USER_ID")))
+        , box16(d.requiredFieldIndex(store::emp("BOX16_GROSS")))
+        , box17(d.requiredFieldIndex(store::emp("BOX17_WITHHELD")))
+        , box18(d.requiredFieldIndex(store::emp("BOX18_EXEMPTCODE")))
+        , box26(d.requiredFieldIndex(store::emp("BOX26_GROSS")))
+        , box27(d.requiredFieldIndex(store::emp("BOX27_WITHHELD")))
+        , box28(d.requiredFieldIndex(store::emp("BOX28_EXEMPTCODE")))
+        , printNr(d.requiredFieldIndex(store::emp("PRINT_NR")))
     {
     }
     int surname1, given1, initial1, surname2, given2, initial2, rcptType, name01, name02, addr01, addr02, city, country,
@@ -224,11 +229,11 @@ struct RecipientFields {
 // The payer fields every slip of the payer repeats.
 struct PayerSlipFields {
     explicit PayerSlipFields(const records::FileDef& d)
-        : account(d.requiredFieldIndex("NR_ACCTNUMBER"))
-        , incCode01(d.requiredFieldIndex("INCCODE01"))
-        , incCode02(d.requiredFieldIndex("INCCODE02"))
-        , currency01(d.requiredFieldIndex("CURRENCYCODE01"))
-        , currency02(d.requiredFieldIndex("CURRENCYCODE02"))
+        : account(d.requiredFieldIndex(store::pyr("NR_ACCTNUMBER")))
+        , incCode01(d.requiredFieldIndex(store::pyr("INCCODE01")))
+        , incCode02(d.requiredFieldIndex(store::pyr("INCCODE02")))
+        , currency01(d.requiredFieldIndex(store::pyr("CURRENCYCODE01")))
+        , currency02(d.requiredFieldIndex(store::pyr("CURRENCYCODE02")))
     {
     }
     int account, incCode01, incCode02, currency01, currency02;
@@ -281,7 +286,7 @@ std::optional<Contact> operatorContact(RecordFile& users, std::int64_t user, Res
     if (user <= 0)
         return Contact{};
     users.record().clear();
-    users.record().setNumber("AUTOINC", user);
+    users.record().setNumber(store::usr("AUTOINC"), user);
     const auto found = users.fetch("KeyAutoInc");
     if (found.status() == Status::NotFound)
         return Contact{};
@@ -290,10 +295,10 @@ std::optional<Contact> operatorContact(RecordFile& users, std::int64_t user, Res
         return std::nullopt;
     }
     const auto& r = users.record();
-    const std::string given(text::trimRight(r.text("CONTACTGIVENNAME")));
-    const std::string surname(r.text("CONTACTSURNAME"));
+    const std::string given(text::trimRight(r.text(store::usr("CONTACTGIVENNAME"))));
+    const std::string surname(r.text(store::usr("CONTACTSURNAME")));
     // Without a given name the surname stands alone, not behind a blank.
-    return Contact{given.empty() ? surname : given + " " + surname, r.number("CONTACTPHONE")};
+    return Contact{given.empty() ? surname : given + " " + surname, r.number(store::pyr("CONTACTPHONE"))};
 }
 
 }  // namespace
@@ -311,7 +316,7 @@ std::optional<std::string> transmitterCountryCode(store::FileSet& files, std::in
     }
     auto& lookup = files.file(FileId::Lookup);
     lookup.record().clear();
-    lookup.record().setNumber("AUTOINC", row);
+    lookup.record().setNumber(store::loo("AUTOINC"), row);
     const auto found = lookup.fetch("KeyAutoInc");
     std::optional<std::string> country;
     if (found)
@@ -398,7 +403,7 @@ private:
         return m_result;
     }
 
-    std::string dataType() const { return std::string(text::trimRight(m_transmitter.text("FEDDATATYPE"))); }
+    std::string dataType() const { return std::string(text::trimRight(m_transmitter.text(store::tra("FEDDATATYPE")))); }
     std::string_view reportCode() const
     {
         const auto type = dataType();
@@ -434,20 +439,20 @@ std::optional<Stop> Pass::fillTransmitter(WorkRecord& record, const std::string&
     const auto type = dataType();
     fill.text(rct("FEDDATATYPE"), type == "1" ? "O" : (type == "2" || type == "3") ? "A" : "");
     fill.text(rct("TRANSMITTERALPHA"), "MM");
-    fill.digits(rct("TRANSMITTERNUMERIC"), t.number("FEDMMNUMBER"));
-    fill.digits(rct("FEDTRANSMITTERTYPE"), t.text("FEDTRANSMITTERTYPE"));
-    fill.text(rct("NAME01"), t.text("NAME01"));
-    fill.text(rct("NAME02"), t.text("NAME02"));
-    fill.text(rct("ADDR01"), t.text("ADDR01"));
-    fill.text(rct("ADDR02"), t.text("ADDR02"));
-    fill.text(rct("CITY"), t.text("CITY"));
-    fill.text(rct("PROV"), t.text("PROV"));
+    fill.digits(rct("TRANSMITTERNUMERIC"), t.number(store::tra("FEDMMNUMBER")));
+    fill.digits(rct("FEDTRANSMITTERTYPE"), t.text(store::tra("FEDTRANSMITTERTYPE")));
+    fill.text(rct("NAME01"), t.text(store::tra("NAME01")));
+    fill.text(rct("NAME02"), t.text(store::tra("NAME02")));
+    fill.text(rct("ADDR01"), t.text(store::tra("ADDR01")));
+    fill.text(rct("ADDR02"), t.text(store::tra("ADDR02")));
+    fill.text(rct("CITY"), t.text(store::tra("CITY")));
+    fill.text(rct("PROV"), t.text(store::tra("PROV")));
     fill.text(rct("COUNTRY_CODE"), country);
-    postalCode(fill, rct("POSTCODE"), t.text("POSTCODE"), true);
-    fill.text(rct("TECHNAME"), t.text("TECHNAME"));
-    fill.digits(rct("TECHPHONE"), t.number("TECHPHONE"));
-    fill.text(rct("LANGCODE"), text::trimRight(t.text("LANGUAGEISFRENCH")) == "1" ? "F" : "E");
-    fill.text(rct("TECHEMAIL"), t.text("TECHEMAIL"));
+    postalCode(fill, rct("POSTCODE"), t.text(store::tra("POSTCODE")), true);
+    fill.text(rct("TECHNAME"), t.text(store::tra("TECHNAME")));
+    fill.digits(rct("TECHPHONE"), t.number(store::tra("TECHPHONE")));
+    fill.text(rct("LANGCODE"), text::trimRight(t.text(store::tra("LANGUAGEISFRENCH"))) == "1" ? "F" : "E");
+    fill.text(rct("TECHEMAIL"), t.text(store::tra("TECHEMAIL")));
     return fill.stop(whereTransmitter.in(m_language));
 }
 
@@ -505,34 +510,34 @@ std::optional<Stop> Pass::fillSummary(WorkRecord& record, const Record& payer, c
     const auto& p = payer;
     Filler fill(record, m_language);
     fill.digits(sums("RCTTYPE"), 421);
-    accountNumber(fill, record, accountBytes(payer.text("NR_ACCTNUMBER")), sums("NR_ACCTNUMBERALPHA"),
+    accountNumber(fill, record, accountBytes(payer.text(store::pyr("NR_ACCTNUMBER"))), sums("NR_ACCTNUMBERALPHA"),
                   sums("NR_ACCTNUMBERNUM"), sums("NR_ACCTNUMBERBLANKS"));
-    fill.text(sums("SLIPNAME_01"), p.text("SLIPNAME_01"));
-    fill.text(sums("SLIPNAME_02"), p.text("SLIPNAME_02"));
-    fill.text(sums("FILERNAME_03"), p.text("FILERNAME_03"));
-    fill.text(sums("SLIPADDR_01"), p.text("SLIPADDR_01"));
-    fill.text(sums("SLIPADDR_02"), p.text("SLIPADDR_02"));
-    fill.text(sums("SLIPCITY"), p.text("SLIPCITY"));
-    fill.text(sums("SLIPPROV"), p.text("SLIPPROV"));
+    fill.text(sums("SLIPNAME_01"), p.text(store::pyr("SLIPNAME_01")));
+    fill.text(sums("SLIPNAME_02"), p.text(store::pyr("SLIPNAME_02")));
+    fill.text(sums("FILERNAME_03"), p.text(store::pyr("FILERNAME_03")));
+    fill.text(sums("SLIPADDR_01"), p.text(store::pyr("SLIPADDR_01")));
+    fill.text(sums("SLIPADDR_02"), p.text(store::pyr("SLIPADDR_02")));
+    fill.text(sums("SLIPCITY"), p.text(store::pyr("SLIPCITY")));
+    fill.text(sums("SLIPPROV"), p.text(store::pyr("SLIPPROV")));
     fill.text(sums("SLIPCOUNTRY_CODE"), code3(p, "SLIPCOUNTRY_CODE"));
-    postalCode(fill, sums("SLIPPCODE"), p.text("SLIPPCODE"), true);
-    const bool own = p.number("CONTACTDEFAULT") == 0;
+    postalCode(fill, sums("SLIPPCODE"), p.text(store::pyr("SLIPPCODE")), true);
+    const bool own = p.number(store::pyr("CONTACTDEFAULT")) == 0;
     fill.text(sums("CONTACTNAME"), own ? textOf(p, "CONTACTNAME") : operatorDefaults.name);
-    fill.digits(sums("CONTACTPHONE"), own ? p.number("CONTACTPHONE") : operatorDefaults.phone);
-    fill.digits(sums("YEAR"), p.text("YEAR"));
+    fill.digits(sums("CONTACTPHONE"), own ? p.number(store::pyr("CONTACTPHONE")) : operatorDefaults.phone);
+    fill.digits(sums("YEAR"), p.text(store::pyr("YEAR")));
     fill.digits(sums("NUMBERSLIPS"), m_result.slips);
-    fill.digits(sums("REMITTERTYPE"), p.text("REMITTERTYPE"));
+    fill.digits(sums("REMITTERTYPE"), p.text(store::pyr("REMITTERTYPE")));
     fill.cents(sums("BOX16_GROSS"), m_box16);
     fill.cents(sums("BOX17_WITHHELD"), m_box17);
     fill.cents(sums("BOX26_GROSS"), m_box26);
     fill.cents(sums("BOX27_WITHHELD"), m_box27);
-    fill.cents(sums("GROSSNR601_602"), p.money(p.field("GROSSNR601_602")));
-    fill.cents(sums("TAXNR601_602"), p.money(p.field("TAXNR601_602")));
-    fill.text(sums("INCCODE01"), p.text("INCCODE01"));
-    fill.text(sums("INCCODE02"), p.text("INCCODE02"));
+    fill.cents(sums("GROSSNR601_602"), p.money(p.field(store::pyr("GROSSNR601_602"))));
+    fill.cents(sums("TAXNR601_602"), p.money(p.field(store::pyr("TAXNR601_602"))));
+    fill.text(sums("INCCODE01"), p.text(store::pyr("INCCODE01")));
+    fill.text(sums("INCCODE02"), p.text(store::pyr("INCCODE02")));
     fill.text(sums("CURRENCYCODE01"), code3(p, "CURRENCYCODE01"));
     fill.text(sums("CURRENCYCODE02"), code3(p, "CURRENCYCODE02"));
-    fill.text(sums("KESTRINPAYERUSER_ID"), p.text("USER_ID"));
+    fill.text(sums("KESTRINPAYERUSER_ID"), p.text(store::pyr("USER_ID")));
     fill.digits(sums("KESTRINRCTDISKNUMBER"), 1);
     return fill.stop(payerWhere(payer));
 }
@@ -560,7 +565,7 @@ MakeFileResult Pass::run()
     const auto contact = operatorContact(m_files.file(FileId::Users), m_run.user, failure);
     if (!contact)
         return recordFailure(failure);
-    const auto country = transmitterCountryCode(m_files, m_transmitter.number("PDL_COUNTRY"), failure);
+    const auto country = transmitterCountryCode(m_files, m_transmitter.number(store::tra("PDL_COUNTRY")), failure);
     if (!country)
         return recordFailure(failure);
 
@@ -591,7 +596,7 @@ MakeFileResult Pass::run()
         if (progress.cancelled())
             return finish(RunOutcome::Cancelled);
         payers.record().clear();
-        payers.record().setNumber("AUTOINC", m_run.payerIds[static_cast<std::size_t>(done)]);
+        payers.record().setNumber(store::pyr("AUTOINC"), m_run.payerIds[static_cast<std::size_t>(done)]);
         if (auto r = payers.fetch("KeyAutoInc"); !r) {
             if (r.status() != Status::NotFound)
                 return recordFailure(r);
@@ -607,7 +612,7 @@ MakeFileResult Pass::run()
         m_result.slips = 0;
         m_box16 = m_box17 = m_box26 = m_box27 = Money();
         recipients.record().clear();
-        recipients.record().setNumber("PAYERAUTOINC", payer.number("AUTOINC"));
+        recipients.record().setNumber(store::emp("PAYERAUTOINC"), payer.number(store::pyr("AUTOINC")));
         if (auto r = recipients.set(keyPayer, records::Position::AtBuffer, 1); !r)
             return recordFailure(r);
         const std::string account = accountBytes(payer.text(payerFields.account));
@@ -690,28 +695,6 @@ std::filesystem::path returnWorkFilePath(const std::filesystem::path& workDirect
 std::filesystem::path summaryWorkFilePath(const std::filesystem::path& workDirectory)
 {
     return workDirectory / std::string(store::summaryWorkFileName);
-}
-
-records::ValueOr<std::vector<std::int64_t>> taggedPayers(store::FileSet& files, std::int64_t user, int tagNumber)
-{
-    std::vector<std::int64_t> ids;
-    if (auto r = files.open(FileId::TagFile); !r)
-        return r;
-    auto& tags = files.file(FileId::TagFile);
-    tags.record().clear();
-    tags.record().setNumber("USR", user);
-    tags.record().setNumber("TBL", tagNumber);
-    Result r = tags.set(tags.def().keyIndex("PayerKey"), records::Position::AtBuffer, 2);
-    while (r) {
-        r = tags.next();
-        if (r)
-            ids.push_back(tags.record().number("PAYERAUTOINC"));
-    }
-    tags.pause();
-    files.close(FileId::TagFile);
-    if (r.status() != Status::EndOfFile)
-        return r;
-    return ids;
 }
 
 MakeFileResult makeWorkFiles(const FilingRun& run, const records::Record& transmitter, store::FileSet& files,

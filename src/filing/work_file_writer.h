@@ -47,12 +47,6 @@ struct MakeFileResult {
 std::filesystem::path returnWorkFilePath(const std::filesystem::path& workDirectory);  // "NR4RCTTAX.001"
 std::filesystem::path summaryWorkFilePath(const std::filesystem::path& workDirectory);  // "RCSumsNR4"
 
-// The payers the operator tagged for a job, by payer name and then id
-// (TF_:PayerKey). The TagFile of files is opened and closed here; a file
-// that cannot be read gives the failure and no payer.
-records::ValueOr<std::vector<std::int64_t>> taggedPayers(store::FileSet& files, std::int64_t user,
-                                                         int tagNumber = electronicReturnJob);
-
 // The transmitter's country code: that of its lookup row (TRA:PDL_COUNTRY),
 // "CAN" when there is no such row or no lookup file. Nothing, with the
 // failure, when the lookup file cannot be read.

@@ -5,6 +5,8 @@
 #include "selection/jobs.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/payer_file.h"
+#include "store/recipient_file.h"
 
 #include <algorithm>
 #include <atomic>
@@ -94,15 +96,15 @@ int payerLabelCount(const Record& payer, const LabelSettings& settings)
 {
     std::int64_t n = 0;
     if (settings.payerNR4)
-        n = payer.number("NUMBERSLIPSNR");
-    if (settings.payerAll && payer.number("NUMBERONFILE") > n)
-        n = payer.number("NUMBERONFILE");
+        n = payer.number(store::pyr("NUMBERSLIPSNR"));
+    if (settings.payerAll && payer.number(store::pyr("NUMBERONFILE")) > n)
+        n = payer.number(store::pyr("NUMBERONFILE"));
     return static_cast<int>(std::max<std::int64_t>(n, 0)) + settings.payerQty;
 }
 
 int recipientLabelCount(const Record& recipient, const LabelSettings& settings)
 {
-    return settings.rcptAll || (settings.rcptNR4 && recipient.number("PRINT_NR") != 0) ? 1 : 0;
+    return settings.rcptAll || (settings.rcptNR4 && recipient.number(store::emp("PRINT_NR")) != 0) ? 1 : 0;
 }
 
 LabelLines placeLabelLines(const store::AddressBlock& block)

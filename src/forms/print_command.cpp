@@ -10,6 +10,7 @@
 #include "shell/messages.h"
 #include "shell/startup.h"
 #include "store/file_set.h"
+#include "store/recipient_file.h"
 
 #include <QCommandLineParser>
 
@@ -59,8 +60,8 @@ std::int64_t payerOf(store::FileSet& files, std::int64_t recipient)
         return 0;
     auto& r = files.file(store::FileId::Recipient);
     r.record().clear();
-    r.record().setNumber("AUTOINC", recipient);
-    const auto payer = r.fetch("KeyAutoInc") ? r.record().number("PAYERAUTOINC") : 0;
+    r.record().setNumber(store::emp("AUTOINC"), recipient);
+    const auto payer = r.fetch("KeyAutoInc") ? r.record().number(store::emp("PAYERAUTOINC")) : 0;
     files.close(store::FileId::Recipient);
     return payer;
 }

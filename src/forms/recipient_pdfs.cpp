@@ -5,6 +5,7 @@
 #include "selection/jobs.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/recipient_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -93,8 +94,9 @@ std::string safeFileStem(std::string_view utf8)
 std::string RecipientPdfNames::next(const records::Record& payer, const records::Record& recipient)
 {
     auto id = [](const records::Record& r, const char* prefix) {
-        const std::string v(r.text("USER_ID"));
-        return v.find_first_not_of(' ') == std::string::npos ? prefix + std::to_string(r.number("AUTOINC")) : v;
+        const std::string v(r.text(store::emp("USER_ID")));
+        return v.find_first_not_of(' ') == std::string::npos ? prefix + std::to_string(r.number(store::emp("AUTOINC")))
+                                                             : v;
     };
     const auto stem = safeFileStem(id(payer, "P")) + "_" + safeFileStem(id(recipient, "R"));
     std::string name = stem + ".pdf";
@@ -230,7 +232,7 @@ RecipientPdfOutcome writeRecipientPdfs(const RecipientPdfRequest& request, store
         files, request.user, selection::job::slips, progress, request.queued,
         [&](const records::Record& recipient, const records::Record& payer) {
             const auto file = request.directory / names.next(payer, recipient);
-            const bool french = recipient.number("LANGUAGEISFRENCH") != 0;
+            const bool french = recipient.number(store::emp("LANGUAGEISFRENCH")) != 0;
             report::DocumentSink kept;
             SlipPages pages(kept, SlipLayout::RecipientCopy);
             pages.add(recipient, payer, describe);

@@ -2,6 +2,8 @@
 
 #include "platform/records/record.h"
 #include "platform/text/decimal.h"
+#include "store/payer_file.h"
+#include "store/recipient_file.h"
 
 #include <array>
 
@@ -68,7 +70,7 @@ std::string payerLine(int i) { return "PayerLine" + std::to_string(i + 1); }
 
 int shiftOf(SlipLayout layout) { return layout == SlipLayout::RecipientCopy ? 260 : 0; }
 
-std::string text(const records::Record& r, const char* field) { return std::string(r.text(field)); }
+std::string text(const records::Record& r, records::FieldRef field) { return std::string(r.text(field)); }
 
 }  // namespace
 
@@ -89,25 +91,25 @@ std::string reportCodeCaption(std::string_view dataType, bool french)
 SlipValues buildSlip(const records::Record& e, const records::Record& p, const LookupDescription& describe)
 {
     SlipValues s;
-    s.year = text(p, "YEAR");
-    s.rcptType = text(e, "RCPTTYPE");
-    s.taxCountry = text(e, "TAXCOUNTRYCODE");
-    s.userId = text(e, "USER_ID");
-    s.foreignSin = text(e, "FOREIGNSIN");
-    s.incCode1 = text(p, "INCCODE01");
-    s.currency1 = text(p, "CURRENCYCODE01");
-    s.gross1 = slipAmount(e.number("BOX16_GROSS"));
-    s.withheld1 = slipAmount(e.number("BOX17_WITHHELD"));
-    s.exempt1 = text(e, "BOX18_EXEMPTCODE");
-    s.incCode2 = text(p, "INCCODE02");
-    s.currency2 = text(p, "CURRENCYCODE02");
-    s.gross2 = slipAmount(e.number("BOX26_GROSS"));
-    s.withheld2 = slipAmount(e.number("BOX27_WITHHELD"));
-    s.exempt2 = text(e, "BOX28_EXEMPTCODE");
-    s.showLine1 = e.number("BOX16_GROSS") != 0 || e.number("BOX17_WITHHELD") != 0;
-    s.showLine2 = e.number("BOX26_GROSS") != 0 || e.number("BOX27_WITHHELD") != 0;
-    s.name1 = text(e, "NAME_01");
-    s.name2 = text(e, "NAME_02");
+    s.year = text(p, store::pyr("YEAR"));
+    s.rcptType = text(e, store::emp("RCPTTYPE"));
+    s.taxCountry = text(e, store::emp("TAXCOUNTRYCODE"));
+    s.userId = text(e, store::emp("USER_ID"));
+    s.foreignSin = text(e, store::emp("FOREIGNSIN"));
+    s.incCode1 = text(p, store::pyr("INCCODE01"));
+    s.currency1 = text(p, store::pyr("CURRENCYCODE01"));
+    s.gross1 = slipAmount(e.number(store::emp("BOX16_GROSS")));
+    s.withheld1 = slipAmount(e.number(store::emp("BOX17_WITHHELD")));
+    s.exempt1 = text(e, store::emp("BOX18_EXEMPTCODE"));
+    s.incCode2 = text(p, store::pyr("INCCODE02"));
+    s.currency2 = text(p, store::pyr("CURRENCYCODE02"));
+    s.gross2 = slipAmount(e.number(store::emp("BOX26_GROSS")));
+    s.withheld2 = slipAmount(e.number(store::emp("BOX27_WITHHELD")));
+    s.exempt2 = text(e, store::emp("BOX28_EXEMPTCODE"));
+    s.showLine1 = e.number(store::emp("BOX16_GROSS")) != 0 || e.number(store::emp("BOX17_WITHHELD")) != 0;
+    s.showLine2 = e.number(store::emp("BOX26_GROSS")) != 0 || e.number(store::emp("BOX27_WITHHELD")) != 0;
+    s.name1 = text(e, store::emp("NAME_01"));
+    s.name2 = text(e, store::emp("NAME_02"));
     s.recipient = store::recipientBlock(e, describe);
     // A recipient code of 3 or more is no individual: the second name line
     // heads the address instead.
@@ -119,10 +121,10 @@ SlipValues buildSlip(const records::Record& e, const records::Record& p, const L
         s.recipient[0] = s.name2;
     }
     s.payer = store::slipPayerBlock(p, describe);
-    s.recipientFrench = e.number("LANGUAGEISFRENCH") != 0;
-    s.caption = reportCodeCaption(p.text("DATAORGAMCXL"), s.recipientFrench);
-    s.countryCode = text(e, "COUNTRY_CODE");
-    s.account = text(p, "NR_ACCTNUMBER");
+    s.recipientFrench = e.number(store::emp("LANGUAGEISFRENCH")) != 0;
+    s.caption = reportCodeCaption(p.text(store::pyr("DATAORGAMCXL")), s.recipientFrench);
+    s.countryCode = text(e, store::emp("COUNTRY_CODE"));
+    s.account = text(p, store::pyr("NR_ACCTNUMBER"));
     return s;
 }
 

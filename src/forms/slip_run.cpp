@@ -1,11 +1,16 @@
 #include "forms/slip_run.h"
 
 #include "selection/jobs.h"
+#include "selection/tag_store.h"
 #include "platform/records/record.h"
 #include "platform/ui/ui.h"
 #include "shell/messages.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/payer_file.h"
+#include "store/print_one_file.h"
+#include "store/lookup_file.h"
+#include "store/recipient_file.h"
 
 namespace nr4::forms {
 namespace {
@@ -80,9 +85,9 @@ std::string LookupDescriptions::operator()(std::int64_t row)
     if (m_open) {
         auto& lookup = m_files.file(FileId::Lookup);
         lookup.record().clear();
-        lookup.record().setNumber("AUTOINC", row);
+        lookup.record().setNumber(store::loo("AUTOINC"), row);
         if (lookup.fetch("KeyAutoInc"))
-            desc = std::string(lookup.record().text("DESC"));
+            desc = std::string(lookup.record().text(store::loo("DESC")));
     }
     m_known.emplace(row, desc);
     return desc;
@@ -105,7 +110,7 @@ bool SlipPages::add(const Record& recipient, const Record& payer, const LookupDe
         showNotes(m_writer, slip.recipientFrench);
         return m_writer.print(m_band);
     }
-    const auto payerId = payer.number("AUTOINC");
+    const auto payerId = payer.number(store::pyr("AUTOINC"));
     if (payerId != m_lastPayer) {
         // The payer's last page ends with empty faces: the next payer starts a page.
         const int fillers = m_faces % 3 == 0 ? 0 : 3 - m_faces % 3;
@@ -142,8 +147,8 @@ Result walkPrintQueue(store::FileSet& files, std::int64_t user, int job, ui::Pro
     auto& payers = files.file(FileId::Payer);
     Result outcome;
     queue.record().clear();
-    queue.record().setNumber("USER", user);
-    queue.record().setNumber("TAGNUMBER", job);
+    queue.record().setNumber(store::one("USER"), user);
+    queue.record().setNumber(store::one("TAGNUMBER"), job);
     auto set = queue.set(queue.def().keyIndex("KeyPrintSeq"), records::Position::AtBuffer, 2);
     long long done = 0;
     std::int64_t payerInBuffer = 0;
@@ -166,11 +171,11 @@ Result walkPrintQueue(store::FileSet& files, std::int64_t user, int job, ui::Pro
             progress->setProgress(++done, total);
         }
         const auto& q = queue.record();
-        const auto payerId = q.number("PAYERAUTOINC");
+        const auto payerId = q.number(store::one("PAYERAUTOINC"));
         if (payerId != payerInBuffer) {
             payerInBuffer = payerId;
             payers.record().clear();
-            payers.record().setNumber("AUTOINC", payerId);
+            payers.record().setNumber(store::pyr("AUTOINC"), payerId);
             const auto found = payers.fetch("KeyAutoInc");
             if (!found && found.status() != Status::NotFound) {
                 outcome = found;
@@ -181,7 +186,7 @@ Result walkPrintQueue(store::FileSet& files, std::int64_t user, int job, ui::Pro
         if (!payerFound)
             continue;
         recipients.record().clear();
-        recipients.record().setNumber("AUTOINC", q.number("RCPTAUTOINC"));
+        recipients.record().setNumber(store::emp("AUTOINC"), q.number(store::one("RCPTAUTOINC")));
         const auto found = recipients.fetch("KeyAutoInc");
         if (!found) {
             if (found.status() == Status::NotFound)
@@ -190,7 +195,7 @@ Result walkPrintQueue(store::FileSet& files, std::int64_t user, int job, ui::Pro
             break;
         }
         // A recipient moved to another payer since the selection is no longer this payer's slip.
-        if (recipients.record().number("PAYERAUTOINC") != payerId)
+        if (recipients.record().number(store::emp("PAYERAUTOINC")) != payerId)
             continue;
         if (!each(recipients.record(), payers.record()))
             break;
@@ -205,21 +210,10 @@ Result walkPrintQueue(store::FileSet& files, std::int64_t user, int job, ui::Pro
 Result walkTaggedPayers(store::FileSet& files, std::int64_t user, int job, ui::Progress* progress, long long total,
                         const std::function<bool(const Record&)>& each, bool* cancelled)
 {
-    std::vector<std::int64_t> payerIds;
-    if (auto r = files.open(FileId::TagFile); !r)
-        return r;
-    {
-        auto& tags = files.file(FileId::TagFile);
-        tags.record().clear();
-        tags.record().setNumber("USR", user);
-        tags.record().setNumber("TBL", job);
-        if (tags.set(tags.def().keyIndex("PayerKey"), records::Position::AtBuffer, 2))
-            while (tags.next())
-                if (auto id = tags.record().number("PAYERAUTOINC"); id != 0)
-                    payerIds.push_back(id);
-        tags.pause();
-        files.close(FileId::TagFile);
-    }
+    auto tagged = selection::taggedPayers(files, user, job);
+    if (!tagged)
+        return tagged.result();
+    const auto& payerIds = *tagged;
     if (auto r = files.open(FileId::Payer); !r)
         return r;
     auto& payers = files.file(FileId::Payer);
@@ -237,7 +231,7 @@ Result walkTaggedPayers(store::FileSet& files, std::int64_t user, int job, ui::P
             progress->setProgress(++done, total);
         }
         payers.record().clear();
-        payers.record().setNumber("AUTOINC", payerId);
+        payers.record().setNumber(store::pyr("AUTOINC"), payerId);
         const auto found = payers.fetch("KeyAutoInc");
         if (!found) {
             if (found.status() == Status::NotFound)

@@ -8,6 +8,9 @@
 #include "shell/messages.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/users_file.h"
+#include "store/payer_file.h"
+#include "store/recipient_file.h"
 
 namespace nr4::forms {
 namespace {
@@ -53,11 +56,11 @@ std::string digits(long value, int width)
 
 void addToTotals(SlipTotals& totals, const Record& e)
 {
-    if (e.number("PRINT_NR") == 0)
+    if (e.number(store::emp("PRINT_NR")) == 0)
         return;
     totals.slips += 1;
-    totals.gross += e.number("BOX16_GROSS") + e.number("BOX26_GROSS");
-    totals.tax += e.number("BOX17_WITHHELD") + e.number("BOX27_WITHHELD");
+    totals.gross += e.number(store::emp("BOX16_GROSS")) + e.number(store::emp("BOX26_GROSS"));
+    totals.tax += e.number(store::emp("BOX17_WITHHELD")) + e.number(store::emp("BOX27_WITHHELD"));
 }
 
 std::string spacedOut(std::string_view text)
@@ -85,38 +88,39 @@ SummaryValues buildSummary(const Record& p, const SlipTotals& totals, const Oper
     SummaryValues s;
     s.totals = totals;
     s.payer = store::payerBlock(p, describe);
-    s.account = firstChars(p.text("NR_ACCTNUMBER"), 20);
-    s.gross26 = p.number("GROSSNR601_602");
-    s.tax28 = p.number("TAXNR601_602");
+    s.account = firstChars(p.text(store::pyr("NR_ACCTNUMBER")), 20);
+    s.gross26 = p.number(store::pyr("GROSSNR601_602"));
+    s.tax28 = p.number(store::pyr("TAXNR601_602"));
     s.gross30 = totals.gross + s.gross26;
     s.tax32 = totals.tax + s.tax28;
-    s.remittances = p.number("TAXREMITTANCES");
+    s.remittances = p.number(store::pyr("TAXREMITTANCES"));
     s.difference = s.tax32 - s.remittances;
     // Differences within 1.99 either way are neither owed nor refunded.
     if (s.difference > 199)
         s.balanceDue = s.difference;
     else if (s.difference < -199)
         s.overpayment = -s.difference;
-    if (p.number("CONTACTDEFAULT") == 0) {
-        s.contactName = std::string(p.text("CONTACTNAME"));
-        s.contactPhone = p.number("CONTACTPHONE");
+    if (p.number(store::pyr("CONTACTDEFAULT")) == 0) {
+        s.contactName = std::string(p.text(store::pyr("CONTACTNAME")));
+        s.contactPhone = p.number(store::pyr("CONTACTPHONE"));
     } else {
         s.contactName = op.contactName;
         s.contactPhone = op.contactPhone;
     }
-    s.certifyTitle = p.number("CERTIFYDEFAULT") != 0 ? op.certifyTitle : std::string(p.text("CERTIFYTITLE"));
-    s.year = spacedOut(firstChars(p.text("YEAR"), 4));
-    s.showYear = p.number("ISESTATEORTRUST") == 0;
+    s.certifyTitle = p.number(store::pyr("CERTIFYDEFAULT")) != 0 ? op.certifyTitle
+                                                                 : std::string(p.text(store::pyr("CERTIFYTITLE")));
+    s.year = spacedOut(firstChars(p.text(store::pyr("YEAR")), 4));
+    s.showYear = p.number(store::pyr("ISESTATEORTRUST")) == 0;
     if (!s.showYear) {
-        const long end = static_cast<long>(p.number("PERIODENDDATE"));
+        const long end = static_cast<long>(p.number(store::pyr("PERIODENDDATE")));
         const long y = end / 10000, m = end / 100 % 100, d = end % 100;
         s.estateYear = y == 0 ? std::string() : spacedOut(digits(y, 4));
         s.estateMonth = m == 0 ? std::string() : spacedOut(digits(m, 2));
         s.estateDay = d == 0 ? std::string() : spacedOut(digits(d, 2));
     }
     s.reportDate = reportDate;
-    s.showDate = p.number("CERTIFYDATE") != 0;
-    s.caption = reportCodeCaption(p.text("DATAORGAMCXL"), p.number("LANGUAGEISFRENCH") != 0);
+    s.showDate = p.number(store::pyr("CERTIFYDATE")) != 0;
+    s.caption = reportCodeCaption(p.text(store::pyr("DATAORGAMCXL")), p.number(store::pyr("LANGUAGEISFRENCH")) != 0);
     return s;
 }
 
@@ -180,13 +184,13 @@ OperatorValues operatorValues(store::FileSet& files, std::int64_t user)
         return op;
     auto& users = files.file(FileId::Users);
     users.record().clear();
-    users.record().setNumber("AUTOINC", user);
+    users.record().setNumber(store::usr("AUTOINC"), user);
     if (users.fetch("KeyAutoInc")) {
         const auto& r = users.record();
-        op.contactName
-            = std::string(text::trimRight(r.text("CONTACTGIVENNAME"))) + " " + std::string(r.text("CONTACTSURNAME"));
-        op.contactPhone = r.number("CONTACTPHONE");
-        op.certifyTitle = std::string(r.text("CERTIFYTITLE"));
+        op.contactName = std::string(text::trimRight(r.text(store::usr("CONTACTGIVENNAME")))) + " "
+            + std::string(r.text(store::usr("CONTACTSURNAME")));
+        op.contactPhone = r.number(store::pyr("CONTACTPHONE"));
+        op.certifyTitle = std::string(r.text(store::pyr("CERTIFYTITLE")));
     }
     files.close(FileId::Users);
     return op;
@@ -207,15 +211,17 @@ Result writeSummaries(const SummaryReportRequest& request, store::FileSet& files
     if (auto r = files.open(FileId::Recipient); !r)
         return r;
     auto& recipients = files.file(FileId::Recipient);
-    recipients.setReadFields({recipients.def().fieldIndex("PRINT_NR"), recipients.def().fieldIndex("BOX16_GROSS"),
-                              recipients.def().fieldIndex("BOX17_WITHHELD"), recipients.def().fieldIndex("BOX26_GROSS"),
-                              recipients.def().fieldIndex("BOX27_WITHHELD")});
+    recipients.setReadFields({recipients.def().fieldIndex(store::emp("PRINT_NR")),
+                              recipients.def().fieldIndex(store::emp("BOX16_GROSS")),
+                              recipients.def().fieldIndex(store::emp("BOX17_WITHHELD")),
+                              recipients.def().fieldIndex(store::emp("BOX26_GROSS")),
+                              recipients.def().fieldIndex(store::emp("BOX27_WITHHELD"))});
     const auto outcome = walkTaggedPayers(
         files, request.user, selection::job::summary, progress, 0,
         [&](const records::Record& payer) {
             SlipTotals totals;
             recipients.record().clear();
-            recipients.record().setNumber("PAYERAUTOINC", payer.number("AUTOINC"));
+            recipients.record().setNumber(store::emp("PAYERAUTOINC"), payer.number(store::pyr("AUTOINC")));
             if (recipients.set(recipients.def().keyIndex("KeyPayer"), records::Position::AtBuffer, 1))
                 while (recipients.next())
                     addToTotals(totals, recipients.record());

@@ -6,6 +6,8 @@
 #include "platform/ui/ui.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/payer_file.h"
+#include "store/recipient_file.h"
 
 #include <fstream>
 #include <system_error>
@@ -139,17 +141,17 @@ ExportOutcome exportRecipients(store::FileSet& files, const std::vector<std::int
     auto& recipients = files.file(FileId::Recipient);
     for (std::size_t n = 0; n < payerIds.size(); ++n) {
         payers.record().clear();
-        payers.record().setNumber("AUTOINC", payerIds[n]);
+        payers.record().setNumber(store::pyr("AUTOINC"), payerIds[n]);
         if (auto r = payers.fetch("KeyAutoInc"); !r) {
             if (r.status() == records::Status::NotFound)
                 continue;
             outcome.failure = r;
             return outcome;
         }
-        const std::string payerName(payers.record().text("SLIPNAME_01"));
-        const std::string account(payers.record().text("NR_ACCTNUMBER"));
+        const std::string payerName(payers.record().text(store::pyr("SLIPNAME_01")));
+        const std::string account(payers.record().text(store::pyr("NR_ACCTNUMBER")));
         recipients.record().clear();
-        recipients.record().setNumber("PAYERAUTOINC", payerIds[n]);
+        recipients.record().setNumber(store::emp("PAYERAUTOINC"), payerIds[n]);
         Result r = recipients.set(def.keyIndex("KeyPayer"), records::Position::AtBuffer, 1);
         while (r && (r = recipients.next())) {
             const auto& e = recipients.record();
@@ -208,14 +210,15 @@ ExportOutcome exportPayers(store::FileSet& files, const std::filesystem::path& f
     auto& payers = files.file(FileId::Payer);
     auto& recipients = files.file(FileId::Recipient);
     const auto& rdef = recipients.def();
-    const int printNr = rdef.requiredFieldIndex("PRINT_NR");
-    const int boxes[4] = {rdef.requiredFieldIndex("BOX16_GROSS"), rdef.requiredFieldIndex("BOX17_WITHHELD"),
-                          rdef.requiredFieldIndex("BOX26_GROSS"), rdef.requiredFieldIndex("BOX27_WITHHELD")};
+    const int printNr = rdef.requiredFieldIndex(store::emp("PRINT_NR"));
+    const int boxes[4]
+        = {rdef.requiredFieldIndex(store::emp("BOX16_GROSS")), rdef.requiredFieldIndex(store::emp("BOX17_WITHHELD")),
+           rdef.requiredFieldIndex(store::emp("BOX26_GROSS")), rdef.requiredFieldIndex(store::emp("BOX27_WITHHELD"))};
     recipients.setReadFields({printNr, boxes[0], boxes[1], boxes[2], boxes[3]});
     Result r = payers.set(payers.def().keyIndex("KeySumName"));
     std::vector<std::int64_t> ids;
     while (r && (r = payers.next()))
-        ids.push_back(payers.record().number("AUTOINC"));
+        ids.push_back(payers.record().number(store::pyr("AUTOINC")));
     payers.pause();
     if (r.status() != records::Status::EndOfFile) {
         outcome.failure = r;
@@ -223,14 +226,14 @@ ExportOutcome exportPayers(store::FileSet& files, const std::filesystem::path& f
     }
     for (std::size_t n = 0; n < ids.size(); ++n) {
         payers.record().clear();
-        payers.record().setNumber("AUTOINC", ids[n]);
+        payers.record().setNumber(store::pyr("AUTOINC"), ids[n]);
         if (!(r = payers.fetch("KeyAutoInc")))
             continue;
         const auto& p = payers.record();
         std::int64_t sums[4] = {0, 0, 0, 0};
         std::int64_t onFile = 0, slips = 0;
         recipients.record().clear();
-        recipients.record().setNumber("PAYERAUTOINC", ids[n]);
+        recipients.record().setNumber(store::emp("PAYERAUTOINC"), ids[n]);
         Result e = recipients.set(rdef.keyIndex("KeyPayer"), records::Position::AtBuffer, 1);
         while (e && (e = recipients.next())) {
             ++onFile;
@@ -245,12 +248,12 @@ ExportOutcome exportPayers(store::FileSet& files, const std::filesystem::path& f
             outcome.failure = e;
             return outcome;
         }
-        const std::string kind(p.text("DATAORGAMCXL"));
-        fields = {csvField(p.text("USER_ID")),
-                  csvField(p.text("SLIPNAME_01")),
-                  csvField(p.text("NR_ACCTNUMBER")),
+        const std::string kind(p.text(store::pyr("DATAORGAMCXL")));
+        fields = {csvField(p.text(store::pyr("USER_ID"))),
+                  csvField(p.text(store::pyr("SLIPNAME_01"))),
+                  csvField(p.text(store::pyr("NR_ACCTNUMBER"))),
                   kind >= "1" && kind <= "3" ? dataTypes[kind[0] - '1'].in(language) : csvField(kind),
-                  csvField(p.text("YEAR")),
+                  csvField(p.text(store::pyr("YEAR"))),
                   std::to_string(onFile),
                   std::to_string(slips),
                   amount(sums[0]),

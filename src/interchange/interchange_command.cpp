@@ -9,6 +9,7 @@
 #include "shell/messages.h"
 #include "shell/startup.h"
 #include "store/file_set.h"
+#include "store/payer_file.h"
 
 #include <QCommandLineParser>
 
@@ -62,17 +63,17 @@ std::int64_t findPayer(store::FileSet& files, long long id, const std::string& i
     auto& payers = files.file(FileId::Payer);
     payers.record().clear();
     if (id > 0) {
-        payers.record().setNumber("AUTOINC", id);
+        payers.record().setNumber(store::pyr("AUTOINC"), id);
         if (payers.fetch("KeyAutoInc"))
             return id;
         err << "nr4: no payer has the id " << id << "\n";
         return 0;
     }
-    payers.record().setText("USER_ID", identifier);
+    payers.record().setText(store::pyr("USER_ID"), identifier);
     std::vector<std::int64_t> found;
     auto r = payers.set(payers.def().keyIndex("KeyUser"), records::Position::AtBuffer, 1);
     while (r && (r = payers.next()))
-        found.push_back(payers.record().number("AUTOINC"));
+        found.push_back(payers.record().number(store::pyr("AUTOINC")));
     payers.pause();
     if (found.size() == 1)
         return found[0];
@@ -265,8 +266,8 @@ int runExportCommand(const std::vector<std::string>& args, const std::filesystem
         std::vector<std::int64_t> chosen;
         auto r = payers.set(payers.def().keyIndex("KeySumName"));
         while (r && (r = payers.next())) {
-            const auto id = payers.record().number("AUTOINC");
-            if (all || ids.erase(id) || identifiers.count(std::string(payers.record().text("USER_ID"))))
+            const auto id = payers.record().number(store::pyr("AUTOINC"));
+            if (all || ids.erase(id) || identifiers.count(std::string(payers.record().text(store::pyr("USER_ID")))))
                 chosen.push_back(id);
         }
         payers.pause();

@@ -24,8 +24,10 @@ records::Result LookupIndex::load(records::Owner& owner, const std::filesystem::
         file.setPath(programDir / std::string(name));
         if (auto r = file.open(records::OpenMode::MustExist); !r)
             return r;
-        const int id = file.def().requiredFieldIndex("AUTOINC"), topic = file.def().requiredFieldIndex("TOPIC");
-        const int code = file.def().requiredFieldIndex("ABBREVIATION"), desc = file.def().requiredFieldIndex("DESC");
+        const int id = file.def().requiredFieldIndex(store::loo("AUTOINC")),
+                  topic = file.def().requiredFieldIndex(store::loo("TOPIC"));
+        const int code = file.def().requiredFieldIndex(store::loo("ABBREVIATION")),
+                  desc = file.def().requiredFieldIndex(store::loo("DESC"));
         auto r = file.set(file.def().keyIndex("KeyAutoInc"));
         while (r && (r = file.next())) {
             const auto& rec = file.record();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/records/file_def.h"
+
 #include "platform/ui/language.h"
 
 #include <optional>
@@ -46,7 +48,7 @@ enum class Column {
 struct ColumnInfo {
     Column column;
     std::string_view key;  // stable name, kept in the remembered mappings and on the command line
-    std::string_view field;  // EMP: field, empty for the payer's columns
+    records::FieldRef field;  // EMP: field, empty for the payer's columns
     std::string_view english;
     std::string_view french;
     std::vector<std::string_view> aliases;

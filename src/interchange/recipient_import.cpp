@@ -12,6 +12,7 @@
 #include "store/file_set.h"
 #include "store/recipient_rules.h"
 #include "store/recipient_file.h"
+#include "store/payer_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -239,23 +240,23 @@ private:
     // Fields used on every row, found once.
     struct Fields {
         explicit Fields(const records::FileDef& d)
-            : payer(d.requiredFieldIndex("PAYERAUTOINC"))
-            , pdlProv(d.requiredFieldIndex("PDL_PROV"))
-            , prov(d.requiredFieldIndex("PROV"))
-            , country(d.requiredFieldIndex("COUNTRY_CODE"))
-            , pdlCountry(d.requiredFieldIndex("PDL_COUNTRY"))
-            , pcode(d.requiredFieldIndex("PCODE"))
-            , type(d.requiredFieldIndex("RCPTTYPE"))
-            , name1(d.requiredFieldIndex("NAME_01"))
-            , name2(d.requiredFieldIndex("NAME_02"))
-            , printNr(d.requiredFieldIndex("PRINT_NR"))
-            , surname1(d.requiredFieldIndex("SURNAME_1"))
-            , userId(d.requiredFieldIndex("USER_ID"))
-            , pdlTaxCountry(d.requiredFieldIndex("PDL_TAXCOUNTRY"))
-            , person1{d.requiredFieldIndex("SURNAME_1"), d.requiredFieldIndex("GIVEN_1"),
-                      d.requiredFieldIndex("INITIAL_1")}
-            , person2{d.requiredFieldIndex("SURNAME_2"), d.requiredFieldIndex("GIVEN_2"),
-                      d.requiredFieldIndex("INITIAL_2")}
+            : payer(d.requiredFieldIndex(store::emp("PAYERAUTOINC")))
+            , pdlProv(d.requiredFieldIndex(store::emp("PDL_PROV")))
+            , prov(d.requiredFieldIndex(store::emp("PROV")))
+            , country(d.requiredFieldIndex(store::emp("COUNTRY_CODE")))
+            , pdlCountry(d.requiredFieldIndex(store::emp("PDL_COUNTRY")))
+            , pcode(d.requiredFieldIndex(store::emp("PCODE")))
+            , type(d.requiredFieldIndex(store::emp("RCPTTYPE")))
+            , name1(d.requiredFieldIndex(store::emp("NAME_01")))
+            , name2(d.requiredFieldIndex(store::emp("NAME_02")))
+            , printNr(d.requiredFieldIndex(store::emp("PRINT_NR")))
+            , surname1(d.requiredFieldIndex(store::emp("SURNAME_1")))
+            , userId(d.requiredFieldIndex(store::emp("USER_ID")))
+            , pdlTaxCountry(d.requiredFieldIndex(store::emp("PDL_TAXCOUNTRY")))
+            , person1{d.requiredFieldIndex(store::emp("SURNAME_1")), d.requiredFieldIndex(store::emp("GIVEN_1")),
+                      d.requiredFieldIndex(store::emp("INITIAL_1"))}
+            , person2{d.requiredFieldIndex(store::emp("SURNAME_2")), d.requiredFieldIndex(store::emp("GIVEN_2")),
+                      d.requiredFieldIndex(store::emp("INITIAL_2"))}
         {
         }
         int payer, pdlProv, prov, country, pdlCountry, pcode, type, name1, name2, printNr, surname1, userId;
@@ -490,7 +491,8 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
     }
     rec.setNumber(m_f.printNr, store::hasSlipData(rec) ? 1 : 0);
     if (!m_failed && trimmed(rec.text(m_f.name1)).empty() && trimmed(rec.text(m_f.surname1)).empty())
-        problem(problems, Severity::Error, columnOfField(rec.field(type <= "2" ? "SURNAME_1" : "NAME_01")), {},
+        problem(problems, Severity::Error,
+                columnOfField(rec.field(type <= "2" ? store::emp("SURNAME_1") : store::emp("NAME_01"))), {},
                 noNameText);
 
     // The check before filing holds a recipient with a slip against the tax
@@ -585,10 +587,11 @@ bool Pass::identifiersOnFile(std::multimap<std::string, std::int64_t>& onFile)
 {
     auto& recipients = m_files.file(FileId::Recipient);
     const auto& def = recipients.def();
-    const int userId = def.requiredFieldIndex("USER_ID"), autoInc = def.requiredFieldIndex("AUTOINC");
+    const int userId = def.requiredFieldIndex(store::emp("USER_ID")),
+              autoInc = def.requiredFieldIndex(store::emp("AUTOINC"));
     recipients.setReadFields({userId, autoInc});
     recipients.record().clear();
-    recipients.record().setNumber("PAYERAUTOINC", m_request.payerId);
+    recipients.record().setNumber(store::emp("PAYERAUTOINC"), m_request.payerId);
     Result r = recipients.set(def.keyIndex("KeyPayer"), records::Position::AtBuffer, 1);
     while (r && (r = recipients.next())) {
         const auto id = upperAscii(recipients.record().text(userId));
@@ -609,7 +612,7 @@ bool Pass::openPayer()
             return fail(r);
     auto& payers = m_files.file(FileId::Payer);
     payers.record().clear();
-    payers.record().setNumber("AUTOINC", m_request.payerId);
+    payers.record().setNumber(store::pyr("AUTOINC"), m_request.payerId);
     if (auto r = payers.fetch("KeyAutoInc"); !r) {
         if (r.status() != records::Status::NotFound)
             return fail(r);
@@ -628,8 +631,8 @@ bool Pass::storeRow(Record& rec, Record& spare, std::int64_t target)
         stored = recipients.insert();
     } else {
         // The row is in the buffer: keep it, read the recipient it changes, and carry it over.
-        const int payerField = rec.def().requiredFieldIndex("PAYERAUTOINC");
-        const int idField = rec.def().requiredFieldIndex("AUTOINC");
+        const int payerField = rec.def().requiredFieldIndex(store::emp("PAYERAUTOINC"));
+        const int idField = rec.def().requiredFieldIndex(store::emp("AUTOINC"));
         spare = rec;
         rec.clear();
         rec.setNumber(idField, target);
@@ -664,7 +667,7 @@ RecipientImportOutcome Pass::storeKept(const CheckedRows& rows)
         return m_outcome;
     Record& rec = recipients.record();
     Record spare(recipients.def());
-    const int userId = rec.def().requiredFieldIndex("USER_ID");
+    const int userId = rec.def().requiredFieldIndex(store::emp("USER_ID"));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (m_progress && i % 64 == 0) {
             m_progress->setProgress(static_cast<long long>(i), static_cast<long long>(rows.size()));

@@ -234,13 +234,13 @@ private:
         m_outcome.problems.add(std::move(p));
     }
     // Sets a text field from an element; false (with its problem) when it does not fit.
-    bool text(Record& r, std::string_view field, const Section& s, std::string_view element,
+    bool text(Record& r, records::FieldRef field, const Section& s, std::string_view element,
               std::string value = "\x01");
-    bool code(Record& r, std::string_view field, std::string_view rowField, std::int64_t topicNumber, const Section& s,
-              std::string_view element, Text unknown);
-    bool amount(Record& r, std::string_view field, const Section& s, std::string_view element,
+    bool code(Record& r, records::FieldRef field, records::FieldRef rowField, std::int64_t topicNumber,
+              const Section& s, std::string_view element, Text unknown);
+    bool amount(Record& r, records::FieldRef field, const Section& s, std::string_view element,
                 std::int64_t* into = nullptr);
-    bool phone(Record& r, std::string_view field, const Section& s);
+    bool phone(Record& r, records::FieldRef field, const Section& s);
     void slip(const Section& s);
     void summary(const Section& s);
     void transmitter(const Section& s);
@@ -265,7 +265,7 @@ private:
     long m_slipsSeen = 0;
 };
 
-bool Reader::text(Record& r, std::string_view field, const Section& s, std::string_view element, std::string value)
+bool Reader::text(Record& r, records::FieldRef field, const Section& s, std::string_view element, std::string value)
 {
     if (value == "\x01")
         value = s.get(element);
@@ -284,7 +284,7 @@ bool Reader::text(Record& r, std::string_view field, const Section& s, std::stri
     return true;
 }
 
-bool Reader::code(Record& r, std::string_view field, std::string_view rowField, std::int64_t topicNumber,
+bool Reader::code(Record& r, records::FieldRef field, records::FieldRef rowField, std::int64_t topicNumber,
                   const Section& s, std::string_view element, Text unknown)
 {
     const std::string value = s.get(element);
@@ -301,7 +301,7 @@ bool Reader::code(Record& r, std::string_view field, std::string_view rowField, 
     return true;
 }
 
-bool Reader::amount(Record& r, std::string_view field, const Section& s, std::string_view element, std::int64_t* into)
+bool Reader::amount(Record& r, records::FieldRef field, const Section& s, std::string_view element, std::int64_t* into)
 {
     const std::string value = s.get(element);
     const auto cents = returnAmount(value);
@@ -315,7 +315,7 @@ bool Reader::amount(Record& r, std::string_view field, const Section& s, std::st
     return true;
 }
 
-bool Reader::phone(Record& r, std::string_view field, const Section& s)
+bool Reader::phone(Record& r, records::FieldRef field, const Section& s)
 {
     const std::string area = s.get("cntc_area_cd"), number = s.get("cntc_phn_nbr");
     if (area.empty() && number.empty())
@@ -338,31 +338,34 @@ void Reader::transmitter(const Section& s)
     Record t(store::transmitterDef());
     t.clear();
     t.applyDefaults();
-    bool ok = text(t, "NAME01", s, "l1_nm") & text(t, "NAME02", s, "l2_nm") & text(t, "ADDR01", s, "addr_l1_txt")
-        & text(t, "ADDR02", s, "addr_l2_txt") & text(t, "CITY", s, "cty_nm")
-        & code(t, "PROV", "PDL_PROV", topic::provState, s, "prov_cd", provinceText) & text(t, "TECHNAME", s, "cntc_nm")
-        & text(t, "TECHEMAIL", s, "cntc_email_area") & phone(t, "TECHPHONE", s);
+    bool ok = text(t, store::tra("NAME01"), s, "l1_nm") & text(t, store::tra("NAME02"), s, "l2_nm")
+        & text(t, store::tra("ADDR01"), s, "addr_l1_txt") & text(t, store::tra("ADDR02"), s, "addr_l2_txt")
+        & text(t, store::tra("CITY"), s, "cty_nm")
+        & code(t, store::tra("PROV"), store::emp("PDL_PROV"), topic::provState, s, "prov_cd", provinceText)
+        & text(t, store::tra("TECHNAME"), s, "cntc_nm") & text(t, store::tra("TECHEMAIL"), s, "cntc_email_area")
+        & phone(t, store::tra("TECHPHONE"), s);
     const std::string country = s.get("cntry_cd");
     if (!country.empty()) {
         if (const auto row = m_lookup.byCode(topic::country, country))
-            t.setNumber("PDL_COUNTRY", row->id);
+            t.setNumber(store::tra("PDL_COUNTRY"), row->id);
         else
             ok = false, problem(Severity::Error, s.lineOf("cntry_cd"), "cntry_cd", country, countryText);
     }
-    ok = text(t, "POSTCODE", s, "pstl_cd", country == "CAN" ? canadianPostalCode(s.get("pstl_cd")) : s.get("pstl_cd"))
+    ok = text(t, store::tra("POSTCODE"), s, "pstl_cd",
+              country == "CAN" ? canadianPostalCode(s.get("pstl_cd")) : s.get("pstl_cd"))
         && ok;
     const std::string number = s.get("trnmtr_nbr");
     if (number.size() == 8 && number.rfind("MM", 0) == 0 && digits(number.substr(2), 6))
-        t.setNumber("FEDMMNUMBER", std::stoll(number.substr(2)));
+        t.setNumber(store::tra("FEDMMNUMBER"), std::stoll(number.substr(2)));
     else
         problem(Severity::Error, s.lineOf("trnmtr_nbr"), "trnmtr_nbr", number, transmitterText);
-    ok = text(t, "FEDTRANSMITTERTYPE", s, "trnmtr_tcd") && ok;
+    ok = text(t, store::tra("FEDTRANSMITTERTYPE"), s, "trnmtr_tcd") && ok;
     const std::string kind = s.get("rpt_tcd");
     if (kind == "O" || kind == "A")
-        t.setText("FEDDATATYPE", kind == "O" ? "1" : "2");
+        t.setText(store::tra("FEDDATATYPE"), kind == "O" ? "1" : "2");
     else
         problem(Severity::Error, s.lineOf("rpt_tcd"), "rpt_tcd", kind, reportText);
-    t.setText("LANGUAGEISFRENCH", s.get("lang_cd") == "F" ? "1" : "0");
+    t.setText(store::tra("LANGUAGEISFRENCH"), s.get("lang_cd") == "F" ? "1" : "0");
     m_outcome.transmitter = true;
     if (!m_store || !m_second || !ok)
         return;
@@ -378,13 +381,13 @@ std::optional<std::int64_t> Reader::payerOnFile(const std::string& account, cons
 {
     auto& payers = m_files.file(FileId::Payer);
     payers.record().clear();
-    if (!payers.record().setText("SLIPNAME_01", name))
+    if (!payers.record().setText(store::pyr("SLIPNAME_01"), name))
         return std::nullopt;
     auto r = payers.set(payers.def().keyIndex("KeySumName"), records::Position::AtBuffer, 1);
     std::optional<std::int64_t> found;
     while (r && (r = payers.next()))
-        if (upperAscii(text::trimRight(payers.record().text("NR_ACCTNUMBER"))) == upperAscii(account)) {
-            found = payers.record().number("AUTOINC");
+        if (upperAscii(text::trimRight(payers.record().text(store::pyr("NR_ACCTNUMBER")))) == upperAscii(account)) {
+            found = payers.record().number(store::pyr("AUTOINC"));
             break;
         }
     payers.pause();
@@ -405,30 +408,33 @@ void Reader::summary(const Section& s)
     bool ok = true;
     if (!store::accountNumberWellFormed(account))
         problem(Severity::Error, s.lineOf("nr_acct_nbr"), "nr_acct_nbr", account, accountText), ok = false;
-    ok = text(p, "NR_ACCTNUMBER", s, "nr_acct_nbr") && ok;
-    ok = text(p, "SLIPNAME_01", s, "l1_nm") & text(p, "SLIPNAME_02", s, "l2_nm") & text(p, "FILERNAME_03", s, "l3_nm")
-            & text(p, "SLIPADDR_01", s, "addr_l1_txt") & text(p, "SLIPADDR_02", s, "addr_l2_txt")
-            & text(p, "SLIPCITY", s, "cty_nm")
-            & code(p, "SLIPPROV", "PDL_SLIPPROV", topic::provState, s, "prov_cd", provinceText)
-            & code(p, "SLIPCOUNTRY_CODE", "PDL_SLIPCOUNTRY", topic::country, s, "cntry_cd", countryText)
-            & text(p, "CONTACTNAME", s, "cntc_nm") & phone(p, "CONTACTPHONE", s)
-            & amount(p, "GROSSNR601_602", s, "tot_nrpt_incamt") & amount(p, "TAXNR601_602", s, "tot_nr_nrpt_tx_amt")
+    ok = text(p, store::pyr("NR_ACCTNUMBER"), s, "nr_acct_nbr") && ok;
+    ok = text(p, store::pyr("SLIPNAME_01"), s, "l1_nm") & text(p, store::pyr("SLIPNAME_02"), s, "l2_nm")
+            & text(p, store::pyr("FILERNAME_03"), s, "l3_nm") & text(p, store::pyr("SLIPADDR_01"), s, "addr_l1_txt")
+            & text(p, store::pyr("SLIPADDR_02"), s, "addr_l2_txt") & text(p, store::pyr("SLIPCITY"), s, "cty_nm")
+            & code(p, store::pyr("SLIPPROV"), store::pyr("PDL_SLIPPROV"), topic::provState, s, "prov_cd", provinceText)
+            & code(p, store::pyr("SLIPCOUNTRY_CODE"), store::pyr("PDL_SLIPCOUNTRY"), topic::country, s, "cntry_cd",
+                   countryText)
+            & text(p, store::pyr("CONTACTNAME"), s, "cntc_nm") & phone(p, store::pyr("CONTACTPHONE"), s)
+            & amount(p, store::pyr("GROSSNR601_602"), s, "tot_nrpt_incamt")
+            & amount(p, store::pyr("TAXNR601_602"), s, "tot_nr_nrpt_tx_amt")
         && ok;
     const std::string country = s.get("cntry_cd");
-    ok = text(p, "SLIPPCODE", s, "pstl_cd", country == "CAN" ? canadianPostalCode(s.get("pstl_cd")) : s.get("pstl_cd"))
+    ok = text(p, store::pyr("SLIPPCODE"), s, "pstl_cd",
+              country == "CAN" ? canadianPostalCode(s.get("pstl_cd")) : s.get("pstl_cd"))
         && ok;
-    p.setNumber("CONTACTDEFAULT", 0);
-    p.setText("FILINGMETHOD", "3");
+    p.setNumber(store::pyr("CONTACTDEFAULT"), 0);
+    p.setText(store::pyr("FILINGMETHOD"), "3");
     const std::string year = s.get("tx_yr");
     if (digits(year, 4)) {
-        p.setText("YEAR", year);
-        p.setNumber("PERIODENDDATE", std::stoll(year) * 10000 + 1231);
+        p.setText(store::pyr("YEAR"), year);
+        p.setNumber(store::pyr("PERIODENDDATE"), std::stoll(year) * 10000 + 1231);
     } else {
         problem(Severity::Error, s.lineOf("tx_yr"), "tx_yr", year, yearText);
     }
     const std::string kind = plan.dataType.empty() ? s.get("rpt_tcd") : plan.dataType;
     if (kind == "O" || kind == "A" || kind == "C")
-        p.setText("DATAORGAMCXL", kind == "O" ? "1" : kind == "A" ? "2" : "3");
+        p.setText(store::pyr("DATAORGAMCXL"), kind == "O" ? "1" : kind == "A" ? "2" : "3");
     else
         problem(Severity::Error, s.lineOf("rpt_tcd"), "rpt_tcd", kind, reportText);
     for (int line = 0; line < 2; ++line) {
@@ -458,15 +464,15 @@ void Reader::summary(const Section& s)
     }
     plan.account = account;
     if (ok) {
-        if (const auto onFile = payerOnFile(account, std::string(p.text("SLIPNAME_01")))) {
+        if (const auto onFile = payerOnFile(account, std::string(p.text(store::pyr("SLIPNAME_01"))))) {
             plan.onFile = *onFile;
             plan.leftOut = !m_request.replaceExisting;
             if (plan.leftOut)
-                problem(Severity::Warning, s.line, "NR4Summary", std::string(p.text("SLIPNAME_01")), onFileText,
-                        {{"Value", std::to_string(*onFile)}});
+                problem(Severity::Warning, s.line, "NR4Summary", std::string(p.text(store::pyr("SLIPNAME_01"))),
+                        onFileText, {{"Value", std::to_string(*onFile)}});
         }
     }
-    m_outcome.returns.push_back({account, std::string(p.text("SLIPNAME_01")), plan.slips, plan.onFile});
+    m_outcome.returns.push_back({account, std::string(p.text(store::pyr("SLIPNAME_01"))), plan.slips, plan.onFile});
     plan.payer = std::move(p);
     if (!plan.leftOut) {
         ++m_outcome.payers;
@@ -490,46 +496,48 @@ void Reader::slip(const Section& s)
     const std::string type = s.get("rcpnt_tcd");
     if (type.size() != 1 || type[0] < '1' || type[0] > '5')
         ok = false, problem(Severity::Error, s.lineOf("rcpnt_tcd"), "rcpnt_tcd", type, typeText);
-    e.setText("RCPTTYPE", type.size() == 1 ? type : "1");
-    ok = text(e, "SURNAME_1", s, "snm") & text(e, "GIVEN_1", s, "gvn_nm") & text(e, "INITIAL_1", s, "init")
-            & text(e, "SURNAME_2", s, "sec_snm") & text(e, "GIVEN_2", s, "sec_gvn_nm")
-            & text(e, "INITIAL_2", s, "sec_init") & text(e, "ADDR_01", s, "addr_l1_txt")
-            & text(e, "ADDR_02", s, "addr_l2_txt") & text(e, "CITY", s, "cty_nm") & text(e, "FOREIGNSIN", s, "fssn_nbr")
-            & text(e, "USER_ID", s, "payr_nbr")
-            & code(e, "COUNTRY_CODE", "PDL_COUNTRY", topic::country, s, "cntry_cd", countryText)
-            & code(e, "TAXCOUNTRYCODE", "PDL_TAXCOUNTRY", topic::country, s, "tx_cntry_cd", countryText)
-            & code(e, "BOX18_EXEMPTCODE", "", topic::exemptionCode, s, "tx_xmpt_1_cd", exemptionText)
-            & code(e, "BOX28_EXEMPTCODE", "", topic::exemptionCode, s, "tx_xmpt_2_cd", exemptionText)
+    e.setText(store::emp("RCPTTYPE"), type.size() == 1 ? type : "1");
+    ok = text(e, store::emp("SURNAME_1"), s, "snm") & text(e, store::emp("GIVEN_1"), s, "gvn_nm")
+            & text(e, store::emp("INITIAL_1"), s, "init") & text(e, store::emp("SURNAME_2"), s, "sec_snm")
+            & text(e, store::emp("GIVEN_2"), s, "sec_gvn_nm") & text(e, store::emp("INITIAL_2"), s, "sec_init")
+            & text(e, store::emp("ADDR_01"), s, "addr_l1_txt") & text(e, store::emp("ADDR_02"), s, "addr_l2_txt")
+            & text(e, store::emp("CITY"), s, "cty_nm") & text(e, store::emp("FOREIGNSIN"), s, "fssn_nbr")
+            & text(e, store::emp("USER_ID"), s, "payr_nbr")
+            & code(e, store::emp("COUNTRY_CODE"), store::emp("PDL_COUNTRY"), topic::country, s, "cntry_cd", countryText)
+            & code(e, store::emp("TAXCOUNTRYCODE"), store::emp("PDL_TAXCOUNTRY"), topic::country, s, "tx_cntry_cd",
+                   countryText)
+            & code(e, store::emp("BOX18_EXEMPTCODE"), {}, topic::exemptionCode, s, "tx_xmpt_1_cd", exemptionText)
+            & code(e, store::emp("BOX28_EXEMPTCODE"), {}, topic::exemptionCode, s, "tx_xmpt_2_cd", exemptionText)
         && ok;
     std::int64_t cents[4] = {0, 0, 0, 0};
-    ok = amount(e, "BOX16_GROSS", s, "gro_1_incamt", &cents[0])
-            & amount(e, "BOX17_WITHHELD", s, "nr_tx_1_amt", &cents[1])
-            & amount(e, "BOX26_GROSS", s, "gro_2_incamt", &cents[2])
-            & amount(e, "BOX27_WITHHELD", s, "nr_tx_2_amt", &cents[3])
+    ok = amount(e, store::emp("BOX16_GROSS"), s, "gro_1_incamt", &cents[0])
+            & amount(e, store::emp("BOX17_WITHHELD"), s, "nr_tx_1_amt", &cents[1])
+            & amount(e, store::emp("BOX26_GROSS"), s, "gro_2_incamt", &cents[2])
+            & amount(e, store::emp("BOX27_WITHHELD"), s, "nr_tx_2_amt", &cents[3])
         && ok;
     if (type >= "3")
-        ok = text(e, "NAME_01", s, "l1_nm") & text(e, "NAME_02", s, "l2_nm") && ok;
+        ok = text(e, store::emp("NAME_01"), s, "l1_nm") & text(e, store::emp("NAME_02"), s, "l2_nm") && ok;
     else if (const auto lines = store::recipientNameLines(e))
-        e.setText("NAME_01", lines->first), e.setText("NAME_02", lines->second);
-    const std::string country(e.text("COUNTRY_CODE"));
+        e.setText(store::emp("NAME_01"), lines->first), e.setText(store::emp("NAME_02"), lines->second);
+    const std::string country(e.text(store::emp("COUNTRY_CODE")));
     const std::string state = s.get("ste_cd");
     if (country == "USA") {
-        ok = code(e, "PROV", "PDL_PROV", topic::usState, s, "ste_cd", provinceText) && ok;
-        if (const auto row = m_lookup.byCode(topic::provState, e.text("PROV")))
-            e.setNumber("PDL_PROV", row->id);
+        ok = code(e, store::emp("PROV"), store::emp("PDL_PROV"), topic::usState, s, "ste_cd", provinceText) && ok;
+        if (const auto row = m_lookup.byCode(topic::provState, e.text(store::emp("PROV"))))
+            e.setNumber(store::emp("PDL_PROV"), row->id);
     } else if (country == "CAN") {
-        e.setText("PROV", "");
-        e.setNumber("PDL_PROV", 0);
+        e.setText(store::emp("PROV"), "");
+        e.setNumber(store::emp("PDL_PROV"), 0);
         problem(Severity::Warning, s.lineOf("ste_cd"), "ste_cd", state, canadianProvinceText);
     } else {
         const auto zz = m_lookup.byCode(topic::provState, maintenance::outsideCode);
-        e.setText("PROV", maintenance::outsideCode);
-        e.setNumber("PDL_PROV", zz ? zz->id : 0);
+        e.setText(store::emp("PROV"), maintenance::outsideCode);
+        e.setNumber(store::emp("PDL_PROV"), zz ? zz->id : 0);
     }
-    ok = text(e, "PCODE", s, "fgn_pstl_cd",
+    ok = text(e, store::emp("PCODE"), s, "fgn_pstl_cd",
               country == "CAN" ? canadianPostalCode(s.get("fgn_pstl_cd")) : s.get("fgn_pstl_cd"))
         && ok;
-    e.setNumber("PRINT_NR", store::hasSlipData(e) ? 1 : 0);
+    e.setNumber(store::emp("PRINT_NR"), store::hasSlipData(e) ? 1 : 0);
 
     if (!m_second) {
         for (int i = 0; i < 4; ++i)
@@ -567,7 +575,7 @@ void Reader::slip(const Section& s)
         if (plan.account.empty())
             plan.account = s.get("nr_acct_nbr");
         // The tax authority's rules on a slip, as the check before filing holds them.
-        if (ok && e.number("PRINT_NR") != 0) {
+        if (ok && e.number(store::emp("PRINT_NR")) != 0) {
             if (!m_rules)
                 m_rules.emplace(store::recipientDef(), m_lookup.provinceCodes());
             std::vector<store::Finding> findings;
@@ -579,7 +587,7 @@ void Reader::slip(const Section& s)
         }
         return;
     }
-    e.setNumber("PAYERAUTOINC", plan.payer->number("AUTOINC"));
+    e.setNumber(store::emp("PAYERAUTOINC"), plan.payer->number(store::pyr("AUTOINC")));
     if (auto r = m_files.file(FileId::Recipient).insert(); !r) {
         m_failure = r;
         m_stopped = true;
@@ -592,38 +600,40 @@ bool Reader::storePayer(ReturnPlan& plan)
     if (plan.onFile != 0) {
         // Replaced: the payer keeps its id, identifier and notes; its recipients go.
         payers.record().clear();
-        payers.record().setNumber("AUTOINC", plan.onFile);
+        payers.record().setNumber(store::pyr("AUTOINC"), plan.onFile);
         if (auto r = payers.fetch("KeyAutoInc"); !r)
             return m_failure = r, false;
-        const std::string userId(payers.record().text("USER_ID")), memo(payers.record().text("MEMO"));
+        const std::string userId(payers.record().text(store::pyr("USER_ID"))),
+            memo(payers.record().text(store::pyr("MEMO")));
         const auto kept = payers.record();
         auto& recipients = m_files.file(FileId::Recipient);
         recipients.record().clear();
-        recipients.record().setNumber("PAYERAUTOINC", plan.onFile);
+        recipients.record().setNumber(store::emp("PAYERAUTOINC"), plan.onFile);
         auto r = recipients.set(recipients.def().keyIndex("KeyPayer"), records::Position::AtBuffer, 1);
         std::vector<std::int64_t> ids;
         while (r && (r = recipients.next()))
-            ids.push_back(recipients.record().number("AUTOINC"));
+            ids.push_back(recipients.record().number(store::emp("AUTOINC")));
         recipients.pause();
         if (r.status() != records::Status::EndOfFile)
             return m_failure = r, false;
         for (auto id : ids) {
             recipients.record().clear();
-            recipients.record().setNumber("AUTOINC", id);
+            recipients.record().setNumber(store::emp("AUTOINC"), id);
             if (!(r = recipients.fetch("KeyAutoInc")) || !(r = recipients.remove()))
                 return m_failure = r, false;
         }
         payers.record() = kept;
         for (int f = 0; f < payers.def().fieldCount(); ++f) {
-            const auto name = payers.def().field(f).name;
-            if (name == "AUTOINC" || name == "USER_ID" || name == "MEMO")
+            if (f == payers.def().requiredFieldIndex(store::pyr("AUTOINC"))
+                || f == payers.def().requiredFieldIndex(store::pyr("USER_ID"))
+                || f == payers.def().requiredFieldIndex(store::pyr("MEMO")))
                 continue;
             if (payers.def().field(f).type == records::FieldType::Text)
                 payers.record().setText(f, plan.payer->text(f));
             else
                 payers.record().setNumber(f, plan.payer->number(f));
         }
-        plan.payer->setNumber("AUTOINC", plan.onFile);
+        plan.payer->setNumber(store::pyr("AUTOINC"), plan.onFile);
         if (auto c = payers.change(); !c)
             return m_failure = c, false;
         return true;
@@ -631,7 +641,7 @@ bool Reader::storePayer(ReturnPlan& plan)
     payers.record() = *plan.payer;
     if (auto r = payers.insert(); !r)
         return m_failure = r, false;
-    plan.payer->setNumber("AUTOINC", payers.record().number("AUTOINC"));
+    plan.payer->setNumber(store::pyr("AUTOINC"), payers.record().number(store::pyr("AUTOINC")));
     return true;
 }
 
@@ -791,7 +801,7 @@ XmlImportOutcome Reader::run(bool storeIt)
     for (const auto& plan : m_plans) {
         if (plan.leftOut || !plan.payer)
             continue;
-        if (auto r = maintenance::refreshPayerCounts(m_files, plan.payer->number("AUTOINC")); !r) {
+        if (auto r = maintenance::refreshPayerCounts(m_files, plan.payer->number(store::pyr("AUTOINC"))); !r) {
             m_outcome.failure = r;
             return m_outcome;
         }

@@ -5,6 +5,7 @@
 #include "maintenance/update_operator_window.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/users_file.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -32,7 +33,7 @@ qt::ListSpec listSpec(Language l, const records::FileDef& def)
 {
     qt::ListSpec declaration;
     declaration.title = title.in(l);
-    const int name = def.fieldIndex("USERNAME");
+    const int name = def.fieldIndex(store::usr("USERNAME"));
     declaration.columns
         = {{operatorHeading.in(l), [name](const records::Record& r) { return std::string(r.text(name)); },
             operatorColumnChars, Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignCenter}};
@@ -91,7 +92,7 @@ void BrowseOperatorsWindow::openForm(windows::FormMode mode)
     if (mode != windows::FormMode::Insert) {
         if (!highlighted())
             return;
-        id = highlighted()->number("AUTOINC");
+        id = highlighted()->number(store::usr("AUTOINC"));
     }
     auto* form = UpdateOperatorWindow::create(m_ctx, mode, id);
     if (!form)
@@ -105,7 +106,7 @@ void BrowseOperatorsWindow::openForm(windows::FormMode mode)
 
 bool BrowseOperatorsWindow::selectRecord(const records::Record& row)
 {
-    selectOperator(m_ctx.globals, row.number("AUTOINC"));
+    selectOperator(m_ctx.globals, row.number(store::usr("AUTOINC")));
     return true;
 }
 

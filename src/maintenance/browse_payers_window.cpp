@@ -5,6 +5,7 @@
 #include "maintenance/update_payer_window.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/payer_file.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -128,7 +129,7 @@ void BrowsePayersWindow::openForm(windows::FormMode mode)
     if (mode != windows::FormMode::Insert) {
         if (!highlighted())
             return;
-        id = highlighted()->number("AUTOINC");
+        id = highlighted()->number(store::pyr("AUTOINC"));
     }
     auto* form = UpdatePayerWindow::create(m_ctx, mode, id);
     if (!form)

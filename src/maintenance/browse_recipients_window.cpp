@@ -6,6 +6,7 @@
 #include "maintenance/update_recipient_window.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/recipient_file.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -42,8 +43,8 @@ qt::ListSpec listSpec(Language l, const records::FileDef& def, std::int64_t paye
 {
     qt::ListSpec declaration;
     declaration.title = title.in(l);
-    const int name = def.fieldIndex("NAME_01");
-    const int user = def.fieldIndex("USER_ID");
+    const int name = def.fieldIndex(store::emp("NAME_01"));
+    const int user = def.fieldIndex(store::emp("USER_ID"));
     const auto left = Qt::AlignLeft | Qt::AlignVCenter;
     declaration.columns = {
         {nameHeading.in(l), [name](const records::Record& r) { return std::string(r.text(name)); }, nameColumnChars,
@@ -55,7 +56,7 @@ qt::ListSpec listSpec(Language l, const records::FileDef& def, std::int64_t paye
     declaration.tabs = {{nameTab.in(l), def.keyIndex("KeyName")}, {identifierTab.in(l), def.keyIndex("KeyUser")}};
     // One payer's recipients: the first component of both keys.
     declaration.rangeComponents = 1;
-    const int payer = def.fieldIndex("PAYERAUTOINC");
+    const int payer = def.fieldIndex(store::emp("PAYERAUTOINC"));
     declaration.range = [payer, payerId](records::Record& values) { values.setNumber(payer, payerId); };
     declaration.buttons = {{}, insertCaption.in(l), changeCaption.in(l), deleteCaption.in(l), closeCaption.in(l)};
     declaration.deleteStyle = qt::DeleteStyle::Form;
@@ -161,7 +162,7 @@ void BrowseRecipientsWindow::openForm(windows::FormMode mode)
     if (mode != windows::FormMode::Insert) {
         if (!highlighted())
             return;
-        id = highlighted()->number("AUTOINC");
+        id = highlighted()->number(store::emp("AUTOINC"));
     }
     auto* form = UpdateRecipientWindow::create(m_ctx, mode, id, m_payerId);
     if (!form)
@@ -179,7 +180,7 @@ void BrowseRecipientsWindow::openTotals()
     auto* totals = new PayerTotalsWindow(m_ctx, m_ctx.globals.get().language(), m_payerId);
     connect(totals, &PayerTotalsWindow::closed, this, [this] {
         const auto* row = highlighted();
-        refresh(row ? row->number("AUTOINC") : 0);
+        refresh(row ? row->number(store::emp("AUTOINC")) : 0);
     });
     if (m_ctx.openDocument)
         m_ctx.openDocument(totals);

@@ -2,6 +2,7 @@
 
 #include "platform/text/windows1252.h"
 #include "store/tax_year.h"
+#include "store/lookup_file.h"
 
 namespace nr4::maintenance {
 namespace {
@@ -10,8 +11,8 @@ using records::RecordFile;
 
 LookupRow rowOf(const records::Record& rec)
 {
-    return {rec.number("AUTOINC"), rec.number("TOPIC"), std::string(rec.text("ABBREVIATION")),
-            std::string(rec.text("DESC"))};
+    return {rec.number(store::loo("AUTOINC")), rec.number(store::loo("TOPIC")),
+            std::string(rec.text(store::loo("ABBREVIATION"))), std::string(rec.text(store::loo("DESC")))};
 }
 
 std::optional<LookupRow> fetched(RecordFile& lookup, std::string_view key)
@@ -21,13 +22,13 @@ std::optional<LookupRow> fetched(RecordFile& lookup, std::string_view key)
     return rowOf(lookup.record());
 }
 
-std::optional<LookupRow> findText(RecordFile& lookup, std::int64_t topicNumber, std::string_view field,
+std::optional<LookupRow> findText(RecordFile& lookup, std::int64_t topicNumber, records::FieldRef field,
                                   std::string_view value, std::string_view key)
 {
     auto& rec = lookup.record();
     rec.clear();
     // A value the field cannot hold is in no row.
-    if (!rec.setNumber("TOPIC", topicNumber) || !rec.setText(field, value))
+    if (!rec.setNumber(store::loo("TOPIC"), topicNumber) || !rec.setText(field, value))
         return std::nullopt;
     return fetched(lookup, key);
 }
@@ -40,19 +41,19 @@ std::optional<LookupRow> findById(RecordFile& lookup, std::int64_t id)
 {
     auto& rec = lookup.record();
     rec.clear();
-    if (id <= 0 || !rec.setNumber("AUTOINC", id))
+    if (id <= 0 || !rec.setNumber(store::loo("AUTOINC"), id))
         return std::nullopt;
     return fetched(lookup, "KeyAutoInc");
 }
 
 std::optional<LookupRow> findByCode(RecordFile& lookup, std::int64_t topicNumber, std::string_view code)
 {
-    return findText(lookup, topicNumber, "ABBREVIATION", code, "Key_Code");
+    return findText(lookup, topicNumber, store::loo("ABBREVIATION"), code, "Key_Code");
 }
 
 std::optional<LookupRow> findByDescription(RecordFile& lookup, std::int64_t topicNumber, std::string_view description)
 {
-    return findText(lookup, topicNumber, "DESC", description, "Key_Desc");
+    return findText(lookup, topicNumber, store::loo("DESC"), description, "Key_Desc");
 }
 
 std::string loadTopicList(RecordFile& lookup, std::int64_t topicNumber)
@@ -60,7 +61,7 @@ std::string loadTopicList(RecordFile& lookup, std::int64_t topicNumber)
     auto& rec = lookup.record();
     rec.clear();
     std::string list;
-    if (!rec.setNumber("TOPIC", topicNumber))
+    if (!rec.setNumber(store::loo("TOPIC"), topicNumber))
         return list;
     const int key = lookup.def().keyIndex("Key_Code");
     // From the topic with an empty code, limited to the topic's rows.
@@ -69,7 +70,7 @@ std::string loadTopicList(RecordFile& lookup, std::int64_t topicNumber)
     for (bool first = true; lookup.next(); first = false) {
         if (!first)
             list += '|';
-        list += rec.text("DESC");
+        list += rec.text(store::loo("DESC"));
     }
     lookup.pause();
     return list;

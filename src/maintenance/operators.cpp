@@ -2,6 +2,7 @@
 
 #include "platform/text/telephone.h"
 #include "store/file_set.h"
+#include "store/users_file.h"
 
 namespace nr4::maintenance {
 namespace {
@@ -33,7 +34,7 @@ bool readOperator(RecordFile& users, std::int64_t id)
     if (id <= 0)
         return false;
     users.record().clear();
-    if (!users.record().setNumber("AUTOINC", id))
+    if (!users.record().setNumber(store::usr("AUTOINC"), id))
         return false;
     return static_cast<bool>(users.fetch("KeyAutoInc"));
 }
@@ -42,8 +43,8 @@ bool readOperator(RecordFile& users, std::int64_t id)
 
 std::string contactName(const Record& user)
 {
-    const std::string given(user.text("CONTACTGIVENNAME"));
-    const std::string surname(user.text("CONTACTSURNAME"));
+    const std::string given(user.text(store::usr("CONTACTGIVENNAME")));
+    const std::string surname(user.text(store::usr("CONTACTSURNAME")));
     if (given.empty())
         return surname;
     return surname.empty() ? given : given + " " + surname;
@@ -51,8 +52,8 @@ std::string contactName(const Record& user)
 
 OperatorSummary operatorSummary(const Record& user)
 {
-    return {contactName(user), text::formatTelephone(user.number("CONTACTPHONE")),
-            std::string(user.text("CERTIFYTITLE"))};
+    return {contactName(user), text::formatTelephone(user.number(store::usr("CONTACTPHONE"))),
+            std::string(user.text(store::usr("CERTIFYTITLE")))};
 }
 
 std::int64_t operatorAfterListCloses(RecordFile& users, std::int64_t current)
@@ -72,7 +73,7 @@ std::int64_t operatorAfterListCloses(RecordFile& users, std::int64_t current)
             }
             break;
         }
-        only = users.record().number("AUTOINC");
+        only = users.record().number(store::usr("AUTOINC"));
     }
     users.pause();
     if (seen == 1)
@@ -101,7 +102,7 @@ OperatorDefaults operatorDefaults(RecordFile& users, std::int64_t user)
     if (!readOperator(users, user))
         return {};
     const auto& r = users.record();
-    return {contactName(r), r.number("CONTACTPHONE"), std::string(r.text("CERTIFYTITLE"))};
+    return {contactName(r), r.number(store::usr("CONTACTPHONE")), std::string(r.text(store::usr("CERTIFYTITLE")))};
 }
 
 OperatorDefaults operatorDefaults(const shell::Globals& globals)

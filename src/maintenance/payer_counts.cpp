@@ -2,6 +2,8 @@
 
 #include "platform/records/owner.h"
 #include "store/file_set.h"
+#include "store/payer_file.h"
+#include "store/recipient_file.h"
 
 #include <algorithm>
 #include <limits>
@@ -46,8 +48,8 @@ std::int64_t shortCount(std::int64_t n)
 Result count(records::RecordFile& recipients, std::int64_t payerId, PayerCounts& counts)
 {
     auto& r = recipients.record();
-    const int payer = r.field("PAYERAUTOINC");
-    const int print = r.field("PRINT_NR");
+    const int payer = r.field(store::emp("PAYERAUTOINC"));
+    const int print = r.field(store::emp("PRINT_NR"));
     r.clear();
     r.setNumber(payer, payerId);
     PayerCounts found;
@@ -74,14 +76,14 @@ Result store(records::RecordFile& payers, std::int64_t payerId, const PayerCount
         return tx.begun();
     auto& p = payers.record();
     p.clear();
-    p.setNumber("AUTOINC", payerId);
+    p.setNumber(store::pyr("AUTOINC"), payerId);
     Result read = payers.fetch("KeyAutoInc");
     if (read.status() == Status::NotFound)
         return Result::success();
     if (!read)
         return read;
-    const int onFile = p.field("NUMBERONFILE");
-    const int slips = p.field("NUMBERSLIPSNR");
+    const int onFile = p.field(store::pyr("NUMBERONFILE"));
+    const int slips = p.field(store::pyr("NUMBERSLIPSNR"));
     if (p.number(onFile) == shortCount(counts.onFile) && p.number(slips) == shortCount(counts.slips))
         return tx.commit();
     p.setNumber(onFile, shortCount(counts.onFile));

@@ -11,6 +11,7 @@
 #include "store/payer_file.h"
 #include "store/recipient_rules.h"
 #include "store/tax_year.h"
+#include "store/recipient_file.h"
 
 #include <algorithm>
 #include <array>
@@ -47,17 +48,17 @@ constexpr Text remitterItems = shell::ourFrench("Payer|Disbursing agent", "Payeu
 
 // A stored row id that names no lookup row is replaced by these on save.
 struct Fallback {
-    std::string_view idField;
-    std::string_view codeField;
+    records::FieldRef idField;
+    records::FieldRef codeField;
     std::string_view code;
     std::int64_t rowId;
 };
 constexpr std::array<Fallback, 5> fallbacks{{
-    {"PDL_SLIPCOUNTRY", "SLIPCOUNTRY_CODE", "CAN", store::lookupRow::countryCAN},
-    {"PDL_CURRENCY01", "CURRENCYCODE01", "CAD", store::lookupRow::currencyCAD},
-    {"PDL_CURRENCY02", "CURRENCYCODE02", "CAD", store::lookupRow::currencyCAD},
-    {"PDL_INCCODE01", "INCCODE01", "00", store::lookupRow::incomeCode00},
-    {"PDL_INCCODE02", "INCCODE02", "00", store::lookupRow::incomeCode00},
+    {store::pyr("PDL_SLIPCOUNTRY"), store::pyr("SLIPCOUNTRY_CODE"), "CAN", store::lookupRow::countryCAN},
+    {store::pyr("PDL_CURRENCY01"), store::pyr("CURRENCYCODE01"), "CAD", store::lookupRow::currencyCAD},
+    {store::pyr("PDL_CURRENCY02"), store::pyr("CURRENCYCODE02"), "CAD", store::lookupRow::currencyCAD},
+    {store::pyr("PDL_INCCODE01"), store::pyr("INCCODE01"), "00", store::lookupRow::incomeCode00},
+    {store::pyr("PDL_INCCODE02"), store::pyr("INCCODE02"), "00", store::lookupRow::incomeCode00},
 }};
 
 bool sameCode(std::string_view a, std::string_view b) { return text::trimRight(a) == text::trimRight(b); }
@@ -117,13 +118,13 @@ void showCurrentPayer(Language language, std::string_view name, std::string_view
 void setCurrentPayer(shell::Globals& globals, const records::Record& payer, Language language,
                      const PayerStatusBar& status)
 {
-    const std::int64_t id = payer.number("AUTOINC");
-    const std::string name(payer.text("SLIPNAME_01"));
+    const std::int64_t id = payer.number(store::pyr("AUTOINC"));
+    const std::string name(payer.text(store::pyr("SLIPNAME_01")));
     globals.update([&](shell::GlobalValues& g) {
         g.currentPayer = id;
         g.currentPayerName = name;
     });
-    showCurrentPayer(language, name, payer.text("DATAORGAMCXL"), status);
+    showCurrentPayer(language, name, payer.text(store::pyr("DATAORGAMCXL")), status);
 }
 
 void clearCurrentPayer(shell::Globals& globals, Language language, const PayerStatusBar& status)
@@ -182,7 +183,7 @@ windows::FormSteps PayerForm::steps()
     // Made current once it is on file: a refused save leaves the current payer alone.
     s.afterSave = [this] { setCurrentPayer(m_globals, record(), language(), m_status); };
     s.afterReload = [this] {
-        m_countryLocked = !isOutside(record().text("SLIPPROV"));
+        m_countryLocked = !isOutside(record().text(store::pyr("SLIPPROV")));
         m_flagged = false;
     };
     return s;
@@ -216,13 +217,13 @@ bool PayerForm::open(std::int64_t id)
         applyNewPayerDefaults();
     } else {
         rec.clear();
-        rec.setNumber("AUTOINC", id);
+        rec.setNumber(store::pyr("AUTOINC"), id);
         if (records::Result read = file().fetch("KeyAutoInc"); !read) {
             services().show(read.failure());
             m_session.finish();
             return false;
         }
-        m_countryLocked = !isOutside(rec.text("SLIPPROV"));
+        m_countryLocked = !isOutside(rec.text(store::pyr("SLIPPROV")));
     }
     loadChoices();
     m_session.takeShownValues();
@@ -242,7 +243,8 @@ void PayerForm::loadChoices()
     m_remitterTypes = numbered(split(remitterItems.in(l)), 1);
 }
 
-void PayerForm::setLine(std::string_view codeField, std::string_view idField, std::string_view code, std::int64_t rowId)
+void PayerForm::setLine(records::FieldRef codeField, records::FieldRef idField, std::string_view code,
+                        std::int64_t rowId)
 {
     auto& rec = record();
     rec.setText(codeField, code);
@@ -251,14 +253,14 @@ void PayerForm::setLine(std::string_view codeField, std::string_view idField, st
 
 void PayerForm::provinceImpliesCountry()
 {
-    const auto province = record().text("SLIPPROV");
+    const auto province = record().text(store::pyr("SLIPPROV"));
     if (isOutside(province)) {
         m_countryLocked = false;
     } else {
         m_countryLocked = true;
         if (lookupOpen())
             if (const auto country = impliedCountryRow(lookup(), province))
-                setLine("SLIPCOUNTRY_CODE", "PDL_SLIPCOUNTRY", country->code, country->id);
+                setLine(store::pyr("SLIPCOUNTRY_CODE"), store::pyr("PDL_SLIPCOUNTRY"), country->code, country->id);
     }
     m_flagged = false;
 }
@@ -266,51 +268,52 @@ void PayerForm::provinceImpliesCountry()
 void PayerForm::applyNewPayerDefaults()
 {
     const auto values = m_globals.get();
-    setLine("SLIPPROV", "PDL_SLIPPROV", values.defaultProv, values.defaultProvPDL);
-    setLine("SLIPCOUNTRY_CODE", "PDL_SLIPCOUNTRY", values.defaultCountry, values.defaultCountryPDL);
+    setLine(store::pyr("SLIPPROV"), store::pyr("PDL_SLIPPROV"), values.defaultProv, values.defaultProvPDL);
+    setLine(store::pyr("SLIPCOUNTRY_CODE"), store::pyr("PDL_SLIPCOUNTRY"), values.defaultCountry,
+            values.defaultCountryPDL);
     provinceImpliesCountry();
     if (lookupOpen()) {
         if (const auto income = findByCode(lookup(), topic::incomeNR4, "00")) {
-            setLine("INCCODE01", "PDL_INCCODE01", income->code, income->id);
-            setLine("INCCODE02", "PDL_INCCODE02", income->code, income->id);
+            setLine(store::pyr("INCCODE01"), store::pyr("PDL_INCCODE01"), income->code, income->id);
+            setLine(store::pyr("INCCODE02"), store::pyr("PDL_INCCODE02"), income->code, income->id);
         }
         if (const auto currency = findByCode(lookup(), topic::currency, "CAD")) {
-            setLine("CURRENCYCODE01", "PDL_CURRENCY01", currency->code, currency->id);
-            setLine("CURRENCYCODE02", "PDL_CURRENCY02", currency->code, currency->id);
+            setLine(store::pyr("CURRENCYCODE01"), store::pyr("PDL_CURRENCY01"), currency->code, currency->id);
+            setLine(store::pyr("CURRENCYCODE02"), store::pyr("PDL_CURRENCY02"), currency->code, currency->id);
         }
     }
     auto& rec = record();
-    rec.setText("YEAR", values.currentTaxYear.text());
+    rec.setText(store::pyr("YEAR"), values.currentTaxYear.text());
     if (const auto end = text::makeDate(values.currentTaxYear.number(), 12, 31))
-        rec.setNumber("PERIODENDDATE", *end);
-    rec.setText("DATAORGAMCXL", "1");
+        rec.setNumber(store::pyr("PERIODENDDATE"), *end);
+    rec.setText(store::pyr("DATAORGAMCXL"), "1");
 }
 
 void PayerForm::provinceChanged(std::string_view code, std::int64_t rowId)
 {
-    setLine("SLIPPROV", "PDL_SLIPPROV", code, rowId);
+    setLine(store::pyr("SLIPPROV"), store::pyr("PDL_SLIPPROV"), code, rowId);
     provinceImpliesCountry();
 }
 
 void PayerForm::countryChanged(std::string_view code, std::int64_t rowId)
 {
-    setLine("SLIPCOUNTRY_CODE", "PDL_SLIPCOUNTRY", code, rowId);
+    setLine(store::pyr("SLIPCOUNTRY_CODE"), store::pyr("PDL_SLIPCOUNTRY"), code, rowId);
 }
 
 void PayerForm::incomeCodeChanged(int line, std::string_view code, std::int64_t rowId)
 {
     if (line == 1)
-        setLine("INCCODE01", "PDL_INCCODE01", code, rowId);
+        setLine(store::pyr("INCCODE01"), store::pyr("PDL_INCCODE01"), code, rowId);
     else
-        setLine("INCCODE02", "PDL_INCCODE02", code, rowId);
+        setLine(store::pyr("INCCODE02"), store::pyr("PDL_INCCODE02"), code, rowId);
 }
 
 void PayerForm::currencyChanged(int line, std::string_view code, std::int64_t rowId)
 {
     if (line == 1)
-        setLine("CURRENCYCODE01", "PDL_CURRENCY01", code, rowId);
+        setLine(store::pyr("CURRENCYCODE01"), store::pyr("PDL_CURRENCY01"), code, rowId);
     else
-        setLine("CURRENCYCODE02", "PDL_CURRENCY02", code, rowId);
+        setLine(store::pyr("CURRENCYCODE02"), store::pyr("PDL_CURRENCY02"), code, rowId);
 }
 
 ui::Message PayerForm::mismatchMessage() const
@@ -331,16 +334,17 @@ std::optional<windows::OkOutcome> PayerForm::complete()
 {
     auto& rec = record();
     // A province outside Canada and the United States in one of them.
-    const auto country = rec.text("SLIPCOUNTRY_CODE");
-    const bool mismatch = isOutside(rec.text("SLIPPROV")) && (sameCode(country, "CAN") || sameCode(country, "USA"));
+    const auto country = rec.text(store::pyr("SLIPCOUNTRY_CODE"));
+    const bool mismatch
+        = isOutside(rec.text(store::pyr("SLIPPROV"))) && (sameCode(country, "CAN") || sameCode(country, "USA"));
     if (mismatch)
         m_flagged = true;
 
     // The year of the period end; without a period end the year stays.
-    if (const auto end = rec.number("PERIODENDDATE"); end > 0) {
+    if (const auto end = rec.number(store::pyr("PERIODENDDATE")); end > 0) {
         char year[16];
         std::snprintf(year, sizeof year, "%04d", static_cast<int>(end / 10000));
-        rec.setText("YEAR", year);
+        rec.setText(store::pyr("YEAR"), year);
     }
 
     // The codes behind the row ids, or the fallbacks for ids that name no row.
@@ -355,11 +359,11 @@ std::optional<windows::OkOutcome> PayerForm::complete()
 
     if (mismatch) {
         services().ui.show(mismatchMessage());
-        return windows::OkOutcome{false, rec.field("SLIPPROV")};
+        return windows::OkOutcome{false, rec.field(store::pyr("SLIPPROV"))};
     }
-    if (!accountNumberComplete(rec.text("NR_ACCTNUMBER"))) {
+    if (!accountNumberComplete(rec.text(store::pyr("NR_ACCTNUMBER")))) {
         services().ui.show(accountNumberMessage());
-        return windows::OkOutcome{false, rec.field("NR_ACCTNUMBER")};
+        return windows::OkOutcome{false, rec.field(store::pyr("NR_ACCTNUMBER"))};
     }
     // What the check before filing would refuse later: said now, saved if the user wants.
     const Language l = language();
@@ -368,13 +372,16 @@ std::optional<windows::OkOutcome> PayerForm::complete()
                                               ui::Button::Yes, ui::Beep::Exclamation));
     };
     // A code not yet known is left to the check before filing; one mistyped is said now.
-    const bool postalCodeTyped = rec.text("SLIPPCODE").find_first_not_of(' ') != std::string_view::npos;
-    if (sameCode(country, "CAN") && postalCodeTyped && !store::validCanadianPostalCode(rec.text("SLIPPCODE"))
-        && !goOn(postalCodeWarning, {{"Value", std::string(text::trimRight(rec.text("SLIPPCODE")))}}))
-        return windows::OkOutcome{false, rec.field("SLIPPCODE")};
-    if (const auto other = payerWithIdentifier(rec.text("USER_ID"), rec.number("AUTOINC")); !other.empty()
-        && !goOn(identifierWarning, {{"Value", std::string(text::trimRight(rec.text("USER_ID")))}, {"Payer", other}}))
-        return windows::OkOutcome{false, rec.field("USER_ID")};
+    const bool postalCodeTyped = rec.text(store::pyr("SLIPPCODE")).find_first_not_of(' ') != std::string_view::npos;
+    if (sameCode(country, "CAN") && postalCodeTyped
+        && !store::validCanadianPostalCode(rec.text(store::pyr("SLIPPCODE")))
+        && !goOn(postalCodeWarning, {{"Value", std::string(text::trimRight(rec.text(store::pyr("SLIPPCODE"))))}}))
+        return windows::OkOutcome{false, rec.field(store::pyr("SLIPPCODE"))};
+    if (const auto other = payerWithIdentifier(rec.text(store::pyr("USER_ID")), rec.number(store::pyr("AUTOINC")));
+        !other.empty()
+        && !goOn(identifierWarning,
+                 {{"Value", std::string(text::trimRight(rec.text(store::pyr("USER_ID"))))}, {"Payer", other}}))
+        return windows::OkOutcome{false, rec.field(store::pyr("USER_ID"))};
     return std::nullopt;
 }
 
@@ -391,14 +398,14 @@ std::string PayerForm::payerWithIdentifier(std::string_view identifier, std::int
     payers.set(payers.def().keyIndex("KeyAutoInc"));
     while (payers.next()) {
         const auto& r = payers.record();
-        const auto theirs = text::trimRight(r.text("USER_ID"));
+        const auto theirs = text::trimRight(r.text(store::emp("USER_ID")));
         const bool same
             = theirs.size() == identifier.size()
             && std::equal(theirs.begin(), theirs.end(), identifier.begin(), [](char a, char b) {
                    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
                });
-        if (r.number("AUTOINC") != self && same)
-            return std::string(text::trimRight(r.text("SLIPNAME_01")));
+        if (r.number(store::emp("AUTOINC")) != self && same)
+            return std::string(text::trimRight(r.text(store::pyr("SLIPNAME_01"))));
     }
     return {};
 }

@@ -129,7 +129,7 @@ private:
     void applyNewPayerDefaults();
     void provinceImpliesCountry();
     void loadChoices();
-    void setLine(std::string_view codeField, std::string_view idField, std::string_view code, std::int64_t rowId);
+    void setLine(records::FieldRef codeField, records::FieldRef idField, std::string_view code, std::int64_t rowId);
     // Steps of OK before the save; nothing when the form may save.
     std::optional<windows::OkOutcome> complete();
     windows::FormSteps steps();

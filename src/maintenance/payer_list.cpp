@@ -3,6 +3,8 @@
 #include "maintenance/lookup.h"
 #include "platform/text/windows1252.h"
 #include "shell/texts.h"
+#include "store/payer_file.h"
+#include "store/recipient_file.h"
 
 namespace nr4::maintenance {
 namespace {
@@ -40,16 +42,16 @@ std::vector<PayerColumn> payerColumns(Language language)
     const bool french = language == Language::French;
     std::vector<PayerColumn> columns;
     columns.push_back({nameHeading.in(language), french ? 144 : 154, false,
-                       [](const records::Record& r) { return std::string(r.text("SLIPNAME_01")); }});
+                       [](const records::Record& r) { return std::string(r.text(store::pyr("SLIPNAME_01"))); }});
     columns.push_back({identifierHeading.in(language), french ? 36 : 40, false,
-                       [](const records::Record& r) { return std::string(r.text("USER_ID")); }});
+                       [](const records::Record& r) { return std::string(r.text(store::emp("USER_ID"))); }});
     if (french)
         return columns;
     columns.push_back({dataTypeHeading.in(language), 40, false, [language](const records::Record& r) {
-                           return dataTypeText(language, r.text("DATAORGAMCXL"));
+                           return dataTypeText(language, r.text(store::pyr("DATAORGAMCXL")));
                        }});
-    columns.push_back(
-        {yearHeading.in(language), 32, true, [](const records::Record& r) { return std::string(r.text("YEAR")); }});
+    columns.push_back({yearHeading.in(language), 32, true,
+                       [](const records::Record& r) { return std::string(r.text(store::pyr("YEAR"))); }});
     return columns;
 }
 
@@ -57,21 +59,22 @@ std::array<std::string, 5> payerAddressBlock(const records::Record& payer, recor
 {
     std::array<std::string, 5> lines;
     std::size_t n = 0;
-    for (const char* field : {"SLIPNAME_01", "SLIPNAME_02", "SLIPADDR_01", "SLIPADDR_02"}) {
+    for (records::FieldRef field :
+         {store::pyr("SLIPNAME_01"), store::pyr("SLIPNAME_02"), store::pyr("SLIPADDR_01"), store::pyr("SLIPADDR_02")}) {
         if (!blank(payer.text(field)))
             lines[n++] = std::string(text::trimRight(payer.text(field)));
     }
-    const auto city = text::trimRight(payer.text("SLIPCITY"));
+    const auto city = text::trimRight(payer.text(store::pyr("SLIPCITY")));
     if (!city.empty())
         lines[n] = std::string(city);
-    const auto province = text::trimRight(payer.text("SLIPPROV"));
+    const auto province = text::trimRight(payer.text(store::pyr("SLIPPROV")));
     if (text::compareFolded(province, outsideCode) != 0) {
         lines[n] = std::string(text::trimRight(lines[n])) + "  " + std::string(province) + "  "
-            + std::string(text::trimRight(payer.text("SLIPPCODE")));
+            + std::string(text::trimRight(payer.text(store::pyr("SLIPPCODE"))));
     } else {
         std::string country;
         if (lookup.isOpen())
-            if (const auto row = findById(lookup, payer.number("PDL_SLIPCOUNTRY")))
+            if (const auto row = findById(lookup, payer.number(store::pyr("PDL_SLIPCOUNTRY"))))
                 country = std::string(text::trimRight(row->description));
         if (n < lines.size() - 1)
             lines[++n] = country;
@@ -93,9 +96,9 @@ PayerPanel payerPanel(const records::Record& payer, records::RecordFile& lookup)
 {
     PayerPanel panel;
     panel.address = payerAddressBlock(payer, lookup);
-    panel.onFile = std::to_string(payer.number("NUMBERONFILE"));
-    panel.withData = std::to_string(payer.number("NUMBERSLIPSNR"));
-    panel.memo = std::string(payer.text("MEMO"));
+    panel.onFile = std::to_string(payer.number(store::pyr("NUMBERONFILE")));
+    panel.withData = std::to_string(payer.number(store::pyr("NUMBERSLIPSNR")));
+    panel.memo = std::string(payer.text(store::pyr("MEMO")));
     return panel;
 }
 
@@ -115,7 +118,7 @@ void payerFormClosed(shell::Globals& globals, records::RecordFile& payers, Payer
     }
     auto& r = payers.record();
     r.clear();
-    r.setNumber("AUTOINC", id);
+    r.setNumber(store::emp("AUTOINC"), id);
     // A payer deleted elsewhere meanwhile cannot become current.
     if (id > 0 && payers.fetch("KeyAutoInc"))
         setCurrentPayer(globals, r, language, status);

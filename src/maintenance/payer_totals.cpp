@@ -2,6 +2,7 @@
 
 #include "platform/text/windows1252.h"
 #include "store/file_set.h"
+#include "store/recipient_file.h"
 
 #include <algorithm>
 
@@ -35,14 +36,14 @@ Result PayerTotals::start()
     }
     auto& recipients = m_files.file(FileId::Recipient);
     auto& r = recipients.record();
-    m_print = r.field("PRINT_NR");
-    m_box16 = r.field("BOX16_GROSS");
-    m_box17 = r.field("BOX17_WITHHELD");
-    m_box26 = r.field("BOX26_GROSS");
-    m_box27 = r.field("BOX27_WITHHELD");
+    m_print = r.field(store::emp("PRINT_NR"));
+    m_box16 = r.field(store::emp("BOX16_GROSS"));
+    m_box17 = r.field(store::emp("BOX17_WITHHELD"));
+    m_box26 = r.field(store::emp("BOX26_GROSS"));
+    m_box27 = r.field(store::emp("BOX27_WITHHELD"));
     const int key = recipients.def().keyIndex("KeyPayer");
     r.clear();
-    r.setNumber("PAYERAUTOINC", m_payerId);
+    r.setNumber(store::emp("PAYERAUTOINC"), m_payerId);
     m_figures = {};
     m_countsStored = false;
     // The count is the progress bar's whole: a file that cannot be counted cannot be read either.

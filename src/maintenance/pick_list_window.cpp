@@ -5,6 +5,7 @@
 #include "shell/texts.h"
 #include "store/file_names.h"
 #include "store/lookup_file.h"
+#include "store/payer_file.h"
 
 #include <QDialog>
 #include <QKeySequence>
@@ -39,9 +40,9 @@ constexpr int fileAccessError = 26;
 qt::ListSpec pickListSpec(Language l, std::int64_t topic, PickOrder order)
 {
     const auto& def = store::lookupDef();
-    const int code = def.fieldIndex("ABBREVIATION");
-    const int description = def.fieldIndex("DESC");
-    const int topicField = def.fieldIndex("TOPIC");
+    const int code = def.fieldIndex(store::loo("ABBREVIATION"));
+    const int description = def.fieldIndex(store::loo("DESC"));
+    const int topicField = def.fieldIndex(store::loo("TOPIC"));
     qt::ListSpec declaration;
     declaration.title = title.in(l);
     const qt::ListColumn descriptionColumn{
@@ -80,10 +81,10 @@ qt::LookupLayout lookupLayout()
 {
     const auto& def = store::lookupDef();
     qt::LookupLayout layout;
-    layout.idField = def.fieldIndex("AUTOINC");
-    layout.topicField = def.fieldIndex("TOPIC");
-    layout.codeField = def.fieldIndex("ABBREVIATION");
-    layout.descriptionField = def.fieldIndex("DESC");
+    layout.idField = def.fieldIndex(store::loo("AUTOINC"));
+    layout.topicField = def.fieldIndex(store::loo("TOPIC"));
+    layout.codeField = def.fieldIndex(store::loo("ABBREVIATION"));
+    layout.descriptionField = def.fieldIndex(store::loo("DESC"));
     layout.keyById = def.keyIndex("KeyAutoInc");
     layout.keyByCode = def.keyIndex("Key_Code");
     layout.keyByDescription = def.keyIndex("Key_Desc");
@@ -108,12 +109,12 @@ void PickListWindow::showTyped(const std::string& text)
         return;
     pager().locate(text);
     if (const auto* row = highlighted())
-        load(row->number("AUTOINC"));
+        load(row->number(store::pyr("AUTOINC")));
 }
 
 bool PickListWindow::selectRecord(const records::Record& row)
 {
-    m_chosen = row.number("AUTOINC");
+    m_chosen = row.number(store::pyr("AUTOINC"));
     return true;
 }
 

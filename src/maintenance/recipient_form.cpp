@@ -12,6 +12,7 @@
 #include "store/file_set.h"
 #include "store/recipient_file.h"
 #include "store/tax_year.h"
+#include "store/payer_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -41,41 +42,44 @@ constexpr Text mismatchText{"Mismatched province and country", "La province n'ex
 
 // The captions of the form, as messages name its fields.
 struct FieldCaption {
-    std::string_view field;
+    records::FieldRef field;
     Text text;
 };
 constexpr FieldCaption captions[] = {
-    {"LANGUAGEISFRENCH", {"Correspondence in French?", "Correspondence en français?"}},
-    {"RCPTTYPE", {"Type", "Bénéficiaire"}},
-    {"USER_ID", {"Identifier", "Code de tri"}},
-    {"GIVEN_1", {"Given name & initial", "Prénom & initiale"}},
-    {"INITIAL_1", {"Given name & initial", "Prénom & initiale"}},
-    {"SURNAME_1", {"Surname", "Nom de famille"}},
-    {"GIVEN_2", {"Given name & initial", "Prénom & initiale"}},
-    {"INITIAL_2", {"Given name & initial", "Prénom & initiale"}},
-    {"SURNAME_2", {"Surname", "Nom de famille"}},
-    {"NAME_01", {"Name", "Nom"}},
-    {"NAME_02", {"Name", "Nom"}},
-    {"ADDR_01", {"Address", "Adresse"}},
-    {"ADDR_02", {"Address", "Adresse"}},
-    {"CITY", {"City", "Ville"}},
-    {"PROV", {"Province"}},
-    {"PCODE", {"Postal code", "Code postal"}},
-    {"COUNTRY_CODE", {"Country", "Pays"}},
-    {"TAXCOUNTRYCODE", shell::ourFrench("Tax country", "Pays de résidence")},
-    {"BOX16_GROSS", recipientBoxCaptions[0]},
-    {"BOX17_WITHHELD", recipientBoxCaptions[1]},
-    {"BOX18_EXEMPTCODE", recipientBoxCaptions[2]},
-    {"BOX26_GROSS", recipientBoxCaptions[3]},
-    {"BOX27_WITHHELD", recipientBoxCaptions[4]},
-    {"BOX28_EXEMPTCODE", recipientBoxCaptions[5]},
+    {store::emp("LANGUAGEISFRENCH"), {"Correspondence in French?", "Correspondence en français?"}},
+    {store::emp("RCPTTYPE"), {"Type", "Bénéficiaire"}},
+    {store::emp("USER_ID"), {"Identifier", "Code de tri"}},
+    {store::emp("GIVEN_1"), {"Given name & initial", "Prénom & initiale"}},
+    {store::emp("INITIAL_1"), {"Given name & initial", "Prénom & initiale"}},
+    {store::emp("SURNAME_1"), {"Surname", "Nom de famille"}},
+    {store::emp("GIVEN_2"), {"Given name & initial", "Prénom & initiale"}},
+    {store::emp("INITIAL_2"), {"Given name & initial", "Prénom & initiale"}},
+    {store::emp("SURNAME_2"), {"Surname", "Nom de famille"}},
+    {store::emp("NAME_01"), {"Name", "Nom"}},
+    {store::emp("NAME_02"), {"Name", "Nom"}},
+    {store::emp("ADDR_01"), {"Address", "Adresse"}},
+    {store::emp("ADDR_02"), {"Address", "Adresse"}},
+    {store::emp("CITY"), {"City", "Ville"}},
+    {store::emp("PROV"), {"Province"}},
+    {store::emp("PCODE"), {"Postal code", "Code postal"}},
+    {store::emp("COUNTRY_CODE"), {"Country", "Pays"}},
+    {store::emp("TAXCOUNTRYCODE"), shell::ourFrench("Tax country", "Pays de résidence")},
+    {store::emp("BOX16_GROSS"), recipientBoxCaptions[0]},
+    {store::emp("BOX17_WITHHELD"), recipientBoxCaptions[1]},
+    {store::emp("BOX18_EXEMPTCODE"), recipientBoxCaptions[2]},
+    {store::emp("BOX26_GROSS"), recipientBoxCaptions[3]},
+    {store::emp("BOX27_WITHHELD"), recipientBoxCaptions[4]},
+    {store::emp("BOX28_EXEMPTCODE"), recipientBoxCaptions[5]},
 };
 
-constexpr std::string_view amountFields[] = {"BOX16_GROSS", "BOX17_WITHHELD", "BOX26_GROSS", "BOX27_WITHHELD"};
-constexpr std::string_view line1Boxes[] = {"BOX16_GROSS", "BOX17_WITHHELD", "BOX18_EXEMPTCODE"};
-constexpr std::string_view line2Boxes[] = {"BOX26_GROSS", "BOX27_WITHHELD", "BOX28_EXEMPTCODE"};
-constexpr std::string_view person1[] = {"GIVEN_1", "INITIAL_1", "SURNAME_1"};
-constexpr std::string_view person2[] = {"GIVEN_2", "INITIAL_2", "SURNAME_2"};
+constexpr records::FieldRef amountFields[] = {store::emp("BOX16_GROSS"), store::emp("BOX17_WITHHELD"),
+                                              store::emp("BOX26_GROSS"), store::emp("BOX27_WITHHELD")};
+constexpr records::FieldRef line1Boxes[]
+    = {store::emp("BOX16_GROSS"), store::emp("BOX17_WITHHELD"), store::emp("BOX18_EXEMPTCODE")};
+constexpr records::FieldRef line2Boxes[]
+    = {store::emp("BOX26_GROSS"), store::emp("BOX27_WITHHELD"), store::emp("BOX28_EXEMPTCODE")};
+constexpr records::FieldRef person1[] = {store::emp("GIVEN_1"), store::emp("INITIAL_1"), store::emp("SURNAME_1")};
+constexpr records::FieldRef person2[] = {store::emp("GIVEN_2"), store::emp("INITIAL_2"), store::emp("SURNAME_2")};
 constexpr std::string_view noIncomeCode = "00";
 // A refusal of the form's own: an amount below zero.
 constexpr int negativeAmountRefusal = -1;
@@ -95,14 +99,14 @@ bool isAmount(const Record& r, int field)
 
 bool isExemption(const Record& r, int field)
 {
-    return field == r.field("BOX18_EXEMPTCODE") || field == r.field("BOX28_EXEMPTCODE");
+    return field == r.field(store::emp("BOX18_EXEMPTCODE")) || field == r.field(store::emp("BOX28_EXEMPTCODE"));
 }
 
 Result readById(RecordFile& file, std::int64_t id)
 {
     auto& r = file.record();
     r.clear();
-    if (id <= 0 || !r.setNumber("AUTOINC", id))
+    if (id <= 0 || !r.setNumber(store::emp("AUTOINC"), id))
         return Result::failure(Status::NotFound, 9,
                                {{"File", file.displayName()}, {"ErrorText", "record not found"}, {"ErrorCode", "35"}});
     return file.fetch("KeyAutoInc");
@@ -208,7 +212,7 @@ windows::FormSteps RecipientForm::steps()
     s.afterReload = [this] {
         auto& r = record();
         rebuildNameLines(r);
-        m_countryLocked = lookupOpen() && provinceImpliesCountry(lookup(), r.text("PROV")).has_value();
+        m_countryLocked = lookupOpen() && provinceImpliesCountry(lookup(), r.text(store::emp("PROV"))).has_value();
     };
     return s;
 }
@@ -235,25 +239,25 @@ bool RecipientForm::open(std::int64_t id)
         // Primes the new recipient; a failure has been shown.
         if (!m_session.open())
             return false;
-        r.setNumber("PAYERAUTOINC", m_payerId);
+        r.setNumber(store::emp("PAYERAUTOINC"), m_payerId);
         // The preferences' province and country; a value the field cannot hold
         // leaves the file's own default.
-        r.setText("PROV", m_globals.defaultProv);
-        r.setNumber("PDL_PROV", m_globals.defaultProvPDL);
-        r.setText("COUNTRY_CODE", m_globals.defaultCountry);
-        r.setNumber("PDL_COUNTRY", m_globals.defaultCountryPDL);
+        r.setText(store::emp("PROV"), m_globals.defaultProv);
+        r.setNumber(store::emp("PDL_PROV"), m_globals.defaultProvPDL);
+        r.setText(store::emp("COUNTRY_CODE"), m_globals.defaultCountry);
+        r.setNumber(store::emp("PDL_COUNTRY"), m_globals.defaultCountryPDL);
         impliedCountry();
-        r.setText("TAXCOUNTRYCODE", "USA");
-        r.setNumber("PDL_TAXCOUNTRY", store::lookupRow::countryUSA);
+        r.setText(store::emp("TAXCOUNTRYCODE"), "USA");
+        r.setNumber(store::emp("PDL_TAXCOUNTRY"), store::lookupRow::countryUSA);
     } else {
         if (Result read = readById(file(), id); !read) {
             services().show(read.failure());
             m_session.finish();
             return false;
         }
-        if (r.number("PAYERAUTOINC") > 0)
-            m_payerId = r.number("PAYERAUTOINC");
-        m_countryLocked = lookupOpen() && provinceImpliesCountry(lookup(), r.text("PROV")).has_value();
+        if (r.number(store::emp("PAYERAUTOINC")) > 0)
+            m_payerId = r.number(store::emp("PAYERAUTOINC"));
+        m_countryLocked = lookupOpen() && provinceImpliesCountry(lookup(), r.text(store::emp("PROV"))).has_value();
     }
     rebuildNameLines(r);
     readIncomeLines();
@@ -283,10 +287,10 @@ void RecipientForm::impliedCountry()
         m_countryLocked = false;
         return;
     }
-    m_countryLocked = provinceImpliesCountry(lookup(), r.text("PROV")).has_value();
-    if (const auto country = impliedCountryRow(lookup(), r.text("PROV"))) {
-        r.setText("COUNTRY_CODE", country->code);
-        r.setNumber("PDL_COUNTRY", country->id);
+    m_countryLocked = provinceImpliesCountry(lookup(), r.text(store::emp("PROV"))).has_value();
+    if (const auto country = impliedCountryRow(lookup(), r.text(store::emp("PROV")))) {
+        r.setText(store::emp("COUNTRY_CODE"), country->code);
+        r.setNumber(store::emp("PDL_COUNTRY"), country->id);
     }
 }
 
@@ -298,8 +302,8 @@ void RecipientForm::readIncomeLines()
     if (!readById(payers, m_payerId))
         return;
     const auto& p = payers.record();
-    const char* codes[] = {"INCCODE01", "INCCODE02"};
-    const char* currencies[] = {"CURRENCYCODE01", "CURRENCYCODE02"};
+    records::FieldRef codes[] = {store::pyr("INCCODE01"), store::pyr("INCCODE02")};
+    records::FieldRef currencies[] = {store::pyr("CURRENCYCODE01"), store::pyr("CURRENCYCODE02")};
     for (int i = 0; i < 2; ++i) {
         auto& line = m_lines[i];
         const auto code = clipped(p.text(codes[i]));
@@ -329,15 +333,15 @@ bool RecipientForm::personField(int field) const
 void RecipientForm::rebuildNameLines(Record& into) const
 {
     if (const auto lines = nameLinesFromPersons(into)) {
-        into.setText("NAME_01", lines->line1);
-        into.setText("NAME_02", lines->line2);
+        into.setText(store::emp("NAME_01"), lines->line1);
+        into.setText(store::emp("NAME_02"), lines->line2);
     }
 }
 
 void RecipientForm::setType(std::string_view type)
 {
     auto& r = record();
-    if (!r.setText("RCPTTYPE", type))
+    if (!r.setText(store::emp("RCPTTYPE"), type))
         return;
     rebuildNameLines(r);
 }
@@ -345,7 +349,7 @@ void RecipientForm::setType(std::string_view type)
 std::string RecipientForm::caption(int field) const
 {
     const auto& def = store::recipientDef();
-    if (field == def.fieldIndex("FOREIGNSIN"))
+    if (field == def.fieldIndex(store::emp("FOREIGNSIN")))
         return layout().sinPrompt;
     for (const auto& c : captions)
         if (def.fieldIndex(c.field) == field)
@@ -411,26 +415,26 @@ bool RecipientForm::accept(int field, std::string_view input)
 void RecipientForm::setProvince(std::int64_t rowId, std::string_view code)
 {
     auto& r = record();
-    if (!r.setText("PROV", code))
+    if (!r.setText(store::emp("PROV"), code))
         return;
-    r.setNumber("PDL_PROV", rowId);
+    r.setNumber(store::emp("PDL_PROV"), rowId);
     impliedCountry();
 }
 
 void RecipientForm::setCountry(std::int64_t rowId, std::string_view code)
 {
     auto& r = record();
-    if (!r.setText("COUNTRY_CODE", code))
+    if (!r.setText(store::emp("COUNTRY_CODE"), code))
         return;
-    r.setNumber("PDL_COUNTRY", rowId);
+    r.setNumber(store::emp("PDL_COUNTRY"), rowId);
 }
 
 void RecipientForm::setTaxCountry(std::int64_t rowId, std::string_view code)
 {
     auto& r = record();
-    if (!r.setText("TAXCOUNTRYCODE", code))
+    if (!r.setText(store::emp("TAXCOUNTRYCODE"), code))
         return;
-    r.setNumber("PDL_TAXCOUNTRY", rowId);
+    r.setNumber(store::emp("PDL_TAXCOUNTRY"), rowId);
 }
 
 bool RecipientForm::boxLocked(int field) const
@@ -462,7 +466,7 @@ int RecipientForm::reportCodeIndex() const { return reportCodeIndex(m_files.file
 
 int RecipientForm::reportCodeIndex(const Record& from) const
 {
-    const auto code = clipped(from.text("REPORTCODE"));
+    const auto code = clipped(from.text(store::emp("REPORTCODE")));
     // A blank code shows the first item, as a new recipient's list does.
     if (code.empty())
         return m_reportCodes.empty() ? -1 : 0;
@@ -479,9 +483,10 @@ void RecipientForm::codesFromRowIds(Record& r)
     if (!lookupOpen())
         return;  // a missing lookup file is no reason to replace codes
     const struct {
-        const char* id;
-        const char* code;
-    } pairs[] = {{"PDL_COUNTRY", "COUNTRY_CODE"}, {"PDL_TAXCOUNTRY", "TAXCOUNTRYCODE"}};
+        records::FieldRef id;
+        records::FieldRef code;
+    } pairs[] = {{store::emp("PDL_COUNTRY"), store::emp("COUNTRY_CODE")},
+                 {store::emp("PDL_TAXCOUNTRY"), store::emp("TAXCOUNTRYCODE")}};
     for (const auto& p : pairs) {
         if (const auto row = findById(lookup(), r.number(p.id))) {
             r.setText(p.code, row->code);
@@ -497,14 +502,14 @@ std::optional<windows::OkOutcome> RecipientForm::complete(Record& r)
     // The name lines of individuals and joint accounts follow their persons.
     rebuildNameLines(r);
 
-    const auto prov = clipped(r.text("PROV"));
-    const auto country = clipped(r.text("COUNTRY_CODE"));
+    const auto prov = clipped(r.text(store::emp("PROV")));
+    const auto country = clipped(r.text(store::emp("COUNTRY_CODE")));
     const bool mismatch = prov == outsideCode && (country == "CAN" || country == "USA");
     if (mismatch) {
         m_provinceFlagged = true;
         services().ui.show(mismatchedProvinceMessage(language()));
     } else {
-        const auto type = clipped(r.text("RCPTTYPE"));
+        const auto type = clipped(r.text(store::emp("RCPTTYPE")));
         if (type != "2")
             for (auto name : person2)
                 r.setText(name, "");
@@ -516,7 +521,7 @@ std::optional<windows::OkOutcome> RecipientForm::complete(Record& r)
     codesFromRowIds(r);
     if (mismatch) {
         m_mismatchRefused = true;
-        return windows::OkOutcome{false, r.field("PROV")};
+        return windows::OkOutcome{false, r.field(store::emp("PROV"))};
     }
     return std::nullopt;
 }

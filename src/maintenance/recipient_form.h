@@ -6,6 +6,7 @@
 #include "platform/records/result.h"
 #include "platform/ui/message.h"
 #include "shell/globals.h"
+#include "store/recipient_file.h"
 
 #include <cstdint>
 #include <optional>
@@ -91,7 +92,7 @@ public:
     // after a save refused because another station saved first, the user's own.
     const records::Record& before() const { return m_session.before(); }
 
-    RecipientLayout layout() const { return recipientLayout(record().text("RCPTTYPE"), language()); }
+    RecipientLayout layout() const { return recipientLayout(record().text(store::emp("RCPTTYPE")), language()); }
     // The type option changed: the name lines are rebuilt for the new type.
     void setType(std::string_view type);
 

@@ -7,6 +7,7 @@
 #include "platform/text/windows1252.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/recipient_file.h"
 
 namespace nr4::maintenance {
 namespace {
@@ -28,15 +29,17 @@ AddressBlock recipientAddressBlock(const Record& r)
 {
     AddressBlock lines;
     std::size_t n = 0;
-    for (const char* name : {"NAME_01", "NAME_02", "ADDR_01", "ADDR_02"}) {
+    for (const records::FieldRef name :
+         {store::emp("NAME_01"), store::emp("NAME_02"), store::emp("ADDR_01"), store::emp("ADDR_02")}) {
         if (!blank(r.text(name)))
             lines[n++] = std::string(r.text(name));
     }
     // Four lines at most above: the city line always has a place.
-    if (!blank(r.text("CITY")))
-        lines[n] = std::string(r.text("CITY"));
-    if (clipped(r.text("PROV")) != outsideCode)
-        lines[n] = clipped(lines[n]) + "  " + std::string(r.text("PROV")) + "  " + std::string(r.text("PCODE"));
+    if (!blank(r.text(store::emp("CITY"))))
+        lines[n] = std::string(r.text(store::emp("CITY")));
+    if (clipped(r.text(store::emp("PROV"))) != outsideCode)
+        lines[n] = clipped(lines[n]) + "  " + std::string(r.text(store::emp("PROV"))) + "  "
+            + std::string(r.text(store::emp("PCODE")));
     for (auto& line : lines)
         line = clipped(std::string(text::firstCharacters(line, blockWidth)));
     return lines;
@@ -49,8 +52,9 @@ RecipientFacts recipientFacts(const Record* r, Language language)
         return facts;
     facts.address = recipientAddressBlock(*r);
     const bool french = language == Language::French;
-    const char* fields[]
-        = {"BOX16_GROSS", "BOX17_WITHHELD", "BOX18_EXEMPTCODE", "BOX26_GROSS", "BOX27_WITHHELD", "BOX28_EXEMPTCODE"};
+    records::FieldRef fields[]
+        = {store::emp("BOX16_GROSS"), store::emp("BOX17_WITHHELD"), store::emp("BOX18_EXEMPTCODE"),
+           store::emp("BOX26_GROSS"), store::emp("BOX27_WITHHELD"), store::emp("BOX28_EXEMPTCODE")};
     for (std::size_t i = 0; i < facts.boxes.size(); ++i) {
         const int field = r->field(fields[i]);
         facts.boxes[i] = r->def().field(field).type == records::FieldType::Decimal

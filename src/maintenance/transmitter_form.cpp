@@ -1,6 +1,7 @@
 #include "maintenance/transmitter_form.h"
 
 #include "platform/text/windows1252.h"
+#include "store/transmitter_file.h"
 
 #include <array>
 #include <string_view>
@@ -9,7 +10,7 @@ namespace nr4::maintenance {
 namespace {
 
 struct ListSource {
-    std::string_view field;
+    records::FieldRef field;
     std::int64_t topic;
     std::string_view builtIn;
     int firstCode;
@@ -17,12 +18,12 @@ struct ListSource {
 
 // In the order of TransmitterList.
 constexpr std::array<ListSource, 6> listSources{{
-    {"LANGUAGEISFRENCH", topic::language, "English|French", 0},
-    {"FEDDATATYPE", topic::dataType, "Original|Amended|Cancelled", 1},
-    {"FEDTRANSMITTERTYPE", topic::fedTransmitterType, "Self|Others|Software|Vendor", 1},
-    {"QUEDATATYPE", topic::dataType, "Original|Replacement|Test", 1},
-    {"QUETRANSMITTERTYPE", topic::queTransmitterType, "You|Others|Both", 1},
-    {"QUERELEVESOURCE", topic::queSlipSource, "RevQue|Third party|Kestrin|Combo", 1},
+    {store::tra("LANGUAGEISFRENCH"), topic::language, "English|French", 0},
+    {store::tra("FEDDATATYPE"), topic::dataType, "Original|Amended|Cancelled", 1},
+    {store::tra("FEDTRANSMITTERTYPE"), topic::fedTransmitterType, "Self|Others|Software|Vendor", 1},
+    {store::tra("QUEDATATYPE"), topic::dataType, "Original|Replacement|Test", 1},
+    {store::tra("QUETRANSMITTERTYPE"), topic::queTransmitterType, "You|Others|Both", 1},
+    {store::tra("QUERELEVESOURCE"), topic::queSlipSource, "RevQue|Third party|Kestrin|Combo", 1},
 }};
 
 std::vector<std::string> split(std::string_view list)
@@ -55,7 +56,7 @@ TransmitterToOpen transmitterToOpen(records::RecordFile& transmitter)
     if (out.result) {
         const auto read = transmitter.next();
         if (read)
-            out.id = transmitter.record().number("AUTOINC");
+            out.id = transmitter.record().number(store::tra("AUTOINC"));
         else if (read.status() != records::Status::EndOfFile)
             out.result = read;
     }
@@ -67,7 +68,7 @@ ChoiceList transmitterList(TransmitterList list, records::RecordFile& lookup)
 {
     const auto& source = listSources[static_cast<std::size_t>(list)];
     ChoiceList out;
-    out.field = std::string(source.field);
+    out.field = source.field;
     if (lookup.isOpen())
         out.items = split(loadTopicList(lookup, source.topic));
     if (out.items.empty())
@@ -86,8 +87,8 @@ TransmitterForm::TransmitterForm(records::RecordFile& transmitter, records::Reco
 CountryState TransmitterForm::setNewRecordDefaults(const shell::GlobalValues& globals)
 {
     auto& rec = record();
-    rec.setText("PROV", globals.defaultProv);
-    rec.setNumber("PDL_PROV", globals.defaultProvPDL);
+    rec.setText(store::tra("PROV"), globals.defaultProv);
+    rec.setNumber(store::tra("PDL_PROV"), globals.defaultProvPDL);
     // Without the lookup file the preferences' country, derived from the same
     // province, is the best guess.
     return applyProvinceRule(globals.defaultCountryPDL);
@@ -96,30 +97,30 @@ CountryState TransmitterForm::setNewRecordDefaults(const shell::GlobalValues& gl
 CountryState TransmitterForm::setProvince(const std::string& code, std::int64_t rowId)
 {
     auto& rec = record();
-    rec.setText("PROV", code);
-    rec.setNumber("PDL_PROV", rowId);
+    rec.setText(store::tra("PROV"), code);
+    rec.setNumber(store::tra("PDL_PROV"), rowId);
     return applyProvinceRule(0);
 }
 
-void TransmitterForm::setCountry(std::int64_t rowId) { record().setNumber("PDL_COUNTRY", rowId); }
+void TransmitterForm::setCountry(std::int64_t rowId) { record().setNumber(store::tra("PDL_COUNTRY"), rowId); }
 
-bool TransmitterForm::countryLocked() { return !leavesCountryToUser(record().text("PROV")); }
+bool TransmitterForm::countryLocked() { return !leavesCountryToUser(record().text(store::tra("PROV"))); }
 
 CountryState TransmitterForm::applyProvinceRule(std::int64_t fallbackCountry)
 {
     auto& rec = record();
-    const std::string province(rec.text("PROV"));
+    const std::string province(rec.text(store::tra("PROV")));
     CountryState state;
     state.locked = !leavesCountryToUser(province);
     if (state.locked) {
         if (m_lookup.isOpen()) {
             if (const auto country = impliedCountryRow(m_lookup, province))
-                rec.setNumber("PDL_COUNTRY", country->id);
+                rec.setNumber(store::tra("PDL_COUNTRY"), country->id);
         } else if (fallbackCountry > 0) {
-            rec.setNumber("PDL_COUNTRY", fallbackCountry);
+            rec.setNumber(store::tra("PDL_COUNTRY"), fallbackCountry);
         }
     }
-    state.rowId = rec.number("PDL_COUNTRY");
+    state.rowId = rec.number(store::tra("PDL_COUNTRY"));
     return state;
 }
 

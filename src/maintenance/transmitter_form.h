@@ -33,7 +33,7 @@ enum class TransmitterList {
 };
 
 struct ChoiceList {
-    std::string field;  // "LANGUAGEISFRENCH"
+    records::FieldRef field;  // "LANGUAGEISFRENCH"
     std::vector<std::string> items;  // as shown
     std::vector<std::string> codes;  // item i stores codes[i]
 };

@@ -4,6 +4,7 @@
 #include "shell/qt_controls.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/users_file.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -96,11 +97,11 @@ UpdateOperatorWindow::UpdateOperatorWindow(shell::DesktopContext& ctx, Language 
     layout->addWidget(group);
     layout->addStretch(1);
 
-    bindLine(def.fieldIndex("USERNAME"), name, operatorNameEntry);
-    bindLine(def.fieldIndex("CERTIFYTITLE"), title);
-    bindLine(def.fieldIndex("CONTACTGIVENNAME"), given);
-    bindLine(def.fieldIndex("CONTACTSURNAME"), surname);
-    bindTelephone(def.fieldIndex("CONTACTPHONE"), phone);
+    bindLine(def.fieldIndex(store::usr("USERNAME")), name, operatorNameEntry);
+    bindLine(def.fieldIndex(store::usr("CERTIFYTITLE")), title);
+    bindLine(def.fieldIndex(store::usr("CONTACTGIVENNAME")), given);
+    bindLine(def.fieldIndex(store::usr("CONTACTSURNAME")), surname);
+    bindTelephone(def.fieldIndex(store::usr("CONTACTPHONE")), phone);
 }
 
 void UpdateOperatorWindow::help()

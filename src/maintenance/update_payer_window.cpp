@@ -8,6 +8,7 @@
 #include "shell/qt_controls.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/payer_file.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -166,7 +167,7 @@ bool UpdatePayerWindow::start(std::int64_t id) { return m_form.open(id); }
 
 void UpdatePayerWindow::started()
 {
-    m_id = m_form.record().number("AUTOINC");
+    m_id = m_form.record().number(store::pyr("AUTOINC"));
     build();
 }
 
@@ -176,7 +177,7 @@ void UpdatePayerWindow::focusFirst()
         first->setFocus();
 }
 
-QLineEdit* UpdatePayerWindow::line(const char* field, const char* name, int chars, QWidget* parent)
+QLineEdit* UpdatePayerWindow::line(records::FieldRef field, const char* name, int chars, QWidget* parent)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
@@ -230,8 +231,9 @@ qt::LookupEntryWidget* UpdatePayerWindow::lookupEntry(std::int64_t topicNumber, 
     return widget;
 }
 
-void UpdatePayerWindow::bindLookup(qt::LookupEntryWidget* widget, bool byCode, const char* idField,
-                                   const char* codeField, std::function<void(const std::string&, std::int64_t)> changed)
+void UpdatePayerWindow::bindLookup(qt::LookupEntryWidget* widget, bool byCode, records::FieldRef idField,
+                                   records::FieldRef codeField,
+                                   std::function<void(const std::string&, std::int64_t)> changed)
 {
     const auto& r = m_form.record();
     m_lookups.push_back({widget, byCode, r.field(idField), r.field(codeField), changed});
@@ -289,7 +291,7 @@ QWidget* UpdatePayerWindow::buildNameTab()
     typeRow->addStretch(1);
     layout->addLayout(typeRow);
     // Option i stores "1" + i; none chosen leaves the stored value.
-    const int dataType = m_form.record().field("DATAORGAMCXL");
+    const int dataType = m_form.record().field(store::pyr("DATAORGAMCXL"));
     bindCustom(dataType,
                {{options.begin(), options.end()},
                 [options, dataType](const records::Record& from) {
@@ -307,16 +309,16 @@ QWidget* UpdatePayerWindow::buildNameTab()
     auto* identification = new QGroupBox(q(identificationGroup.in(l)), page);
     identification->setObjectName("identificationGroup");
     auto* grid = new QGridLayout(identification);
-    auto* identifier = line("USER_ID", "identifier", 8, identification);
+    auto* identifier = line(store::pyr("USER_ID"), "identifier", 8, identification);
     identifier->setToolTip(q(identifierTip.in(l)));
-    auto* name1 = line("SLIPNAME_01", "name1", 30, identification);
-    auto* name2 = line("SLIPNAME_02", "name2", 30, identification);
-    auto* address1 = line("SLIPADDR_01", "address1", 30, identification);
-    auto* address2 = line("SLIPADDR_02", "address2", 30, identification);
-    auto* city = line("SLIPCITY", "city", 26, identification);
+    auto* name1 = line(store::pyr("SLIPNAME_01"), "name1", 30, identification);
+    auto* name2 = line(store::pyr("SLIPNAME_02"), "name2", 30, identification);
+    auto* address1 = line(store::pyr("SLIPADDR_01"), "address1", 30, identification);
+    auto* address2 = line(store::pyr("SLIPADDR_02"), "address2", 30, identification);
+    auto* city = line(store::pyr("SLIPCITY"), "city", 26, identification);
     // Binding order of the lookup fields: province, currency 1, country, income 1, income 2, currency 2.
     m_province = lookupEntry(topic::provState, true, "province", 2, identification);
-    auto* postalCode = line("SLIPPCODE", "postalCode", 10, identification);
+    auto* postalCode = line(store::pyr("SLIPPCODE"), "postalCode", 10, identification);
     int row = 0;
     grid->addWidget(prompt(identifierPrompt, l, identifier, identification), row, 0);
     identifier->setMaximumWidth(charsWide(identifier, 10));
@@ -386,17 +388,17 @@ QWidget* UpdatePayerWindow::buildNameTab()
     layout->addLayout(counts);
     layout->addStretch(1);
 
-    bindLookup(m_province, true, "PDL_SLIPPROV", "SLIPPROV",
+    bindLookup(m_province, true, store::pyr("PDL_SLIPPROV"), store::pyr("SLIPPROV"),
                [this](const std::string& c, std::int64_t id) { m_form.provinceChanged(c, id); });
-    bindLookup(m_currency[0], false, "PDL_CURRENCY01", "CURRENCYCODE01",
+    bindLookup(m_currency[0], false, store::pyr("PDL_CURRENCY01"), store::pyr("CURRENCYCODE01"),
                [this](const std::string& c, std::int64_t id) { m_form.currencyChanged(1, c, id); });
-    bindLookup(m_country, false, "PDL_SLIPCOUNTRY", "SLIPCOUNTRY_CODE",
+    bindLookup(m_country, false, store::pyr("PDL_SLIPCOUNTRY"), store::pyr("SLIPCOUNTRY_CODE"),
                [this](const std::string& c, std::int64_t id) { m_form.countryChanged(c, id); });
-    bindLookup(m_income[0], true, "PDL_INCCODE01", "INCCODE01",
+    bindLookup(m_income[0], true, store::pyr("PDL_INCCODE01"), store::pyr("INCCODE01"),
                [this](const std::string& c, std::int64_t id) { m_form.incomeCodeChanged(1, c, id); });
-    bindLookup(m_income[1], true, "PDL_INCCODE02", "INCCODE02",
+    bindLookup(m_income[1], true, store::pyr("PDL_INCCODE02"), store::pyr("INCCODE02"),
                [this](const std::string& c, std::int64_t id) { m_form.incomeCodeChanged(2, c, id); });
-    bindLookup(m_currency[1], false, "PDL_CURRENCY02", "CURRENCYCODE02",
+    bindLookup(m_currency[1], false, store::pyr("PDL_CURRENCY02"), store::pyr("CURRENCYCODE02"),
                [this](const std::string& c, std::int64_t id) { m_form.currencyChanged(2, c, id); });
     return page;
 }
@@ -414,12 +416,12 @@ QWidget* UpdatePayerWindow::buildSummaryTab()
     auto* g = new QGridLayout(general);
     auto* estate = new QCheckBox(q(estatePrompt.in(l)), general);
     estate->setObjectName("estateOrTrust");
-    bindCheck(r.field("ISESTATEORTRUST"), estate);
-    auto* periodEnd = line("PERIODENDDATE", "periodEnd", 8, general);
-    auto* account = line("NR_ACCTNUMBER", "accountNumber", 9, general);
+    bindCheck(r.field(store::pyr("ISESTATEORTRUST")), estate);
+    auto* periodEnd = line(store::pyr("PERIODENDDATE"), "periodEnd", 8, general);
+    auto* account = line(store::pyr("NR_ACCTNUMBER"), "accountNumber", 9, general);
     account->setToolTip(q(accountTip.in(l)));
     account->setValidator(new AccountNumberValidator(account));
-    auto combo = [&](const char* field, const char* name, const PayerChoices& choices) {
+    auto combo = [&](records::FieldRef field, const char* name, const PayerChoices& choices) {
         auto* box = new QComboBox(general);
         box->setObjectName(name);
         for (const auto& item : choices.items)
@@ -442,10 +444,10 @@ QWidget* UpdatePayerWindow::buildSummaryTab()
                     }});
         return box;
     };
-    auto* languageBox = combo("LANGUAGEISFRENCH", "language", m_form.languages());
-    auto* remitter = combo("REMITTERTYPE", "remitterType", m_form.remitterTypes());
-    auto* filing = combo("FILINGMETHOD", "filingMethod", m_form.filingMethods());
-    auto* summaryType = combo("SUMMARYTYPE", "summaryType", m_form.summaryTypes());
+    auto* languageBox = combo(store::pyr("LANGUAGEISFRENCH"), "language", m_form.languages());
+    auto* remitter = combo(store::pyr("REMITTERTYPE"), "remitterType", m_form.remitterTypes());
+    auto* filing = combo(store::pyr("FILINGMETHOD"), "filingMethod", m_form.filingMethods());
+    auto* summaryType = combo(store::pyr("SUMMARYTYPE"), "summaryType", m_form.summaryTypes());
     int row = 0;
     g->addWidget(estate, row++, 0, 1, 2);
     g->addWidget(prompt(periodEndPrompt, l, periodEnd, general), row, 0);
@@ -466,9 +468,10 @@ QWidget* UpdatePayerWindow::buildSummaryTab()
     financial->setObjectName("financialGroup");
     auto* f = new QGridLayout(financial);
     row = 0;
-    for (const auto& [field, name, text] : {std::tuple{"TAXREMITTANCES", "taxRemittances", &remittancesPrompt},
-                                            std::tuple{"GROSSNR601_602", "grossNR601", &grossPrompt},
-                                            std::tuple{"TAXNR601_602", "taxNR601", &taxPrompt}}) {
+    for (const auto& [field, name, text] :
+         {std::tuple{store::pyr("TAXREMITTANCES"), "taxRemittances", &remittancesPrompt},
+          std::tuple{store::pyr("GROSSNR601_602"), "grossNR601", &grossPrompt},
+          std::tuple{store::pyr("TAXNR601_602"), "taxNR601", &taxPrompt}}) {
         auto* amount = line(field, name, amountChars, financial);
         amount->setMaximumWidth(charsWide(amount, amountChars));
         f->addWidget(prompt(*text, l, amount, financial), row, 0);
@@ -483,7 +486,7 @@ QWidget* UpdatePayerWindow::buildSummaryTab()
     layout->addLayout(top);
 
     auto* memoRow = new QHBoxLayout;
-    auto* memo = line("MEMO", "memo", 255, page);
+    auto* memo = line(store::pyr("MEMO"), "memo", 255, page);
     memo->setToolTip(q(memoTip.in(l)));
     memoRow->addWidget(prompt(memoPrompt, l, memo, page));
     memoRow->addWidget(memo, 1);
@@ -497,9 +500,9 @@ QWidget* UpdatePayerWindow::buildSummaryTab()
     printDate->setObjectName("printDate");
     auto* defaultTitle = new QCheckBox(q(defaultTitlePrompt.in(l)), certification);
     defaultTitle->setObjectName("defaultTitle");
-    bindCheck(r.field("CERTIFYDATE"), printDate);
-    bindCheck(r.field("CERTIFYDEFAULT"), defaultTitle);
-    auto* title = line("CERTIFYTITLE", "certifyTitle", 22, certification);
+    bindCheck(r.field(store::pyr("CERTIFYDATE")), printDate);
+    bindCheck(r.field(store::pyr("CERTIFYDEFAULT")), defaultTitle);
+    auto* title = line(store::pyr("CERTIFYTITLE"), "certifyTitle", 22, certification);
     c->addWidget(printDate, 0, 0, 1, 2);
     c->addWidget(defaultTitle, 1, 0, 1, 2);
     c->addWidget(prompt(titlePrompt, l, title, certification), 2, 0);
@@ -511,12 +514,12 @@ QWidget* UpdatePayerWindow::buildSummaryTab()
     auto* k = new QGridLayout(contact);
     auto* defaultName = new QCheckBox(q(defaultNamePrompt.in(l)), contact);
     defaultName->setObjectName("defaultName");
-    bindCheck(r.field("CONTACTDEFAULT"), defaultName);
-    auto* name = line("CONTACTNAME", "contactName", 22, contact);
+    bindCheck(r.field(store::pyr("CONTACTDEFAULT")), defaultName);
+    auto* name = line(store::pyr("CONTACTNAME"), "contactName", 22, contact);
     auto* phone = new QLineEdit(contact);
     phone->setObjectName("contactPhone");
     phone->setMinimumWidth(charsWide(phone, 14));
-    bindTelephone(r.field("CONTACTPHONE"), phone);
+    bindTelephone(r.field(store::pyr("CONTACTPHONE")), phone);
     k->addWidget(defaultName, 0, 0, 1, 2);
     k->addWidget(prompt(namePrompt, l, name, contact), 1, 0);
     k->addWidget(name, 1, 1);
@@ -543,15 +546,15 @@ void UpdatePayerWindow::showDerived()
 {
     const auto& r = m_form.record();
     // The province may have decided the country.
-    if (m_form.lookupOpen() && m_country->rowId() != r.number("PDL_SLIPCOUNTRY"))
-        m_country->setRowId(r.number("PDL_SLIPCOUNTRY"));
+    if (m_form.lookupOpen() && m_country->rowId() != r.number(store::pyr("PDL_SLIPCOUNTRY")))
+        m_country->setRowId(r.number(store::pyr("PDL_SLIPCOUNTRY")));
     m_country->setEnabled(m_form.editable() && !m_form.countryLocked());
     m_province->setFlagged(m_form.mismatchFlagged());
     m_country->setFlagged(m_form.mismatchFlagged());
     for (int n = 0; n < 2; ++n)
         m_incomeDescription[n]->setText(q(m_income[n]->description()));
-    m_onFile->setText(QString::number(r.number("NUMBERONFILE")));
-    m_slips->setText(QString::number(r.number("NUMBERSLIPSNR")));
+    m_onFile->setText(QString::number(r.number(store::pyr("NUMBERONFILE"))));
+    m_slips->setText(QString::number(r.number(store::pyr("NUMBERSLIPSNR"))));
 }
 
 bool UpdatePayerWindow::commitPending()

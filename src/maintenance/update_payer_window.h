@@ -64,10 +64,10 @@ private:
     void build();
     QWidget* buildNameTab();
     QWidget* buildSummaryTab();
-    QLineEdit* line(const char* field, const char* name, int chars, QWidget* parent);
+    QLineEdit* line(records::FieldRef field, const char* name, int chars, QWidget* parent);
     QLineEdit* display(const char* name, int chars, QWidget* parent);
     qt::LookupEntryWidget* lookupEntry(std::int64_t topic, bool byCode, const char* name, int chars, QWidget* parent);
-    void bindLookup(qt::LookupEntryWidget* widget, bool byCode, const char* idField, const char* codeField,
+    void bindLookup(qt::LookupEntryWidget* widget, bool byCode, records::FieldRef idField, records::FieldRef codeField,
                     std::function<void(const std::string&, std::int64_t)> changed);
     void showLookup(const LookupBinding& binding, const records::Record& from);
     void showDerived();

@@ -130,7 +130,7 @@ UpdateRecipientWindow::~UpdateRecipientWindow()
     releaseControls();
 }
 
-QLineEdit* UpdateRecipientWindow::line(const char* field, const char* name, int chars)
+QLineEdit* UpdateRecipientWindow::line(records::FieldRef field, const char* name, int chars)
 {
     const auto& def = store::recipientDef();
     const int index = def.fieldIndex(field);
@@ -147,7 +147,8 @@ QLineEdit* UpdateRecipientWindow::line(const char* field, const char* name, int 
     return edit;
 }
 
-void UpdateRecipientWindow::bindLookup(qt::LookupEntryWidget* lookup, const char* idField, const char* codeField)
+void UpdateRecipientWindow::bindLookup(qt::LookupEntryWidget* lookup, records::FieldRef idField,
+                                       records::FieldRef codeField)
 {
     const auto& def = store::recipientDef();
     // The entry commits into the record itself: OK takes no input from it.
@@ -170,7 +171,7 @@ void UpdateRecipientWindow::lookupRecalled(qt::LookupEntryWidget* lookup)
 {
     if (lookup == m_province) {
         m_form.setProvince(lookup->rowId(), lookup->code());
-        m_country->setRowId(m_form.record().number("PDL_COUNTRY"));
+        m_country->setRowId(m_form.record().number(store::emp("PDL_COUNTRY")));
         showCountryLock();
     } else if (lookup == m_country) {
         m_form.setCountry(lookup->rowId(), lookup->code());
@@ -185,9 +186,12 @@ void UpdateRecipientWindow::build()
     auto services = shell::windowServices(m_ctx, l);
     std::shared_ptr<records::RecordFile> lookupFile(m_files, &m_files->file(FileId::Lookup));
     const auto& ldef = store::lookupDef();
-    const qt::LookupLayout lookupLayout{ldef.fieldIndex("AUTOINC"),      ldef.fieldIndex("TOPIC"),
-                                        ldef.fieldIndex("ABBREVIATION"), ldef.fieldIndex("DESC"),
-                                        ldef.keyIndex("KeyAutoInc"),     ldef.keyIndex("Key_Code"),
+    const qt::LookupLayout lookupLayout{ldef.fieldIndex(store::emp("AUTOINC")),
+                                        ldef.fieldIndex(store::loo("TOPIC")),
+                                        ldef.fieldIndex(store::loo("ABBREVIATION")),
+                                        ldef.fieldIndex(store::loo("DESC")),
+                                        ldef.keyIndex("KeyAutoInc"),
+                                        ldef.keyIndex("Key_Code"),
                                         ldef.keyIndex("Key_Desc")};
 
     // Recipient: language, type, report code, identifier, number, persons.
@@ -198,7 +202,7 @@ void UpdateRecipientWindow::build()
     m_french->setObjectName("languageIsFrench");
     rgrid->addWidget(m_french, 0, 0, 1, 4);
     const auto& def = store::recipientDef();
-    bindCheck(def.fieldIndex("LANGUAGEISFRENCH"), m_french);
+    bindCheck(def.fieldIndex(store::emp("LANGUAGEISFRENCH")), m_french);
 
     m_typeGroup = new QGroupBox(QString::fromStdString(typeGroup.in(l)), recipient);
     m_typeGroup->setObjectName("recipientType");
@@ -214,7 +218,7 @@ void UpdateRecipientWindow::build()
         m_types.push_back(b);
     }
     connect(typeButtons, &QButtonGroup::idClicked, this, &UpdateRecipientWindow::typeChosen);
-    bindCustom(def.fieldIndex("RCPTTYPE"),
+    bindCustom(def.fieldIndex(store::emp("RCPTTYPE")),
                {{m_typeGroup},
                 [this](const records::Record& from) { loadType(from); },
                 [this]() -> std::optional<std::string> {
@@ -225,7 +229,7 @@ void UpdateRecipientWindow::build()
                 },
                 [this](const records::Record& before) {
                     loadType(before);
-                    m_form.setType(before.text("RCPTTYPE"));
+                    m_form.setType(before.text(store::emp("RCPTTYPE")));
                     showDerived();
                 }});
     rgrid->addWidget(m_typeGroup, 1, 0, 5, 2);
@@ -233,7 +237,7 @@ void UpdateRecipientWindow::build()
     m_reportCode = new QComboBox(recipient);
     m_reportCode->setObjectName("reportCode");
     // Item i stores the code "i".
-    bindCustom(def.fieldIndex("REPORTCODE"),
+    bindCustom(def.fieldIndex(store::emp("REPORTCODE")),
                {{m_reportCode},
                 [this](const records::Record& from) { m_reportCode->setCurrentIndex(m_form.reportCodeIndex(from)); },
                 [this]() -> std::optional<std::string> {
@@ -243,11 +247,11 @@ void UpdateRecipientWindow::build()
                 }});
     rgrid->addWidget(m_reportCode, 1, 2, 1, 2);
 
-    auto* identifier = line("USER_ID", "identifier", 6);
+    auto* identifier = line(store::emp("USER_ID"), "identifier", 6);
     rgrid->addWidget(prompt(identifierPrompt, l, identifier, recipient), 2, 2);
     rgrid->addWidget(identifier, 2, 3);
 
-    auto* sin = line("FOREIGNSIN", "foreignSin", 20);
+    auto* sin = line(store::emp("FOREIGNSIN"), "foreignSin", 20);
     sin->setToolTip(QString::fromStdString(sinTip.in(l)));
     m_sinPrompt = new QLabel(recipient);
     m_sinPrompt->setObjectName("sinPrompt");
@@ -257,7 +261,7 @@ void UpdateRecipientWindow::build()
     rgrid->addWidget(sin, 3, 3);
 
     int row = 6;
-    auto person = [&](const char* given, const char* initial, const char* surname, const char* suffix,
+    auto person = [&](records::FieldRef given, records::FieldRef initial, records::FieldRef surname, const char* suffix,
                       std::vector<QWidget*>& widgets) {
         auto* g = line(given, (std::string("given") + suffix).c_str(), 12);
         auto* i = line(initial, (std::string("initial") + suffix).c_str(), 1);
@@ -276,8 +280,8 @@ void UpdateRecipientWindow::build()
         row += 2;
         widgets = {gp, g, i, sp, s};
     };
-    person("GIVEN_1", "INITIAL_1", "SURNAME_1", "1", m_person1);
-    person("GIVEN_2", "INITIAL_2", "SURNAME_2", "2", m_person2);
+    person(store::emp("GIVEN_1"), store::emp("INITIAL_1"), store::emp("SURNAME_1"), "1", m_person1);
+    person(store::emp("GIVEN_2"), store::emp("INITIAL_2"), store::emp("SURNAME_2"), "2", m_person2);
     rgrid->setRowStretch(row, 1);
     rgrid->setColumnStretch(3, 1);
 
@@ -285,12 +289,12 @@ void UpdateRecipientWindow::build()
     auto* address = new QGroupBox(QString::fromStdString(addressGroup.in(l)), body());
     address->setObjectName("addressGroup");
     auto* agrid = new QGridLayout(address);
-    auto* name1 = line("NAME_01", "name1", 30);
-    auto* name2 = line("NAME_02", "name2", 30);
-    auto* addr1 = line("ADDR_01", "address1", 30);
-    auto* addr2 = line("ADDR_02", "address2", 30);
-    auto* city = line("CITY", "city", 26);
-    auto* pcode = line("PCODE", "postalCode", 10);
+    auto* name1 = line(store::emp("NAME_01"), "name1", 30);
+    auto* name2 = line(store::emp("NAME_02"), "name2", 30);
+    auto* addr1 = line(store::emp("ADDR_01"), "address1", 30);
+    auto* addr2 = line(store::emp("ADDR_02"), "address2", 30);
+    auto* city = line(store::emp("CITY"), "city", 26);
+    auto* pcode = line(store::emp("PCODE"), "postalCode", 10);
     m_province = new qt::LookupEntryWidget(lookupFile, lookupLayout, topic::provState, qt::LookupMode::Code, services,
                                            address);
     m_province->setObjectName("province");
@@ -322,14 +326,14 @@ void UpdateRecipientWindow::build()
                                              services, tax);
     m_taxCountry->setObjectName("taxCountry");
     taxLayout->addWidget(m_taxCountry);
-    bindLookup(m_province, "PDL_PROV", "PROV");
-    bindLookup(m_country, "PDL_COUNTRY", "COUNTRY_CODE");
-    bindLookup(m_taxCountry, "PDL_TAXCOUNTRY", "TAXCOUNTRYCODE");
+    bindLookup(m_province, store::emp("PDL_PROV"), store::emp("PROV"));
+    bindLookup(m_country, store::emp("PDL_COUNTRY"), store::emp("COUNTRY_CODE"));
+    bindLookup(m_taxCountry, store::emp("PDL_TAXCOUNTRY"), store::emp("TAXCOUNTRYCODE"));
 
     // The slip's two income lines.
-    auto incomeLine = [&](const char* groupName, const char* gross, const char* withheld, const char* exempt,
-                          const Text& grossPrompt, const Text& withheldPrompt, const Text& exemptPrompt,
-                          const char* suffix, QLabel*& currency, QLabel*& description) {
+    auto incomeLine = [&](const char* groupName, records::FieldRef gross, records::FieldRef withheld,
+                          records::FieldRef exempt, const Text& grossPrompt, const Text& withheldPrompt,
+                          const Text& exemptPrompt, const char* suffix, QLabel*& currency, QLabel*& description) {
         auto* group = new QGroupBox(body());
         group->setObjectName(groupName);
         auto* grid = new QGridLayout(group);
@@ -355,10 +359,12 @@ void UpdateRecipientWindow::build()
         grid->setColumnStretch(1, 1);
         return group;
     };
-    m_line1 = incomeLine("incomeLine1", "BOX16_GROSS", "BOX17_WITHHELD", "BOX18_EXEMPTCODE", box16Prompt, box17Prompt,
-                         box18Prompt, "16", m_currency1, m_exempt18);
-    m_line2 = incomeLine("incomeLine2", "BOX26_GROSS", "BOX27_WITHHELD", "BOX28_EXEMPTCODE", box26Prompt, box27Prompt,
-                         box28Prompt, "26", m_currency2, m_exempt28);
+    m_line1 = incomeLine("incomeLine1", store::emp("BOX16_GROSS"), store::emp("BOX17_WITHHELD"),
+                         store::emp("BOX18_EXEMPTCODE"), box16Prompt, box17Prompt, box18Prompt, "16", m_currency1,
+                         m_exempt18);
+    m_line2 = incomeLine("incomeLine2", store::emp("BOX26_GROSS"), store::emp("BOX27_WITHHELD"),
+                         store::emp("BOX28_EXEMPTCODE"), box26Prompt, box27Prompt, box28Prompt, "26", m_currency2,
+                         m_exempt28);
 
     auto* columns = new QHBoxLayout;
     columns->addWidget(recipient, 1);
@@ -398,7 +404,7 @@ void UpdateRecipientWindow::build()
 
     connect(m_province, &qt::LookupEntryWidget::committed, this, [this](std::int64_t id) {
         m_form.setProvince(id, m_province->code());
-        m_country->setRowId(m_form.record().number("PDL_COUNTRY"));
+        m_country->setRowId(m_form.record().number(store::emp("PDL_COUNTRY")));
         showCountryLock();
     });
     connect(m_country, &qt::LookupEntryWidget::committed, this, [this](std::int64_t id) {
@@ -436,7 +442,7 @@ void UpdateRecipientWindow::fieldShown(int field) { m_refused.erase(field); }
 
 void UpdateRecipientWindow::loadType(const records::Record& from)
 {
-    const std::string type(from.text("RCPTTYPE"));
+    const std::string type(from.text(store::emp("RCPTTYPE")));
     // A type outside the five leaves every choice blank.
     m_typeButtons->setExclusive(false);
     for (int i = 0; i < 5; ++i)
@@ -444,8 +450,8 @@ void UpdateRecipientWindow::loadType(const records::Record& from)
     m_typeButtons->setExclusive(true);
 }
 
-void UpdateRecipientWindow::showLookup(qt::LookupEntryWidget* lookup, const records::Record& from, const char* idField,
-                                       const char* codeField)
+void UpdateRecipientWindow::showLookup(qt::LookupEntryWidget* lookup, const records::Record& from,
+                                       records::FieldRef idField, records::FieldRef codeField)
 {
     lookup->setRowId(from.number(idField));
     // A row id the lookup file does not know (or no lookup file): the stored code.
@@ -461,8 +467,8 @@ void UpdateRecipientWindow::shown()
     showCountryLock();
     // The focus stays where the caller puts it.
     const auto& r = m_form.record();
-    showExemption(r.field("BOX18_EXEMPTCODE"), false);
-    showExemption(r.field("BOX28_EXEMPTCODE"), false);
+    showExemption(r.field(store::emp("BOX18_EXEMPTCODE")), false);
+    showExemption(r.field(store::emp("BOX28_EXEMPTCODE")), false);
 }
 
 void UpdateRecipientWindow::applyLayout()
@@ -482,7 +488,8 @@ void UpdateRecipientWindow::applyLayout()
     for (auto* w : m_person2)
         show(w, layout.secondPerson);
     for (const auto& b : m_lines) {
-        if (b.field != m_form.record().field("NAME_01") && b.field != m_form.record().field("NAME_02"))
+        if (b.field != m_form.record().field(store::emp("NAME_01"))
+            && b.field != m_form.record().field(store::emp("NAME_02")))
             continue;
         b.edit->setReadOnly(layout.nameLinesLocked || !m_form.editable());
         setBackground(b.edit, layout.nameLinesLocked ? &pale : nullptr);
@@ -509,7 +516,7 @@ void UpdateRecipientWindow::showIncomeLines()
 void UpdateRecipientWindow::showExemption(int field, bool takeFocus)
 {
     const auto exemption = m_form.exemption(field);
-    QLabel* label = field == m_form.record().field("BOX18_EXEMPTCODE") ? m_exempt18 : m_exempt28;
+    QLabel* label = field == m_form.record().field(store::emp("BOX18_EXEMPTCODE")) ? m_exempt18 : m_exempt28;
     label->setText(QString::fromStdString(exemption.description));
     for (const auto& b : m_lines) {
         if (b.field != field)
@@ -544,8 +551,8 @@ void UpdateRecipientWindow::showCountryLock()
 void UpdateRecipientWindow::showDerived()
 {
     const auto& r = m_form.record();
-    showField(r.field("NAME_01"));
-    showField(r.field("NAME_02"));
+    showField(r.field(store::emp("NAME_01")));
+    showField(r.field(store::emp("NAME_02")));
     applyLayout();
 }
 
@@ -580,7 +587,7 @@ void UpdateRecipientWindow::lineFinished(const LineBinding& b)
     // Amounts and codes show as stored ("12" becomes "12.00", "g" becomes "G").
     showField(b.field);
     const auto& r = m_form.record();
-    if (b.field == r.field("BOX18_EXEMPTCODE") || b.field == r.field("BOX28_EXEMPTCODE"))
+    if (b.field == r.field(store::emp("BOX18_EXEMPTCODE")) || b.field == r.field(store::emp("BOX28_EXEMPTCODE")))
         showExemption(b.field, true);
     showDerived();
 }

@@ -63,12 +63,12 @@ private:
     };
 
     void build();
-    QLineEdit* line(const char* field, const char* name, int chars);
+    QLineEdit* line(records::FieldRef field, const char* name, int chars);
     QString display(int field, const records::Record& from) const;
     void loadType(const records::Record& from);
-    void bindLookup(qt::LookupEntryWidget* lookup, const char* idField, const char* codeField);
-    void showLookup(qt::LookupEntryWidget* lookup, const records::Record& from, const char* idField,
-                    const char* codeField);
+    void bindLookup(qt::LookupEntryWidget* lookup, records::FieldRef idField, records::FieldRef codeField);
+    void showLookup(qt::LookupEntryWidget* lookup, const records::Record& from, records::FieldRef idField,
+                    records::FieldRef codeField);
     void lookupRecalled(qt::LookupEntryWidget* lookup);
     void lineFinished(const LineBinding& b);
     void applyLayout();

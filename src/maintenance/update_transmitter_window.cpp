@@ -6,6 +6,7 @@
 #include "shell/qt_controls.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/transmitter_file.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -156,7 +157,7 @@ UpdateTransmitterWindow::UpdateTransmitterWindow(shell::DesktopContext& ctx, Lan
     std::shared_ptr<records::RecordFile> lookup(m_files, &lookupFile);
     const auto services = lookupWindowServices(ctx, l);
     const bool editable = session().editable();
-    auto field = [&def](const char* name) { return def.fieldIndex(name); };
+    auto field = [&def](records::FieldRef name) { return def.fieldIndex(name); };
 
     m_tabs = new QTabWidget(body());
     m_tabs->setObjectName("tabs");
@@ -326,36 +327,36 @@ UpdateTransmitterWindow::UpdateTransmitterWindow(shell::DesktopContext& ctx, Lan
     m_tabs->addTab(filing, QString::fromStdString(filingTab.in(l)));
 
     // Window order; the first takes the focus.
-    bindLine(field("NAME01"), name1);
-    bindLine(field("NAME02"), name2);
-    bindLine(field("ADDR01"), addr1);
-    bindLine(field("ADDR02"), addr2);
-    bindLine(field("CITY"), city);
-    bindLine(field("POSTCODE"), postCode);
-    bindChoice(field("LANGUAGEISFRENCH"), language, languages.codes);
-    bindTelephone(field("TECHFAX"), fax);
-    bindLine(field("TECHEMAIL"), email);
-    bindLine(field("TECHNAME"), techName);
-    bindTelephone(field("TECHPHONE"), techPhone);
-    bindLine(field("TECHEXTENSION"), techExtension, 4);
-    bindLine(field("ACCTGNAME"), acctgName);
-    bindTelephone(field("ACCTGPHONE"), acctgPhone);
-    bindLine(field("ACCTGEXTENSION"), acctgExtension, 4);
-    bindLine(field("FEDMMNUMBER"), fedNumber, 6);
-    bindChoice(field("FEDDATATYPE"), fedDataType, fedDataTypes.codes);
-    bindChoice(field("FEDTRANSMITTERTYPE"), fedType, fedTypes.codes);
-    bindLine(field("SERIAL_R3_LASER"), laser, 13);
-    bindLine(field("SERIAL_R3_MFILE"), diskFiling, 13);
-    bindLine(field("QUENPNUMBER"), queNumber, 6);
-    bindLine(field("QUEENTERPRISENUM"), enterprise);
-    bindChoice(field("QUEDATATYPE"), queDataType, queDataTypes.codes);
-    bindChoice(field("QUETRANSMITTERTYPE"), queType, queTypes.codes);
-    bindChoice(field("QUERELEVESOURCE"), slipSource, slipSources.codes);
-    m_provMirror = mirror("PROV");
-    m_provIdMirror = mirror("PDL_PROV");
-    m_countryIdMirror = mirror("PDL_COUNTRY");
-    m_techSexMirror = mirror("TECHSEX");
-    m_queIdentifierMirror = mirror("QUEIDENTIFIER");
+    bindLine(field(store::tra("NAME01")), name1);
+    bindLine(field(store::tra("NAME02")), name2);
+    bindLine(field(store::tra("ADDR01")), addr1);
+    bindLine(field(store::tra("ADDR02")), addr2);
+    bindLine(field(store::tra("CITY")), city);
+    bindLine(field(store::tra("POSTCODE")), postCode);
+    bindChoice(field(store::tra("LANGUAGEISFRENCH")), language, languages.codes);
+    bindTelephone(field(store::tra("TECHFAX")), fax);
+    bindLine(field(store::tra("TECHEMAIL")), email);
+    bindLine(field(store::tra("TECHNAME")), techName);
+    bindTelephone(field(store::tra("TECHPHONE")), techPhone);
+    bindLine(field(store::tra("TECHEXTENSION")), techExtension, 4);
+    bindLine(field(store::tra("ACCTGNAME")), acctgName);
+    bindTelephone(field(store::tra("ACCTGPHONE")), acctgPhone);
+    bindLine(field(store::tra("ACCTGEXTENSION")), acctgExtension, 4);
+    bindLine(field(store::tra("FEDMMNUMBER")), fedNumber, 6);
+    bindChoice(field(store::tra("FEDDATATYPE")), fedDataType, fedDataTypes.codes);
+    bindChoice(field(store::tra("FEDTRANSMITTERTYPE")), fedType, fedTypes.codes);
+    bindLine(field(store::tra("SERIAL_R3_LASER")), laser, 13);
+    bindLine(field(store::tra("SERIAL_R3_MFILE")), diskFiling, 13);
+    bindLine(field(store::tra("QUENPNUMBER")), queNumber, 6);
+    bindLine(field(store::tra("QUEENTERPRISENUM")), enterprise);
+    bindChoice(field(store::tra("QUEDATATYPE")), queDataType, queDataTypes.codes);
+    bindChoice(field(store::tra("QUETRANSMITTERTYPE")), queType, queTypes.codes);
+    bindChoice(field(store::tra("QUERELEVESOURCE")), slipSource, slipSources.codes);
+    m_provMirror = mirror(store::tra("PROV"));
+    m_provIdMirror = mirror(store::tra("PDL_PROV"));
+    m_countryIdMirror = mirror(store::tra("PDL_COUNTRY"));
+    m_techSexMirror = mirror(store::tra("TECHSEX"));
+    m_queIdentifierMirror = mirror(store::tra("QUEIDENTIFIER"));
     m_blankWhenZero = {techExtension, fedNumber};
 
     for (QWidget* w : std::initializer_list<QWidget*>{m_province, m_country, m_male, m_female})
@@ -394,10 +395,11 @@ UpdateTransmitterWindow::UpdateTransmitterWindow(shell::DesktopContext& ctx, Lan
     });
 }
 
-QLineEdit* UpdateTransmitterWindow::mirror(const char* field)
+QLineEdit* UpdateTransmitterWindow::mirror(records::FieldRef field)
 {
     auto* edit = new QLineEdit(body());
-    edit->setObjectName(QStringLiteral("mirror_%1").arg(QString::fromLatin1(field)));
+    edit->setObjectName(QStringLiteral("mirror_%1")
+                            .arg(QString::fromLatin1(field.name.data(), static_cast<qsizetype>(field.name.size()))));
     edit->hide();
     bindLine(m_files->file(store::FileId::Transmitter).def().fieldIndex(field), edit);
     return edit;
@@ -437,21 +439,22 @@ void UpdateTransmitterWindow::showSpecialControls()
     if (!m_province)
         return;
     auto& rec = session().record();
-    setMirror(m_provMirror, std::string(rec.text("PROV")));
-    setMirrorNumber(m_provIdMirror, rec.number("PDL_PROV"));
-    setMirrorNumber(m_countryIdMirror, rec.number("PDL_COUNTRY"));
-    setMirror(m_techSexMirror, std::string(rec.text("TECHSEX")));
+    setMirror(m_provMirror, std::string(rec.text(store::tra("PROV"))));
+    setMirrorNumber(m_provIdMirror, rec.number(store::tra("PDL_PROV")));
+    setMirrorNumber(m_countryIdMirror, rec.number(store::tra("PDL_COUNTRY")));
+    setMirror(m_techSexMirror, std::string(rec.text(store::tra("TECHSEX"))));
     setMirror(m_queIdentifierMirror,
-              rec.number("QUEIDENTIFIER") ? std::to_string(rec.number("QUEIDENTIFIER")) : std::string());
+              rec.number(store::tra("QUEIDENTIFIER")) ? std::to_string(rec.number(store::tra("QUEIDENTIFIER")))
+                                                      : std::string());
 
-    m_province->setRowId(rec.number("PDL_PROV"));
+    m_province->setRowId(rec.number(store::tra("PDL_PROV")));
     // A row id the lookup file does not know (or no lookup file): the stored code as it is.
-    if (m_province->rowId() == 0 && !rec.text("PROV").empty())
-        m_province->setCode(std::string(rec.text("PROV")));
-    m_country->setRowId(rec.number("PDL_COUNTRY"));
+    if (m_province->rowId() == 0 && !rec.text(store::tra("PROV")).empty())
+        m_province->setCode(std::string(rec.text(store::tra("PROV"))));
+    m_country->setRowId(rec.number(store::tra("PDL_COUNTRY")));
     m_country->setEnabled(session().editable() && !m_form.countryLocked());
 
-    const std::string sex(rec.text("TECHSEX"));
+    const std::string sex(rec.text(store::tra("TECHSEX")));
     // Neither button when the stored value is neither: the file's check will say so.
     for (auto* button : {m_male, m_female}) {
         button->setAutoExclusive(false);
@@ -463,7 +466,7 @@ void UpdateTransmitterWindow::showSpecialControls()
         button->setAutoExclusive(true);
     setMirror(m_techSexMirror, sex);
 
-    m_queIdentifier->setText(QString::fromStdString(identifierText(rec.number("QUEIDENTIFIER"))));
+    m_queIdentifier->setText(QString::fromStdString(identifierText(rec.number(store::tra("QUEIDENTIFIER")))));
     for (auto* edit : m_blankWhenZero)
         if (edit->text() == QStringLiteral("0"))
             edit->clear();

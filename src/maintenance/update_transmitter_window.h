@@ -52,7 +52,7 @@ private:
     void setMirror(QLineEdit* mirror, const std::string& value);
     void setMirrorNumber(QLineEdit* mirror, std::int64_t value);
     void countryFollows(const CountryState& state);
-    QLineEdit* mirror(const char* field);
+    QLineEdit* mirror(records::FieldRef field);
 
     shell::DesktopContext& m_ctx;
     std::shared_ptr<store::FileSet> m_files;

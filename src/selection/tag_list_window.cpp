@@ -174,14 +174,13 @@ template <typename F> void TagListWindow::held(F&& f)
 
 void TagListWindow::begin()
 {
-    // The status zones are told on this thread once the job is over. Clearing
-    // the job's tags is not stopped half-way: a Cancel leaves it whole.
+    // The status zones are told on this thread once the job is over. A
+    // selection starts empty: clearing the job's tags is not stopped half-way.
     std::optional<std::string> payerZone;
     std::optional<std::string> typeZone;
     held([&] {
         inJob([&](TagSelection& selection, ui::Progress&) {
-            selection.start(
-                {}, [&](const std::string& t) { payerZone = t; }, [&](const std::string& t) { typeZone = t; });
+            selection.start([&](const std::string& t) { payerZone = t; }, [&](const std::string& t) { typeZone = t; });
         });
     });
     if (payerZone && m_ctx.setStatusZone3)
@@ -263,8 +262,8 @@ void TagListWindow::flipAll()
 
 void TagListWindow::untagAll()
 {
-    // Clearing is not stopped half-way: a Cancel leaves it whole.
-    held([&] { inJob([](TagSelection& selection, ui::Progress&) { selection.untagAll(); }); });
+    // A Cancel stops between records: the list then shows the tags left.
+    held([&] { inJob([](TagSelection& selection, ui::Progress& progress) { selection.untagAll(&progress); }); });
     refresh();
     view()->setFocus();
 }

@@ -2,6 +2,8 @@
 
 #include "platform/text/windows1252.h"
 #include "shell/texts.h"
+#include "store/payer_file.h"
+#include "store/recipient_file.h"
 
 #include <string_view>
 
@@ -21,7 +23,7 @@ constexpr Text boxTitles[6] = {
 
 bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
-std::string amount(const records::Record& r, std::string_view field, Language l)
+std::string amount(const records::Record& r, records::FieldRef field, Language l)
 {
     const auto m = r.money(r.field(field));
     return m.cents() == 0 ? std::string() : m.format(true, l == Language::French);
@@ -33,8 +35,8 @@ PayerPanelLabels payerPanelLabels(Language l) { return {onFileLabel.in(l), slips
 
 PayerPanel payerPanel(const records::Record& payer, const LookupDescription& describe)
 {
-    return {store::slipPayerBlock(payer, describe), std::to_string(payer.number("NUMBERONFILE")),
-            std::to_string(payer.number("NUMBERSLIPSNR")), std::string(payer.text("MEMO"))};
+    return {store::slipPayerBlock(payer, describe), std::to_string(payer.number(store::pyr("NUMBERONFILE"))),
+            std::to_string(payer.number(store::pyr("NUMBERSLIPSNR"))), std::string(payer.text(store::pyr("MEMO")))};
 }
 
 std::array<std::string, 6> boxLabels(Language l)
@@ -50,17 +52,18 @@ RecipientPanel recipientPanel(const records::Record& r, Language l, const Lookup
     auto b = store::recipientBlock(r, describe);
 
     RecipientPanel panel;
-    panel.address.emplace_back(r.text("NAME_01"));
-    panel.address.emplace_back(r.text("NAME_02"));
+    panel.address.emplace_back(r.text(store::emp("NAME_01")));
+    panel.address.emplace_back(r.text(store::emp("NAME_02")));
     for (auto& line : b)
         panel.address.push_back(std::move(line));
     std::erase_if(panel.address, [](const std::string& s) { return blank(s); });
 
-    const char* fields[6]
-        = {"BOX16_GROSS", "BOX17_WITHHELD", "BOX18_EXEMPTCODE", "BOX26_GROSS", "BOX27_WITHHELD", "BOX28_EXEMPTCODE"};
+    const records::FieldRef fields[6]
+        = {store::emp("BOX16_GROSS"), store::emp("BOX17_WITHHELD"), store::emp("BOX18_EXEMPTCODE"),
+           store::emp("BOX26_GROSS"), store::emp("BOX27_WITHHELD"), store::emp("BOX28_EXEMPTCODE")};
     for (std::size_t i = 0; i < 6; ++i) {
-        const std::string_view f = fields[i];
-        panel.boxes[i] = f.ends_with("EXEMPTCODE") ? std::string(r.text(f)) : amount(r, f, l);
+        const auto f = fields[i];
+        panel.boxes[i] = f.name.ends_with("EXEMPTCODE") ? std::string(r.text(f)) : amount(r, f, l);
     }
     return panel;
 }

@@ -2,6 +2,7 @@
 
 #include "selection/tag_panels.h"
 #include "shell/texts.h"
+#include "store/payer_file.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -24,12 +25,13 @@ qt::ListSpec payerSpec(const std::shared_ptr<TagSelection>& selection)
     const Language l = selection->language();
     auto declaration = TagListWindow::baseSpec(selection);
     auto field
-        = [](const char* name) { return [name](const records::Record& r) { return std::string(r.text(name)); }; };
-    declaration.columns.push_back({payerNameHeading.in(l), field("SLIPNAME_01"), 30});
-    declaration.columns.push_back({identifierHeading.in(l), field("USER_ID"), 11});
+        = [](records::FieldRef name) { return [name](const records::Record& r) { return std::string(r.text(name)); }; };
+    declaration.columns.push_back({payerNameHeading.in(l), field(store::pyr("SLIPNAME_01")), 30});
+    declaration.columns.push_back({identifierHeading.in(l), field(store::pyr("USER_ID")), 11});
     declaration.columns.push_back(
-        {dataTypeHeading.in(l), [l](const records::Record& r) { return dataTypeText(r.text("DATAORGAMCXL"), l); }, 15});
-    declaration.columns.push_back({yearHeading.in(l), field("YEAR"), 5, Qt::AlignCenter});
+        {dataTypeHeading.in(l),
+         [l](const records::Record& r) { return dataTypeText(r.text(store::pyr("DATAORGAMCXL")), l); }, 15});
+    declaration.columns.push_back({yearHeading.in(l), field(store::pyr("YEAR")), 5, Qt::AlignCenter});
     return declaration;
 }
 

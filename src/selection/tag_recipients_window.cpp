@@ -2,6 +2,7 @@
 
 #include "selection/tag_panels.h"
 #include "shell/texts.h"
+#include "store/recipient_file.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -21,9 +22,10 @@ qt::ListSpec recipientSpec(const std::shared_ptr<TagSelection>& selection)
     const Language l = selection->language();
     auto declaration = TagListWindow::baseSpec(selection);
     declaration.columns.push_back(
-        {nameHeading.in(l), [](const records::Record& r) { return std::string(r.text("NAME_01")); }, 30});
-    declaration.columns.push_back(
-        {identifierHeading.in(l), [](const records::Record& r) { return std::string(r.text("USER_ID")); }, 11});
+        {nameHeading.in(l), [](const records::Record& r) { return std::string(r.text(store::emp("NAME_01"))); }, 30});
+    declaration.columns.push_back({identifierHeading.in(l),
+                                   [](const records::Record& r) { return std::string(r.text(store::emp("USER_ID"))); },
+                                   11});
     return declaration;
 }
 

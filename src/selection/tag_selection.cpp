@@ -8,6 +8,12 @@
 #include "store/file_names.h"
 #include "store/file_set.h"
 #include "store/payer_rules.h"
+#include "store/transmitter_file.h"
+#include "store/tag_file_file.h"
+#include "store/payer_file.h"
+#include "store/print_one_file.h"
+#include "store/lookup_file.h"
+#include "store/recipient_file.h"
 
 #include <charconv>
 
@@ -54,7 +60,7 @@ constexpr long long progressEvery = 200;
 constexpr std::int64_t transmitterId = 1;
 
 // Reads the record whose field holds id into the file's buffer.
-Result readById(RecordFile& file, std::int64_t id, std::string_view field = "AUTOINC",
+Result readById(RecordFile& file, std::int64_t id, records::FieldRef field = store::pyr("AUTOINC"),
                 std::string_view key = "KeyAutoInc")
 {
     file.record().clear();
@@ -164,7 +170,7 @@ Result TagSelection::open()
         auto& transmitter = m_files->file(FileId::Transmitter);
         const Result read = readById(transmitter, transmitterId);
         if (read)
-            m_returnDataType = std::string(transmitter.record().text("FEDDATATYPE"));
+            m_returnDataType = std::string(transmitter.record().text(store::tra("FEDDATATYPE")));
         else if (read.status() != Status::NotFound)
             return read;
     }
@@ -192,10 +198,11 @@ std::unique_ptr<TagSelection> TagSelection::reopen(shell::Globals& globals, cons
     return selection;
 }
 
-void TagSelection::start(const GiveTurn& giveTurn, const std::function<void(const std::string&)>& payerZone,
+void TagSelection::start(const std::function<void(const std::string&)>& payerZone,
                          const std::function<void(const std::string&)>& typeZone)
 {
-    m_store.clearTags(job(), giveTurn);
+    // A selection starts empty: this clearing is never stopped half-way.
+    m_store.clearTags(job());
     m_tagged.reset();
     if (kind() == SelectionKind::Payers && m_request.preselect) {
         const auto current = m_globals.get().currentPayer;
@@ -245,19 +252,19 @@ int TagSelection::rangeComponents() const { return kind() == SelectionKind::Paye
 void TagSelection::setRange(Record& values) const
 {
     if (kind() == SelectionKind::Recipients)
-        values.setNumber("PAYERAUTOINC", m_payer);
+        values.setNumber(store::tf("PAYERAUTOINC"), m_payer);
 }
 
-std::int64_t TagSelection::idOf(const Record& row) { return row.number("AUTOINC"); }
+std::int64_t TagSelection::idOf(const Record& row) { return row.number(store::pyr("AUTOINC")); }
 
 std::string TagSelection::nameOf(const Record& row) const
 {
-    return std::string(row.text(kind() == SelectionKind::Payers ? "SLIPNAME_01" : "NAME_01"));
+    return std::string(row.text(kind() == SelectionKind::Payers ? store::pyr("SLIPNAME_01") : store::emp("NAME_01")));
 }
 
 bool TagSelection::shows(const Record& row)
 {
-    if (kind() == SelectionKind::Recipients && row.number("PAYERAUTOINC") != m_payer)
+    if (kind() == SelectionKind::Recipients && row.number(store::tf("PAYERAUTOINC")) != m_payer)
         return false;
     if (!offeredByJob(row))
         return false;
@@ -289,7 +296,7 @@ bool TagSelection::offeredByJob(const Record& row) const
 {
     if (kind() == SelectionKind::Payers)
         return job() != job::electronicReturn || store::takenByReturn(row, m_filingYear, m_returnDataType);
-    return job() != job::slips || row.number("PRINT_NR") != 0;
+    return job() != job::slips || row.number(store::emp("PRINT_NR")) != 0;
 }
 
 std::optional<Record> TagSelection::source(std::int64_t id)
@@ -320,17 +327,16 @@ std::string TagSelection::lookupDescription(std::int64_t lookupId)
         }
         return {};
     }
-    return std::string(lookup.record().text("DESC"));
+    return std::string(lookup.record().text(store::loo("DESC")));
 }
 
 bool TagSelection::isTagged(std::int64_t id) { return m_store.isTagged(job(), id); }
 
-void TagSelection::toggleTaggedOnly(const GiveTurn& giveTurn)
+void TagSelection::toggleTaggedOnly()
 {
     m_taggedOnly = !m_taggedOnly;
     m_title = modeTitle(kind(), job(), m_taggedOnly, m_language);
     m_tagged.reset();
-    (void)giveTurn;
 }
 
 std::string TagSelection::valueOf(std::int64_t id) const
@@ -356,23 +362,18 @@ void TagSelection::flipOne(std::int64_t id)
     m_tagged.reset();
 }
 
-void TagSelection::untagAll(const GiveTurn& giveTurn)
+bool TagSelection::untagAll(ui::Progress* progress)
 {
-    m_store.clearTags(job(), giveTurn);
+    const bool whole = m_store.clearTags(job(), progress);
     m_tagged.reset();
+    return whole;
 }
 
-WalkOutcome TagSelection::tagAll(int key, ui::Progress* progress, const GiveTurn& giveTurn)
-{
-    return walk(key, Act::Tag, progress, giveTurn);
-}
+WalkOutcome TagSelection::tagAll(int key, ui::Progress* progress) { return walk(key, Act::Tag, progress); }
 
-WalkOutcome TagSelection::flipAll(int key, ui::Progress* progress, const GiveTurn& giveTurn)
-{
-    return walk(key, Act::Flip, progress, giveTurn);
-}
+WalkOutcome TagSelection::flipAll(int key, ui::Progress* progress) { return walk(key, Act::Flip, progress); }
 
-WalkOutcome TagSelection::walk(int key, Act act, ui::Progress* progress, const GiveTurn& giveTurn)
+WalkOutcome TagSelection::walk(int key, Act act, ui::Progress* progress)
 {
     // The walk goes through the rows shown when it began; the tags it changes
     // are read again after it.
@@ -421,8 +422,6 @@ WalkOutcome TagSelection::walk(int key, Act act, ui::Progress* progress, const G
         else
             m_store.flipTag(job(), id, valueOf(id));
         ++outcome.rows;
-        if (outcome.rows % turnEvery == 0 && giveTurn)
-            giveTurn();
         if (progress && outcome.rows % progressEvery == 0) {
             progress->setProgress(outcome.rows, total);
             if (progress->cancelled()) {
@@ -480,7 +479,7 @@ std::optional<std::int64_t> TagSelection::nearestTagged(int key, std::int64_t fr
     return found;
 }
 
-ConfirmOutcome TagSelection::confirm(ui::Progress* progress, const GiveTurn& giveTurn)
+ConfirmOutcome TagSelection::confirm(ui::Progress* progress)
 {
     ConfirmOutcome outcome;
     auto& tagFile = m_files->file(FileId::TagFile);
@@ -500,7 +499,7 @@ ConfirmOutcome TagSelection::confirm(ui::Progress* progress, const GiveTurn& giv
         for (const auto id : tags) {
             const Result read = readById(payers, id);
             if (read) {
-                m_store.setPayer(job(), id, payers.record().text("SLIPNAME_01"), id);
+                m_store.setPayer(job(), id, payers.record().text(store::pyr("SLIPNAME_01")), id);
                 ++count;
             } else {
                 // A payer deleted since it was tagged: the tag names no payer,
@@ -515,7 +514,7 @@ ConfirmOutcome TagSelection::confirm(ui::Progress* progress, const GiveTurn& giv
     }
     if (queuesRecipients(job()) && count != 0) {
         count = 0;
-        if (Result r = rebuildQueue(tags, count, progress, giveTurn); !r) {
+        if (Result r = rebuildQueue(tags, count, progress); !r) {
             report(r);
             outcome.cancelled = true;
             return outcome;
@@ -530,8 +529,7 @@ ConfirmOutcome TagSelection::confirm(ui::Progress* progress, const GiveTurn& giv
     return outcome;
 }
 
-Result TagSelection::rebuildQueue(const std::vector<std::int64_t>& tags, long& count, ui::Progress* progress,
-                                  const GiveTurn& giveTurn)
+Result TagSelection::rebuildQueue(const std::vector<std::int64_t>& tags, long& count, ui::Progress* progress)
 {
     auto& queue = m_files->file(FileId::PrintOne);
     auto& recipients = m_files->file(FileId::Recipient2);
@@ -541,8 +539,8 @@ Result TagSelection::rebuildQueue(const std::vector<std::int64_t>& tags, long& c
 
     // The job's previous queue goes first.
     queue.record().clear();
-    queue.record().setNumber("USER", user);
-    queue.record().setNumber("TAGNUMBER", job());
+    queue.record().setNumber(store::one("USER"), user);
+    queue.record().setNumber(store::one("TAGNUMBER"), job());
     if (Result r = queue.set(seqKey, Position::AtBuffer, 2); !r)
         return r;
     while (true) {
@@ -561,25 +559,23 @@ Result TagSelection::rebuildQueue(const std::vector<std::int64_t>& tags, long& c
     long long done = 0;
     long long steps = 0;
     auto enqueue = [&](const Record& recipient) -> Result {
-        if (job() == job::slips && recipient.number("PRINT_NR") == 0)
+        if (job() == job::slips && recipient.number(store::emp("PRINT_NR")) == 0)
             return Result::success();
         auto& q = queue.record();
         q.clear();
         q.applyDefaults();
-        q.setNumber("USER", user);
-        q.setNumber("TAGNUMBER", job());
-        q.setNumber("PAYERAUTOINC", recipient.number("PAYERAUTOINC"));
-        q.setText("NAME", recipient.text("NAME_01"));
-        q.setNumber("RCPTAUTOINC", recipient.number("AUTOINC"));
+        q.setNumber(store::one("USER"), user);
+        q.setNumber(store::one("TAGNUMBER"), job());
+        q.setNumber(store::one("PAYERAUTOINC"), recipient.number(store::emp("PAYERAUTOINC")));
+        q.setText(store::one("NAME"), recipient.text(store::emp("NAME_01")));
+        q.setNumber(store::one("RCPTAUTOINC"), recipient.number(store::emp("AUTOINC")));
         if (Result r = queue.insert(); !r)
             return r;
         ++count;
         return Result::success();
     };
     auto goOn = [&]() -> bool {
-        if (++steps % turnEvery == 0 && giveTurn)
-            giveTurn();
-        if (progress && steps % progressEvery == 0) {
+        if (progress && ++steps % progressEvery == 0) {
             progress->setProgress(done, static_cast<long long>(tags.size()));
             if (progress->cancelled())
                 return false;
@@ -594,16 +590,16 @@ Result TagSelection::rebuildQueue(const std::vector<std::int64_t>& tags, long& c
         if (kind() == SelectionKind::Payers) {
             // The payer id the confirmation wrote into the tag.
             tagFile.record().clear();
-            tagFile.record().setNumber("USR", user);
-            tagFile.record().setNumber("TBL", job());
-            tagFile.record().setNumber("PTR", id);
+            tagFile.record().setNumber(store::tf("USR"), user);
+            tagFile.record().setNumber(store::tf("TBL"), job());
+            tagFile.record().setNumber(store::tf("PTR"), id);
             if (!tagFile.fetch("PtrKey"))
                 continue;
-            const auto payer = tagFile.record().number("PAYERAUTOINC");
+            const auto payer = tagFile.record().number(store::tf("PAYERAUTOINC"));
             if (payer == 0)
                 continue;
             recipients.record().clear();
-            recipients.record().setNumber("PAYERAUTOINC", payer);
+            recipients.record().setNumber(store::emp("PAYERAUTOINC"), payer);
             if (Result r = recipients.set(recipients.def().keyIndex("KeyPayer"), Position::AtBuffer, 1); !r)
                 return r;
             while (true) {
@@ -642,32 +638,10 @@ Result TagSelection::rebuildQueue(const std::vector<std::int64_t>& tags, long& c
 
 records::ValueOr<std::vector<std::int64_t>> TagSelection::selectedPayers()
 {
-    std::vector<std::int64_t> ids;
-    if (Result r = m_files->open(FileId::TagFile); !r) {
-        report(r);
-        return r;
-    }
-    auto& tags = m_files->file(FileId::TagFile);
-    tags.record().clear();
-    tags.record().setNumber("USR", m_store.user());
-    tags.record().setNumber("TBL", job());
-    Result r = tags.set(tags.def().keyIndex("PayerKey"), Position::AtBuffer, 2);
-    while (r) {
-        r = tags.next();
-        if (!r)
-            break;
-        const auto payer = tags.record().number("PAYERAUTOINC");
-        if (payer != 0)
-            ids.push_back(payer);
-    }
-    tags.pause();
-    tags.record().clear();
-    m_files->close(FileId::TagFile);
+    auto ids = taggedPayers(*m_files, m_store.user(), job());
     // Part of the selection is no selection: the job must not go on with it.
-    if (r.status() != Status::EndOfFile) {
-        report(r);
-        return r;
-    }
+    if (!ids)
+        report(ids.result());
     return ids;
 }
 

@@ -121,7 +121,7 @@ public:
     // Once the window is up: clears the job's tags, tags the current payer
     // (TagPayers with preselect). A current payer no
     // longer on file is reset and the status zones get "Payer =" and blank.
-    void start(const GiveTurn& giveTurn = {}, const std::function<void(const std::string&)>& payerZone = {},
+    void start(const std::function<void(const std::string&)>& payerZone = {},
                const std::function<void(const std::string&)>& typeZone = {});
 
     const SelectionRequest& request() const { return m_request; }
@@ -166,18 +166,19 @@ public:
     bool taggedOnly() const { return m_taggedOnly; }
     std::string title() const { return m_title; }
     // Switches the mode and its title; the list shows it at its next read.
-    void toggleTaggedOnly(const GiveTurn& giveTurn = {});
+    void toggleTaggedOnly();
 
     // The commands on one row by its id. In the show-tagged mode a row that
     // loses its tag leaves the list at its next read.
     void tagOne(std::int64_t id);
     void untagOne(std::int64_t id);
     void flipOne(std::int64_t id);
-    void untagAll(const GiveTurn& giveTurn = {});
+    // False when a Cancel stopped it; the tags removed so far stay removed.
+    bool untagAll(ui::Progress* progress = nullptr);
     // Every row of the list in the order of key, in one transaction; progress
     // may be null. Cancel keeps nothing of the walk.
-    WalkOutcome tagAll(int key, ui::Progress* progress, const GiveTurn& giveTurn = {});
-    WalkOutcome flipAll(int key, ui::Progress* progress, const GiveTurn& giveTurn = {});
+    WalkOutcome tagAll(int key, ui::Progress* progress);
+    WalkOutcome flipAll(int key, ui::Progress* progress);
 
     // The id of the nearest tagged row after (or before) the row with this id
     // in the order of key, or nothing; a cancelled progress stops the search
@@ -187,7 +188,7 @@ public:
 
     // Continue: completes the payer tags and, above 500, rebuilds the print
     // queue; all of it in one transaction.
-    ConfirmOutcome confirm(ui::Progress* progress = nullptr, const GiveTurn& giveTurn = {});
+    ConfirmOutcome confirm(ui::Progress* progress = nullptr);
 
     // The payers of the confirmed selection in TF_:PayerKey order; a tag file
     // that cannot be read is reported and given instead.
@@ -196,12 +197,11 @@ public:
 private:
     enum class Act { Tag, Flip };
 
-    WalkOutcome walk(int key, Act act, ui::Progress* progress, const GiveTurn& giveTurn);
+    WalkOutcome walk(int key, Act act, ui::Progress* progress);
     std::string valueOf(std::int64_t id) const;
     // Walks and single reads: the list's handle keeps its own buffer.
     records::RecordFile& walker();
-    records::Result rebuildQueue(const std::vector<std::int64_t>& tags, long& count, ui::Progress* progress,
-                                 const GiveTurn& giveTurn);
+    records::Result rebuildQueue(const std::vector<std::int64_t>& tags, long& count, ui::Progress* progress);
     void report(const records::Result& result);
 
     shell::Globals& m_globals;

@@ -1,7 +1,9 @@
 #include "selection/tag_store.h"
 
 #include "platform/text/windows1252.h"
+#include "platform/ui/ui.h"
 #include "store/file_set.h"
+#include "store/tag_file_file.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +22,7 @@ constexpr std::size_t valueLength = 10;
 constexpr int recordNotDeleted = 13;
 // ClearTags empties the file in one step only when it gets the file to itself soon.
 constexpr std::chrono::milliseconds clearLockWait{1000};
+constexpr long long clearProgressEvery = 50;
 
 struct Fields {
     int usr, tbl, ptr, val;
@@ -28,8 +31,8 @@ struct Fields {
 
 const Fields& fieldsOf(const records::FileDef& def)
 {
-    static const Fields f{def.fieldIndex("USR"), def.fieldIndex("TBL"), def.fieldIndex("PTR"), def.fieldIndex("VAL"),
-                          def.keyIndex("PtrKey")};
+    static const Fields f{def.fieldIndex(store::tf("USR")), def.fieldIndex(store::tf("TBL")),
+                          def.fieldIndex(store::tf("PTR")), def.fieldIndex(store::tf("VAL")), def.keyIndex("PtrKey")};
     return f;
 }
 
@@ -39,6 +42,28 @@ bool isNumeric(std::string_view s)
 }
 
 }  // namespace
+
+records::ValueOr<std::vector<std::int64_t>> taggedPayers(store::FileSet& files, std::int64_t user, int job)
+{
+    if (Result r = files.open(store::FileId::TagFile); !r)
+        return r;
+    auto& tags = files.file(store::FileId::TagFile);
+    tags.record().clear();
+    tags.record().setNumber(store::tf("USR"), user);
+    tags.record().setNumber(store::tf("TBL"), job);
+    std::vector<std::int64_t> ids;
+    Result r = tags.set(tags.def().keyIndex("PayerKey"), Position::AtBuffer, 2);
+    while (r && (r = tags.next()))
+        // A payer tag not yet confirmed has no payer id.
+        if (const auto payer = tags.record().number(store::tf("PAYERAUTOINC")); payer != 0)
+            ids.push_back(payer);
+    tags.pause();
+    tags.record().clear();
+    files.close(store::FileId::TagFile);
+    if (r.status() != Status::EndOfFile)
+        return r;
+    return ids;
+}
 
 std::string tagValueText(std::string_view value)
 {
@@ -174,10 +199,10 @@ bool TagStore::isTagged(int job, std::int64_t id)
     return tagged;
 }
 
-void TagStore::clearTags(int job, const GiveTurn& giveTurn)
+bool TagStore::clearTags(int job, ui::Progress* progress)
 {
     if (job == 0 || !openFile())
-        return;
+        return true;
     auto& file = m_files.file(store::FileId::TagFile);
     const auto& f = fieldsOf(file.def());
     auto mine = [&](const Record& r) { return r.number(f.usr) == m_user && r.number(f.tbl) == job; };
@@ -206,13 +231,18 @@ void TagStore::clearTags(int job, const GiveTurn& giveTurn)
         file.pause();
     }
 
+    bool whole = true;
     if (!done) {
         auto& rec = file.record();
         rec.clear();
         rec.setNumber(f.usr, m_user);
         rec.setNumber(f.tbl, job);
+        long long total = 0;
+        if (progress)
+            if (const auto counted = file.countRange(f.ptrKey, 2))
+                total = *counted;
         file.set(f.ptrKey, Position::AtBuffer, 2);
-        long seen = 0;
+        long long seen = 0;
         while (true) {
             Result r = file.next();
             if (!r) {
@@ -225,8 +255,13 @@ void TagStore::clearTags(int job, const GiveTurn& giveTurn)
             file.pause();
             if (Result removed = file.remove(); !removed)
                 reportDeleteFailure(removed);
-            if (++seen % turnEvery == 0 && giveTurn)
-                giveTurn();
+            if (progress && ++seen % clearProgressEvery == 0) {
+                progress->setProgress(seen, total);
+                if (progress->cancelled()) {
+                    whole = false;
+                    break;
+                }
+            }
         }
         file.pause();
     }
@@ -236,6 +271,7 @@ void TagStore::clearTags(int job, const GiveTurn& giveTurn)
         if (Result r = file.unlock(); !r)
             report(r);
     closeFile();
+    return whole;
 }
 
 bool TagStore::setPayer(int job, std::int64_t id, std::string_view sumName, std::int64_t payerId)
@@ -246,8 +282,8 @@ bool TagStore::setPayer(int job, std::int64_t id, std::string_view sumName, std:
     if (find(job, id)) {
         auto& file = m_files.file(store::FileId::TagFile);
         auto& rec = file.record();
-        rec.setText("SUMNAME", sumName);
-        rec.setNumber("PAYERAUTOINC", payerId);
+        rec.setText(store::tf("SUMNAME"), sumName);
+        rec.setNumber(store::tf("PAYERAUTOINC"), payerId);
         if (Result r = file.change(); r)
             done = true;
         else

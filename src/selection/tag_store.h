@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/records/result.h"
+#include "platform/records/value_or.h"
 
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,9 @@
 namespace nr4::store {
 class FileSet;
 }
+namespace nr4::ui {
+class Progress;
+}
 
 // The tag store: the records an operator picked for a job, one TagFile record
 // each, keyed by operator, job and record id.
@@ -18,15 +22,14 @@ namespace nr4::selection {
 
 // Shows a record or file failure in the window's language.
 using FailureReporter = std::function<void(const records::Failure&)>;
-// Lets other windows process their events during a long walk.
-using GiveTurn = std::function<void()>;
-
-// Long walks give other windows a turn after every tenth record.
-inline constexpr int turnEvery = 10;
-
 // TF_:VAL as stored: a numeric value right-aligned in 10 characters, any
 // other value as given, cut to 10 characters.
 std::string tagValueText(std::string_view value);
+
+// The payers the operator tagged for a job and confirmed, by payer name and
+// then id (TF_:PayerKey). The TagFile of files is opened and closed here; a
+// file that cannot be read gives the failure, never a shorter list.
+records::ValueOr<std::vector<std::int64_t>> taggedPayers(store::FileSet& files, std::int64_t user, int job);
 
 // The name failed deletes of tags are reported under.
 inline constexpr std::string_view tagFileName = "TagFile_";
@@ -48,8 +51,10 @@ public:
     void flipTag(int job, std::int64_t id, std::string_view value);
     bool isTagged(int job, std::int64_t id);
     // Removes every tag of this operator for the job: the whole file at once
-    // when nothing else is stored in it, else record by record.
-    void clearTags(int job, const GiveTurn& giveTurn = {});
+    // when nothing else is stored in it, else record by record. With a
+    // progress, a Cancel stops the walk between records, the tags removed so
+    // far staying removed; false then.
+    bool clearTags(int job, ui::Progress* progress = nullptr);
 
     // Completes a payer tag on confirmation: its sort name and payer id.
     bool setPayer(int job, std::int64_t id, std::string_view sumName, std::int64_t payerId);

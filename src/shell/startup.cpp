@@ -5,6 +5,7 @@
 #include "shell/messages.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/users_file.h"
 
 #include <ostream>
 #include <system_error>
@@ -49,9 +50,9 @@ std::optional<std::int64_t> chooseOperator(store::FileSet& files, const std::str
             err << "nr4: name the operator with --operator (" << operators->count << " operators on file)\n";
         }
     } else {
-        users.record().setText("USERNAME", name);
+        users.record().setText(store::usr("USERNAME"), name);
         if (users.fetch("KeyUserName"))
-            chosen = users.record().number("AUTOINC");
+            chosen = users.record().number(store::usr("AUTOINC"));
         else
             err << "nr4: no operator is named " << name << "\n";
     }

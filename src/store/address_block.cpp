@@ -2,6 +2,8 @@
 
 #include "platform/records/record.h"
 #include "platform/text/windows1252.h"
+#include "store/payer_file.h"
+#include "store/recipient_file.h"
 
 namespace nr4::store {
 namespace {
@@ -25,16 +27,16 @@ void removeBlankLines(AddressBlock& block)
 AddressBlock recipientBlock(const records::Record& r, const LookupDescription& describe)
 {
     AddressBlock b;
-    b[0] = trimmed(r.text("ADDR_01"));
-    b[1] = trimmed(r.text("ADDR_02"));
-    const auto city = trimmed(r.text("CITY"));
-    const auto pcode = trimmed(r.text("PCODE"));
-    if (r.text("PROV") != "ZZ") {
-        b[2] = city + ",  " + std::string(r.text("PROV"));
+    b[0] = trimmed(r.text(store::emp("ADDR_01")));
+    b[1] = trimmed(r.text(store::emp("ADDR_02")));
+    const auto city = trimmed(r.text(store::emp("CITY")));
+    const auto pcode = trimmed(r.text(store::emp("PCODE")));
+    if (r.text(store::emp("PROV")) != "ZZ") {
+        b[2] = city + ",  " + std::string(r.text(store::emp("PROV")));
         b[3] = pcode;
     } else {
         b[2] = pcode.empty() ? city : pcode + "  " + city;
-        b[3] = describe ? describe(r.number("PDL_COUNTRY")) : std::string();
+        b[3] = describe ? describe(r.number(store::emp("PDL_COUNTRY"))) : std::string();
     }
     removeBlankLines(b);
     return b;
@@ -43,17 +45,17 @@ AddressBlock recipientBlock(const records::Record& r, const LookupDescription& d
 AddressBlock payerBlock(const records::Record& p, const LookupDescription& describe)
 {
     AddressBlock b;
-    b[0] = trimmed(p.text("SLIPNAME_01"));
-    b[1] = trimmed(p.text("SLIPNAME_02"));
-    b[2] = trimmed(p.text("SLIPADDR_01"));
-    b[3] = trimmed(p.text("SLIPADDR_02"));
-    const auto city = trimmed(p.text("SLIPCITY"));
-    if (p.text("SLIPPROV") != "ZZ") {
-        b[4] = city + ",  " + std::string(p.text("SLIPPROV"));
-        b[5] = trimmed(p.text("SLIPPCODE"));
+    b[0] = trimmed(p.text(store::pyr("SLIPNAME_01")));
+    b[1] = trimmed(p.text(store::pyr("SLIPNAME_02")));
+    b[2] = trimmed(p.text(store::pyr("SLIPADDR_01")));
+    b[3] = trimmed(p.text(store::pyr("SLIPADDR_02")));
+    const auto city = trimmed(p.text(store::pyr("SLIPCITY")));
+    if (p.text(store::pyr("SLIPPROV")) != "ZZ") {
+        b[4] = city + ",  " + std::string(p.text(store::pyr("SLIPPROV")));
+        b[5] = trimmed(p.text(store::pyr("SLIPPCODE")));
     } else {
-        b[4] = city + ",  " + trimmed(p.text("SLIPPCODE"));
-        b[5] = describe ? describe(p.number("PDL_SLIPCOUNTRY")) : std::string();
+        b[4] = city + ",  " + trimmed(p.text(store::pyr("SLIPPCODE")));
+        b[5] = describe ? describe(p.number(store::pyr("PDL_SLIPCOUNTRY"))) : std::string();
     }
     removeBlankLines(b);
     return b;
@@ -87,18 +89,18 @@ AddressBlock labelBlock(AddressBlock b)
 AddressBlock payerLabelBlock(const records::Record& p, const LookupDescription& describe)
 {
     AddressBlock b;
-    b[0] = trimmed(p.text("SLIPNAME_01"));
-    b[1] = trimmed(p.text("SLIPNAME_02"));
-    b[2] = trimmed(p.text("SLIPADDR_01"));
-    b[3] = trimmed(p.text("SLIPADDR_02"));
-    const auto city = trimmed(p.text("SLIPCITY"));
-    const auto pcode = trimmed(p.text("SLIPPCODE"));
-    if (p.text("SLIPPROV") != "ZZ") {
-        b[4] = city + ",  " + std::string(p.text("SLIPPROV"));
+    b[0] = trimmed(p.text(store::pyr("SLIPNAME_01")));
+    b[1] = trimmed(p.text(store::pyr("SLIPNAME_02")));
+    b[2] = trimmed(p.text(store::pyr("SLIPADDR_01")));
+    b[3] = trimmed(p.text(store::pyr("SLIPADDR_02")));
+    const auto city = trimmed(p.text(store::pyr("SLIPCITY")));
+    const auto pcode = trimmed(p.text(store::pyr("SLIPPCODE")));
+    if (p.text(store::pyr("SLIPPROV")) != "ZZ") {
+        b[4] = city + ",  " + std::string(p.text(store::pyr("SLIPPROV")));
         b[5] = pcode;
     } else {
         b[4] = trimmed(city + "   " + pcode);
-        b[5] = describe ? trimmed(describe(p.number("PDL_SLIPCOUNTRY"))) : std::string();
+        b[5] = describe ? trimmed(describe(p.number(store::pyr("PDL_SLIPCOUNTRY")))) : std::string();
     }
     return labelBlock(b);
 }
@@ -106,18 +108,18 @@ AddressBlock payerLabelBlock(const records::Record& p, const LookupDescription& 
 AddressBlock recipientLabelBlock(const records::Record& r, const LookupDescription& describe)
 {
     AddressBlock b;
-    b[0] = trimmed(r.text("NAME_01"));
-    b[1] = trimmed(r.text("NAME_02"));
-    b[2] = trimmed(r.text("ADDR_01"));
-    b[3] = trimmed(r.text("ADDR_02"));
-    const auto city = trimmed(r.text("CITY"));
-    const auto pcode = trimmed(r.text("PCODE"));
-    if (r.text("PROV") != "ZZ") {
-        b[4] = city + ",  " + std::string(r.text("PROV"));
+    b[0] = trimmed(r.text(store::emp("NAME_01")));
+    b[1] = trimmed(r.text(store::emp("NAME_02")));
+    b[2] = trimmed(r.text(store::emp("ADDR_01")));
+    b[3] = trimmed(r.text(store::emp("ADDR_02")));
+    const auto city = trimmed(r.text(store::emp("CITY")));
+    const auto pcode = trimmed(r.text(store::emp("PCODE")));
+    if (r.text(store::emp("PROV")) != "ZZ") {
+        b[4] = city + ",  " + std::string(r.text(store::emp("PROV")));
         b[5] = pcode;
     } else {
         b[4] = city;
-        const auto country = describe ? trimmed(describe(r.number("PDL_COUNTRY"))) : std::string();
+        const auto country = describe ? trimmed(describe(r.number(store::emp("PDL_COUNTRY")))) : std::string();
         b[5] = country.empty() ? pcode : trimmed(country + " " + pcode);
     }
     return labelBlock(b);

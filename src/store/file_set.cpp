@@ -1,6 +1,7 @@
 #include "store/file_set.h"
 
 #include "store/relations.h"
+#include "store/payer_file.h"
 
 namespace nr4::store {
 namespace {
@@ -48,7 +49,7 @@ std::optional<std::string> referredTo(FileId id, const FileNames& names)
         if (n && *n > 0)
             why = std::to_string(*n) + " recipients on file refer to its payers";
     } else {
-        const int counted = file.def().requiredFieldIndex("NUMBERONFILE");
+        const int counted = file.def().requiredFieldIndex(store::pyr("NUMBERONFILE"));
         file.setReadFields({counted});
         std::int64_t total = 0;
         file.set(file.def().keyIndex("KeyAutoInc"));

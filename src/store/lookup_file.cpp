@@ -10,13 +10,6 @@ namespace {
 
 using namespace records;
 
-constexpr FieldDef lookupFields[] = {
-    longField("AUTOINC"),
-    longField("TOPIC"),
-    textField("ABBREVIATION", 4),
-    textField("DESC", 35),
-};
-
 bool among(const std::vector<std::string>& sorted, std::string_view code)
 {
     return std::binary_search(sorted.begin(), sorted.end(), text::trimBlanks(code));
@@ -67,7 +60,8 @@ ValueOr<ProvinceCodes> readProvinceCodes(RecordFile& lookup)
 {
     ProvinceCodes codes;
     const auto& def = lookup.def();
-    const int topicField = def.requiredFieldIndex("TOPIC"), codeField = def.requiredFieldIndex("ABBREVIATION");
+    const int topicField = def.requiredFieldIndex(store::loo("TOPIC")),
+              codeField = def.requiredFieldIndex(store::loo("ABBREVIATION"));
     const int key = def.keyIndex("Key_Code");
     for (const auto topicNumber : {topic::canadianProvince, topic::usState}) {
         lookup.record().clear();

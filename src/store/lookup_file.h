@@ -62,4 +62,15 @@ records::ValueOr<ProvinceCodes> readProvinceCodes(records::RecordFile& lookup);
 // Message 112 for a Lookup file without the lists.
 records::Result incompleteProvinceCodes(const std::string& fileName);
 
+// The fields of the layout in storage order.
+inline constexpr records::FieldDef lookupFields[] = {
+    records::longField("AUTOINC"),
+    records::longField("TOPIC"),
+    records::textField("ABBREVIATION", 4),
+    records::textField("DESC", 35),
+};
+
+// A field of the layout by its declared name (LOO:NAME), checked while compiling.
+consteval records::FieldRef loo(std::string_view name) { return records::fieldOf(lookupFields, name); }
+
 }  // namespace nr4::store

@@ -1,4 +1,5 @@
 #include "store/operator_rules.h"
+#include "store/users_file.h"
 
 namespace nr4::store {
 
@@ -18,7 +19,7 @@ records::ValueOr<OperatorsOnFile> operatorsOnFile(FileSet& files)
         return positioned;
     if (records::Result read = users.next(); !read)
         return read;
-    found.only = users.record().number("AUTOINC");
+    found.only = users.record().number(store::usr("AUTOINC"));
     users.pause();
     return found;
 }

@@ -8,52 +8,6 @@ namespace {
 
 using namespace records;
 
-constexpr FieldDef payerFields[] = {
-    longField("AUTOINC"),
-    textField("USER_ID", 8),
-    textField("DATAORGAMCXL", 1),
-    textField("SLIPNAME_01", 30),
-    textField("SLIPNAME_02", 30),
-    textField("SLIPADDR_01", 30),
-    textField("SLIPADDR_02", 30),
-    textField("SLIPCITY", 26),
-    textField("SLIPPCODE", 10),
-    textField("SLIPPROV", 2),
-    textField("SLIPCOUNTRY_CODE", 4),
-    textField("YEAR", 4),
-    dateField("PERIODENDDATE"),
-    textField("INCCODE01", 2),
-    textField("INCCODE02", 2),
-    textField("CURRENCYCODE01", 4),
-    textField("CURRENCYCODE02", 4),
-    shortField("NUMBERONFILE"),
-    shortField("NUMBERSLIPSNR"),
-    textField("MEMO", 255),
-    byteField("ISESTATEORTRUST"),
-    textField("NR_ACCTNUMBER", 15),
-    decimalField("TAXREMITTANCES", 11, 2),
-    decimalField("GROSSNR601_602", 11, 2),
-    decimalField("TAXNR601_602", 11, 2),
-    byteField("LANGUAGEISFRENCH"),
-    textField("FILINGMETHOD", 1),
-    textField("SUMMARYTYPE", 1),
-    textField("REMITTERTYPE", 1),
-    textField("T1013_CONSENT", 1),
-    textField("FILERNAME_03", 30),
-    byteField("CONTACTDEFAULT"),
-    textField("CONTACTNAME", 22),
-    decimalField("CONTACTPHONE", 11, 0),
-    byteField("CERTIFYDATE"),
-    byteField("CERTIFYDEFAULT"),
-    textField("CERTIFYTITLE", 22),
-    longField("PDL_SLIPPROV"),
-    longField("PDL_SLIPCOUNTRY"),
-    longField("PDL_CURRENCY01"),
-    longField("PDL_CURRENCY02"),
-    longField("PDL_INCCODE01"),
-    longField("PDL_INCCODE02"),
-};
-
 FileSpec payerSpec(std::string_view label, std::string_view prefix, bool withRules)
 {
     FileSpec declaration;

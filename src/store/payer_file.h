@@ -18,4 +18,54 @@ inline constexpr std::string_view payerSummaryAmounts[] = {"TAXREMITTANCES", "GR
 // Of the record and file message table: "The amount of %Field cannot be negative".
 inline constexpr int negativeAmountMessage = 110;
 
+// The fields of the layout in storage order.
+inline constexpr records::FieldDef payerFields[] = {
+    records::longField("AUTOINC"),
+    records::textField("USER_ID", 8),
+    records::textField("DATAORGAMCXL", 1),
+    records::textField("SLIPNAME_01", 30),
+    records::textField("SLIPNAME_02", 30),
+    records::textField("SLIPADDR_01", 30),
+    records::textField("SLIPADDR_02", 30),
+    records::textField("SLIPCITY", 26),
+    records::textField("SLIPPCODE", 10),
+    records::textField("SLIPPROV", 2),
+    records::textField("SLIPCOUNTRY_CODE", 4),
+    records::textField("YEAR", 4),
+    records::dateField("PERIODENDDATE"),
+    records::textField("INCCODE01", 2),
+    records::textField("INCCODE02", 2),
+    records::textField("CURRENCYCODE01", 4),
+    records::textField("CURRENCYCODE02", 4),
+    records::shortField("NUMBERONFILE"),
+    records::shortField("NUMBERSLIPSNR"),
+    records::textField("MEMO", 255),
+    records::byteField("ISESTATEORTRUST"),
+    records::textField("NR_ACCTNUMBER", 15),
+    records::decimalField("TAXREMITTANCES", 11, 2),
+    records::decimalField("GROSSNR601_602", 11, 2),
+    records::decimalField("TAXNR601_602", 11, 2),
+    records::byteField("LANGUAGEISFRENCH"),
+    records::textField("FILINGMETHOD", 1),
+    records::textField("SUMMARYTYPE", 1),
+    records::textField("REMITTERTYPE", 1),
+    records::textField("T1013_CONSENT", 1),
+    records::textField("FILERNAME_03", 30),
+    records::byteField("CONTACTDEFAULT"),
+    records::textField("CONTACTNAME", 22),
+    records::decimalField("CONTACTPHONE", 11, 0),
+    records::byteField("CERTIFYDATE"),
+    records::byteField("CERTIFYDEFAULT"),
+    records::textField("CERTIFYTITLE", 22),
+    records::longField("PDL_SLIPPROV"),
+    records::longField("PDL_SLIPCOUNTRY"),
+    records::longField("PDL_CURRENCY01"),
+    records::longField("PDL_CURRENCY02"),
+    records::longField("PDL_INCCODE01"),
+    records::longField("PDL_INCCODE02"),
+};
+
+// A field of the layout by its declared name (PYR:NAME), checked while compiling.
+consteval records::FieldRef pyr(std::string_view name) { return records::fieldOf(payerFields, name); }
+
 }  // namespace nr4::store

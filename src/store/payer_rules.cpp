@@ -1,6 +1,7 @@
 #include "store/payer_rules.h"
 
 #include "platform/text/windows1252.h"
+#include "store/payer_file.h"
 
 namespace nr4::store {
 namespace {
@@ -28,15 +29,15 @@ bool accountNumberWellFormed(std::string_view number)
 
 ReturnExclusion returnExclusion(const records::Record& payer, TaxYear filingYear, std::string_view dataType)
 {
-    if (text::trimRight(payer.text("YEAR")) != filingYear.text())
+    if (text::trimRight(payer.text(store::pyr("YEAR"))) != filingYear.text())
         return ReturnExclusion::OtherYear;
-    const auto kind = text::trimRight(payer.text("DATAORGAMCXL"));
+    const auto kind = text::trimRight(payer.text(store::pyr("DATAORGAMCXL")));
     if (dataType.empty() || kind != text::trimRight(dataType))
         return ReturnExclusion::OtherKind;
-    const auto method = text::trimRight(payer.text("FILINGMETHOD"));
+    const auto method = text::trimRight(payer.text(store::pyr("FILINGMETHOD")));
     if (method.size() != 1 || method[0] < '3' || method[0] > '9')
         return ReturnExclusion::OnPaper;
-    if (payer.number("NUMBERSLIPSNR") < 1)
+    if (payer.number(store::pyr("NUMBERSLIPSNR")) < 1)
         return ReturnExclusion::NoSlip;
     return ReturnExclusion::None;
 }

@@ -5,11 +5,6 @@ namespace {
 
 using namespace records;
 
-constexpr FieldDef printOneFields[] = {
-    longField("AUTOINC"),      longField("USER"),     shortField("TAGNUMBER"),
-    longField("PAYERAUTOINC"), textField("NAME", 30), longField("RCPTAUTOINC"),
-};
-
 }  // namespace
 
 const FileDef& printOneDef()

@@ -8,41 +8,6 @@ namespace {
 
 using namespace records;
 
-constexpr FieldDef recipientFields[] = {
-    longField("PAYERAUTOINC"),
-    longField("AUTOINC"),
-    textField("USER_ID", 6),
-    textField("NAME_01", 30),
-    textField("NAME_02", 30),
-    textField("ADDR_01", 30),
-    textField("ADDR_02", 30),
-    textField("CITY", 26),
-    textField("PROV", 2),
-    textField("PCODE", 10),
-    textField("COUNTRY_CODE", 4),
-    textField("FOREIGNSIN", 20),
-    textField("SURNAME_1", 20),
-    textField("GIVEN_1", 12),
-    textField("INITIAL_1", 1),
-    textField("SURNAME_2", 20),
-    textField("GIVEN_2", 12),
-    textField("INITIAL_2", 1),
-    byteField("PRINT_NR"),
-    textField("RCPTTYPE", 1),
-    textField("REPORTCODE", 1),
-    byteField("LANGUAGEISFRENCH"),
-    textField("TAXCOUNTRYCODE", 4),
-    decimalField("BOX16_GROSS", 11, 2),
-    decimalField("BOX17_WITHHELD", 11, 2),
-    textField("BOX18_EXEMPTCODE", 1),
-    decimalField("BOX26_GROSS", 11, 2),
-    decimalField("BOX27_WITHHELD", 11, 2),
-    textField("BOX28_EXEMPTCODE", 1),
-    longField("PDL_PROV"),
-    longField("PDL_COUNTRY"),
-    longField("PDL_TAXCOUNTRY"),
-};
-
 FileSpec recipientSpec(std::string_view label, std::string_view prefix, bool withDefaults)
 {
     FileSpec declaration;

@@ -1,6 +1,7 @@
 #include "store/recipient_rules.h"
 
 #include "platform/text/windows1252.h"
+#include "store/recipient_file.h"
 
 #include <algorithm>
 #include <string_view>
@@ -10,13 +11,17 @@ namespace nr4::store {
 
 bool hasSlipData(const records::Record& recipient)
 {
-    for (std::string_view box : {"BOX16_GROSS", "BOX17_WITHHELD", "BOX26_GROSS", "BOX27_WITHHELD"})
+    for (records::FieldRef box : {store::emp("BOX16_GROSS"), store::emp("BOX17_WITHHELD"), store::emp("BOX26_GROSS"),
+                                  store::emp("BOX27_WITHHELD")})
         if (recipient.number(box) > 0)
             return true;
     return false;
 }
 
-void setSlipFlag(records::Record& recipient) { recipient.setNumber("PRINT_NR", hasSlipData(recipient) ? 1 : 0); }
+void setSlipFlag(records::Record& recipient)
+{
+    recipient.setNumber(store::emp("PRINT_NR"), hasSlipData(recipient) ? 1 : 0);
+}
 
 namespace {
 
@@ -31,7 +36,8 @@ constexpr Bilingual provinceLabel{"Province or state", "Province ou État"};
 constexpr Bilingual postalCodeLabel{"Postal code", "Code postal"};
 constexpr Bilingual amountsField{"Amounts", "Montants"};
 
-constexpr std::string_view boxFields[4] = {"BOX16_GROSS", "BOX17_WITHHELD", "BOX26_GROSS", "BOX27_WITHHELD"};
+constexpr records::FieldRef boxFields[4] = {store::emp("BOX16_GROSS"), store::emp("BOX17_WITHHELD"),
+                                            store::emp("BOX26_GROSS"), store::emp("BOX27_WITHHELD")};
 constexpr Bilingual boxLabels[4] = {{"Box 16, gross income", "Case 16, revenu brut"},
                                     {"Box 17, tax withheld", "Case 17, impôt retenu"},
                                     {"Box 26, gross income", "Case 26, revenu brut"},
@@ -70,8 +76,8 @@ void add(std::vector<Finding>& findings, bool warning, int field, Bilingual labe
 
 std::string clipped(std::string_view s) { return std::string(text::trimRight(s)); }
 
-std::string personLine(const records::Record& r, std::string_view given, std::string_view initial,
-                       std::string_view surname, std::size_t width)
+std::string personLine(const records::Record& r, records::FieldRef given, records::FieldRef initial,
+                       records::FieldRef surname, std::size_t width)
 {
     std::string line = clipped(r.text(surname)) + ", " + clipped(r.text(given)) + " " + std::string(r.text(initial));
     line = clipped(line);
@@ -84,14 +90,14 @@ std::string personLine(const records::Record& r, std::string_view given, std::st
 
 std::optional<std::pair<std::string, std::string>> recipientNameLines(const records::Record& r)
 {
-    const auto type = text::trimRight(r.text("RCPTTYPE"));
+    const auto type = text::trimRight(r.text(store::emp("RCPTTYPE")));
     if (type != "1" && type != "2")
         return std::nullopt;
-    const auto width = static_cast<std::size_t>(r.def().field(r.field("NAME_01")).size);
+    const auto width = static_cast<std::size_t>(r.def().field(r.field(store::emp("NAME_01"))).size);
     std::pair<std::string, std::string> lines;
-    lines.first = personLine(r, "GIVEN_1", "INITIAL_1", "SURNAME_1", width);
+    lines.first = personLine(r, store::emp("GIVEN_1"), store::emp("INITIAL_1"), store::emp("SURNAME_1"), width);
     if (type == "2")
-        lines.second = personLine(r, "GIVEN_2", "INITIAL_2", "SURNAME_2", width);
+        lines.second = personLine(r, store::emp("GIVEN_2"), store::emp("INITIAL_2"), store::emp("SURNAME_2"), width);
     return lines;
 }
 
@@ -125,18 +131,18 @@ void checkAddress(const ProvinceCodes& codes, std::string_view country, std::str
 
 RecipientRules::RecipientRules(const records::FileDef& d, ProvinceCodes codes)
     : m_codes(std::move(codes))
-    , m_printNr(d.requiredFieldIndex("PRINT_NR"))
-    , m_autoInc(d.requiredFieldIndex("AUTOINC"))
-    , m_name01(d.requiredFieldIndex("NAME_01"))
-    , m_userId(d.requiredFieldIndex("USER_ID"))
-    , m_rcptType(d.requiredFieldIndex("RCPTTYPE"))
-    , m_surname1(d.requiredFieldIndex("SURNAME_1"))
-    , m_surname2(d.requiredFieldIndex("SURNAME_2"))
-    , m_country(d.requiredFieldIndex("COUNTRY_CODE"))
-    , m_taxCountry(d.requiredFieldIndex("TAXCOUNTRYCODE"))
-    , m_foreignSin(d.requiredFieldIndex("FOREIGNSIN"))
-    , m_prov(d.requiredFieldIndex("PROV"))
-    , m_pcode(d.requiredFieldIndex("PCODE"))
+    , m_printNr(d.requiredFieldIndex(store::emp("PRINT_NR")))
+    , m_autoInc(d.requiredFieldIndex(store::emp("AUTOINC")))
+    , m_name01(d.requiredFieldIndex(store::emp("NAME_01")))
+    , m_userId(d.requiredFieldIndex(store::emp("USER_ID")))
+    , m_rcptType(d.requiredFieldIndex(store::emp("RCPTTYPE")))
+    , m_surname1(d.requiredFieldIndex(store::emp("SURNAME_1")))
+    , m_surname2(d.requiredFieldIndex(store::emp("SURNAME_2")))
+    , m_country(d.requiredFieldIndex(store::emp("COUNTRY_CODE")))
+    , m_taxCountry(d.requiredFieldIndex(store::emp("TAXCOUNTRYCODE")))
+    , m_foreignSin(d.requiredFieldIndex(store::emp("FOREIGNSIN")))
+    , m_prov(d.requiredFieldIndex(store::emp("PROV")))
+    , m_pcode(d.requiredFieldIndex(store::emp("PCODE")))
     , m_amount{d.requiredFieldIndex(boxFields[0]), d.requiredFieldIndex(boxFields[1]),
                d.requiredFieldIndex(boxFields[2]), d.requiredFieldIndex(boxFields[3])}
 {

@@ -5,11 +5,6 @@ namespace {
 
 using namespace records;
 
-constexpr FieldDef tagFileFields[] = {
-    longField("USR"),     shortField("TBL"),         longField("PTR"),
-    textField("VAL", 10), longField("PAYERAUTOINC"), textField("SUMNAME", 47),
-};
-
 }  // namespace
 
 const FileDef& tagFileDef()

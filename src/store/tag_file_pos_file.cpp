@@ -5,13 +5,6 @@ namespace {
 
 using namespace records;
 
-constexpr FieldDef tagFilePosFields[] = {
-    longField("USR"),
-    shortField("TBL"),
-    textField("POS", 256),
-    textField("VAL", 10),
-};
-
 }  // namespace
 
 const FileDef& tagFilePosDef()

@@ -5,11 +5,6 @@ namespace {
 
 using namespace records;
 
-constexpr FieldDef tagSetFields[] = {
-    shortField("TBL"), longField("USR"),   textField("SOURCE", 50),
-    longField("DATE"), longField("COUNT"), textField("DESCRIPTION", 250),
-};
-
 }  // namespace
 
 const FileDef& tagSetDef()

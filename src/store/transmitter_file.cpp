@@ -8,50 +8,6 @@ namespace {
 
 using namespace records;
 
-constexpr FieldDef transmitterFields[] = {
-    longField("AUTOINC"),
-    textField("NAME01", 30),
-    textField("NAME02", 30),
-    textField("ADDR01", 30),
-    textField("ADDR02", 30),
-    textField("CITY", 28),
-    textField("PROV", 2),
-    textField("POSTCODE", 10),
-    textField("TECHSEX", 1),
-    textField("TECHNAME", 22),
-    decimalField("TECHPHONE", 11, 0),
-    decimalField("TECHEXTENSION", 5, 0),
-    textField("TECHEMAIL", 60),
-    decimalField("TECHFAX", 11, 0),
-    textField("ACCTGNAME", 22),
-    decimalField("ACCTGPHONE", 11, 0),
-    ushortField("ACCTGEXTENSION"),
-    textField("LANGUAGEISFRENCH", 1),
-    longField("FEDMMNUMBER"),
-    textField("FEDDATATYPE", 1),
-    textField("FEDTRANSMITTERTYPE", 1),
-    longField("QUENPNUMBER"),
-    textField("QUEENTERPRISENUM", 10),
-    decimalField("QUEIDENTIFIER", 15, 0),
-    textField("QUEDATATYPE", 1),
-    textField("QUETRANSMITTERTYPE", 1),
-    textField("QUERELEVESOURCE", 1),
-    longField("SERIAL_R1_LASER"),
-    longField("SERIAL_R3_LASER"),
-    longField("SERIAL_R4_LASER"),
-    longField("SERIAL_R24_LASER"),
-    longField("SERIAL_R30_LASER"),
-    longField("SERIAL_R31_LASER"),
-    longField("SERIAL_R1_MFILE"),
-    longField("SERIAL_R3_MFILE"),
-    longField("SERIAL_R4_MFILE"),
-    longField("SERIAL_R24_MFILE"),
-    longField("SERIAL_R30_MFILE"),
-    longField("SERIAL_R31_MFILE"),
-    longField("PDL_PROV"),
-    longField("PDL_COUNTRY"),
-};
-
 }  // namespace
 
 const FileDef& transmitterDef()

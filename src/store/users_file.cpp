@@ -7,24 +7,6 @@ namespace {
 
 using namespace records;
 
-constexpr FieldDef usersFields[] = {
-    longField("AUTOINC"),
-    textField("USERNAME", 35),
-    byteField("TAXOFFICE"),
-    textField("TAXOFFICENAME", 14),
-    textField("CONTACTSURNAME", 14),
-    textField("CONTACTGIVENNAME", 8),
-    decimalField("CONTACTPHONE", 11, 0),
-    textField("CERTIFYTITLE", 22),
-    textField("PATHLASTUSED", 80),
-    textField("FIRMNAME1", 35),
-    textField("FIRMNAME2", 35),
-    textField("FIRMNAME3", 35),
-    textField("FIRMNAME4", 35),
-    textField("FIRMNAME5", 35),
-    decimalField("FIRMPHONE", 11, 0),
-};
-
 }  // namespace
 
 const FileDef& usersDef()

@@ -4,6 +4,8 @@
 #include "platform/records/record_file.h"
 #include "platform/ui/ui.h"
 #include "store/file_set.h"
+#include "store/payer_file.h"
+#include "store/recipient_file.h"
 
 #include <filesystem>
 #include <system_error>
@@ -57,15 +59,15 @@ Result copyOne(RecordFile& sourcePayers, RecordFile& sourceRecipients, RecordFil
 {
     Record& source = sourcePayers.record();
     source.clear();
-    source.setNumber("AUTOINC", sourceId);
+    source.setNumber(store::pyr("AUTOINC"), sourceId);
     if (Result r = sourcePayers.fetch("KeyAutoInc"); !r)
         return r;
 
     Record& payer = targetPayers.record();
     payer.clear();
     payer.copyFieldsFrom(source);
-    const int onFile = payer.field("NUMBERONFILE");
-    const int withSlips = payer.field("NUMBERSLIPSNR");
+    const int onFile = payer.field(store::pyr("NUMBERONFILE"));
+    const int withSlips = payer.field(store::pyr("NUMBERSLIPSNR"));
     if (rules.recount) {
         payer.setNumber(onFile, 0);
         payer.setNumber(withSlips, 0);
@@ -75,23 +77,23 @@ Result copyOne(RecordFile& sourcePayers, RecordFile& sourceRecipients, RecordFil
     // Not primed: the insert numbers it as the highest id plus one.
     if (Result r = targetPayers.insert(); !r)
         return r;
-    newId = payer.number("AUTOINC");
+    newId = payer.number(store::pyr("AUTOINC"));
 
     // The recipients in one statement, in EMP:KeyPayer order.
     RecordFile::CopyWith with;
-    with.numbers.push_back({targetRecipients.def().fieldIndex("PAYERAUTOINC"), newId});
+    with.numbers.push_back({targetRecipients.def().fieldIndex(store::emp("PAYERAUTOINC")), newId});
     if (rules.recipients) {
         const CopyRules::Recipients how = rules.recipients(source);
         for (const auto& [name, value] : how.numbers)
             with.numbers.push_back({targetRecipients.def().requiredFieldIndex(name), value});
-        if (!how.skipWhenZero.empty())
-            with.skipWhenZero = sourceRecipients.def().requiredFieldIndex(how.skipWhenZero);
+        if (how.skipWhenZero)
+            with.skipWhenZero = sourceRecipients.def().requiredFieldIndex(*how.skipWhenZero);
     }
     if (rules.recount)
-        with.countNonZero = targetRecipients.def().fieldIndex("PRINT_NR");
+        with.countNonZero = targetRecipients.def().fieldIndex(store::emp("PRINT_NR"));
     Record& from = sourceRecipients.record();
     from.clear();
-    from.setNumber("PAYERAUTOINC", sourceId);
+    from.setNumber(store::emp("PAYERAUTOINC"), sourceId);
     RecordFile::Copied copied;
     if (Result r
         = targetRecipients.appendCopies(sourceRecipients, sourceRecipients.def().keyIndex("KeyPayer"), 1, with, copied);
@@ -117,7 +119,7 @@ Result collectIds(store::FileSet& files, FileId payers, const char* key, std::ve
     if (Result r = files.open(payers); !r)
         return r;
     RecordFile& file = files.file(payers);
-    const int id = file.record().field("AUTOINC");
+    const int id = file.record().field(store::pyr("AUTOINC"));
     file.setReadFields({id});
     Result r = file.set(file.def().keyIndex(key), Position::First);
     while (r && (r = file.next()))

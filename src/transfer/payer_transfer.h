@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,8 +33,8 @@ struct CopyRules {
     // in every copy, and recipients left out. Every recipient of the payer is
     // copied, linked to the new payer, when there is no rule.
     struct Recipients {
-        std::vector<std::pair<std::string, std::int64_t>> numbers;
-        std::string skipWhenZero;  // a field: recipients where it is 0 are left out
+        std::vector<std::pair<records::FieldRef, std::int64_t>> numbers;
+        std::optional<records::FieldRef> skipWhenZero;  // recipients where it is 0 are left out
     };
     std::function<Recipients(const records::Record& sourcePayer)> recipients;
     // The payer's two counts come from the recipients copied, not from the source.

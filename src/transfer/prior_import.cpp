@@ -10,6 +10,7 @@
 #include "shell/texts.h"
 #include "store/file_set.h"
 #include "store/payer_file.h"
+#include "store/recipient_file.h"
 
 #include <charconv>
 #include <system_error>
@@ -96,29 +97,32 @@ CopyRules priorImportRules(const PriorImportOptions& options, int currentYear)
     rules.recount = true;
     rules.adjustPayer = [options, currentYear](Record& payer) {
         if (options.money) {
-            for (const char* amount : {"TAXREMITTANCES", "GROSSNR601_602", "TAXNR601_602"})
+            for (const records::FieldRef amount :
+                 {store::pyr("TAXREMITTANCES"), store::pyr("GROSSNR601_602"), store::pyr("TAXNR601_602")})
                 payer.setNumber(amount, 0);
         }
-        if (payerYear(payer.text("YEAR")) >= currentYear)
+        if (payerYear(payer.text(store::pyr("YEAR"))) >= currentYear)
             return;
         const int target = options.year ? currentYear : currentYear - 1;
         if (options.year) {
-            payer.setText("SUMMARYTYPE", "0");
-            payer.setText("DATAORGAMCXL", "1");
-            payer.setText("FILINGMETHOD", "3");
+            payer.setText(store::pyr("SUMMARYTYPE"), "0");
+            payer.setText(store::pyr("DATAORGAMCXL"), "1");
+            payer.setText(store::pyr("FILINGMETHOD"), "3");
         }
-        const long moved = movePeriodEnd(payer.number("PERIODENDDATE"), target);
-        payer.setNumber("PERIODENDDATE", moved);
+        const long moved = movePeriodEnd(payer.number(store::pyr("PERIODENDDATE")), target);
+        payer.setNumber(store::pyr("PERIODENDDATE"), moved);
         const int yearOfDate = moved != 0 && text::isValidDate(moved) ? static_cast<int>(moved / 10000) : target;
-        payer.setText("YEAR", std::to_string(yearOfDate));
+        payer.setText(store::pyr("YEAR"), std::to_string(yearOfDate));
     };
     rules.recipients = [options, currentYear](const Record& sourcePayer) {
         CopyRules::Recipients how;
         // Without financial data last year: no slip (PRINT_NR 0), whatever the amounts say.
         if (options.deleteEmpty)
-            how.skipWhenZero = "PRINT_NR";
-        if (options.money && payerYear(sourcePayer.text("YEAR")) < currentYear) {
-            for (const char* amount : {"BOX16_GROSS", "BOX17_WITHHELD", "BOX26_GROSS", "BOX27_WITHHELD", "PRINT_NR"})
+            how.skipWhenZero = store::emp("PRINT_NR");
+        if (options.money && payerYear(sourcePayer.text(store::pyr("YEAR"))) < currentYear) {
+            for (const records::FieldRef amount :
+                 {store::emp("BOX16_GROSS"), store::emp("BOX17_WITHHELD"), store::emp("BOX26_GROSS"),
+                  store::emp("BOX27_WITHHELD"), store::emp("PRINT_NR")})
                 how.numbers.emplace_back(amount, 0);
         }
         return how;

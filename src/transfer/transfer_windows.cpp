@@ -6,8 +6,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
-#include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -51,27 +49,10 @@ QPushButton* button(QWidget* parent, const char* name, const std::string& text)
     return b;
 }
 
-// Waits, serving the other windows, until the window says how it ended.
-template <typename Window> bool runInFrame(shell::DesktopContext& ctx, Window* window)
-{
-    bool continued = false;
-    QEventLoop loop;
-    QObject::connect(window, &Window::finished, &loop, [&](bool c) {
-        continued = c;
-        loop.quit();
-    });
-    if (ctx.openDocument)
-        ctx.openDocument(window);
-    else
-        window->show();
-    loop.exec();
-    return continued;
-}
-
 }  // namespace
 
 PriorImportWindow::PriorImportWindow(shell::DesktopContext& ctx, PriorImportSession& session, QWidget* parent)
-    : QWidget(parent)
+    : qt::StepWindow(0, parent)
     , m_ctx(ctx)
     , m_session(session)
 {
@@ -135,29 +116,10 @@ void PriorImportWindow::continueImport()
         m_browse->setFocus();
         return;
     }
-    finish(true);
-    qt::closeDocument(this);
+    end(1);
 }
 
-void PriorImportWindow::cancel()
-{
-    finish(false);
-    qt::closeDocument(this);
-}
-
-void PriorImportWindow::finish(bool continued)
-{
-    if (m_finished)
-        return;
-    m_finished = true;
-    emit finished(continued);
-}
-
-void PriorImportWindow::closeEvent(QCloseEvent* event)
-{
-    finish(false);
-    event->accept();
-}
+void PriorImportWindow::cancel() { end(0); }
 
 void PriorImportWindow::keyPressEvent(QKeyEvent* event)
 {
@@ -165,15 +127,11 @@ void PriorImportWindow::keyPressEvent(QKeyEvent* event)
         m_ctx.showHelp(priorImportHelpTopic);
         return;
     }
-    if (event->key() == Qt::Key_Escape) {
-        cancel();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    qt::StepWindow::keyPressEvent(event);
 }
 
 CopyDirsWindow::CopyDirsWindow(shell::DesktopContext& ctx, CopyDirsSession& session, QWidget* parent)
-    : QWidget(parent)
+    : qt::StepWindow(0, parent)
     , m_ctx(ctx)
     , m_session(session)
 {
@@ -241,29 +199,10 @@ void CopyDirsWindow::continueCopy()
         m_browseFrom->setFocus();
         return;
     }
-    finish(true);
-    qt::closeDocument(this);
+    end(1);
 }
 
-void CopyDirsWindow::cancel()
-{
-    finish(false);
-    qt::closeDocument(this);
-}
-
-void CopyDirsWindow::finish(bool continued)
-{
-    if (m_finished)
-        return;
-    m_finished = true;
-    emit finished(continued);
-}
-
-void CopyDirsWindow::closeEvent(QCloseEvent* event)
-{
-    finish(false);
-    event->accept();
-}
+void CopyDirsWindow::cancel() { end(0); }
 
 void CopyDirsWindow::keyPressEvent(QKeyEvent* event)
 {
@@ -271,17 +210,13 @@ void CopyDirsWindow::keyPressEvent(QKeyEvent* event)
         m_ctx.showHelp(copyDirsHelpTopic);
         return;
     }
-    if (event->key() == Qt::Key_Escape) {
-        cancel();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    qt::StepWindow::keyPressEvent(event);
 }
 
 void runPriorImport(shell::DesktopContext& ctx)
 {
     transferOldWinData(ctx.globals, ctx.ui, ctx.settingsDir, [&ctx](PriorImportSession& session) {
-        return runInFrame(ctx, new PriorImportWindow(ctx, session));
+        return qt::runStep(new PriorImportWindow(ctx, session), ctx.openDocument) == 1;
     });
 }
 
@@ -292,11 +227,10 @@ void runCopyPayerData(shell::DesktopContext& ctx)
         [&ctx](CopyDirsSession& session) -> std::optional<CopyFiles> {
             auto* window = new CopyDirsWindow(ctx, session);
             std::optional<CopyFiles> files;
-            QObject::connect(window, &CopyDirsWindow::finished, window, [&files, window](bool continued) {
-                if (continued)
+            qt::runStep(window, ctx.openDocument, [&files, window](int result) {
+                if (result == 1)
                     files = window->files();
             });
-            runInFrame(ctx, window);
             return files;
         },
         [&ctx](const CopyFiles& files, bool preselect) -> std::optional<std::vector<std::int64_t>> {

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "platform/qt/document_window.h"
 #include "shell/qt_desktop.h"
 #include "transfer/payer_data_copy.h"
 #include "transfer/prior_import.h"
-
-#include <QWidget>
 
 #include <optional>
 
@@ -15,7 +14,8 @@ class QPushButton;
 namespace nr4::transfer {
 
 // GetOldTfrDirs: last year's directory and the three options of the import.
-class PriorImportWindow : public QWidget {
+// Ends with 1 when continued, 0 when cancelled.
+class PriorImportWindow : public qt::StepWindow {
     Q_OBJECT
 
 public:
@@ -33,19 +33,12 @@ public:
     void continueImport();
     void cancel();
 
-signals:
-    void finished(bool continued);
-
 protected:
-    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void finish(bool continued);
-
     shell::DesktopContext& m_ctx;
     PriorImportSession& m_session;
-    bool m_finished = false;
     QLineEdit* m_from = nullptr;
     QLineEdit* m_to = nullptr;
     QPushButton* m_browse = nullptr;
@@ -57,7 +50,8 @@ private:
 };
 
 // GetDataTfrDirs: the from and the to directory of a copy of payer data.
-class CopyDirsWindow : public QWidget {
+// Ends with 1 when continued, 0 when cancelled.
+class CopyDirsWindow : public qt::StepWindow {
     Q_OBJECT
 
 public:
@@ -74,21 +68,15 @@ public:
     void continueCopy();
     void cancel();
 
-signals:
-    void finished(bool continued);
-
 protected:
-    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void takeEntries();
-    void finish(bool continued);
 
     shell::DesktopContext& m_ctx;
     CopyDirsSession& m_session;
     std::optional<CopyFiles> m_files;
-    bool m_finished = false;
     QPushButton* m_browseFrom = nullptr;
     QPushButton* m_browseTo = nullptr;
     QPushButton* m_continue = nullptr;

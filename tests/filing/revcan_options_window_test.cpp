@@ -99,6 +99,28 @@ TEST_F(RevCanOptions, FrenchTextsAndContinueWithoutARandomNumberClosesWithResult
     EXPECT_EQ(w->choice()->xmlFileNameShort, "NR4-2017-MOD-001-48213907.xml");
 }
 
+// Esc is Cancel, and closing the window ends the step once, as cancelled.
+TEST_F(RevCanOptions, EscAndClosingCancelTheRunOnce)
+{
+    for (const bool esc : {true, false}) {
+        SCOPED_TRACE(esc ? "Esc" : "closed");
+        QPointer<RevCanOptionsWindow> w = RevCanOptionsWindow::create(ctx, [] { return std::int64_t{48213907}; });
+        ASSERT_TRUE(w);
+        documents.emplace_back(w.data());
+        w->show();
+        std::vector<int> results;
+        QObject::connect(w, &RevCanOptionsWindow::finished, [&](int r) { results.push_back(r); });
+        if (esc) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(w, &key);
+        } else {
+            w->close();
+        }
+        EXPECT_EQ(results, std::vector<int>{2});
+        EXPECT_TRUE(!w || !w->isVisible());
+    }
+}
+
 TEST_F(RevCanOptions, ASubmissionNumberOutsideOneTo255IsMarkedAsItIsTypedAndStopsContinue)
 {
     setTransmitterDataType("1");

@@ -151,7 +151,7 @@ TEST_F(Transmitter, ListsComeFromTheirTopicsOrTheBuiltInItems)
     ASSERT_TRUE(files.open(store::FileId::Lookup));
     auto& lookup = files.file(store::FileId::Lookup);
     const auto languages = transmitterList(TransmitterList::Language, lookup);
-    EXPECT_EQ(languages.field, "LANGUAGEISFRENCH");
+    EXPECT_EQ(languages.field.name, "LANGUAGEISFRENCH");
     EXPECT_EQ(languages.items, (std::vector<std::string>{"English", "French"}));
     EXPECT_EQ(languages.codes, (std::vector<std::string>{"0", "1"}));
     const auto dataTypes = transmitterList(TransmitterList::QueDataType, lookup);

@@ -5,6 +5,7 @@
 #include "platform/records/file_def.h"
 #include "platform/records/owner.h"
 #include "platform/records/record_file.h"
+#include "support/dies_midway.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -88,49 +89,8 @@ RelationDef holderEntries()
 
 const OwnerOptions fast{200ms};
 
-// Where the child says it got to the point of dying.
-fs::path g_marker;
-
-[[noreturn]] void dieHere()
-{
-    nr4::testing::writeFile(g_marker, "killed");
-    raise(SIGKILL);
-    _exit(5);  // not reached
-}
-
-void killFunction(sqlite3_context*, int, sqlite3_value**) { dieHere(); }
-
-// Registered on every connection the child opens, the layer's included.
-int registerKillFunction(sqlite3* db, char**, const sqlite3_api_routines*)
-{
-    return sqlite3_create_function(db, "nr4_test_kill", 0, SQLITE_UTF8, nullptr, killFunction, nullptr, nullptr);
-}
-
-// Runs work in a child process that must kill itself; true when it did.
-::testing::AssertionResult diesMidway(const fs::path& marker, const std::function<void()>& work)
-{
-    g_marker = marker;
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0)
-        return ::testing::AssertionFailure() << "fork failed";
-    if (pid == 0) {
-        try {
-            work();
-        } catch (...) {
-            _exit(4);
-        }
-        _exit(3);  // the work ended without reaching the kill
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return ::testing::AssertionFailure() << "waitpid failed";
-    if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL)
-        return ::testing::AssertionFailure() << "child ended with status " << status << " instead of being killed";
-    if (!fs::exists(marker))
-        return ::testing::AssertionFailure() << "child was killed before the marked point";
-    return ::testing::AssertionSuccess();
-}
+using nr4::testing::dieHere;
+using nr4::testing::diesMidway;
 
 void fillEntry(Record& rec, std::int64_t holder, int i)
 {
@@ -235,7 +195,6 @@ TEST_F(Crash, KilledWhileACascadeDeletesChildren)
     const std::string bytesBefore = nr4::testing::readFile(m_dir / "ENTRY.TPS");
 
     ASSERT_TRUE(diesMidway(marker(), [&] {
-        sqlite3_auto_extension(reinterpret_cast<void (*)()>(registerKillFunction));
         Owner owner(fast);
         RecordFile h(owner, holderDef());
         RecordFile e(owner, entryDef());

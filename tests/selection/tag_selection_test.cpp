@@ -23,7 +23,7 @@ protected:
             = std::make_unique<TagSelection>(globals, SelectionRequest{kind, job, preselect, year}, Language::English,
                                              [this](const records::Failure& f) { reported.push_back(f); });
         EXPECT_TRUE(s->open());
-        s->start({}, [this](const std::string& text) { status.push_back(text); });
+        s->start([this](const std::string& text) { status.push_back(text); });
         return s;
     }
 
@@ -327,10 +327,9 @@ TEST_F(TagSelectionTest, CancellingTagAllKeepsNothingOfIt)
     ui::ScriptedUi ui;
     ui.cancelProgressAfter(200);
     auto progress = ui.progress("");
-    int turns = 0;
-    const auto outcome = s->tagAll(s->nameKey(), progress.get(), [&] { ++turns; });
+    const auto outcome = s->tagAll(s->nameKey(), progress.get());
     EXPECT_TRUE(outcome.cancelled);
-    EXPECT_EQ(turns, 20);
+    EXPECT_EQ(outcome.rows, 200);
     EXPECT_TRUE(s->store().taggedIds(job::recipientLabels).empty());
 
     const auto all = s->tagAll(s->nameKey(), nullptr);

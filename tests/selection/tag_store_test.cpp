@@ -1,6 +1,10 @@
 #include "selection/tag_store.h"
 
+#include "platform/records/owner.h"
+#include "platform/records/record_file.h"
+#include "platform/ui/ui.h"
 #include "selection/selection_fixture.h"
+#include "support/temp_dir.h"
 
 #include <chrono>
 
@@ -117,16 +121,43 @@ TEST_F(TagStoreTest, ClearTagsLeavesOtherOperatorsAndJobs)
     EXPECT_TRUE(reported.empty());
 }
 
-TEST_F(TagStoreTest, ClearTagsWalkGivesOtherWindowsATurnEveryTenthRecord)
+// Untag All with others' tags in the file walks record by record; a Cancel
+// stops it between records, and what it removed stays removed.
+TEST_F(TagStoreTest, ClearTagsWalkStopsAtCancelBetweenRecords)
 {
+    class CancelAt : public ui::Progress {
+    public:
+        explicit CancelAt(long long at)
+            : m_at(at)
+        {
+        }
+        void setText(const std::string&) override { }
+        void setProgress(long long done, long long total) override
+        {
+            m_total = total;
+            m_cancel = done >= m_at;
+        }
+        bool cancelled() const override { return m_cancel; }
+        long long m_total = -1;
+
+    private:
+        long long m_at;
+        bool m_cancel = false;
+    };
     auto mine = storeOf(1);
-    for (int id = 1; id <= 25; ++id)
+    for (int id = 1; id <= 250; ++id)
         mine.tagRecord(601, id, "");
     storeOf(2).tagRecord(601, 1, "");
-    int turns = 0;
-    mine.clearTags(601, [&] { ++turns; });
-    EXPECT_EQ(turns, 2);
+
+    CancelAt cancel(100);
+    EXPECT_FALSE(mine.clearTags(601, &cancel));
+    EXPECT_EQ(cancel.m_total, 250);
+    EXPECT_EQ(tagsOnFile().size(), 1u + 150u) << "the other operator's tag and ours not yet removed";
+
+    CancelAt never(1'000'000);
+    EXPECT_TRUE(mine.clearTags(601, &never));
     EXPECT_EQ(tagsOnFile(), (std::vector<TagRow>{{2, 601, 1, "", 0, ""}}));
+    EXPECT_TRUE(reported.empty());
 }
 
 // Another station holds the file: clearing falls back on the walk, and each
@@ -150,6 +181,59 @@ TEST_F(TagStoreTest, ClearTagsReportsDeletesItCannotMakeAndGoesOn)
         EXPECT_EQ(f.values.at("File"), "TagFile_");
     }
     EXPECT_EQ(tagsOnFile().size(), 2u);
+}
+
+TEST_F(TagStoreTest, TaggedPayersComeByNameThenIdAndOnlyOnceConfirmed)
+{
+    ASSERT_TRUE(set.open(store::FileId::TagFile));
+    auto& tags = set.file(store::FileId::TagFile);
+    const struct {
+        std::int64_t user;
+        int job;
+        std::int64_t payer;
+        const char* name;
+    } entries[] = {{7, 107, 30, "Zephyr"},   {7, 107, 12, "Acme"},          {7, 107, 5, "Zephyr"},
+                   {7, 601, 1, "Other job"}, {8, 107, 2, "Other operator"}, {7, 107, 0, "Not confirmed"}};
+    for (const auto& e : entries) {
+        tags.record().clear();
+        tags.record().setNumber("USR", e.user);
+        tags.record().setNumber("TBL", e.job);
+        tags.record().setNumber("PTR", e.payer);
+        tags.record().setNumber("PAYERAUTOINC", e.payer);
+        tags.record().setText("SUMNAME", e.name);
+        ASSERT_TRUE(tags.insert());
+    }
+    set.close(store::FileId::TagFile);
+    EXPECT_EQ(taggedPayers(set, 7, 107), (std::vector<std::int64_t>{12, 5, 30}));
+}
+
+TEST_F(TagStoreTest, TaggedPayersThatCannotBeReadAreAFailureNotAShorterList)
+{
+    ASSERT_TRUE(set.open(store::FileId::TagFile));
+    auto& tags = set.file(store::FileId::TagFile);
+    {
+        records::Transaction tx(set.owner(), {&tags});
+        ASSERT_TRUE(tx.begun());
+        for (std::int64_t payer = 1; payer <= 3000; ++payer) {
+            tags.record().clear();
+            tags.record().setNumber("USR", 7);
+            tags.record().setNumber("TBL", 107);
+            tags.record().setNumber("PTR", payer);
+            tags.record().setNumber("PAYERAUTOINC", payer);
+            tags.record().setText("SUMNAME", "Payer " + std::to_string(payer));
+            ASSERT_TRUE(tags.insert());
+        }
+        ASSERT_TRUE(tx.commit());
+    }
+    const auto path = records::pathOnDisk(tags.path());
+    set.close(store::FileId::TagFile);
+    ASSERT_EQ(taggedPayers(set, 7, 107).value().size(), 3000u);
+
+    nr4::testing::damageSecondHalf(path);
+    const auto damaged = taggedPayers(set, 7, 107);
+    ASSERT_FALSE(damaged.ok());
+    EXPECT_EQ(damaged.result().message(), 1);
+    EXPECT_THROW((void)damaged.value(), std::logic_error);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "transfer/payer_data_copy.h"
 #include "transfer/prior_import.h"
+#include "support/dies_midway.h"
 #include "transfer_fixture.h"
 
 #include <gtest/gtest.h>
@@ -23,41 +24,7 @@ using testing::PayerFiles;
 using testing::TransferTest;
 namespace fs = std::filesystem;
 
-fs::path g_marker;
-
-void killFunction(sqlite3_context*, int, sqlite3_value**)
-{
-    nr4::testing::writeFile(g_marker, "killed");
-    raise(SIGKILL);
-    _exit(5);
-}
-
-int registerKillFunction(sqlite3* db, char**, const sqlite3_api_routines*)
-{
-    return sqlite3_create_function(db, "nr4_test_kill", 0, SQLITE_UTF8, nullptr, killFunction, nullptr, nullptr);
-}
-
-::testing::AssertionResult diesMidway(const fs::path& marker, const std::function<void()>& work)
-{
-    g_marker = marker;
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0)
-        return ::testing::AssertionFailure() << "fork failed";
-    if (pid == 0) {
-        sqlite3_auto_extension(reinterpret_cast<void (*)()>(registerKillFunction));
-        work();
-        _exit(3);  // ended without reaching the kill
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return ::testing::AssertionFailure() << "waitpid failed";
-    if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL)
-        return ::testing::AssertionFailure() << "child ended with status " << status << " instead of being killed";
-    if (!fs::exists(marker))
-        return ::testing::AssertionFailure() << "child was killed before the marked point";
-    return ::testing::AssertionSuccess();
-}
+using nr4::testing::diesMidway;
 
 class KilledTransfer : public TransferTest {
 protected:

@@ -64,7 +64,7 @@ TEST_F(TransferWindows, ThePriorYearWindowShowsItsOptionsAndTakesThemOnContinue)
     EXPECT_TRUE(w.toEntry()->isReadOnly());
 
     bool continued = false;
-    QObject::connect(&w, &PriorImportWindow::finished, [&](bool c) { continued = c; });
+    QObject::connect(&w, &PriorImportWindow::finished, [&](int c) { continued = c == 1; });
     w.show();
     w.fromEntry()->setText(QString::fromStdString(dir("other")));
     w.continueImport();
@@ -122,7 +122,7 @@ TEST_F(TransferWindows, TheCopyWindowContinuesWithTheFilesOfBothDirectories)
     CopyDirsSession session(m_globals, ui);
     CopyDirsWindow w(ctx, session);
     bool continued = false;
-    QObject::connect(&w, &CopyDirsWindow::finished, [&](bool c) { continued = c; });
+    QObject::connect(&w, &CopyDirsWindow::finished, [&](int c) { continued = c == 1; });
     w.show();
     // The same directory twice, and No to the question: the window stays.
     w.continueCopy();

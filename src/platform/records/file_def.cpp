@@ -50,6 +50,7 @@ FileDef::FileDef(FileSpec declaration)
     : m_label(declaration.label)
     , m_prefix(declaration.prefix)
     , m_fields(declaration.fields.begin(), declaration.fields.end())
+    , m_table(declaration.fields.data())
     , m_recordSize(declaration.recordSize)
     , m_checks(std::move(declaration.checks))
 {

@@ -36,6 +36,26 @@ constexpr FieldDef decimalField(std::string_view name, int precision, int scale)
 }
 constexpr FieldDef dateField(std::string_view name) { return {name, FieldType::Date}; }
 
+// A field of a declared layout, found while compiling: the code names it by
+// fieldOf(), so a misspelt name does not build. Its index holds for records
+// of the declaring table; a record of another layout finds it by name.
+struct FieldRef {
+    const FieldDef* table = nullptr;  // the declaring table's first field
+    int index = -1;
+    std::string_view name;
+
+    // No field at all: a default FieldRef.
+    constexpr bool empty() const { return table == nullptr; }
+};
+
+consteval FieldRef fieldOf(std::span<const FieldDef> table, std::string_view name)
+{
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (table[i].name == name)
+            return {table.data(), static_cast<int>(i), name};
+    throw "the layout declares no field of this name";
+}
+
 // A named run of consecutive fields, copied or cleared as a unit.
 struct GroupDef {
     std::string_view name;
@@ -108,8 +128,14 @@ public:
 
     // Index of a field by "NAME" or "PFX:NAME" (letter case ignored), -1 when none.
     int fieldIndex(std::string_view name) const;
+    int fieldIndex(FieldRef field) const { return field.table == m_table ? field.index : fieldIndex(field.name); }
     // The same, for names the code itself declares: an unknown one is a fault of the program and throws.
     int requiredFieldIndex(std::string_view name) const;
+    // A field the code names: its index at once for this layout's own table.
+    int requiredFieldIndex(FieldRef field) const
+    {
+        return field.table == m_table ? field.index : requiredFieldIndex(field.name);
+    }
     int keyIndex(std::string_view name) const;
     int groupIndex(std::string_view name) const;
     // The key numbered automatically, or -1.
@@ -125,6 +151,7 @@ private:
     std::string m_label;
     std::string m_prefix;
     std::vector<FieldDef> m_fields;
+    const FieldDef* m_table = nullptr;  // the declared table the fields come from
     std::vector<Group> m_groups;
     std::vector<Key> m_keys;
     int m_recordSize = 0;
