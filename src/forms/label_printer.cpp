@@ -118,12 +118,8 @@ std::optional<ui::Message> LabelPrinterChoice::continueChoice()
     write("FormType", std::to_string(m_formType));
     write("Printer", m_printer);
     write("PaperTray", std::to_string(m_tray));
-    if (!ok) {
-        auto text = Text{"The choices could not be saved in %1.", "Les choix n'ont pu être enregistrés dans %1."}.in(
-            m_language);
-        text.replace(text.find("%1"), 2, m_ini.path().string());
-        return ui::notice(title(), text);
-    }
+    if (!ok)
+        return ui::notice(title(), choicesNotSavedText(m_ini.path(), m_language));
     m_result = Continued;
     return std::nullopt;
 }

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
@@ -38,10 +39,13 @@ QSpinBox* number(QWidget* parent, const char* name)
     return box;
 }
 
-QDoubleSpinBox* change(QWidget* parent, const char* name)
+QDoubleSpinBox* change(QWidget* parent, const char* name, Language language)
 {
     auto* box = new QDoubleSpinBox(parent);
     box->setObjectName(name);
+    // Inches with a decimal comma in French.
+    box->setLocale(language == Language::French ? QLocale(QLocale::French, QLocale::Canada)
+                                                : QLocale(QLocale::English, QLocale::Canada));
     box->setRange(-1.0, 1.0);
     box->setSingleStep(0.01);
     box->setDecimals(2);
@@ -181,8 +185,8 @@ AlignmentWindow::AlignmentWindow(AlignmentChoice choice, std::function<void(cons
     setWindowTitle(q(c.title));
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
-    m_horizontal = change(this, "Horizontal");
-    m_vertical = change(this, "Vertical");
+    m_horizontal = change(this, "Horizontal", m_choice.language());
+    m_vertical = change(this, "Vertical", m_choice.language());
     auto* left = new QLabel(q(c.left), this);
     left->setBuddy(m_horizontal);
     auto* up = new QLabel(q(c.up), this);
@@ -213,6 +217,9 @@ AlignmentWindow::AlignmentWindow(AlignmentChoice choice, std::function<void(cons
     };
     add(c.cancel, "Cancel", AlignmentAction::Cancel);
     auto* test = add(c.testPrint, "PrintTest", AlignmentAction::TestPrint);
+    // The French caption is longer: its real-print button stands further right.
+    if (m_choice.language() == Language::French)
+        buttons->addSpacing(test->fontMetrics().averageCharWidth() * 4);
     add(c.printData, "PrintData", AlignmentAction::PrintData);
     test->setDefault(true);
     layout->addLayout(buttons);
