@@ -2,7 +2,7 @@
 
 #include "app/desktop.h"
 #include "demo/demo_command.h"
-#include "filing/file_command.h"
+#include "filing/qt_file_command.h"
 #include "forms/qt_print_command.h"
 #include "interchange/interchange_command.h"
 #include "platform/settings/ini_file.h"

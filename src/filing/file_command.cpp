@@ -1,5 +1,6 @@
 #include "filing/file_command.h"
 
+#include "filing/filing_reports.h"
 #include "filing/return_run.h"
 #include "platform/cli/command.h"
 #include "platform/ui/console_ui.h"
@@ -124,6 +125,60 @@ std::vector<std::int64_t> choosePayers(store::FileSet& files, const FileCommandO
     return ids;
 }
 
+// The filing reports' "printer": a PDF file of DIR named after the print job.
+class PdfDirectoryOutput : public report::Output {
+public:
+    PdfDirectoryOutput(std::filesystem::path directory, const PdfFileSink& pdf)
+        : m_directory(std::move(directory))
+        , m_pdf(pdf)
+    {
+    }
+    std::unique_ptr<report::PageSink> printer(const report::PrintTarget& target) override
+    {
+        files.push_back(m_directory / (target.documentName + ".pdf"));
+        return m_pdf(files.back(), target.documentName);
+    }
+    report::PreviewEnd preview(report::Document&&, const report::PrintTarget&, const std::string&) override
+    {
+        return report::PreviewEnd::LeftWithoutPrinting;
+    }
+    std::vector<std::filesystem::path> files;
+
+private:
+    std::filesystem::path m_directory;
+    const PdfFileSink& m_pdf;
+};
+
+int writeReportPdfs(const std::filesystem::path& directory, const std::filesystem::path& workDirectory,
+                    const ReturnChoice& choice, const shell::GlobalValues& g, const shell::Globals& globals,
+                    const PdfFileSink& pdf, const std::filesystem::path& settingsDir, ui::Ui& ui, std::ostream& out,
+                    std::ostream& err)
+{
+    if (!pdf) {
+        err << "nr4: the filing reports cannot be written as PDF files here\n";
+        return 2;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(directory, ec);
+    if (ec || !std::filesystem::is_directory(directory)) {
+        err << "nr4: the directory " << directory.string() << " for the reports could not be made"
+            << (ec ? ": " + ec.message() : std::string()) << "\n";
+        return 2;
+    }
+    FilingReportsRequest reports;
+    reports.workDirectory = workDirectory;
+    reports.values = filingReportValues(choice.filingTaxYear.text(), choice.xmlFileNameShort, g.dataPath, g.greenBar,
+                                        g.language());
+    reports.language = g.language();
+    reports.texts = shell::ReportTexts::besideSettings(settingsDir / "Kestrin.ini");
+    PdfDirectoryOutput output(directory, pdf);
+    const auto printed = printFilingReports(reports, globals.fileNamesSource(), ui, output);
+    for (const auto& file : output.files)
+        if (std::filesystem::exists(file, ec))
+            out << file.string() << "\n";
+    return printed.internal.result == 1 && printed.transmittal.result == 1 ? 0 : 2;
+}
+
 }  // namespace
 
 const char* fileCommandUsage()
@@ -131,6 +186,7 @@ const char* fileCommandUsage()
     return "Usage: nr4 file --submission N [--year 2016|2017] [--type original|amended|cancelled]\n"
            "                [--random NNNNNNNN] --payers all|ID[,ID...] | --identifiers ID[,ID...]\n"
            "                [--operator NAME] [--data-dir DIR] [--ignore-errors]\n"
+           "                [--reports-pdf DIR]\n"
            "\n"
            "Writes the electronic NR4 return of the payers given, as the menu item\n"
            "\"Make RevCan NR4 file\" does, without a window: checks the data against the\n"
@@ -144,7 +200,10 @@ const char* fileCommandUsage()
            "electronic return offers (filing electronically, with slips, of the year and\n"
            "kind); a payer named that it does not offer stops the run (with\n"
            "--ignore-errors it is left out with a warning). --data-dir takes the payer\n"
-           "files from DIR instead of the data directory of the settings.\n";
+           "files from DIR instead of the data directory of the settings.\n"
+           "--reports-pdf writes the two filing reports, which the menu item prints,\n"
+           "into DIR as RevCanRptInternal.pdf and RevCanRptTransmittal.pdf and prints\n"
+           "their paths after the XML file's.\n";
 }
 
 std::optional<FileCommandOptions> parseFileCommand(const std::vector<std::string>& args, std::string& error)
@@ -152,8 +211,10 @@ std::optional<FileCommandOptions> parseFileCommand(const std::vector<std::string
     QCommandLineParser parser;
     const QCommandLineOption year("year", {}, "YEAR"), type("type", {}, "TYPE"), submission("submission", {}, "N"),
         random("random", {}, "N"), payers("payers", {}, "IDS"), identifiers("identifiers", {}, "IDS"),
-        operatorName("operator", {}, "NAME"), dataDir("data-dir", {}, "DIR"), ignoreErrors("ignore-errors");
-    parser.addOptions({year, type, submission, random, payers, identifiers, operatorName, dataDir, ignoreErrors});
+        operatorName("operator", {}, "NAME"), dataDir("data-dir", {}, "DIR"), ignoreErrors("ignore-errors"),
+        reportsPdf("reports-pdf", {}, "DIR");
+    parser.addOptions(
+        {year, type, submission, random, payers, identifiers, operatorName, dataDir, ignoreErrors, reportsPdf});
     if (!cli::parse(parser, args, error))
         return std::nullopt;
     if (!parser.positionalArguments().isEmpty()) {
@@ -230,11 +291,19 @@ std::optional<FileCommandOptions> parseFileCommand(const std::vector<std::string
         o.dataDirectory = value(dataDir);
     }
     o.ignoreErrors = parser.isSet(ignoreErrors);
+    if (parser.isSet(reportsPdf)) {
+        if (value(reportsPdf).empty()) {
+            error = "--reports-pdf needs a directory";
+            return std::nullopt;
+        }
+        o.reportsPdfDirectory = value(reportsPdf);
+    }
     return o;
 }
 
 int runFileCommand(const FileCommandOptions& o, const std::filesystem::path& startupDir,
-                   const std::filesystem::path& settingsDir, std::ostream& out, std::ostream& err)
+                   const std::filesystem::path& settingsDir, std::ostream& out, std::ostream& err,
+                   const PdfFileSink& pdf)
 {
     const auto started = shell::startUp({startupDir, settingsDir});
     if (started.settingsUnreadable && o.dataDirectory.empty()) {
@@ -314,20 +383,9 @@ int runFileCommand(const FileCommandOptions& o, const std::filesystem::path& sta
     if (result.outcome != RunOutcome::Completed)
         return 2;
     out << result.xmlFile.string() << "\n";
-    return 0;
-}
-
-cli::Command fileCommand()
-{
-    return {"file", "file --submission N --payers all|IDS [...]",
-            "write the electronic return without a window\n(nr4 file --help tells every option)", fileCommandUsage(),
-            [](cli::Invocation& call) {
-                std::string error;
-                const auto options = parseFileCommand(call.args, error);
-                if (!options)
-                    return cli::usageError(call.err, "file", error);
-                return runFileCommand(*options, call.startupDir, call.settingsDir, call.out, call.err);
-            }};
+    if (o.reportsPdfDirectory.empty())
+        return 0;
+    return writeReportPdfs(o.reportsPdfDirectory, startupDir, *choice, g, globals, pdf, settingsDir, ui, out, err);
 }
 
 }  // namespace nr4::filing

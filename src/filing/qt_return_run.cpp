@@ -1,8 +1,10 @@
 #include "filing/qt_return_run.h"
 
+#include "filing/filing_reports.h"
 #include "filing/filing_texts.h"
 #include "filing/return_run.h"
 #include "filing/revcan_options_window.h"
+#include "platform/qt/qt_output.h"
 #include "platform/qt/qt_ui.h"
 #include "platform/ui/job_ui.h"
 #include "shell/texts.h"
@@ -151,8 +153,20 @@ void runElectronicReturn(shell::DesktopContext& ctx)
         ui::JobUi steps(ctx.ui, progress);
         result = filing::runReturn(request, files, steps, answer);
     });
-    if (result.outcome == filing::RunOutcome::Completed)
-        ctx.ui.show(filing::returnWrittenMessage(result, request.language));
+    if (result.outcome != filing::RunOutcome::Completed)
+        return;
+    // The filing reports, straight to the default printer; with none
+    // installed the output offers a PDF file for each. The XML stands
+    // whatever becomes of them.
+    filing::FilingReportsRequest reports;
+    reports.workDirectory = g.programDir;
+    reports.values = filing::filingReportValues(request.choice.filingTaxYear.text(), request.choice.xmlFileNameShort,
+                                                g.dataPath, g.greenBar, request.language);
+    reports.language = request.language;
+    reports.texts = shell::ReportTexts::besideSettings(ctx.settingsDir / "Kestrin.ini");
+    qt::QtOutput output(request.language, g.programDir / "VANTRO.INI", [] { return QApplication::activeWindow(); });
+    filing::printFilingReports(reports, names, ctx.ui, output);
+    ctx.ui.show(filing::returnWrittenMessage(result, request.language));
 }
 
 void registerReturnWindows(shell::WindowRegistry& registry)

@@ -167,7 +167,7 @@ private:
     std::optional<Fault> m_fault;
 };
 
-std::string textOf(const Record& r, std::string_view field) { return std::string(r.text(field)); }
+std::string textOf(const Record& r, records::FieldRef field) { return std::string(r.text(field)); }
 
 // A postal code with a blank as its fourth character loses that blank (A1A 1A1 gives A1A1A1).
 std::string closedUp(std::string_view windows1252)
@@ -189,7 +189,7 @@ void postalCode(Filler& fill, const WorkField& f, std::string_view utf8, bool cl
 
 // The first three characters of a code field ("CAN " gives "CAN").
 std::string_view code3(std::string_view code) { return text::firstCharacters(code, 3); }
-std::string_view code3(const Record& r, std::string_view field) { return code3(r.text(field)); }
+std::string_view code3(const Record& r, records::FieldRef field) { return code3(r.text(field)); }
 std::string_view code3(const Record& r, int field) { return code3(r.text(field)); }
 
 // The recipient fields a slip is made of.
@@ -320,7 +320,7 @@ std::optional<std::string> transmitterCountryCode(store::FileSet& files, std::in
     const auto found = lookup.fetch("KeyAutoInc");
     std::optional<std::string> country;
     if (found)
-        country = std::string(code3(lookup.record(), "ABBREVIATION"));
+        country = std::string(code3(lookup.record(), store::loo("ABBREVIATION")));
     else if (found.status() == Status::NotFound)
         country = "CAN";
     else
@@ -519,10 +519,10 @@ std::optional<Stop> Pass::fillSummary(WorkRecord& record, const Record& payer, c
     fill.text(sums("SLIPADDR_02"), p.text(store::pyr("SLIPADDR_02")));
     fill.text(sums("SLIPCITY"), p.text(store::pyr("SLIPCITY")));
     fill.text(sums("SLIPPROV"), p.text(store::pyr("SLIPPROV")));
-    fill.text(sums("SLIPCOUNTRY_CODE"), code3(p, "SLIPCOUNTRY_CODE"));
+    fill.text(sums("SLIPCOUNTRY_CODE"), code3(p, store::pyr("SLIPCOUNTRY_CODE")));
     postalCode(fill, sums("SLIPPCODE"), p.text(store::pyr("SLIPPCODE")), true);
     const bool own = p.number(store::pyr("CONTACTDEFAULT")) == 0;
-    fill.text(sums("CONTACTNAME"), own ? textOf(p, "CONTACTNAME") : operatorDefaults.name);
+    fill.text(sums("CONTACTNAME"), own ? textOf(p, store::pyr("CONTACTNAME")) : operatorDefaults.name);
     fill.digits(sums("CONTACTPHONE"), own ? p.number(store::pyr("CONTACTPHONE")) : operatorDefaults.phone);
     fill.digits(sums("YEAR"), p.text(store::pyr("YEAR")));
     fill.digits(sums("NUMBERSLIPS"), m_result.slips);
@@ -535,8 +535,8 @@ std::optional<Stop> Pass::fillSummary(WorkRecord& record, const Record& payer, c
     fill.cents(sums("TAXNR601_602"), p.money(p.field(store::pyr("TAXNR601_602"))));
     fill.text(sums("INCCODE01"), p.text(store::pyr("INCCODE01")));
     fill.text(sums("INCCODE02"), p.text(store::pyr("INCCODE02")));
-    fill.text(sums("CURRENCYCODE01"), code3(p, "CURRENCYCODE01"));
-    fill.text(sums("CURRENCYCODE02"), code3(p, "CURRENCYCODE02"));
+    fill.text(sums("CURRENCYCODE01"), code3(p, store::pyr("CURRENCYCODE01")));
+    fill.text(sums("CURRENCYCODE02"), code3(p, store::pyr("CURRENCYCODE02")));
     fill.text(sums("KESTRINPAYERUSER_ID"), p.text(store::pyr("USER_ID")));
     fill.digits(sums("KESTRINRCTDISKNUMBER"), 1);
     return fill.stop(payerWhere(payer));

@@ -168,6 +168,7 @@ public:
     void setProgress(long long done, long long total) override;
     bool cancelled() const override { return m_inner.cancelled(); }
     void setCancelText(const std::string& text) override { m_inner.setCancelText(text); }
+    void resume() override { m_inner.resume(); }
 
 private:
     ui::Progress& m_inner;

@@ -437,17 +437,20 @@ void Reader::summary(const Section& s)
         p.setText(store::pyr("DATAORGAMCXL"), kind == "O" ? "1" : kind == "A" ? "2" : "3");
     else
         problem(Severity::Error, s.lineOf("rpt_tcd"), "rpt_tcd", kind, reportText);
+    constexpr records::FieldRef incomeCodes[2][2] = {{store::pyr("INCCODE01"), store::pyr("PDL_INCCODE01")},
+                                                     {store::pyr("INCCODE02"), store::pyr("PDL_INCCODE02")}};
+    constexpr records::FieldRef currencies[2][2] = {{store::pyr("CURRENCYCODE01"), store::pyr("PDL_CURRENCY01")},
+                                                    {store::pyr("CURRENCYCODE02"), store::pyr("PDL_CURRENCY02")}};
     for (int line = 0; line < 2; ++line) {
-        const std::string n = line == 0 ? "01" : "02";
         if (!plan.incomeCode[line].empty()) {
             const auto row = m_lookup.byCode(topic::incomeNR4, plan.incomeCode[line]);
-            p.setText("INCCODE" + n, plan.incomeCode[line]);
-            p.setNumber("PDL_INCCODE" + n, row ? row->id : 0);
+            p.setText(incomeCodes[line][0], plan.incomeCode[line]);
+            p.setNumber(incomeCodes[line][1], row ? row->id : 0);
         }
         if (!plan.currency[line].empty()) {
             const auto row = m_lookup.byCode(topic::currency, plan.currency[line]);
-            p.setText("CURRENCYCODE" + n, plan.currency[line]);
-            p.setNumber("PDL_CURRENCY" + n, row ? row->id : 0);
+            p.setText(currencies[line][0], plan.currency[line]);
+            p.setNumber(currencies[line][1], row ? row->id : 0);
         }
     }
     const std::string count = s.get("slp_cnt");

@@ -6,10 +6,10 @@
 
 namespace nr4::store {
 
-records::RecordCheck oneOf(std::string_view field, std::string_view choices, std::string_view fieldText,
+records::RecordCheck oneOf(records::FieldRef field, std::string_view choices, std::string_view fieldText,
                            std::string_view listText)
 {
-    return [field = std::string(field), choices = std::string(choices), fieldText = std::string(fieldText),
+    return [field, choices = std::string(choices), fieldText = std::string(fieldText),
             listText = std::string(listText)](const records::Record& r, records::Failure& failure) {
         std::string value(r.text(field));
         while (!value.empty() && value.back() == ' ')
@@ -21,10 +21,10 @@ records::RecordCheck oneOf(std::string_view field, std::string_view choices, std
     };
 }
 
-records::RecordCheck inRange(std::string_view field, long low, long high, std::string_view fieldText,
+records::RecordCheck inRange(records::FieldRef field, long low, long high, std::string_view fieldText,
                              std::string_view rangeText)
 {
-    return [field = std::string(field), low, high, fieldText = std::string(fieldText),
+    return [field, low, high, fieldText = std::string(fieldText),
             rangeText = std::string(rangeText)](const records::Record& r, records::Failure& failure) {
         const auto v = r.number(field);
         if (v >= low && v <= high)
@@ -34,9 +34,9 @@ records::RecordCheck inRange(std::string_view field, long low, long high, std::s
     };
 }
 
-records::RecordCheck required(std::string_view field)
+records::RecordCheck required(records::FieldRef field)
 {
-    return [field = std::string(field)](const records::Record& r, records::Failure& failure) {
+    return [field](const records::Record& r, records::Failure& failure) {
         if (r.text(field).find_first_not_of(' ') != std::string_view::npos)
             return true;
         failure = {109, {{"Field", r.def().qualifiedName(r.def().requiredFieldIndex(field))}}};

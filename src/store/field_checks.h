@@ -9,15 +9,15 @@ namespace nr4::store {
 // A text that must be one of a list: the value, clipped of trailing blanks and
 // enclosed in "]" and "[", must occur in choices ("]1[]2["); a blank value
 // fails. On failure: message 17 with the given field and list texts.
-records::RecordCheck oneOf(std::string_view field, std::string_view choices, std::string_view fieldText,
+records::RecordCheck oneOf(records::FieldRef field, std::string_view choices, std::string_view fieldText,
                            std::string_view listText);
 
 // A number that must lie in low..high inclusive; message 18 on failure.
-records::RecordCheck inRange(std::string_view field, long low, long high, std::string_view fieldText,
+records::RecordCheck inRange(records::FieldRef field, long low, long high, std::string_view fieldText,
                              std::string_view rangeText);
 
 // A text that must not be blank (a name the record is known by); message 109
 // naming the field on failure.
-records::RecordCheck required(std::string_view field);
+records::RecordCheck required(records::FieldRef field);
 
 }  // namespace nr4::store

@@ -52,8 +52,8 @@ FileSpec payerSpec(std::string_view label, std::string_view prefix, bool withRul
             {"PDL_INCCODE02", {}, lookupRow::incomeCode00},
         };
         declaration.checks
-            = {required("SLIPNAME_01"),
-               oneOf("REMITTERTYPE", "]1[]2[", "1=Payer, 2=Disbursing agent", "'Payer','Disbursing agent'")};
+            = {required(pyr("SLIPNAME_01")),
+               oneOf(pyr("REMITTERTYPE"), "]1[]2[", "1=Payer, 2=Disbursing agent", "'Payer','Disbursing agent'")};
     }
     return declaration;
 }

@@ -39,7 +39,7 @@ FileSpec recipientSpec(std::string_view label, std::string_view prefix, bool wit
             {"PDL_COUNTRY", {}, lookupRow::countryCAN},
             {"PDL_TAXCOUNTRY", {}, lookupRow::countryUSA},
         };
-        declaration.checks = {required("NAME_01")};
+        declaration.checks = {required(emp("NAME_01"))};
     }
     return declaration;
 }

@@ -36,7 +36,8 @@ const FileDef& transmitterDef()
             {"PDL_PROV", {}, lookupRow::provinceBC},
             {"PDL_COUNTRY", {}, lookupRow::countryUSA},
         };
-        declaration.checks = {required("NAME01"), oneOf("TECHSEX", "]M[]F[", "TRA:TechSex", "'Male','Female'")};
+        declaration.checks
+            = {required(tra("NAME01")), oneOf(tra("TECHSEX"), "]M[]F[", "TRA:TechSex", "'Male','Female'")};
         return declaration;
     }());
     return def;

@@ -25,7 +25,7 @@ const FileDef& usersDef()
             {"KeyAutoInc", {"AUTOINC"}, true, true, true},
             {"KeyUserName", {"USERNAME"}, true},
         };
-        declaration.checks = {required("USERNAME"), inRange("TAXOFFICE", 0, 99, "USR:TaxOffice", "0 .. 99")};
+        declaration.checks = {required(usr("USERNAME")), inRange(usr("TAXOFFICE"), 0, 99, "USR:TaxOffice", "0 .. 99")};
         return declaration;
     }());
     return def;

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -79,13 +81,13 @@ protected:
         ASSERT_TRUE(demo::writeDemoData(startup.path(), 6, 80).ok);
     }
 
-    int run(std::vector<std::string> args, std::string& out, std::string& err)
+    int run(std::vector<std::string> args, std::string& out, std::string& err, const PdfFileSink& pdf = {})
     {
         std::string error;
         auto options = filing::parseFileCommand(args, error);
         EXPECT_TRUE(options) << error;
         std::ostringstream o, e;
-        const int status = filing::runFileCommand(*options, startup.path(), settings.path(), o, e);
+        const int status = filing::runFileCommand(*options, startup.path(), settings.path(), o, e, pdf);
         out = o.str();
         err = e.str();
         return status;
@@ -408,6 +410,84 @@ TEST_F(FileCommandRun, ErrorsStopTheRunUnlessIgnored)
     EXPECT_NE(err.find("no payer has the id 999"), std::string::npos);
     EXPECT_EQ(run({"--submission", "1", "--payers", "all", "--operator", "Nobody"}, out, err), 2);
     EXPECT_NE(err.find("no operator is named Nobody"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace nr4::filing
+
+namespace nr4::filing {
+namespace {
+
+// Keeps the pages of each report "file" and writes the file once they are all in.
+class KeptPdf : public report::PageSink {
+public:
+    KeptPdf(fs::path file, std::map<std::string, std::vector<report::Page>>& kept)
+        : m_file(std::move(file))
+        , m_kept(kept)
+    {
+    }
+    bool accept(report::Page&& page) override
+    {
+        m_kept[m_file.filename().string()].push_back(std::move(page));
+        return true;
+    }
+    bool finish() override
+    {
+        std::ofstream(m_file) << "pages";
+        return true;
+    }
+
+private:
+    fs::path m_file;
+    std::map<std::string, std::vector<report::Page>>& m_kept;
+};
+
+TEST_F(FileCommandRun, TheReportsAreWrittenIntoTheDirectoryGivenAfterTheXml)
+{
+    const auto reports = startup / "reports" / "of the run";
+    std::map<std::string, std::vector<report::Page>> kept;
+    const PdfFileSink pdf
+        = [&](const fs::path& file, const std::string&) { return std::make_unique<KeptPdf>(file, kept); };
+    std::string out, err;
+    ASSERT_EQ(run({"--submission", "3", "--payers", "all", "--random", "48213907", "--type", "original",
+                   "--ignore-errors", "--reports-pdf", reports.string()},
+                  out, err, pdf),
+              0)
+        << err;
+    const auto xml = startup / "NR4-2016-ORG-003-48213907.xml";
+    EXPECT_EQ(out,
+              xml.string() + "\n" + (reports / "RevCanRptInternal.pdf").string() + "\n"
+                  + (reports / "RevCanRptTransmittal.pdf").string() + "\n");
+    EXPECT_TRUE(fs::exists(reports / "RevCanRptInternal.pdf"));
+    ASSERT_FALSE(kept["RevCanRptInternal.pdf"].empty());
+    const auto& first = kept["RevCanRptInternal.pdf"].front();
+    EXPECT_EQ(first.text("FileName")->text, "NR4-2016-ORG-003-48213907.xml");
+    // One line for each summary of the XML.
+    std::size_t lines = 0;
+    for (const auto& page : kept["RevCanRptInternal.pdf"])
+        lines += page.texts("Payer").size();
+    EXPECT_EQ(lines, summaryAccounts(xml).size() + 1);
+    EXPECT_EQ(kept["RevCanRptTransmittal.pdf"].size(), 1u);
+
+    // Without the option nothing but the XML, as before.
+    kept.clear();
+    ASSERT_EQ(
+        run({"--submission", "4", "--payers", "all", "--random", "48213907", "--type", "original", "--ignore-errors"},
+            out, err, pdf),
+        0);
+    EXPECT_EQ(out, (startup / "NR4-2016-ORG-004-48213907.xml").string() + "\n");
+    EXPECT_TRUE(kept.empty());
+
+    // A directory that cannot be made stops the reports, not the return.
+    const auto blocked = startup / "a file";
+    std::ofstream(blocked) << "in the way";
+    EXPECT_EQ(run({"--submission", "5", "--payers", "all", "--random", "48213907", "--type", "original",
+                   "--ignore-errors", "--reports-pdf", (blocked / "reports").string()},
+                  out, err, pdf),
+              2);
+    EXPECT_EQ(out, (startup / "NR4-2016-ORG-005-48213907.xml").string() + "\n");
+    EXPECT_NE(err.find("for the reports could not be made"), std::string::npos) << err;
+    EXPECT_TRUE(kept.empty());
 }
 
 }  // namespace

@@ -26,6 +26,11 @@ TEST(FileCommand, ReadsItsOptions)
     EXPECT_TRUE(o->allPayers);
     EXPECT_FALSE(o->dataType) << "without --type the kind kept with the transmitter is filed";
     EXPECT_FALSE(o->randomNumber);
+    EXPECT_TRUE(o->reportsPdfDirectory.empty()) << "the reports are written only when asked for";
+
+    o = parseFileCommand({"--submission", "1", "--payers", "all", "--reports-pdf", "out/reports"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->reportsPdfDirectory, "out/reports");
 }
 
 TEST(FileCommand, RefusesWhatItCannotUse)
@@ -46,6 +51,7 @@ TEST(FileCommand, RefusesWhatItCannotUse)
         {{"--submission", "1", "--payers", "x1"}, "--payers takes all or payer ids: x1"},
         {{"--submission", "1", "--payers", "all", "--colour"}, "unknown argument --colour"},
         {{"--submission"}, "--submission needs a value"},
+        {{"--submission", "1", "--payers", "all", "--reports-pdf", ""}, "--reports-pdf needs a directory"},
     };
     for (const auto& c : cases) {
         std::string error;

@@ -218,6 +218,28 @@ TEST(FileDefinition, ResolvesFieldsKeysAndGroups)
     EXPECT_NE(def.layoutSignature(), recipientDef().layoutSignature());
 }
 
+// A field named by its layout's reference: its index at once on that layout,
+// found by name on another that shares the name, refused where none has it.
+TEST(FileDefinition, FieldReferencesResolveOnTheirLayoutAndByNameElsewhere)
+{
+    constexpr records::FieldRef city = records::fieldOf(payerFields, "CITY");
+    constexpr records::FieldRef name = records::fieldOf(payerFields, "NAME");
+    static_assert(city.index == 2 && name.index == 1 && !city.empty());
+    static_assert(records::FieldRef{}.empty());
+    EXPECT_EQ(payerDef().requiredFieldIndex(city), 2);
+    EXPECT_EQ(recipientDef().requiredFieldIndex(name), 2) << "by name on the other layout";
+    EXPECT_EQ(recipientDef().fieldIndex(city), -1);
+    EXPECT_THROW((void)recipientDef().requiredFieldIndex(city), std::logic_error);
+
+    Record payer(payerDef());
+    Record recipient(recipientDef());
+    ASSERT_TRUE(payer.setText(name, "Acme"));
+    ASSERT_TRUE(recipient.setText(name, "Doe"));
+    EXPECT_EQ(payer.text(name), "Acme");
+    EXPECT_EQ(recipient.text(records::fieldOf(recipientFields, "NAME")), "Doe");
+    EXPECT_THROW((void)recipient.text(city), std::logic_error);
+}
+
 TEST(FileDefinition, RefusesFaultyDeclarations)
 {
     constexpr FieldDef fields[] = {longField("ID"), textField("NAME", 10), textField("name", 5)};

@@ -176,7 +176,7 @@ void Builder::duplicate(const SourceRow& row, records::RecordFile& file, const r
         what += " in " + file.path().stem().stem().string();
     // Name the row already holding the key value: read it back by that key.
     if (k >= 0 && file.fetch(k)) {
-        const auto earlier = lineOfId.find(file.record().number("AUTOINC"));
+        const auto earlier = lineOfId.find(file.record().number(nr4::store::loo("AUTOINC")));
         if (earlier != lineOfId.end())
             what += ": the same value as line " + std::to_string(earlier->second);
         if (k != def.keyIndex("KeyAutoInc"))
@@ -206,10 +206,10 @@ bool Builder::build(const fs::path& directory, const Language& language, bool re
             return false;
         }
         auto& rec = file.record();
-        const int idField = rec.field("AUTOINC");
-        const int topicField = rec.field("TOPIC");
-        const int codeField = rec.field("ABBREVIATION");
-        const int descField = rec.field("DESC");
+        const int idField = rec.field(nr4::store::loo("AUTOINC"));
+        const int topicField = rec.field(nr4::store::loo("TOPIC"));
+        const int codeField = rec.field(nr4::store::loo("ABBREVIATION"));
+        const int descField = rec.field(nr4::store::loo("DESC"));
         std::map<std::int64_t, int> lineOfId;
         for (const auto& row : m_rows) {
             rec.clear();

@@ -117,6 +117,17 @@ public:
 
     bool cancelled() const override { return m_cancelled; }
 
+    // Cancel hid the dialog; it comes back for the rest of the job.
+    void resume() override
+    {
+        m_lastPermille = -2;
+        onGui([&] {
+            if (m_dialog)
+                m_dialog->show();
+        });
+        m_cancelled = false;
+    }
+
 private:
     QPointer<QProgressDialog> m_dialog;
     std::atomic<bool> m_cancelled{false};

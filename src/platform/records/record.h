@@ -26,8 +26,15 @@ public:
     std::string_view text(int field) const { return m_slots[idx(field)].text; }
     std::int64_t number(int field) const { return m_slots[idx(field)].number; }
     text::Money money(int field) const { return text::Money::fromCents(number(field)); }
-    std::string_view text(std::string_view name) const { return text(checked(name)); }
-    std::int64_t number(std::string_view name) const { return number(checked(name)); }
+    // By a name known only when running (a test's own layout, a column read from a file).
+    [[deprecated("name a declared field by its layout's reference")]] std::string_view text(std::string_view name) const
+    {
+        return text(checked(name));
+    }
+    [[deprecated("name a declared field by its layout's reference")]] std::int64_t number(std::string_view name) const
+    {
+        return number(checked(name));
+    }
     std::string_view text(FieldRef f) const { return text(m_def->requiredFieldIndex(f)); }
     std::int64_t number(FieldRef f) const { return number(m_def->requiredFieldIndex(f)); }
     text::Money money(FieldRef f) const { return money(m_def->requiredFieldIndex(f)); }
@@ -35,8 +42,16 @@ public:
     Result setText(int field, std::string_view utf8);
     Result setNumber(int field, std::int64_t value);  // the units of a decimal, yyyymmdd of a date
     Result setMoney(int field, text::Money amount) { return setNumber(field, amount.cents()); }
-    Result setText(std::string_view name, std::string_view utf8) { return setText(checked(name), utf8); }
-    Result setNumber(std::string_view name, std::int64_t value) { return setNumber(checked(name), value); }
+    [[deprecated("name a declared field by its layout's reference")]] Result setText(std::string_view name,
+                                                                                     std::string_view utf8)
+    {
+        return setText(checked(name), utf8);
+    }
+    [[deprecated("name a declared field by its layout's reference")]] Result setNumber(std::string_view name,
+                                                                                       std::int64_t value)
+    {
+        return setNumber(checked(name), value);
+    }
     Result setText(FieldRef f, std::string_view utf8) { return setText(m_def->requiredFieldIndex(f), utf8); }
     Result setNumber(FieldRef f, std::int64_t value) { return setNumber(m_def->requiredFieldIndex(f), value); }
     Result setMoney(FieldRef f, text::Money amount) { return setNumber(f, amount.cents()); }

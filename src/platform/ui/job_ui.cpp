@@ -13,6 +13,7 @@ public:
     void setProgress(long long done, long long total) override { m_job.setProgress(done, total); }
     bool cancelled() const override { return m_job.cancelled(); }
     void setCancelText(const std::string& text) override { m_job.setCancelText(text); }
+    void resume() override { m_job.resume(); }
 
 private:
     Progress& m_job;

@@ -13,6 +13,8 @@ public:
     void setText(const std::string& text) override { m_texts.push_back(text); }
     void setProgress(long long done, long long) override { m_done = done; }
     bool cancelled() const override { return m_cancelAfter >= 0 && m_done >= m_cancelAfter; }
+    // The scripted Cancel happens once.
+    void resume() override { m_cancelAfter = -1; }
 
 private:
     long long m_cancelAfter;

@@ -21,6 +21,8 @@ public:
     virtual bool cancelled() const = 0;
     // The caption of the Cancel button, in the job's language.
     virtual void setCancelText(const std::string&) { }
+    // The user took a Cancel back: the job goes on and Cancel can be pressed again.
+    virtual void resume() { }
 };
 
 // How a long job ended.

@@ -1,4 +1,5 @@
 #include "platform/qt/qt_ui.h"
+#include "platform/ui/confirmed_cancel.h"
 #include "platform/records/owner.h"
 #include "store/file_set.h"
 #include "support/temp_dir.h"
@@ -217,6 +218,44 @@ TEST(QtUiTest, AJobCancelledBetweenRecordsLeavesNothingWrittenAndNoWindowClosesM
     EXPECT_EQ(after.file(store::FileId::Users).count(), 0);
     // Once the job is over windows close again.
     EXPECT_TRUE(other.close());
+}
+
+// Cancel asked about: No brings the progress window back and the job goes
+// on; the next Cancel, answered Yes, stops it.
+TEST(QtUiTest, ACancelTakenBackLetsTheJobGoOnUntilTheNextCancelIsConfirmed)
+{
+    QtUi ui;
+    SeenBox first, second;
+    int stoppedAt = -1;
+    bool shownAgain = false;
+    auto pressCancel = [](QMessageBox::StandardButton answer, SeenBox& seen) {
+        runOnGui([&] {
+            answerNextBox(answer, seen);
+            ASSERT_TRUE(shownProgress());
+            shownProgress()->findChild<QPushButton*>()->click();
+        });
+    };
+    const auto end = ui.runJob("Printing Report", [&](ui::Progress& progress) {
+        ui::ConfirmedCancel confirmed(progress, ui, ui::question("Question", "Stop?"));
+        for (int i = 0; i < 100; ++i) {
+            if (confirmed.cancelled()) {
+                stoppedAt = i;
+                return;
+            }
+            progress.setProgress(i, 100);
+            if (i == 11)
+                runOnGui([&] { shownAgain = shownProgress() != nullptr; });
+            if (i == 10)
+                pressCancel(QMessageBox::No, first);
+            if (i == 20)
+                pressCancel(QMessageBox::Yes, second);
+        }
+    });
+    EXPECT_EQ(first.text, "Stop?");
+    EXPECT_TRUE(shownAgain);
+    EXPECT_EQ(second.text, "Stop?");
+    EXPECT_EQ(stoppedAt, 21);
+    EXPECT_EQ(end, ui::JobEnd::Cancelled);
 }
 
 }  // namespace

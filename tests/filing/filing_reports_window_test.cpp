@@ -1,0 +1,70 @@
+#include "filing_reports_fixture.h"
+#include "platform/qt/pdf_file.h"
+#include "platform/qt/qt_ui.h"
+#include "support/pdf_tools.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace nr4::filing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The reports' printer: a PDF file of a directory named after the print job.
+class PdfFolderOutput : public report::Output {
+public:
+    explicit PdfFolderOutput(fs::path directory)
+        : m_directory(std::move(directory))
+    {
+    }
+    std::unique_ptr<report::PageSink> printer(const report::PrintTarget& target) override
+    {
+        return std::make_unique<qt::PdfSink>(m_directory / (target.documentName + ".pdf"), target.documentName);
+    }
+    report::PreviewEnd preview(report::Document&&, const report::PrintTarget&, const std::string&) override
+    {
+        ADD_FAILURE() << "the filing reports are never previewed";
+        return report::PreviewEnd::Printed;
+    }
+
+private:
+    fs::path m_directory;
+};
+
+class FilingReportsOnTheDesktop : public testing::FilingReportsFixture { };
+
+// As the desktop runs them: each report read on a worker thread, its pages
+// written while the main window's events go on.
+TEST_F(FilingReportsOnTheDesktop, BothReportsArePrintedFromTheirJobsWithTheirTexts)
+{
+    storeTransmitter();  // marked French
+    writeSummaries({{"ALPHA", "Alpha Holdings", 3, 30000, 1005}, {"BETA", "Beta Trust", 4, 400000, 2010}});
+    qt::QtUi desktop;
+    PdfFolderOutput output(data.path());
+    const auto outcome = printFilingReports(
+        request, [this] { return names; }, desktop, output);
+    EXPECT_EQ(outcome.internal.result, 1);
+    EXPECT_EQ(outcome.transmittal.result, 1);
+    const auto internal = data.path() / "RevCanRptInternal.pdf";
+    const auto sheet = data.path() / "RevCanRptTransmittal.pdf";
+    ASSERT_TRUE(fs::exists(internal));
+    ASSERT_TRUE(fs::exists(sheet));
+    if (!nr4::testing::havePdfTools())
+        GTEST_SKIP() << "poppler's PDF tools are not installed";
+    const auto listed = nr4::testing::commandOutput("pdftotext -layout '" + internal.string() + "' -");
+    for (const char* shown :
+         {"Internet File Report - NR4", "Alpha Holdings", "Beta Trust", "Summaries", "30.15", "4,300.00", "Page 1"})
+        EXPECT_NE(listed.find(shown), std::string::npos) << shown << "\n" << listed;
+    const auto instructions = nr4::testing::commandOutput("pdftotext '" + sheet.string() + "' -");
+    for (const char* shown : {"Fichier Internet de données", "Emplacement", "Cliquer sur Support Internet - Fédéral"})
+        EXPECT_NE(instructions.find(shown), std::string::npos) << shown << "\n" << instructions;
+    const auto info = nr4::testing::commandOutput("pdfinfo '" + sheet.string() + "'");
+    EXPECT_TRUE(std::regex_search(info, std::regex("Pages:\\s+1\\n"))) << info;
+}
+
+}  // namespace
+}  // namespace nr4::filing
