@@ -1,5 +1,6 @@
 #include "forms/print_command.h"
 
+#include "forms/labels.h"
 #include "forms/summary_form.h"
 #include "platform/cli/command.h"
 #include "platform/records/record.h"
@@ -133,12 +134,102 @@ std::optional<long> selectForPrint(shell::Globals& globals, const PrintCommandOp
     return confirmed.count;
 }
 
+namespace {
+
+struct LabelArgs {
+    bool recipientLabels;
+    std::string kinds, extras, stock, skip;
+    bool kindsSet, extrasSet, stockSet, skipSet, copiesSet;
+};
+
+bool count(const std::string& text, int& n)
+{
+    const auto* end = text.data() + text.size();
+    const auto r = std::from_chars(text.data(), end, n);
+    return r.ec == std::errc() && r.ptr == end && n >= 0 && n <= 9999;
+}
+
+std::optional<PrintCommandOptions> parseLabelOptions(PrintCommandOptions o, const LabelArgs& a, std::string& error)
+{
+    auto fail = [&](std::string why) {
+        error = std::move(why);
+        return std::nullopt;
+    };
+    o.recipientLabels = a.recipientLabels || !o.recipientIds.empty();
+    int n = 0;
+    if (a.kindsSet) {
+        o.nr4Labels = false;
+        o.onFileLabels = false;
+        for (const auto& part : split(a.kinds)) {
+            if (part == "nr4")
+                o.nr4Labels = true;
+            else if (part == "onfile")
+                o.onFileLabels = true;
+            else if (part != "none")
+                return fail("--kinds takes nr4, onfile or none: " + part);
+        }
+    }
+    if (a.extrasSet) {
+        if (!count(a.extras, n))
+            return fail("--extras takes a number from 0 to 9999");
+        o.extras = n;
+    }
+    if (a.stockSet) {
+        if (!count(a.stock, n) || (n != 1 && n != 2))
+            return fail("--stock takes 1 (4 inch) or 2 (2 5/8 inch)");
+        o.stock = n;
+    }
+    if (a.skipSet) {
+        if (!count(a.skip, n))
+            return fail("--skip takes a number from 0 to 9999");
+        o.skip = n;
+    }
+    const int targets = (o.pdf.empty() ? 0 : 1) + (o.pdfDir.empty() ? 0 : 1) + (o.printer ? 1 : 0);
+    if (targets != 1 || !o.pdfDir.empty())
+        return fail("give one of --pdf, --printer");
+    if (a.copiesSet)
+        return fail("labels have no copies: name the kinds with --kinds");
+    if (!o.allPayers && o.payerIds.empty() && o.recipientIds.empty())
+        return fail("name the payers with --payers or the recipients with --recipients");
+    if ((o.allPayers || !o.payerIds.empty()) && !o.recipientIds.empty())
+        return fail("give --payers or --recipients, not both");
+    if (o.recipientLabels && o.extras)
+        return fail("--extras are labels of each payer: recipients get one label each");
+    return o;
+}
+
+// The label window's choices given on the command line, kept as the window keeps them.
+bool keepLabelChoices(const PrintCommandOptions& o, settings::IniFile& ini)
+{
+    const bool payers = !o.recipientLabels;
+    bool ok = true;
+    auto write = [&](const char* key, const std::string& value) {
+        ok = ini.write(labelsSection, key, value) == settings::IniStatus::Ok && ok;
+    };
+    if (o.nr4Labels)
+        write(payers ? "PayerNR4" : "RcptNR4", *o.nr4Labels ? "1" : "0");
+    if (o.onFileLabels)
+        write(payers ? "PayerAll" : "RcptAll", *o.onFileLabels ? "1" : "0");
+    if (o.extras)
+        write("PayerQty", std::to_string(*o.extras));
+    if (o.stock)
+        write("FormType", std::to_string(*o.stock));
+    if (o.skip)
+        write("SkipQty", std::to_string(*o.skip));
+    return ok;
+}
+
+}  // namespace
+
 const char* printCommandUsage()
 {
     return "Usage: nr4 print slips --payers all|ID[,ID...] | --recipients ID[,ID...]\n"
            "                  --copies recipient,govt,payer,office,extra\n"
            "                  --pdf FILE | --pdf-dir DIR | --printer NAME  [--operator NAME]\n"
            "       nr4 print summary --payers all|ID[,ID...] --copies govt,payer,office,extra\n"
+           "                  --pdf FILE | --printer NAME  [--operator NAME]\n"
+           "       nr4 print labels --payers all|ID[,ID...] [--recipient-labels] | --recipients ID[,ID...]\n"
+           "                  [--kinds nr4,onfile|none] [--extras N] [--stock 1|2] [--skip N]\n"
            "                  --pdf FILE | --printer NAME  [--operator NAME]\n"
            "\n"
            "Prints the NR4 slips or summaries of the payers or recipients given, the same\n"
@@ -147,7 +238,13 @@ const char* printCommandUsage()
            "(--printer; \"\" for the default one). --pdf-dir writes the recipient copy of each\n"
            "recipient into a file of its own in DIR, named from the payer's and the\n"
            "recipient's identifiers, and prints the files' names. The selection replaces the\n"
-           "operator's last selection of the job, as the selection window does.\n";
+           "operator's last selection of the job, as the selection window does.\n"
+           "\n"
+           "Labels: the payers' address labels, or with --recipient-labels (or --recipients)\n"
+           "the recipients' labels, on stock 1 (4 inch, two a row) or 2 (2 5/8 inch, three a\n"
+           "row), after the positions to skip, at the print offsets found by the alignment.\n"
+           "The kinds, extras, stock and skip given are kept in \"Labels\" of \"Kestrin.ini\"\n"
+           "as the label window keeps them; the position on the sheet advances as it does.\n";
 }
 
 std::optional<PrintCommandOptions> parsePrintCommand(const std::vector<std::string>& args, std::string& error)
@@ -155,13 +252,15 @@ std::optional<PrintCommandOptions> parsePrintCommand(const std::vector<std::stri
     QCommandLineParser parser;
     const QCommandLineOption payers("payers", {}, "IDS"), recipients("recipients", {}, "IDS"),
         copies("copies", {}, "LIST"), pdf("pdf", {}, "FILE"), pdfDir("pdf-dir", {}, "DIR"),
-        printer("printer", {}, "NAME"), operatorName("operator", {}, "NAME");
-    parser.addOptions({payers, recipients, copies, pdf, pdfDir, printer, operatorName});
+        printer("printer", {}, "NAME"), operatorName("operator", {}, "NAME"), recipientLabels("recipient-labels"),
+        kinds("kinds", {}, "LIST"), extras("extras", {}, "N"), stock("stock", {}, "1|2"), skip("skip", {}, "N");
+    parser.addOptions(
+        {payers, recipients, copies, pdf, pdfDir, printer, operatorName, recipientLabels, kinds, extras, stock, skip});
     if (!cli::parse(parser, args, error))
         return std::nullopt;
     const auto words = parser.positionalArguments();
-    if (words.isEmpty() || (words.front() != "slips" && words.front() != "summary")) {
-        error = "say slips or summary";
+    if (words.isEmpty() || (words.front() != "slips" && words.front() != "summary" && words.front() != "labels")) {
+        error = "say slips, summary or labels";
         return std::nullopt;
     }
     if (words.size() > 1) {
@@ -171,7 +270,9 @@ std::optional<PrintCommandOptions> parsePrintCommand(const std::vector<std::stri
     auto value = [&parser](const QCommandLineOption& option) { return parser.value(option).toStdString(); };
 
     PrintCommandOptions o;
-    o.form = words.front() == "slips" ? PrintedForm::Slips : PrintedForm::Summary;
+    o.form = words.front() == "slips" ? PrintedForm::Slips
+        : words.front() == "summary"  ? PrintedForm::Summary
+                                      : PrintedForm::Labels;
     long long n = 0;
     if (parser.isSet(payers)) {
         if (value(payers) == "all") {
@@ -206,6 +307,17 @@ std::optional<PrintCommandOptions> parsePrintCommand(const std::vector<std::stri
     if (parser.isSet(printer))
         o.printer = value(printer);
     o.operatorName = value(operatorName);
+    if (o.form == PrintedForm::Labels)
+        return parseLabelOptions(o,
+                                 {parser.isSet(recipientLabels), value(kinds), value(extras), value(stock), value(skip),
+                                  parser.isSet(kinds), parser.isSet(extras), parser.isSet(stock), parser.isSet(skip),
+                                  !o.copies.empty()},
+                                 error);
+    if (parser.isSet(recipientLabels) || parser.isSet(kinds) || parser.isSet(extras) || parser.isSet(stock)
+        || parser.isSet(skip)) {
+        error = "--recipient-labels, --kinds, --extras, --stock and --skip are options of labels";
+        return std::nullopt;
+    }
     const bool slips = o.form == PrintedForm::Slips;
     const int targets = (o.pdf.empty() ? 0 : 1) + (o.pdfDir.empty() ? 0 : 1) + (o.printer ? 1 : 0);
     if (targets != 1)
@@ -232,6 +344,71 @@ std::optional<PrintCommandOptions> parsePrintCommand(const std::vector<std::stri
     return o;
 }
 
+namespace {
+
+int runLabelCommand(const PrintCommandOptions& o, shell::Globals& globals, std::int64_t user,
+                    const std::filesystem::path& settingsDir, const PrintDevices& devices, std::ostream& out,
+                    std::ostream& err)
+{
+    const Language language = globals.get().language();
+    settings::IniFile ini(settingsDir / "Kestrin.ini");
+    if (!keepLabelChoices(o, ini)) {
+        err << "nr4: the label choices could not be saved in " << ini.path().string() << "\n";
+        return 2;
+    }
+    const auto chosen = readLabelSettings(ini, {});
+    const bool none = o.recipientLabels ? !chosen.rcptNR4 && !chosen.rcptAll
+                                        : !chosen.payerNR4 && !chosen.payerAll && chosen.payerQty == 0;
+    if (none) {
+        err << "nr4: " << ui::messageLine(noCopyMessage(language)) << " (--kinds, --extras)\n";
+        return 2;
+    }
+    const int job = o.recipientLabels ? selection::job::recipientLabels : selection::job::payerLabels;
+    const auto count = selectForPrint(globals, o, job, language, err);
+    if (!count)
+        return 2;
+    if (*count == 0) {
+        err << "nr4: no payer or recipient selected\n";
+        return 2;
+    }
+    const report::PrintTarget target{o.printer.value_or(std::string()), 265, "Mailing labels"};
+    auto sink = o.pdf.empty() ? devices.printer(target) : devices.pdf(o.pdf, "Mailing labels");
+    LabelReportRequest request;
+    request.job = job;
+    request.user = user;
+    request.selected = *count;
+    request.offsets = readLabelOffsets(ini);
+    request.language = language;
+    request.settingsFile = ini.path();
+    store::FileSet files(globals.fileNamesSource());
+    const auto written = writeLabels(request, files, *sink, nullptr);
+    if (!written.failure) {
+        err << "nr4: "
+            << ui::messageLine(shell::recordMessage(written.failure.message(), written.failure.failure().values))
+            << "\n";
+        return 2;
+    }
+    if (written.sinkFailed) {
+        err << "nr4: "
+            << ui::messageLine(o.pdf.empty() ? printFailedMessage(target.deviceName, sink->error(), language)
+                                             : fileFailedMessage(o.pdf, sink->error(), language))
+            << "\n";
+        return 2;
+    }
+    if (written.labels == 0) {
+        err << "nr4: " << ui::messageLine(nothingToPrintMessage(false, shell::ReportTexts(settingsDir / "WIN.INI")))
+            << "\n";
+        return 2;
+    }
+    if (!o.pdf.empty())
+        out << o.pdf.string() << "\n";
+    out << written.labels << (written.labels == 1 ? " label; " : " labels; ") << "next position on the sheet "
+        << readLabelSettings(ini, {}).skipQty + 1 << "\n";
+    return 0;
+}
+
+}  // namespace
+
 int runPrintCommand(const PrintCommandOptions& o, const std::filesystem::path& startupDir,
                     const std::filesystem::path& settingsDir, const PrintDevices& devices, std::ostream& out,
                     std::ostream& err)
@@ -245,6 +422,8 @@ int runPrintCommand(const PrintCommandOptions& o, const std::filesystem::path& s
     if (!user)
         return 2;
     globals.update([&](shell::GlobalValues& v) { v.user = *user; });
+    if (o.form == PrintedForm::Labels)
+        return runLabelCommand(o, globals, *user, settingsDir, devices, out, err);
     const bool slips = o.form == PrintedForm::Slips;
     const int job = slips ? selection::job::slips : selection::job::summary;
     const auto count = selectForPrint(globals, o, job, language, err);

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-// `nr4 print slips|summary`: the printed forms without a window, the same pages the desktop prints.
+// `nr4 print slips|summary|labels`: the printed forms without a window, the same pages the desktop prints.
 namespace nr4::shell {
 class Globals;
 }
 
 namespace nr4::forms {
 
-enum class PrintedForm { Slips, Summary };
+enum class PrintedForm { Slips, Summary, Labels };
 
 struct PrintCommandOptions {
     PrintedForm form = PrintedForm::Slips;
@@ -31,6 +31,14 @@ struct PrintCommandOptions {
     std::filesystem::path pdfDir;  // one file per recipient (slips, recipient copy)
     std::optional<std::string> printer;  // a printer by name; "" the default
     std::string operatorName;
+    // Labels: recipient labels for the payers given, and the label window's
+    // choices, kept in "Labels" as the window keeps them; unset ones as stored.
+    bool recipientLabels = false;
+    std::optional<int> stock;
+    std::optional<int> skip;
+    std::optional<int> extras;
+    std::optional<bool> nr4Labels;
+    std::optional<bool> onFileLabels;
 };
 
 std::optional<PrintCommandOptions> parsePrintCommand(const std::vector<std::string>& args, std::string& error);

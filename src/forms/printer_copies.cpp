@@ -145,13 +145,18 @@ std::optional<ui::Message> PrinterCopiesChoice::continueChoice()
     ok = m_ini.write(section, "Printer", m_settings.printer) == settings::IniStatus::Ok && ok;
     ok = m_ini.write(section, "PaperTray", std::to_string(m_settings.paperTray)) == settings::IniStatus::Ok && ok;
     if (!ok) {
-        auto text = writeFailed.in(m_language);
-        text.replace(text.find("%1"), 2, m_ini.path().string());
-        m_writeError = text;
-        return ui::notice(title(), text);
+        m_writeError = choicesNotSavedText(m_ini.path(), m_language);
+        return ui::notice(title(), m_writeError);
     }
     m_result = Continued;
     return std::nullopt;
+}
+
+std::string choicesNotSavedText(const std::filesystem::path& file, Language language)
+{
+    auto text = writeFailed.in(language);
+    text.replace(text.find("%1"), 2, file.string());
+    return text;
 }
 
 PrinterCopiesCaptions printerCopiesCaptions(Language l)

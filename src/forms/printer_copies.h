@@ -6,6 +6,7 @@
 #include "platform/ui/ui.h"
 
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -91,6 +92,8 @@ private:
 };
 
 ui::Message noCopyMessage(Language language);
+// The choices of a printer window could not be written to file.
+std::string choicesNotSavedText(const std::filesystem::path& file, Language language);
 
 // The window's captions.
 struct PrinterCopiesCaptions {

@@ -12,9 +12,9 @@ cli::Command printCommand()
 {
     return {
         "print",
-        "print slips|summary --payers all|IDS | --recipients IDS --copies LIST --pdf FILE|--pdf-dir DIR|--printer NAME",
-        "print NR4 slips or summaries without a window\n(nr4 print --help tells every option)", printCommandUsage(),
-        [](cli::Invocation& call) {
+        "print slips|summary|labels --payers all|IDS | --recipients IDS --copies LIST --pdf FILE|--pdf-dir DIR|--printer NAME",
+        "print NR4 slips, summaries or mailing labels without a window\n(nr4 print --help tells every option)",
+        printCommandUsage(), [](cli::Invocation& call) {
             std::string error;
             const auto options = parsePrintCommand(call.args, error);
             if (!options)

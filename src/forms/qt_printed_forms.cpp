@@ -1,5 +1,7 @@
 #include "forms/qt_printed_forms.h"
 
+#include "forms/label_windows.h"
+#include "forms/labels.h"
 #include "forms/printer_copies_window.h"
 #include "forms/recipient_pdfs.h"
 #include "forms/summary_form.h"
@@ -94,6 +96,36 @@ void runSummary(shell::DesktopContext& ctx)
     printNR4Summary(options, steps, ctx.globals.fileNamesSource(), ctx.ui, output);
 }
 
+void runLabels(shell::DesktopContext& ctx, int job)
+{
+    const auto g = ctx.globals.get();
+    const auto language = g.language();
+    const auto mode = labelSelection(job, g.runMode);
+    LabelDriverSteps steps;
+    steps.select = [&]() -> long {
+        std::optional<selection::TagOutcome> outcome;
+        if (mode == LabelSelection::Payers)
+            outcome = selection::tagPayers(ctx, job, true);
+        else if (mode == LabelSelection::Recipients)
+            outcome = selection::tagRecipients(ctx, job);
+        return outcome ? outcome->count : 0;
+    };
+    steps.selectPrinter = [&]() -> long {
+        LabelPrinterChoice choice(settings::IniFile(kestrinIni(ctx)), job, language, qt::defaultPrinter(),
+                                  !qt::installedPrinters().empty());
+        LabelPrinterWindow window(std::move(choice), ctx.ui, ctx.showHelp, activeWindow());
+        return window.exec() == QDialog::Accepted ? LabelPrinterChoice::Continued : LabelPrinterChoice::Cancelled;
+    };
+    steps.align = [&] {
+        AlignmentWindow window(AlignmentChoice(language), ctx.showHelp, activeWindow());
+        window.exec();
+        return window.answer();
+    };
+    LabelDriverOptions options{job, g.user, language, kestrinIni(ctx), qt::defaultPrinter()};
+    qt::QtOutput output(language, g.programDir / "VANTRO.INI", activeWindow);
+    printMailingLabels(options, steps, ctx.globals.fileNamesSource(), ctx.ui, output);
+}
+
 void registerPrintedFormsWindows(shell::WindowRegistry& registry)
 {
     // Chains of dialogs, not windows: each starts once the menu has returned.
@@ -106,6 +138,15 @@ void registerPrintedFormsWindows(shell::WindowRegistry& registry)
         QTimer::singleShot(0, qApp, [&ctx] { runSummary(ctx); });
         return nullptr;
     });
+    registry.add("?FORMSLABELSPAYER", [](shell::DesktopContext& ctx) -> QWidget* {
+        QTimer::singleShot(0, qApp, [&ctx] { runLabels(ctx, selection::job::payerLabels); });
+        return nullptr;
+    });
+    for (const char* command : {"?FORMSLABELSALL", "?FORMSLABELSSOME"})
+        registry.add(command, [](shell::DesktopContext& ctx) -> QWidget* {
+            QTimer::singleShot(0, qApp, [&ctx] { runLabels(ctx, selection::job::recipientLabels); });
+            return nullptr;
+        });
 }
 
 }  // namespace nr4::forms

@@ -9,5 +9,7 @@ namespace nr4::forms {
 void registerPrintedFormsWindows(shell::WindowRegistry& registry);
 void runSlips(shell::DesktopContext& ctx);
 void runSummary(shell::DesktopContext& ctx);
+// MailingLabelsPayer (job 110) or MailingLabelsRecipient (605, by G:RunMode).
+void runLabels(shell::DesktopContext& ctx, int job);
 
 }  // namespace nr4::forms

@@ -1,6 +1,7 @@
 #include "forms/slip_run.h"
 
 #include "selection/jobs.h"
+#include "selection/tag_store.h"
 #include "platform/records/record.h"
 #include "platform/ui/ui.h"
 #include "shell/messages.h"
@@ -203,6 +204,45 @@ Result walkPrintQueue(store::FileSet& files, std::int64_t user, int job, ui::Pro
     files.close(FileId::Payer);
     files.close(FileId::Recipient);
     files.close(FileId::PrintOne);
+    return outcome;
+}
+
+Result walkTaggedPayers(store::FileSet& files, std::int64_t user, int job, ui::Progress* progress, long long total,
+                        const std::function<bool(const Record&)>& each, bool* cancelled)
+{
+    auto tagged = selection::taggedPayers(files, user, job);
+    if (!tagged)
+        return tagged.result();
+    const auto& payerIds = *tagged;
+    if (auto r = files.open(FileId::Payer); !r)
+        return r;
+    auto& payers = files.file(FileId::Payer);
+    if (total <= 0)
+        total = static_cast<long long>(payerIds.size());
+    Result outcome;
+    long long done = 0;
+    for (auto payerId : payerIds) {
+        if (progress) {
+            if (progress->cancelled()) {
+                if (cancelled)
+                    *cancelled = true;
+                break;
+            }
+            progress->setProgress(++done, total);
+        }
+        payers.record().clear();
+        payers.record().setNumber(store::pyr("AUTOINC"), payerId);
+        const auto found = payers.fetch("KeyAutoInc");
+        if (!found) {
+            if (found.status() == Status::NotFound)
+                continue;
+            outcome = found;
+            break;
+        }
+        if (!each(payers.record()))
+            break;
+    }
+    files.close(FileId::Payer);
     return outcome;
 }
 

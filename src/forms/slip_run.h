@@ -78,6 +78,15 @@ records::Result walkPrintQueue(
     const std::function<bool(const records::Record& recipient, const records::Record& payer)>& each,
     bool* cancelled = nullptr);
 
+// Walks the operator's tagged payers of a payer-level job in TF_:PayerKey
+// order (slip name, then id), each fetched by its id; a payer deleted since
+// the selection is passed over but counted. each returns false to stop.
+// Progress may be null; Cancel stops the walk (cancelled is then set); a total
+// of 0 counts the tags.
+records::Result walkTaggedPayers(store::FileSet& files, std::int64_t user, int job, ui::Progress* progress,
+                                 long long total, const std::function<bool(const records::Record& payer)>& each,
+                                 bool* cancelled = nullptr);
+
 struct SlipReportRequest {
     SlipLayout layout = SlipLayout::ThreePerPage;
     std::int64_t user = 0;

@@ -9,7 +9,6 @@
 #include "shell/texts.h"
 #include "store/file_set.h"
 #include "store/users_file.h"
-#include "store/tag_file_file.h"
 #include "store/payer_file.h"
 #include "store/recipient_file.h"
 
@@ -18,7 +17,6 @@ namespace {
 
 using records::Record;
 using records::Result;
-using records::Status;
 using report::Align;
 using report::Font;
 using shell::Text;
@@ -210,70 +208,32 @@ Result writeSummaries(const SummaryReportRequest& request, store::FileSet& files
     setUpSummaryReport(writer);
     auto band = summaryBand();
 
-    std::vector<std::int64_t> payerIds;
-    if (auto r = files.open(FileId::TagFile); !r)
+    if (auto r = files.open(FileId::Recipient); !r)
         return r;
-    {
-        auto& tags = files.file(FileId::TagFile);
-        tags.record().clear();
-        tags.record().setNumber(store::tf("USR"), request.user);
-        tags.record().setNumber(store::tf("TBL"), selection::job::summary);
-        if (tags.set(tags.def().keyIndex("PayerKey"), records::Position::AtBuffer, 2))
-            while (tags.next())
-                if (auto id = tags.record().number(store::tf("PAYERAUTOINC")); id != 0)
-                    payerIds.push_back(id);
-        tags.pause();
-        files.close(FileId::TagFile);
-    }
-    for (auto id : {FileId::Payer, FileId::Recipient})
-        if (auto r = files.open(id); !r) {
-            if (id == FileId::Recipient)
-                files.close(FileId::Payer);
-            return r;
-        }
-    auto& payers = files.file(FileId::Payer);
     auto& recipients = files.file(FileId::Recipient);
     recipients.setReadFields({recipients.def().fieldIndex(store::emp("PRINT_NR")),
                               recipients.def().fieldIndex(store::emp("BOX16_GROSS")),
                               recipients.def().fieldIndex(store::emp("BOX17_WITHHELD")),
                               recipients.def().fieldIndex(store::emp("BOX26_GROSS")),
                               recipients.def().fieldIndex(store::emp("BOX27_WITHHELD"))});
-    Result outcome;
-    long long done = 0;
-    for (auto payerId : payerIds) {
-        if (progress) {
-            if (progress->cancelled()) {
-                if (cancelled)
-                    *cancelled = true;
-                break;
-            }
-            progress->setProgress(++done, static_cast<long long>(payerIds.size()));
-        }
-        payers.record().clear();
-        payers.record().setNumber(store::pyr("AUTOINC"), payerId);
-        const auto found = payers.fetch("KeyAutoInc");
-        if (!found) {
-            if (found.status() == Status::NotFound)
-                continue;  // deleted since the selection
-            outcome = found;
-            break;
-        }
-        SlipTotals totals;
-        recipients.record().clear();
-        recipients.record().setNumber(store::emp("PAYERAUTOINC"), payerId);
-        if (recipients.set(recipients.def().keyIndex("KeyPayer"), records::Position::AtBuffer, 1))
-            while (recipients.next())
-                addToTotals(totals, recipients.record());
-        recipients.pause();
-        fillSummary(band, buildSummary(payers.record(), totals, op, date, describe));
-        for (int c = 0; c < request.copies; ++c)
-            writer.print(band);
-        if (writer.failed())
-            break;
-    }
+    const auto outcome = walkTaggedPayers(
+        files, request.user, selection::job::summary, progress, 0,
+        [&](const records::Record& payer) {
+            SlipTotals totals;
+            recipients.record().clear();
+            recipients.record().setNumber(store::emp("PAYERAUTOINC"), payer.number(store::pyr("AUTOINC")));
+            if (recipients.set(recipients.def().keyIndex("KeyPayer"), records::Position::AtBuffer, 1))
+                while (recipients.next())
+                    addToTotals(totals, recipients.record());
+            recipients.pause();
+            fillSummary(band, buildSummary(payer, totals, op, date, describe));
+            for (int c = 0; c < request.copies; ++c)
+                writer.print(band);
+            return !writer.failed();
+        },
+        cancelled);
     recipients.setReadFields({});
     files.close(FileId::Recipient);
-    files.close(FileId::Payer);
     if (outcome && !(cancelled && *cancelled))
         writer.finish();
     if (pages)

@@ -5,7 +5,6 @@
 #include "platform/text/decimal.h"
 #include "platform/text/windows1252.h"
 #include "platform/ui/ui.h"
-#include "selection/tag_store.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
 #include "store/payer_file.h"
@@ -165,7 +164,7 @@ ReportSteps::ReportSteps(forms::ReportProgress& progress, ui::Ui& ui, const shel
 {
 }
 
-bool ReportSteps::carryOn()
+bool ReportSteps::carryOn() const
 {
     if (m_stopped)
         return false;
@@ -182,13 +181,18 @@ bool ReportSteps::carryOn()
     return true;
 }
 
+void ReportSteps::setProgress(long long done, long long total)
+{
+    m_progress.setProgress(done, total);
+    if (m_shown == Shown::RecordsRead)
+        m_progress.setText(std::to_string(done) + "  " + m_texts("ProgWinRecText"));
+}
+
 bool ReportSteps::step(long long done, long long total)
 {
     if (!carryOn())
         return false;
-    m_progress.setProgress(done, total);
-    if (m_shown == Shown::RecordsRead)
-        m_progress.setText(std::to_string(done) + "  " + m_texts("ProgWinRecText"));
+    setProgress(done, total);
     return true;
 }
 
@@ -226,37 +230,6 @@ forms::ReportRunResult runListReport(const ListReportRequest& request, const std
         },
         // "Generating Report" whether the pages are previewed or printed.
         "ProgWinTitlePrvw");
-}
-
-Result walkTaggedPayers(store::FileSet& files, std::int64_t user, int job, ReportSteps& steps,
-                        const std::function<bool(const Record& payer)>& each)
-{
-    const auto tagged = selection::taggedPayers(files, user, job);
-    if (!tagged)
-        return tagged.result();
-    if (auto r = files.open(FileId::Payer); !r)
-        return r;
-    auto& payers = files.file(FileId::Payer);
-    Result outcome;
-    const auto total = static_cast<long long>(tagged->size());
-    long long done = 0;
-    for (const auto payerId : *tagged) {
-        if (!steps.step(++done, total))
-            break;
-        payers.record().clear();
-        payers.record().setNumber(store::pyr("AUTOINC"), payerId);
-        const auto found = payers.fetch("KeyAutoInc");
-        if (!found) {
-            if (found.status() == Status::NotFound)
-                continue;  // deleted since the selection
-            outcome = found;
-            break;
-        }
-        if (!each(payers.record()))
-            break;
-    }
-    files.close(FileId::Payer);
-    return outcome;
 }
 
 std::string payerHeading(const Record& payer)

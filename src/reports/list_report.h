@@ -4,6 +4,7 @@
 #include "platform/records/file_def.h"
 #include "platform/records/result.h"
 #include "platform/report/report_writer.h"
+#include "platform/ui/ui.h"
 #include "platform/ui/language.h"
 #include "shell/messages.h"
 
@@ -96,16 +97,22 @@ std::string countText(long long value);
 std::string fieldText(const records::Record& record, records::FieldRef field, std::size_t count);
 
 // The progress of a report's reading and its Cancel, which the user confirms
-// before the report stops.
-class ReportSteps {
+// before the report stops: as a Progress, cancelled() is true only once the
+// user has confirmed, so that the record walks stop where they check it.
+class ReportSteps : public ui::Progress {
 public:
     enum class Shown { Percent, RecordsRead };
     ReportSteps(forms::ReportProgress& progress, ui::Ui& ui, const shell::ReportTexts& texts, Shown shown);
 
+    void setText(const std::string& text) override { m_progress.setText(text); }
+    // done of total, and the number of records read when the report shows it.
+    void setProgress(long long done, long long total) override;
+    bool cancelled() const override { return !carryOn(); }
+
     // Shows done of total; false once the user has confirmed Cancel.
     bool step(long long done, long long total);
     // Between the records of one step: false once the user has confirmed Cancel.
-    bool carryOn();
+    bool carryOn() const;
     // The user confirmed Cancel.
     bool stopped() const { return m_stopped; }
     // Cancel was pressed, whatever the user then answered.
@@ -116,8 +123,8 @@ private:
     ui::Ui& m_ui;
     const shell::ReportTexts& m_texts;
     Shown m_shown;
-    bool m_asked = false;
-    bool m_stopped = false;
+    mutable bool m_asked = false;
+    mutable bool m_stopped = false;
 };
 
 // What the three reports read of the globals when they start.
@@ -148,12 +155,6 @@ forms::ReportRunResult runListReport(const ListReportRequest& request, const std
                                      const ListReportSetup& setup, ReportSteps::Shown shown,
                                      const forms::FileNamesSource& names, ui::Ui& ui, report::Output& output,
                                      const WriteReport& write);
-
-// Walks the payers the operator tagged for the job, in TF_:PayerKey order; a
-// payer deleted since the selection is passed over. each returns false to
-// stop. A read failure of the tag or payer file ends the walk with it.
-records::Result walkTaggedPayers(store::FileSet& files, std::int64_t user, int job, ReportSteps& steps,
-                                 const std::function<bool(const records::Record& payer)>& each);
 
 // The payer heading of the per-payer reports: identifier, " - " and summary name, or the name alone.
 std::string payerHeading(const records::Record& payer);

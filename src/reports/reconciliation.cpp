@@ -143,71 +143,71 @@ Result writeReconciliation(const ListOptions& options, store::FileSet& files, Li
     auto detail = detailBand();
     auto totals = totalsBand();
     Result recipientFailure;
-    const auto walked
-        = walkTaggedPayers(files, options.user, selection::job::reconciliation, steps, [&](const Record& payer) {
-              report.setSubtitle(0, payerHeading(payer));
-              report.setSubtitle(1, taxYearText(payer, options.language));
-              report.setSubtitle(2, dataTypeText(payer, options.language));
-              std::int64_t sums[4] = {};
-              long lines = 0;
-              recipients.record().clear();
-              recipients.record().setNumber(store::emp("PAYERAUTOINC"), payer.number(store::pyr("AUTOINC")));
-              recipientFailure = recipients.set(key, records::Position::AtBuffer, 1);
-              while (recipientFailure && steps.carryOn()) {
-                  const auto read = recipients.next();
-                  if (!read) {
-                      if (read.status() != Status::EndOfFile && read.status() != Status::NotFound)
-                          recipientFailure = read;
-                      break;
-                  }
-                  const auto& e = recipients.record();
-                  std::int64_t amounts[4];
-                  bool any = false;
-                  for (int i = 0; i < 4; ++i) {
-                      amounts[i] = e.number(amountFields[i]);
-                      any = any || amounts[i] != 0;
-                  }
-                  if (!any)
-                      continue;
-                  for (int i = 0; i < 4; ++i) {
-                      sums[i] += amounts[i];
-                      detail.setText(amountColumns[i], amountText(amounts[i]));
-                  }
-                  detail.setText("Name", fieldText(e, store::emp("NAME_01"), 30));
-                  detail.setText("Box18", fieldText(e, store::emp("BOX18_EXEMPTCODE"), 1));
-                  detail.setText("Box28", fieldText(e, store::emp("BOX28_EXEMPTCODE"), 1));
-                  ++lines;
-                  if (!report.print(detail, options.greenBar && lines % 4 == 0))
-                      break;
-              }
-              recipients.pause();
-              if (!recipientFailure)
-                  return false;
-              if (!steps.carryOn())
-                  return false;
-              // A payer without a line leaves no totals and no page.
-              if (lines == 0)
-                  return true;
-              for (int i = 0; i < 4; ++i)
-                  totals.setText(amountColumns[i], amountText(sums[i]));
-              totals.setText("CurrencyCaption", currencyCaption.in(options.language));
-              totals.setText("IncomeCaption", incomeCaption.in(options.language));
-              constexpr records::FieldRef currencies[] = {store::pyr("CURRENCYCODE01"), store::pyr("CURRENCYCODE02")};
-              constexpr records::FieldRef incomes[] = {store::pyr("INCCODE01"), store::pyr("INCCODE02")};
-              for (int n : {1, 2}) {
-                  const auto suffix = std::to_string(n);
-                  const auto currency = fieldText(payer, currencies[n - 1], 3);
-                  const auto income = fieldText(payer, incomes[n - 1], 2);
-                  totals.setText("CurrencyCode" + suffix, currency);
-                  totals.setText("CurrencyDesc" + suffix, describe(store::topic::currency, currency));
-                  totals.setText("IncomeCode" + suffix, income);
-                  totals.setText("IncomeDesc" + suffix, describe(store::topic::incomeNR4, income));
-              }
-              const bool printed = report.print(totals);
-              // The next payer starts on a page of its own; the numbers run on.
-              report.pageBreak();
-              return printed;
-          });
+    const auto walked = forms::walkTaggedPayers(
+        files, options.user, selection::job::reconciliation, &steps, 0, [&](const Record& payer) {
+            report.setSubtitle(0, payerHeading(payer));
+            report.setSubtitle(1, taxYearText(payer, options.language));
+            report.setSubtitle(2, dataTypeText(payer, options.language));
+            std::int64_t sums[4] = {};
+            long lines = 0;
+            recipients.record().clear();
+            recipients.record().setNumber(store::emp("PAYERAUTOINC"), payer.number(store::pyr("AUTOINC")));
+            recipientFailure = recipients.set(key, records::Position::AtBuffer, 1);
+            while (recipientFailure && steps.carryOn()) {
+                const auto read = recipients.next();
+                if (!read) {
+                    if (read.status() != Status::EndOfFile && read.status() != Status::NotFound)
+                        recipientFailure = read;
+                    break;
+                }
+                const auto& e = recipients.record();
+                std::int64_t amounts[4];
+                bool any = false;
+                for (int i = 0; i < 4; ++i) {
+                    amounts[i] = e.number(amountFields[i]);
+                    any = any || amounts[i] != 0;
+                }
+                if (!any)
+                    continue;
+                for (int i = 0; i < 4; ++i) {
+                    sums[i] += amounts[i];
+                    detail.setText(amountColumns[i], amountText(amounts[i]));
+                }
+                detail.setText("Name", fieldText(e, store::emp("NAME_01"), 30));
+                detail.setText("Box18", fieldText(e, store::emp("BOX18_EXEMPTCODE"), 1));
+                detail.setText("Box28", fieldText(e, store::emp("BOX28_EXEMPTCODE"), 1));
+                ++lines;
+                if (!report.print(detail, options.greenBar && lines % 4 == 0))
+                    break;
+            }
+            recipients.pause();
+            if (!recipientFailure)
+                return false;
+            if (!steps.carryOn())
+                return false;
+            // A payer without a line leaves no totals and no page.
+            if (lines == 0)
+                return true;
+            for (int i = 0; i < 4; ++i)
+                totals.setText(amountColumns[i], amountText(sums[i]));
+            totals.setText("CurrencyCaption", currencyCaption.in(options.language));
+            totals.setText("IncomeCaption", incomeCaption.in(options.language));
+            constexpr records::FieldRef currencies[] = {store::pyr("CURRENCYCODE01"), store::pyr("CURRENCYCODE02")};
+            constexpr records::FieldRef incomes[] = {store::pyr("INCCODE01"), store::pyr("INCCODE02")};
+            for (int n : {1, 2}) {
+                const auto suffix = std::to_string(n);
+                const auto currency = fieldText(payer, currencies[n - 1], 3);
+                const auto income = fieldText(payer, incomes[n - 1], 2);
+                totals.setText("CurrencyCode" + suffix, currency);
+                totals.setText("CurrencyDesc" + suffix, describe(store::topic::currency, currency));
+                totals.setText("IncomeCode" + suffix, income);
+                totals.setText("IncomeDesc" + suffix, describe(store::topic::incomeNR4, income));
+            }
+            const bool printed = report.print(totals);
+            // The next payer starts on a page of its own; the numbers run on.
+            report.pageBreak();
+            return printed;
+        });
     files.close(FileId::Recipient);
     return walked ? recipientFailure : walked;
 }

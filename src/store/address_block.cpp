@@ -72,6 +72,67 @@ AddressBlock slipPayerBlock(const records::Record& p, const LookupDescription& d
     return b;
 }
 
+namespace {
+
+constexpr std::size_t labelLineChars = 50;
+
+AddressBlock labelBlock(AddressBlock b)
+{
+    removeBlankLines(b);
+    for (auto& line : b)
+        line = firstChars(line, labelLineChars);
+    return b;
+}
+
+}  // namespace
+
+AddressBlock payerLabelBlock(const records::Record& p, const LookupDescription& describe)
+{
+    AddressBlock b;
+    b[0] = trimmed(p.text(store::pyr("SLIPNAME_01")));
+    b[1] = trimmed(p.text(store::pyr("SLIPNAME_02")));
+    b[2] = trimmed(p.text(store::pyr("SLIPADDR_01")));
+    b[3] = trimmed(p.text(store::pyr("SLIPADDR_02")));
+    const auto city = trimmed(p.text(store::pyr("SLIPCITY")));
+    const auto pcode = trimmed(p.text(store::pyr("SLIPPCODE")));
+    if (p.text(store::pyr("SLIPPROV")) != "ZZ") {
+        b[4] = city + ",  " + std::string(p.text(store::pyr("SLIPPROV")));
+        b[5] = pcode;
+    } else {
+        b[4] = trimmed(city + "   " + pcode);
+        b[5] = describe ? trimmed(describe(p.number(store::pyr("PDL_SLIPCOUNTRY")))) : std::string();
+    }
+    return labelBlock(b);
+}
+
+AddressBlock recipientLabelBlock(const records::Record& r, const LookupDescription& describe)
+{
+    AddressBlock b;
+    b[0] = trimmed(r.text(store::emp("NAME_01")));
+    b[1] = trimmed(r.text(store::emp("NAME_02")));
+    b[2] = trimmed(r.text(store::emp("ADDR_01")));
+    b[3] = trimmed(r.text(store::emp("ADDR_02")));
+    const auto city = trimmed(r.text(store::emp("CITY")));
+    const auto pcode = trimmed(r.text(store::emp("PCODE")));
+    if (r.text(store::emp("PROV")) != "ZZ") {
+        b[4] = city + ",  " + std::string(r.text(store::emp("PROV")));
+        b[5] = pcode;
+    } else {
+        b[4] = city;
+        const auto country = describe ? trimmed(describe(r.number(store::emp("PDL_COUNTRY")))) : std::string();
+        b[5] = country.empty() ? pcode : trimmed(country + " " + pcode);
+    }
+    return labelBlock(b);
+}
+
+int filledLines(const AddressBlock& block)
+{
+    int n = 0;
+    for (const auto& line : block)
+        n += blank(line) ? 0 : 1;
+    return n;
+}
+
 std::string firstChars(std::string_view utf8, std::size_t n)
 {
     std::size_t chars = 0;

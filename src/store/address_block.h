@@ -30,6 +30,15 @@ AddressBlock payerBlock(const records::Record& payer, const LookupDescription& d
 // The same as the slips print it: one line lower when its last two lines are blank.
 AddressBlock slipPayerBlock(const records::Record& payer, const LookupDescription& describe);
 
+// The mailing labels' blocks, compacted, each line at most 50 characters: the
+// payer's slip name and address ("ZZ": city, three blanks and postal code, then
+// the country), and the recipient's two name lines and address ("ZZ": the city,
+// then the country and postal code, or the postal code alone without a country).
+AddressBlock payerLabelBlock(const records::Record& payer, const LookupDescription& describe);
+AddressBlock recipientLabelBlock(const records::Record& recipient, const LookupDescription& describe);
+// The lines of a block that are not blank.
+int filledLines(const AddressBlock& block);
+
 // The first n characters of a UTF-8 text: a field's picture on paper.
 std::string firstChars(std::string_view utf8, std::size_t n);
 

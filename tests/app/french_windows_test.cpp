@@ -66,6 +66,8 @@ const std::set<std::string> sameInBothLanguages = {
     "Description",
     "&Description",
     "Laser",
+    "Avery 05261 - 4\" x 1\"",  // the label stocks by their makers' names
+    "Avery 05260 - 2 5/8\" x 1\"",
     "MM",
     "NP",
     "Internet",
@@ -239,6 +241,10 @@ void openEverything(Desktop& d)
     for (const char* command : {"?FORMSNR4ALL", "?FORMSNR4SUM"})
         d.chain(command, [&] { d.frame->runCommand(command); },
                 {tagged, {"FnSelectPrinter", printOneCopy}, {"PrintPreview", leave}});
+    // The label window, then the alignment window, left by Cancel: nothing prints.
+    for (const char* command : {"?FORMSLABELSPAYER", "?FORMSLABELSALL"})
+        d.chain(command, [&] { d.frame->runCommand(command); },
+                {tagged, {"FnSelectPrinterLabels", printOneCopy}, {"FnAlignment", press("Cancel")}});
     d.chain("?EXPORTRECIPIENTS", [&] { d.frame->runCommand("?EXPORTRECIPIENTS"); }, {tagged});
     d.run("?EXPORTPAYERS", [&] { d.frame->runCommand("?EXPORTPAYERS"); });
     for (const char* command : {"?IMPORTRECIPIENTS", "?FILEIMPORTXML"})

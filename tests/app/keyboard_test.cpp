@@ -2,6 +2,7 @@
 // and Alt+letter do, and OK on a form whose name is blank.
 #include "app/desktop_fixture.h"
 #include "filing/revcan_options_window.h"
+#include "forms/label_windows.h"
 #include "forms/printer_copies_window.h"
 
 #include <algorithm>
@@ -257,6 +258,12 @@ TEST_P(Keyboard, TabFollowsTheLayoutOfEveryFormAndDialog)
              dialog(new forms::PrinterCopiesWindow(
                  forms::PrinterCopiesChoice(settings::IniFile(ini), 601, GetParam(), "Office"), d.ui, [] {}));
          }},
+        {"labels",
+         [&] {
+             dialog(new forms::LabelPrinterWindow(
+                 forms::LabelPrinterChoice(settings::IniFile(ini), 110, GetParam(), "Office"), d.ui));
+         }},
+        {"alignment", [&] { dialog(new forms::AlignmentWindow(forms::AlignmentChoice(GetParam()))); }},
     };
     auto check = [](QWidget* form, const std::string& first = {}) {
         ASSERT_NE(form, nullptr);

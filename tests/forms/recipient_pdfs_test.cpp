@@ -1,3 +1,4 @@
+#include "forms/alignment.h"
 #include "forms/print_command.h"
 #include "forms/recipient_pdfs.h"
 
@@ -178,6 +179,52 @@ TEST_F(PrintCommandTest, AFileForEachRecipientInTheirLanguage)
     EXPECT_EQ(run({"slips", "--recipients", "1", "--pdf-dir", (dir.path() / "nowhere").string()}, &err), 2);
     EXPECT_NE(err.find("nowhere"), std::string::npos) << err;
     EXPECT_TRUE(made.empty());
+}
+
+TEST_F(PrintCommandTest, LabelsKeepTheChoicesGivenAndAdvanceThePositionOnTheSheet)
+{
+    data();
+    std::string err;
+    EXPECT_EQ(run({"labels", "--payers", "all", "--pdf", "l.pdf"}, &err), 2) << "no kind of label chosen yet";
+    EXPECT_NE(err.find("Required Information Missing"), std::string::npos) << err;
+    EXPECT_TRUE(made.empty());
+
+    ASSERT_EQ(run({"labels", "--payers", "all", "--kinds", "none", "--extras", "2", "--stock", "2", "--skip", "29",
+                   "--pdf", "l.pdf"},
+                  &err),
+              0)
+        << err;
+    ASSERT_EQ(made.size(), 1u);
+    ASSERT_EQ(made[0]->pages.size(), 2u) << "position 30 of the first sheet, then the next";
+    EXPECT_EQ(made[0]->pages[0].texts("LabelLine1").size(), 1u);
+    EXPECT_EQ(made[0]->pages[0].texts("LabelLine1")[0]->text, "Alpha");
+    EXPECT_EQ(made[0]->pages[1].texts("LabelLine1").size(), 3u);
+    const settings::IniFile ini(settings() / "Kestrin.ini");
+    EXPECT_EQ(ini.read(labelsSection, "SkipQty"), "3");
+    EXPECT_EQ(ini.read(labelsSection, "PayerQty"), "2");
+    EXPECT_EQ(ini.read(labelsSection, "FormType"), "2");
+
+    made.clear();
+    ASSERT_EQ(run({"labels", "--payers", "1", "--recipient-labels", "--kinds", "nr4", "--pdf", "r.pdf"}, &err), 0)
+        << err;
+    ASSERT_EQ(made.size(), 1u);
+    const auto names = made[0]->pages.at(0).texts("LabelLine1");
+    ASSERT_EQ(names.size(), 2u) << "Alpha's recipients with a slip, Nil without";
+    EXPECT_EQ(names[0]->text, "Ann");
+    EXPECT_EQ(ini.read(labelsSection, "SkipQty"), "5");
+    EXPECT_EQ(ini.read(labelsSection, "RcptNR4"), "1");
+
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"labels", "--payers", "all", "--pdf-dir", "d"},
+             {"labels", "--payers", "all", "--copies", "govt", "--pdf", "x"},
+             {"labels", "--payers", "all", "--kinds", "boss", "--pdf", "x"},
+             {"labels", "--payers", "all", "--stock", "3", "--pdf", "x"},
+             {"labels", "--recipients", "1", "--extras", "2", "--pdf", "x"},
+             {"slips", "--payers", "all", "--copies", "govt", "--skip", "2", "--pdf", "x"}}) {
+        std::string error;
+        EXPECT_FALSE(parsePrintCommand(args, error)) << ::testing::PrintToString(args);
+        EXPECT_FALSE(error.empty());
+    }
 }
 
 TEST_F(PrintCommandTest, UsageErrorsAndDataThatStopsTheCommand)

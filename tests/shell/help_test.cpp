@@ -52,7 +52,7 @@ TEST(HelpPages, BothLanguagesShipTheSamePagesWithTitlesAndKeywords)
     const auto english = names(en());
     EXPECT_EQ(english, names(fr()));
     for (const char* required : {"Contents.htm", "Overview.htm", "Datapath.htm", "Operators.htm", "MagneticFiling.htm",
-                                 "TagPayers.htm", "TagRecipients.htm"})
+                                 "TagPayers.htm", "TagRecipients.htm", "Mailing_Labels.htm", "Alignment.htm"})
         EXPECT_NE(std::find(english.begin(), english.end(), required), english.end()) << required;
     for (const auto* set : {&en(), &fr()}) {
         for (const auto& page : set->pages()) {
