@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <functional>
-#include <ctime>
 #include <system_error>
 
 namespace nr4::filing {
@@ -393,14 +392,7 @@ FilingReportValues filingReportValues(const std::string& filingTaxYear, const st
 {
     FilingReportValues v;
     v.reportDate = text::dateInWords(text::today(), language == Language::French);
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    v.reportTime = reportTimeText(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+    v.reportTime = reportTimeText(static_cast<int>(text::secondsSinceMidnight()));
     v.filingTaxYear = filingTaxYear;
     v.xmlFileNameShort = xmlFileNameShort;
     v.dataPath = dataPath;

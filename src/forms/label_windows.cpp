@@ -104,36 +104,12 @@ LabelPrinterWindow::LabelPrinterWindow(LabelPrinterChoice choice, ui::Ui& ui,
     connect(m_skip, &QSpinBox::valueChanged, this, [this](int v) { m_choice.setSkip(v); });
     layout->addWidget(labels);
 
-    auto* printer = new QGroupBox(q(c.printerGroup), this);
-    auto* printerLayout = new QVBoxLayout(printer);
-    auto* select = new QPushButton(q(c.selectPrinter), printer);
-    select->setObjectName("SelectPrinter");
-    connect(select, &QPushButton::clicked, this, [this] {
-        m_choice.printerChosen(m_ui.choosePrinter(m_choice.title(), m_choice.printerChoice()));
-        redisplay();
-    });
-    printerLayout->addWidget(select);
-    if (!m_choice.printersInstalled()) {
-        select->setEnabled(false);
-        auto* none = new QLabel(q(m_choice.noPrinterText()), printer);
-        none->setObjectName("NoPrinter");
-        none->setWordWrap(true);
-        printerLayout->addWidget(none);
-    }
-    layout->addWidget(printer);
-
-    auto* current = new QGroupBox(q(c.selectionGroup), this);
-    auto* currentLayout = new QFormLayout(current);
-    m_printer = new QLabel(current);
-    m_printer->setObjectName("Printer");
-    m_tray = new QLabel(current);
-    m_tray->setObjectName("PaperTray");
-    m_paper = new QLabel(current);
-    m_paper->setObjectName("Paper");
-    currentLayout->addRow(q(c.printerPrompt), m_printer);
-    currentLayout->addRow(q(c.trayPrompt), m_tray);
-    currentLayout->addRow(q(c.paperPrompt), m_paper);
-    layout->addWidget(current);
+    m_panel = addPrinterPanel(
+        this, layout, {c.printerGroup, c.selectPrinter, c.selectionGroup, c.printerPrompt, c.trayPrompt, c.paperPrompt},
+        m_choice.printersInstalled(), m_choice.noPrinterText(), [this] {
+            m_choice.printerChosen(m_ui.choosePrinter(m_choice.title(), m_choice.printerChoice()));
+            redisplay();
+        });
 
     auto* buttons = new QDialogButtonBox(this);
     auto* go = buttons->addButton(q(c.continueButton), QDialogButtonBox::AcceptRole);
@@ -157,9 +133,7 @@ void LabelPrinterWindow::redisplay()
     m_extras->setValue(m_choice.extras());
     m_extras->setEnabled(m_choice.extrasEnabled());
     m_skip->setValue(m_choice.skip());
-    m_printer->setText(q(m_choice.printer()));
-    m_tray->setText(q(m_choice.trayText()));
-    m_paper->setText(q(m_choice.paperDescription()));
+    m_panel.show(m_choice.printer(), m_choice.trayText(), m_choice.paperDescription());
 }
 
 void LabelPrinterWindow::continueClicked()

@@ -2,6 +2,7 @@
 
 #include "forms/alignment.h"
 #include "forms/label_printer.h"
+#include "forms/printer_copies_window.h"
 
 #include <QDialog>
 
@@ -37,9 +38,7 @@ private:
     QCheckBox* m_nr4 = nullptr;
     QSpinBox* m_extras = nullptr;
     QSpinBox* m_skip = nullptr;
-    QLabel* m_printer = nullptr;
-    QLabel* m_tray = nullptr;
-    QLabel* m_paper = nullptr;
+    PrinterPanel m_panel;
 };
 
 // FnAlignment: one change across and one down, then a test print, the real

@@ -17,6 +17,48 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
+void PrinterPanel::show(const std::string& printerName, const std::string& trayText, const std::string& paperText)
+{
+    printer->setText(q(printerName));
+    tray->setText(q(trayText));
+    paper->setText(q(paperText));
+}
+
+PrinterPanel addPrinterPanel(QWidget* window, QVBoxLayout* layout, const PrinterPanelTexts& texts,
+                             bool printersInstalled, const std::string& noPrinterText,
+                             const std::function<void()>& choose)
+{
+    auto* printer = new QGroupBox(q(texts.printerGroup), window);
+    auto* printerLayout = new QVBoxLayout(printer);
+    auto* select = new QPushButton(q(texts.selectPrinter), printer);
+    select->setObjectName("SelectPrinter");
+    QObject::connect(select, &QPushButton::clicked, window, choose);
+    printerLayout->addWidget(select);
+    if (!printersInstalled) {
+        select->setEnabled(false);
+        auto* none = new QLabel(q(noPrinterText), printer);
+        none->setObjectName("NoPrinter");
+        none->setWordWrap(true);
+        printerLayout->addWidget(none);
+    }
+    layout->addWidget(printer);
+
+    auto* current = new QGroupBox(q(texts.selectionGroup), window);
+    auto* currentLayout = new QFormLayout(current);
+    PrinterPanel panel;
+    panel.printer = new QLabel(current);
+    panel.printer->setObjectName("Printer");
+    panel.tray = new QLabel(current);
+    panel.tray->setObjectName("PaperTray");
+    panel.paper = new QLabel(current);
+    panel.paper->setObjectName("Paper");
+    currentLayout->addRow(q(texts.printerPrompt), panel.printer);
+    currentLayout->addRow(q(texts.trayPrompt), panel.tray);
+    currentLayout->addRow(q(texts.paperPrompt), panel.paper);
+    layout->addWidget(current);
+    return panel;
+}
+
 PrinterCopiesWindow::PrinterCopiesWindow(PrinterCopiesChoice choice, ui::Ui& ui, std::function<void()> pdfPerRecipient,
                                          QWidget* parent)
     : QDialog(parent)
@@ -54,36 +96,12 @@ PrinterCopiesWindow::PrinterCopiesWindow(PrinterCopiesChoice choice, ui::Ui& ui,
     }
     layout->addWidget(copies);
 
-    auto* printer = new QGroupBox(q(c.printerGroup), this);
-    auto* printerLayout = new QVBoxLayout(printer);
-    auto* select = new QPushButton(q(c.selectPrinter), printer);
-    select->setObjectName("SelectPrinter");
-    connect(select, &QPushButton::clicked, this, [this] {
-        m_choice.printerChosen(m_ui.choosePrinter(m_choice.title(), m_choice.printerChoice()));
-        redisplay();
-    });
-    printerLayout->addWidget(select);
-    if (!m_choice.printersInstalled()) {
-        select->setEnabled(false);
-        auto* none = new QLabel(q(m_choice.noPrinterText()), printer);
-        none->setObjectName("NoPrinter");
-        none->setWordWrap(true);
-        printerLayout->addWidget(none);
-    }
-    layout->addWidget(printer);
-
-    auto* current = new QGroupBox(q(c.selectionGroup), this);
-    auto* currentLayout = new QFormLayout(current);
-    m_printer = new QLabel(current);
-    m_printer->setObjectName("Printer");
-    m_tray = new QLabel(current);
-    m_tray->setObjectName("PaperTray");
-    m_paper = new QLabel(current);
-    m_paper->setObjectName("Paper");
-    currentLayout->addRow(q(c.printerPrompt), m_printer);
-    currentLayout->addRow(q(c.trayPrompt), m_tray);
-    currentLayout->addRow(q(c.paperPrompt), m_paper);
-    layout->addWidget(current);
+    m_panel = addPrinterPanel(
+        this, layout, {c.printerGroup, c.selectPrinter, c.selectionGroup, c.printerPrompt, c.trayPrompt, c.paperPrompt},
+        m_choice.printersInstalled(), m_choice.noPrinterText(), [this] {
+            m_choice.printerChosen(m_ui.choosePrinter(m_choice.title(), m_choice.printerChoice()));
+            redisplay();
+        });
 
     auto* buttons = new QDialogButtonBox(this);
     auto* go = buttons->addButton(q(c.continueButton), QDialogButtonBox::AcceptRole);
@@ -117,9 +135,7 @@ void PrinterCopiesWindow::redisplay()
         box->setEnabled(m_choice.copyEnabled(copy));
         box->blockSignals(false);
     }
-    m_printer->setText(q(m_choice.printer()));
-    m_tray->setText(q(m_choice.trayText()));
-    m_paper->setText(q(m_choice.paperDescription()));
+    m_panel.show(m_choice.printer(), m_choice.trayText(), m_choice.paperDescription());
 }
 
 void PrinterCopiesWindow::continueClicked()

@@ -9,8 +9,26 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QVBoxLayout;
 
 namespace nr4::forms {
+
+// The two groups every printer window ends with: the printer (a button that
+// picks another, or why none can be picked) and the current selection.
+struct PrinterPanelTexts {
+    std::string printerGroup, selectPrinter, selectionGroup, printerPrompt, trayPrompt, paperPrompt;
+};
+struct PrinterPanel {
+    QLabel* printer = nullptr;
+    QLabel* tray = nullptr;
+    QLabel* paper = nullptr;
+    void show(const std::string& printerName, const std::string& trayText, const std::string& paperText);
+};
+// choose runs when the button is pressed; without printers installed the
+// button is disabled and noPrinterText says why.
+PrinterPanel addPrinterPanel(QWidget* window, QVBoxLayout* layout, const PrinterPanelTexts& texts,
+                             bool printersInstalled, const std::string& noPrinterText,
+                             const std::function<void()>& choose);
 
 // FnSelectPrinter: the copies to print, the printer and its tray, stored per job.
 class PrinterCopiesWindow : public QDialog {
@@ -31,9 +49,7 @@ private:
     ui::Ui& m_ui;
     std::array<QCheckBox*, 5> m_boxes{};
     QComboBox* m_formType = nullptr;
-    QLabel* m_printer = nullptr;
-    QLabel* m_tray = nullptr;
-    QLabel* m_paper = nullptr;
+    PrinterPanel m_panel;
 };
 
 }  // namespace nr4::forms

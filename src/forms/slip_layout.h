@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/text/windows1252.h"
+
 #include "store/address_block.h"
 #include "platform/report/band.h"
 #include "platform/report/report_writer.h"
@@ -16,7 +18,11 @@ class Record;
 namespace nr4::forms {
 
 using store::AddressBlock;
-using store::firstChars;
+// The first n characters of a UTF-8 text: a field's picture on paper.
+inline std::string firstChars(std::string_view utf8, std::size_t n)
+{
+    return std::string(text::firstCharacters(utf8, n));
+}
 using store::LookupDescription;
 
 enum class SlipLayout {

@@ -24,19 +24,61 @@ void removeBlankLines(AddressBlock& block)
         }
 }
 
+namespace {
+
+// The address fields of a payer (its slip name and address) or a recipient.
+struct AddressFields {
+    records::FieldRef name1, name2, addr1, addr2, city, postalCode, province, countryRow;
+};
+constexpr AddressFields payerAddress{pyr("SLIPNAME_01"), pyr("SLIPNAME_02"),    pyr("SLIPADDR_01"),
+                                     pyr("SLIPADDR_02"), pyr("SLIPCITY"),       pyr("SLIPPCODE"),
+                                     pyr("SLIPPROV"),    pyr("PDL_SLIPCOUNTRY")};
+constexpr AddressFields recipientAddress{emp("NAME_01"), emp("NAME_02"), emp("ADDR_01"), emp("ADDR_02"),
+                                         emp("CITY"),    emp("PCODE"),   emp("PROV"),    emp("PDL_COUNTRY")};
+
+// The pieces of an address, trimmed; outside is the province "ZZ" (the
+// country is then named from its lookup row).
+struct Address {
+    std::string name1, name2, addr1, addr2, city, postalCode, province;
+    bool outside = false;
+    std::string country;
+};
+
+Address addressOf(const records::Record& r, const AddressFields& f, const LookupDescription& describe)
+{
+    Address a{trimmed(r.text(f.name1)),       trimmed(r.text(f.name2)), trimmed(r.text(f.addr1)),
+              trimmed(r.text(f.addr2)),       trimmed(r.text(f.city)),  trimmed(r.text(f.postalCode)),
+              std::string(r.text(f.province))};
+    a.outside = a.province == "ZZ";
+    if (a.outside && describe)
+        a.country = describe(r.number(f.countryRow));
+    return a;
+}
+
+constexpr std::size_t labelLineChars = 50;
+
+AddressBlock labelBlock(AddressBlock b)
+{
+    removeBlankLines(b);
+    for (auto& line : b)
+        line = std::string(text::firstCharacters(line, labelLineChars));
+    return b;
+}
+
+}  // namespace
+
 AddressBlock recipientBlock(const records::Record& r, const LookupDescription& describe)
 {
+    const auto a = addressOf(r, recipientAddress, describe);
     AddressBlock b;
-    b[0] = trimmed(r.text(store::emp("ADDR_01")));
-    b[1] = trimmed(r.text(store::emp("ADDR_02")));
-    const auto city = trimmed(r.text(store::emp("CITY")));
-    const auto pcode = trimmed(r.text(store::emp("PCODE")));
-    if (r.text(store::emp("PROV")) != "ZZ") {
-        b[2] = city + ",  " + std::string(r.text(store::emp("PROV")));
-        b[3] = pcode;
+    b[0] = a.addr1;
+    b[1] = a.addr2;
+    if (!a.outside) {
+        b[2] = a.city + ",  " + a.province;
+        b[3] = a.postalCode;
     } else {
-        b[2] = pcode.empty() ? city : pcode + "  " + city;
-        b[3] = describe ? describe(r.number(store::emp("PDL_COUNTRY"))) : std::string();
+        b[2] = a.postalCode.empty() ? a.city : a.postalCode + "  " + a.city;
+        b[3] = a.country;
     }
     removeBlankLines(b);
     return b;
@@ -44,18 +86,18 @@ AddressBlock recipientBlock(const records::Record& r, const LookupDescription& d
 
 AddressBlock payerBlock(const records::Record& p, const LookupDescription& describe)
 {
+    const auto a = addressOf(p, payerAddress, describe);
     AddressBlock b;
-    b[0] = trimmed(p.text(store::pyr("SLIPNAME_01")));
-    b[1] = trimmed(p.text(store::pyr("SLIPNAME_02")));
-    b[2] = trimmed(p.text(store::pyr("SLIPADDR_01")));
-    b[3] = trimmed(p.text(store::pyr("SLIPADDR_02")));
-    const auto city = trimmed(p.text(store::pyr("SLIPCITY")));
-    if (p.text(store::pyr("SLIPPROV")) != "ZZ") {
-        b[4] = city + ",  " + std::string(p.text(store::pyr("SLIPPROV")));
-        b[5] = trimmed(p.text(store::pyr("SLIPPCODE")));
+    b[0] = a.name1;
+    b[1] = a.name2;
+    b[2] = a.addr1;
+    b[3] = a.addr2;
+    if (!a.outside) {
+        b[4] = a.city + ",  " + a.province;
+        b[5] = a.postalCode;
     } else {
-        b[4] = city + ",  " + trimmed(p.text(store::pyr("SLIPPCODE")));
-        b[5] = describe ? describe(p.number(store::pyr("PDL_SLIPCOUNTRY"))) : std::string();
+        b[4] = a.city + ",  " + a.postalCode;
+        b[5] = a.country;
     }
     removeBlankLines(b);
     return b;
@@ -72,55 +114,31 @@ AddressBlock slipPayerBlock(const records::Record& p, const LookupDescription& d
     return b;
 }
 
-namespace {
-
-constexpr std::size_t labelLineChars = 50;
-
-AddressBlock labelBlock(AddressBlock b)
-{
-    removeBlankLines(b);
-    for (auto& line : b)
-        line = firstChars(line, labelLineChars);
-    return b;
-}
-
-}  // namespace
-
 AddressBlock payerLabelBlock(const records::Record& p, const LookupDescription& describe)
 {
-    AddressBlock b;
-    b[0] = trimmed(p.text(store::pyr("SLIPNAME_01")));
-    b[1] = trimmed(p.text(store::pyr("SLIPNAME_02")));
-    b[2] = trimmed(p.text(store::pyr("SLIPADDR_01")));
-    b[3] = trimmed(p.text(store::pyr("SLIPADDR_02")));
-    const auto city = trimmed(p.text(store::pyr("SLIPCITY")));
-    const auto pcode = trimmed(p.text(store::pyr("SLIPPCODE")));
-    if (p.text(store::pyr("SLIPPROV")) != "ZZ") {
-        b[4] = city + ",  " + std::string(p.text(store::pyr("SLIPPROV")));
-        b[5] = pcode;
+    const auto a = addressOf(p, payerAddress, describe);
+    AddressBlock b{a.name1, a.name2, a.addr1, a.addr2};
+    if (!a.outside) {
+        b[4] = a.city + ",  " + a.province;
+        b[5] = a.postalCode;
     } else {
-        b[4] = trimmed(city + "   " + pcode);
-        b[5] = describe ? trimmed(describe(p.number(store::pyr("PDL_SLIPCOUNTRY")))) : std::string();
+        b[4] = trimmed(a.city + "   " + a.postalCode);
+        b[5] = trimmed(a.country);
     }
     return labelBlock(b);
 }
 
 AddressBlock recipientLabelBlock(const records::Record& r, const LookupDescription& describe)
 {
-    AddressBlock b;
-    b[0] = trimmed(r.text(store::emp("NAME_01")));
-    b[1] = trimmed(r.text(store::emp("NAME_02")));
-    b[2] = trimmed(r.text(store::emp("ADDR_01")));
-    b[3] = trimmed(r.text(store::emp("ADDR_02")));
-    const auto city = trimmed(r.text(store::emp("CITY")));
-    const auto pcode = trimmed(r.text(store::emp("PCODE")));
-    if (r.text(store::emp("PROV")) != "ZZ") {
-        b[4] = city + ",  " + std::string(r.text(store::emp("PROV")));
-        b[5] = pcode;
+    const auto a = addressOf(r, recipientAddress, describe);
+    AddressBlock b{a.name1, a.name2, a.addr1, a.addr2};
+    if (!a.outside) {
+        b[4] = a.city + ",  " + a.province;
+        b[5] = a.postalCode;
     } else {
-        b[4] = city;
-        const auto country = describe ? trimmed(describe(r.number(store::emp("PDL_COUNTRY")))) : std::string();
-        b[5] = country.empty() ? pcode : trimmed(country + " " + pcode);
+        b[4] = a.city;
+        const auto country = trimmed(a.country);
+        b[5] = country.empty() ? a.postalCode : trimmed(country + " " + a.postalCode);
     }
     return labelBlock(b);
 }
@@ -131,15 +149,6 @@ int filledLines(const AddressBlock& block)
     for (const auto& line : block)
         n += blank(line) ? 0 : 1;
     return n;
-}
-
-std::string firstChars(std::string_view utf8, std::size_t n)
-{
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i)
-        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80 && chars++ == n)
-            return std::string(utf8.substr(0, i));
-    return std::string(utf8);
 }
 
 }  // namespace nr4::store

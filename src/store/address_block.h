@@ -39,7 +39,4 @@ AddressBlock recipientLabelBlock(const records::Record& recipient, const LookupD
 // The lines of a block that are not blank.
 int filledLines(const AddressBlock& block);
 
-// The first n characters of a UTF-8 text: a field's picture on paper.
-std::string firstChars(std::string_view utf8, std::size_t n);
-
 }  // namespace nr4::store

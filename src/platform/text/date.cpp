@@ -112,7 +112,9 @@ std::string dateInWords(long yyyymmdd, bool french)
         + std::to_string(yyyymmdd / 10000);
 }
 
-long today()
+namespace {
+
+std::tm localNow()
 {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -121,7 +123,21 @@ long today()
 #else
     localtime_r(&now, &local);
 #endif
+    return local;
+}
+
+}  // namespace
+
+long today()
+{
+    const std::tm local = localNow();
     return (local.tm_year + 1900L) * 10000 + (local.tm_mon + 1L) * 100 + local.tm_mday;
+}
+
+long secondsSinceMidnight()
+{
+    const std::tm local = localNow();
+    return local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec;
 }
 
 }  // namespace nr4::text

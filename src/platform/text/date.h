@@ -29,5 +29,7 @@ namespace nr4::text {
 std::string dateInWords(long yyyymmdd, bool french);
 // Today's date (the machine's local day) as yyyymmdd.
 long today();
+// The local time of day in seconds since midnight.
+long secondsSinceMidnight();
 
 }  // namespace nr4::text
