@@ -173,6 +173,7 @@ PrinterCopiesCaptions printerCopiesCaptions(Language l)
     c.paperPrompt = t("Paper used is", "Papier est");
     c.continueButton = t("&Continue", "&Continuer");
     c.cancelButton = t("Cancel", "&Annuler");
+    c.pdfPerRecipient = shell::ourFrench("&PDF for Each Recipient...", "&PDF par bénéficiaire...").in(l);
     c.copies = {t("Government", "Gouvernement"), t("Recipient", "Bénéficiaire"), t("Payer", "Payeur"),
                 t("Office", "Bureau"), t("Extra", "Autre")};
     return c;

@@ -98,7 +98,7 @@ std::string choicesNotSavedText(const std::filesystem::path& file, Language lang
 // The window's captions.
 struct PrinterCopiesCaptions {
     std::string formData, copiesGroup, printerGroup, selectPrinter, selectionGroup, printerPrompt, trayPrompt,
-        paperPrompt, continueButton, cancelButton;
+        paperPrompt, continueButton, cancelButton, pdfPerRecipient;
     std::array<std::string, 5> copies;
 };
 PrinterCopiesCaptions printerCopiesCaptions(Language language);

@@ -108,10 +108,7 @@ PrinterCopiesWindow::PrinterCopiesWindow(PrinterCopiesChoice choice, ui::Ui& ui,
     go->setObjectName("Continue");
     go->setDefault(true);
     if (pdfPerRecipient) {
-        const bool fr = m_choice.language() == Language::French;
-        auto* pdf = buttons->addButton(fr ? QStringLiteral("&PDF par bénéficiaire...")
-                                          : QStringLiteral("&PDF for Each Recipient..."),
-                                       QDialogButtonBox::ActionRole);
+        auto* pdf = buttons->addButton(q(c.pdfPerRecipient), QDialogButtonBox::ActionRole);
         pdf->setObjectName("PdfPerRecipient");
         connect(pdf, &QPushButton::clicked, this, [this, pdfPerRecipient] {
             reject();
