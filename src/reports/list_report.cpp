@@ -158,28 +158,15 @@ std::string fieldText(const Record& record, records::FieldRef field, std::size_t
 
 ReportSteps::ReportSteps(forms::ReportProgress& progress, ui::Ui& ui, const shell::ReportTexts& texts, Shown shown)
     : m_progress(progress)
-    , m_ui(ui)
     , m_texts(texts)
     , m_shown(shown)
+    , m_confirmed(progress, ui,
+                  ui::question(texts("CancelAreYouSureTitle"), texts("CancelAreYouSureText"), ui::Button::No,
+                               ui::Beep::Exclamation))
 {
 }
 
-bool ReportSteps::carryOn() const
-{
-    if (m_stopped)
-        return false;
-    // Asked once: the progress window cannot take back a Cancel, so after a
-    // No the report runs to its end.
-    if (!m_asked && m_progress.cancelled()) {
-        m_asked = true;
-        if (m_ui.ask(ui::question(m_texts("CancelAreYouSureTitle"), m_texts("CancelAreYouSureText"), ui::Button::No,
-                                  ui::Beep::Exclamation))) {
-            m_stopped = true;
-            return false;
-        }
-    }
-    return true;
-}
+bool ReportSteps::carryOn() const { return !m_confirmed.cancelled(); }
 
 void ReportSteps::setProgress(long long done, long long total)
 {
@@ -210,7 +197,8 @@ forms::ReportRunResult runListReport(const ListReportRequest& request, const std
             ListReport list(setup);
             ReportSteps steps(progress, ui, request.texts, shown);
             pass.failure = write(files, list, steps);
-            pass.keepAfterCancel = steps.cancelPressed();
+            // A confirmed Cancel may still preview what was made so far.
+            pass.keepAfterCancel = steps.stopped();
             if (!pass.failure)
                 return;
             auto document = list.finish(request.copies);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/slip_run.h"
+#include "platform/ui/confirmed_cancel.h"
 #include "platform/records/file_def.h"
 #include "platform/records/result.h"
 #include "platform/report/report_writer.h"
@@ -108,23 +109,21 @@ public:
     // done of total, and the number of records read when the report shows it.
     void setProgress(long long done, long long total) override;
     bool cancelled() const override { return !carryOn(); }
+    void resume() override { m_confirmed.resume(); }
 
     // Shows done of total; false once the user has confirmed Cancel.
     bool step(long long done, long long total);
     // Between the records of one step: false once the user has confirmed Cancel.
     bool carryOn() const;
     // The user confirmed Cancel.
-    bool stopped() const { return m_stopped; }
-    // Cancel was pressed, whatever the user then answered.
-    bool cancelPressed() const { return m_asked; }
+    bool stopped() const { return m_confirmed.cancelled(); }
 
 private:
     forms::ReportProgress& m_progress;
-    ui::Ui& m_ui;
     const shell::ReportTexts& m_texts;
     Shown m_shown;
-    mutable bool m_asked = false;
-    mutable bool m_stopped = false;
+    // Cancel asked about: No takes it back and the report goes on.
+    ui::ConfirmedCancel m_confirmed;
 };
 
 // What the three reports read of the globals when they start.
