@@ -40,17 +40,18 @@ struct Column {
     int width;
     Align align;
 };
-// "Done?" is given the room up to the next column, so that "Non" is not cut.
+// "Done?" starts a little left of its place and runs up to the next column, and
+// "Data Type" is wider than its place, so that "Non" and "Cancelled" are not cut.
 const Column columns[] = {
     {"Identity", {"Identity", "Identité"}, 52, 500, Align::Left},
     {"SummaryName", {"Summary name", "Nom sur la sommaire"}, 667, 2671, Align::Left},
     {"ContactName", {"Contact name", "Communiquer à"}, 3338, 1255, Align::Left},
     {"Telephone", {"Telephone", "Téléphone"}, 4593, 854, Align::Left},
     {"Filing", {"Filing", "Type"}, 5562, 448, Align::Left},
-    {"Done", {"Done?", "Fini?"}, 6114, 227, Align::Left},
+    {"Done", {"Done?", "Fini?"}, 6040, 301, Align::Left},
     {"OnFile", {"On file", "Bénéf."}, 6341, 448, Align::Right},
     {"Slips", {"Slips", "Feuillet"}, 6829, 448, Align::Right},
-    {"DataType", {"Data Type"}, 7502, 488, Align::Left},
+    {"DataType", {"Data Type"}, 7502, 640, Align::Left},
 };
 
 const Column& column(std::string_view name)
