@@ -12,6 +12,7 @@
 #include "store/file_set.h"
 #include "support/lookup_files.h"
 #include "support/temp_dir.h"
+#include "store/payer_file.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -80,7 +81,7 @@ public:
             return 0;
         auto& p = files.file(store::FileId::Payer);
         p.set(p.def().keyIndex("KeyAutoInc"));
-        return p.next() ? p.record().number("AUTOINC") : 0;
+        return p.next() ? p.record().number(store::pyr("AUTOINC")) : 0;
     }
 
     QMdiArea* documents() const { return frame->findChild<QMdiArea*>("Documents"); }

@@ -4,6 +4,7 @@
 #include "filing/revcan_options_window.h"
 #include "forms/label_windows.h"
 #include "forms/printer_copies_window.h"
+#include "store/users_file.h"
 
 #include <algorithm>
 #include <QKeyEvent>
@@ -55,7 +56,7 @@ protected:
         EXPECT_TRUE(files.open(store::FileId::Users));
         auto& u = files.file(store::FileId::Users);
         u.set(u.def().keyIndex("KeyUserName"));
-        return u.next() ? std::string(u.record().text("USERNAME")) : std::string();
+        return u.next() ? std::string(u.record().text(store::usr("USERNAME"))) : std::string();
     }
 
     Desktop d;

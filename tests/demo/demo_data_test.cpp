@@ -3,6 +3,9 @@
 #include "store/file_names.h"
 #include "store/file_set.h"
 #include "support/temp_dir.h"
+#include "store/transmitter_file.h"
+#include "store/payer_file.h"
+#include "store/recipient_file.h"
 
 #include <gtest/gtest.h>
 
@@ -63,9 +66,9 @@ TEST(DemoData, CountsSlipFlagsAndVarietyAreConsistent)
         ASSERT_TRUE(files.open(id));
     EXPECT_EQ(files.file(FileId::Users).count(), 1);
     auto& tra = files.file(FileId::Transmitter);
-    tra.record().setNumber("AUTOINC", 1);
+    tra.record().setNumber(store::tra("AUTOINC"), 1);
     ASSERT_TRUE(tra.fetch("KeyAutoInc"));
-    EXPECT_EQ(tra.record().text("FEDDATATYPE"), "1");
+    EXPECT_EQ(tra.record().text(store::tra("FEDDATATYPE")), "1");
     EXPECT_TRUE(std::filesystem::exists(data / "NR4P160.TPS"));
 
     struct Counts {
@@ -80,17 +83,17 @@ TEST(DemoData, CountsSlipFlagsAndVarietyAreConsistent)
     rcp.set(rcp.def().keyIndex("KeyAutoInc"));
     while (rcp.next()) {
         const auto& r = rcp.record();
-        const bool amounts = r.number("BOX16_GROSS") > 0 || r.number("BOX17_WITHHELD") > 0
-            || r.number("BOX26_GROSS") > 0 || r.number("BOX27_WITHHELD") > 0;
-        EXPECT_EQ(r.number("PRINT_NR"), amounts ? 1 : 0) << r.text("NAME_01");
-        auto& c = actual[r.number("PAYERAUTOINC")];
+        const bool amounts = r.number(store::emp("BOX16_GROSS")) > 0 || r.number(store::emp("BOX17_WITHHELD")) > 0
+            || r.number(store::emp("BOX26_GROSS")) > 0 || r.number(store::emp("BOX27_WITHHELD")) > 0;
+        EXPECT_EQ(r.number(store::emp("PRINT_NR")), amounts ? 1 : 0) << r.text(store::emp("NAME_01"));
+        auto& c = actual[r.number(store::emp("PAYERAUTOINC"))];
         ++c.onFile;
         c.slips += amounts ? 1 : 0;
         withSlips += amounts ? 1 : 0;
-        types.emplace(r.text("RCPTTYPE"));
-        const std::string name(r.text("NAME_01"));
+        types.emplace(r.text(store::emp("RCPTTYPE")));
+        const std::string name(r.text(store::emp("NAME_01")));
         accented = accented || name.find("é") != std::string::npos;
-        bothLines = bothLines || (r.number("BOX16_GROSS") > 0 && r.number("BOX26_GROSS") > 0);
+        bothLines = bothLines || (r.number(store::emp("BOX16_GROSS")) > 0 && r.number(store::emp("BOX26_GROSS")) > 0);
     }
     EXPECT_EQ(types, (std::set<std::string>{"1", "2", "3", "4", "5"}));
     EXPECT_TRUE(accented);
@@ -107,14 +110,14 @@ TEST(DemoData, CountsSlipFlagsAndVarietyAreConsistent)
         const auto& p = pyr.record();
         ++payers;
         Counts c;
-        if (auto it = actual.find(p.number("AUTOINC")); it != actual.end()) {
+        if (auto it = actual.find(p.number(store::pyr("AUTOINC"))); it != actual.end()) {
             c = it->second;
             actual.erase(it);
         }
-        EXPECT_EQ(p.number("NUMBERONFILE"), c.onFile) << p.text("SLIPNAME_01");
-        EXPECT_EQ(p.number("NUMBERSLIPSNR"), c.slips) << p.text("SLIPNAME_01");
-        dataTypes.emplace(p.text("DATAORGAMCXL"));
-        methods.emplace(p.text("FILINGMETHOD"));
+        EXPECT_EQ(p.number(store::pyr("NUMBERONFILE")), c.onFile) << p.text(store::pyr("SLIPNAME_01"));
+        EXPECT_EQ(p.number(store::pyr("NUMBERSLIPSNR")), c.slips) << p.text(store::pyr("SLIPNAME_01"));
+        dataTypes.emplace(p.text(store::pyr("DATAORGAMCXL")));
+        methods.emplace(p.text(store::pyr("FILINGMETHOD")));
     }
     EXPECT_EQ(payers, 30);
     EXPECT_EQ(dataTypes, (std::set<std::string>{"1", "2", "3"}));

@@ -8,6 +8,8 @@
 #include "store/payer_rules.h"
 #include "support/lookup_files.h"
 #include "support/temp_dir.h"
+#include "store/transmitter_file.h"
+#include "store/payer_file.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +118,8 @@ protected:
         std::vector<PayerSeen> all;
         p.set(p.def().keyIndex("KeyAutoInc"));
         while (p.next())
-            all.push_back({p.record().number("AUTOINC"), std::string(p.record().text("NR_ACCTNUMBER")),
+            all.push_back({p.record().number(store::pyr("AUTOINC")),
+                           std::string(p.record().text(store::pyr("NR_ACCTNUMBER"))),
                            store::returnExclusion(p.record(), store::TaxYear::current(), kind)});
         return all;
     }
@@ -185,9 +188,9 @@ protected:
         ASSERT_TRUE(files.open(store::FileId::Transmitter));
         auto& t = files.file(store::FileId::Transmitter);
         t.record().clear();
-        t.record().setNumber("AUTOINC", 1);
+        t.record().setNumber(store::tra("AUTOINC"), 1);
         ASSERT_TRUE(t.fetch("KeyAutoInc"));
-        t.record().setText("FEDDATATYPE", kind);
+        t.record().setText(store::tra("FEDDATATYPE"), kind);
         ASSERT_TRUE(t.change());
     }
     std::string transmitterKind()
@@ -196,9 +199,9 @@ protected:
         EXPECT_TRUE(files.open(store::FileId::Transmitter));
         auto& t = files.file(store::FileId::Transmitter);
         t.record().clear();
-        t.record().setNumber("AUTOINC", 1);
+        t.record().setNumber(store::tra("AUTOINC"), 1);
         EXPECT_TRUE(t.fetch("KeyAutoInc"));
-        return std::string(t.record().text("FEDDATATYPE"));
+        return std::string(t.record().text(store::tra("FEDDATATYPE")));
     }
 };
 
@@ -397,9 +400,9 @@ TEST_F(FileCommandRun, ErrorsStopTheRunUnlessIgnored)
         store::FileSet files([names] { return names; });
         ASSERT_TRUE(files.open(store::FileId::Payer));
         auto& payers = files.file(store::FileId::Payer);
-        ASSERT_TRUE(payers.record().setNumber("AUTOINC", 1));
+        ASSERT_TRUE(payers.record().setNumber(store::pyr("AUTOINC"), 1));
         ASSERT_TRUE(payers.fetch("KeyAutoInc"));
-        ASSERT_TRUE(payers.record().setText("NR_ACCTNUMBER", "NRX12"));
+        ASSERT_TRUE(payers.record().setText(store::pyr("NR_ACCTNUMBER"), "NRX12"));
         ASSERT_TRUE(payers.change());
     }
     EXPECT_EQ(run({"--submission", "1", "--payers", "1", "--random", "11111111"}, out, err), 2);

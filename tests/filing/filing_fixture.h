@@ -8,6 +8,9 @@
 #include "store/transmitter_file.h"
 #include "support/lookup_files.h"
 #include "support/temp_dir.h"
+#include "store/users_file.h"
+#include "store/payer_file.h"
+#include "store/recipient_file.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +96,7 @@ protected:
               {"FILINGMETHOD", "3"}});
         fill(payers.record(), values);
         EXPECT_TRUE(payers.insert());
-        const auto id = payers.record().number("AUTOINC");
+        const auto id = payers.record().number(store::pyr("AUTOINC"));
         files->close(store::FileId::Payer);
         return id;
     }
@@ -106,7 +109,7 @@ protected:
         EXPECT_TRUE(files->open(store::FileId::Recipient));
         EXPECT_TRUE(recipients.prime());
         auto& r = recipients.record();
-        r.setNumber("PAYERAUTOINC", payer);
+        r.setNumber(store::emp("PAYERAUTOINC"), payer);
         fill(r, {{"SURNAME_1", "Doe"}, {"FOREIGNSIN", "123456789"}});
         fill(r, values);
         bool flagGiven = false;
@@ -115,8 +118,8 @@ protected:
         if (!flagGiven)
             store::setSlipFlag(r);
         EXPECT_TRUE(recipients.insert());
-        const auto id = r.number("AUTOINC");
-        const bool slip = r.number("PRINT_NR") != 0;
+        const auto id = r.number(store::emp("AUTOINC"));
+        const bool slip = r.number(store::emp("PRINT_NR")) != 0;
         files->close(store::FileId::Recipient);
         countRecipient(payer, slip);
         return id;
@@ -127,11 +130,11 @@ protected:
         auto& payers = files->file(store::FileId::Payer);
         EXPECT_TRUE(files->open(store::FileId::Payer));
         payers.record().clear();
-        payers.record().setNumber("AUTOINC", payer);
+        payers.record().setNumber(store::pyr("AUTOINC"), payer);
         if (payers.fetch("KeyAutoInc")) {
             auto& p = payers.record();
-            p.setNumber("NUMBERONFILE", p.number("NUMBERONFILE") + 1);
-            p.setNumber("NUMBERSLIPSNR", p.number("NUMBERSLIPSNR") + (slip ? 1 : 0));
+            p.setNumber(store::pyr("NUMBERONFILE"), p.number(store::pyr("NUMBERONFILE")) + 1);
+            p.setNumber(store::pyr("NUMBERSLIPSNR"), p.number(store::pyr("NUMBERSLIPSNR")) + (slip ? 1 : 0));
             EXPECT_TRUE(payers.change());
         }
         files->close(store::FileId::Payer);
@@ -144,7 +147,7 @@ protected:
         EXPECT_TRUE(users.prime());
         fill(users.record(), values);
         EXPECT_TRUE(users.insert());
-        const auto id = users.record().number("AUTOINC");
+        const auto id = users.record().number(store::usr("AUTOINC"));
         files->close(store::FileId::Users);
         return id;
     }

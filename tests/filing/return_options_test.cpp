@@ -2,6 +2,7 @@
 
 #include "store/file_set.h"
 #include "support/temp_dir.h"
+#include "store/transmitter_file.h"
 
 #include <gtest/gtest.h>
 
@@ -90,8 +91,8 @@ protected:
         ASSERT_TRUE(files.open(store::FileId::Transmitter));
         auto& t = files.file(store::FileId::Transmitter);
         ASSERT_TRUE(t.prime());
-        t.record().setText("NAME01", "North Shore Bookkeeping");
-        t.record().setText("FEDDATATYPE", dataType);
+        t.record().setText(store::tra("NAME01"), "North Shore Bookkeeping");
+        t.record().setText(store::tra("FEDDATATYPE"), dataType);
         ASSERT_TRUE(t.insert());
     }
 
@@ -100,9 +101,9 @@ protected:
         store::FileSet files(globals.fileNamesSource());
         EXPECT_TRUE(files.open(store::FileId::Transmitter));
         auto& t = files.file(store::FileId::Transmitter);
-        t.record().setNumber("AUTOINC", 1);
+        t.record().setNumber(store::tra("AUTOINC"), 1);
         EXPECT_TRUE(t.fetch("KeyAutoInc"));
-        return std::string(t.record().text("FEDDATATYPE"));
+        return std::string(t.record().text(store::tra("FEDDATATYPE")));
     }
 };
 

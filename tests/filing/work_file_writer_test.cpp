@@ -1,6 +1,7 @@
 #include "filing/filing_fixture.h"
 
 #include "store/tag_file_file.h"
+#include "store/transmitter_file.h"
 
 #include <gtest/gtest.h>
 
@@ -315,7 +316,7 @@ TEST_F(WorkFileWriter, KindOfReturnOnTheSlipsAndTheTransmitterRecord)
         char slipCode;
     } kinds[] = {{"1", 'O', 'O'}, {"2", 'A', 'A'}, {"3", 'A', 'C'}};
     for (const auto& k : kinds) {
-        transmitter.setText("FEDDATATYPE", k.dataType);
+        transmitter.setText(store::tra("FEDDATATYPE"), k.dataType);
         const auto id = addPayer({{"DATAORGAMCXL", k.dataType}});
         addRecipient(id, {{"BOX16_GROSS", "1"}});
         run.payerIds = {id};
@@ -330,7 +331,7 @@ TEST_F(WorkFileWriter, KindOfReturnOnTheSlipsAndTheTransmitterRecord)
 TEST_F(WorkFileWriter, TransmitterRecordRules)
 {
     std::filesystem::remove(startup / "English.TPS");
-    transmitter.setNumber("PDL_COUNTRY", 1);
+    transmitter.setNumber(store::tra("PDL_COUNTRY"), 1);
     ASSERT_TRUE(make().completed()) << shownTexts();
     EXPECT_EQ(workRecords().at(0).substr(169, 3), "CAN") << "no lookup file";
 
@@ -342,15 +343,15 @@ TEST_F(WorkFileWriter, TransmitterRecordRules)
     ASSERT_TRUE(lookup.insert());
     files->close(store::FileId::Lookup);
 
-    transmitter.setText("FEDTRANSMITTERTYPE", "");
-    transmitter.setText("LANGUAGEISFRENCH", "0");
+    transmitter.setText(store::tra("FEDTRANSMITTERTYPE"), "");
+    transmitter.setText(store::tra("LANGUAGEISFRENCH"), "0");
     ASSERT_TRUE(make().completed()) << shownTexts();
     auto header = workRecords().at(0);
     EXPECT_EQ(header.substr(169, 3), "USA") << "the country of the transmitter's lookup row";
     EXPECT_EQ(header.substr(12, 1), "0") << "a blank transmitter type";
     EXPECT_EQ(header.substr(214, 1), "E");
 
-    transmitter.setNumber("PDL_COUNTRY", 77);
+    transmitter.setNumber(store::tra("PDL_COUNTRY"), 77);
     ASSERT_TRUE(make().completed()) << shownTexts();
     EXPECT_EQ(workRecords().at(0).substr(169, 3), "CAN") << "no such lookup row";
 }

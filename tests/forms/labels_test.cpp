@@ -125,13 +125,13 @@ TEST(LabelAddress, EachRecipeCompactedCutAndTheCountryRule)
         payer.clear();
         for (const auto& [k, v] : f)
             EXPECT_TRUE(payer.setText(k, v)) << k;
-        payer.setNumber("PDL_SLIPCOUNTRY", country);
+        payer.setNumber(store::pyr("PDL_SLIPCOUNTRY"), country);
     };
     auto setR = [&](std::initializer_list<std::pair<const char*, const char*>> f, std::int64_t country) {
         rcpt.clear();
         for (const auto& [k, v] : f)
             EXPECT_TRUE(rcpt.setText(k, v)) << k;
-        rcpt.setNumber("PDL_COUNTRY", country);
+        rcpt.setNumber(store::emp("PDL_COUNTRY"), country);
     };
 
     setP({{"SLIPNAME_01", "Acme"},
@@ -292,8 +292,8 @@ TEST_F(LabelsTest, PayerCountsFromSlipsRecipientsOnFileAndExtras)
         setIni(labelsSection, "PayerAll", c.all);
         setIni(labelsSection, "PayerQty", c.qty);
         records::Record p(store::payerDef());
-        p.setNumber("NUMBERSLIPSNR", c.slips);
-        p.setNumber("NUMBERONFILE", c.onFile);
+        p.setNumber(store::pyr("NUMBERSLIPSNR"), c.slips);
+        p.setNumber(store::pyr("NUMBERONFILE"), c.onFile);
         EXPECT_EQ(payerLabelCount(p, readLabelSettings(settings::IniFile(kestrin()), "")), c.labels)
             << c.nr4 << c.all << c.qty;
     }

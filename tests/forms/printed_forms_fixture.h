@@ -4,6 +4,7 @@
 #include "selection/jobs.h"
 #include "platform/report/output.h"
 #include "platform/settings/ini_file.h"
+#include "store/payer_file.h"
 
 #include <map>
 #include <variant>
@@ -78,7 +79,7 @@ protected:
                 EXPECT_TRUE(f.record().setNumber(name, std::get<std::int64_t>(value))) << name;
         }
         EXPECT_TRUE(f.insert());
-        return f.record().field("AUTOINC") >= 0 ? f.record().number("AUTOINC") : 0;
+        return f.record().field(store::pyr("AUTOINC")) >= 0 ? f.record().number(store::pyr("AUTOINC")) : 0;
     }
 
     std::int64_t payer(Fields fields)

@@ -42,18 +42,18 @@ TEST(RecipientPdfNames, SafeAndUniqueWhateverTheIdentifiers)
     records::Record payer(store::payerDef());
     records::Record recipient(store::recipientDef());
     RecipientPdfNames names;
-    payer.setText("USER_ID", "P/1");
-    recipient.setText("USER_ID", "R:1");
+    payer.setText(store::pyr("USER_ID"), "P/1");
+    recipient.setText(store::emp("USER_ID"), "R:1");
     EXPECT_EQ(names.next(payer, recipient), "P_1_R_1.pdf");
-    recipient.setText("USER_ID", "R?1");
+    recipient.setText(store::emp("USER_ID"), "R?1");
     EXPECT_EQ(names.next(payer, recipient), "P_1_R_1-2.pdf") << "two recipients that would share a name";
-    payer.setText("USER_ID", "p_1");
-    recipient.setText("USER_ID", "r_1");
+    payer.setText(store::pyr("USER_ID"), "p_1");
+    recipient.setText(store::emp("USER_ID"), "r_1");
     EXPECT_EQ(names.next(payer, recipient), "p_1_r_1-3.pdf") << "letter case ignored";
-    payer.setText("USER_ID", "");
-    payer.setNumber("AUTOINC", 7);
-    recipient.setText("USER_ID", "");
-    recipient.setNumber("AUTOINC", 12);
+    payer.setText(store::pyr("USER_ID"), "");
+    payer.setNumber(store::pyr("AUTOINC"), 7);
+    recipient.setText(store::emp("USER_ID"), "");
+    recipient.setNumber(store::emp("AUTOINC"), 12);
     EXPECT_EQ(names.next(payer, recipient), "P7_R12.pdf");
 }
 

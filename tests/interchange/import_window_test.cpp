@@ -7,6 +7,7 @@
 #include "shell/qt_desktop.h"
 #include "shell/help_viewer_window.h"
 #include "store/file_set.h"
+#include "store/payer_file.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,9 +38,9 @@ protected:
         auto& p = files.file(store::FileId::Payer);
         p.record().clear();
         p.record().applyDefaults();
-        p.record().setText("SLIPNAME_01", "Window Payer");
+        p.record().setText(store::pyr("SLIPNAME_01"), "Window Payer");
         ASSERT_TRUE(p.insert());
-        payer = p.record().number("AUTOINC");
+        payer = p.record().number(store::pyr("AUTOINC"));
         globals.update([this](shell::GlobalValues& g) {
             g.currentPayer = payer;
             g.currentPayerName = "Window Payer";

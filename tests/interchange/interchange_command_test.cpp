@@ -2,6 +2,7 @@
 
 #include "interchange/mapping_memory.h"
 #include "interchange_fixture.h"
+#include "store/payer_file.h"
 
 #include <gtest/gtest.h>
 
@@ -30,9 +31,9 @@ TEST_F(InterchangeCommand, ImportsByIdentifierWithMappedAndRememberedHeadings)
     const auto payer = addPayer("Northern Trust Co");
     ASSERT_TRUE(files->open(store::FileId::Payer));
     auto& payers = files->file(store::FileId::Payer);
-    payers.record().setNumber("AUTOINC", payer);
+    payers.record().setNumber(store::pyr("AUTOINC"), payer);
     ASSERT_TRUE(payers.fetch("KeyAutoInc"));
-    ASSERT_TRUE(payers.record().setText("USER_ID", "NTC"));
+    ASSERT_TRUE(payers.record().setText(store::pyr("USER_ID"), "NTC"));
     ASSERT_TRUE(payers.change());
     files->close(store::FileId::Payer);
 

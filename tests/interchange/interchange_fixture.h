@@ -4,6 +4,8 @@
 #include "store/file_set.h"
 #include "support/lookup_files.h"
 #include "support/temp_dir.h"
+#include "store/payer_file.h"
+#include "store/recipient_file.h"
 
 #include <gtest/gtest.h>
 
@@ -38,10 +40,10 @@ protected:
         auto& payers = files->file(store::FileId::Payer);
         payers.record().clear();
         payers.record().applyDefaults();
-        payers.record().setText("SLIPNAME_01", name);
-        payers.record().setText("NR_ACCTNUMBER", account);
+        payers.record().setText(store::pyr("SLIPNAME_01"), name);
+        payers.record().setText(store::pyr("NR_ACCTNUMBER"), account);
         EXPECT_TRUE(payers.insert());
-        const auto id = payers.record().number("AUTOINC");
+        const auto id = payers.record().number(store::pyr("AUTOINC"));
         files->close(store::FileId::Payer);
         return id;
     }
@@ -54,7 +56,7 @@ protected:
         EXPECT_TRUE(reader.open(store::FileId::Recipient));
         auto& r = reader.file(store::FileId::Recipient);
         r.record().clear();
-        r.record().setNumber("PAYERAUTOINC", payerId);
+        r.record().setNumber(store::emp("PAYERAUTOINC"), payerId);
         auto res = r.set(r.def().keyIndex("KeyPayer"), records::Position::AtBuffer, 1);
         while (res && (res = r.next())) {
             std::map<std::string, std::string> values;
@@ -76,9 +78,9 @@ protected:
         EXPECT_TRUE(reader.open(store::FileId::Payer));
         auto& p = reader.file(store::FileId::Payer);
         p.record().clear();
-        p.record().setNumber("AUTOINC", payerId);
+        p.record().setNumber(store::pyr("AUTOINC"), payerId);
         EXPECT_TRUE(p.fetch("KeyAutoInc"));
-        return {p.record().number("NUMBERONFILE"), p.record().number("NUMBERSLIPSNR")};
+        return {p.record().number(store::pyr("NUMBERONFILE")), p.record().number(store::pyr("NUMBERSLIPSNR"))};
     }
 };
 

@@ -8,6 +8,8 @@
 
 #include "platform/ui/ui.h"
 #include "support/lookup_files.h"
+#include "store/users_file.h"
+#include "store/payer_file.h"
 
 #include <sstream>
 
@@ -48,7 +50,7 @@ protected:
         auto& users = files->file(store::FileId::Users);
         users.record().clear();
         users.record().applyDefaults();
-        users.record().setText("USERNAME", "Importer");
+        users.record().setText(store::usr("USERNAME"), "Importer");
         ASSERT_TRUE(users.insert());
         files->close(store::FileId::Users);
     }
@@ -126,18 +128,18 @@ TEST_F(XmlImport, ReadsWindows1252ByItsDeclarationIntoThePayerAndItsRecipients)
     EXPECT_EQ(outcome.returns[0].name, "€uro Fonds & Cie");
     ASSERT_TRUE(files->open(store::FileId::Payer));
     auto& payers = files->file(store::FileId::Payer);
-    payers.record().setNumber("AUTOINC", 1);
+    payers.record().setNumber(store::pyr("AUTOINC"), 1);
     ASSERT_TRUE(payers.fetch("KeyAutoInc"));
     const auto& p = payers.record();
-    EXPECT_EQ(p.text("SLIPNAME_01"), "€uro Fonds & Cie");
-    EXPECT_EQ(p.text("SLIPPCODE"), "H2X 1Y4");
-    EXPECT_EQ(p.text("INCCODE01"), "11");
-    EXPECT_EQ(p.text("CURRENCYCODE01"), "EUR");
-    EXPECT_EQ(p.number("CONTACTPHONE"), 5145550101);
-    EXPECT_EQ(p.number("CONTACTDEFAULT"), 0);
-    EXPECT_EQ(p.number("PERIODENDDATE"), 20161231);
-    EXPECT_EQ(p.number("NUMBERONFILE"), 1);
-    EXPECT_EQ(p.number("NUMBERSLIPSNR"), 1);
+    EXPECT_EQ(p.text(store::pyr("SLIPNAME_01")), "€uro Fonds & Cie");
+    EXPECT_EQ(p.text(store::pyr("SLIPPCODE")), "H2X 1Y4");
+    EXPECT_EQ(p.text(store::pyr("INCCODE01")), "11");
+    EXPECT_EQ(p.text(store::pyr("CURRENCYCODE01")), "EUR");
+    EXPECT_EQ(p.number(store::pyr("CONTACTPHONE")), 5145550101);
+    EXPECT_EQ(p.number(store::pyr("CONTACTDEFAULT")), 0);
+    EXPECT_EQ(p.number(store::pyr("PERIODENDDATE")), 20161231);
+    EXPECT_EQ(p.number(store::pyr("NUMBERONFILE")), 1);
+    EXPECT_EQ(p.number(store::pyr("NUMBERSLIPSNR")), 1);
     const auto stored = recipientsOf(1);
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].at("NAME_01"), "Lefèvre, Zoë");

@@ -5,6 +5,7 @@
 #include "maintenance/update_recipient_window.h"
 #include "maintenance/update_transmitter_window.h"
 #include "store/file_set.h"
+#include "store/payer_file.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -65,9 +66,9 @@ protected:
             ASSERT_TRUE(files.open(FileId::Payer));
             auto& p = files.file(FileId::Payer);
             ASSERT_TRUE(p.prime());
-            p.record().setText("SLIPNAME_01", "Payer");
+            p.record().setText(store::pyr("SLIPNAME_01"), "Payer");
             ASSERT_TRUE(p.insert());
-            payer = p.record().number("AUTOINC");
+            payer = p.record().number(store::pyr("AUTOINC"));
             globals.update([this](shell::GlobalValues& g) { g.currentPayer = payer; });
         }
     }
@@ -85,7 +86,7 @@ protected:
         EXPECT_TRUE(files.open(GetParam().file));
         auto& f = files.file(GetParam().file);
         f.record().clear();
-        f.record().setNumber("AUTOINC", id);
+        f.record().setNumber(store::pyr("AUTOINC"), id);
         EXPECT_TRUE(f.fetch("KeyAutoInc"));
         return std::string(f.record().text(GetParam().field));
     }

@@ -5,6 +5,7 @@
 #include "platform/qt/lookup_entry_widget.h"
 #include "shell/messages.h"
 #include "store/file_set.h"
+#include "store/lookup_file.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -312,7 +313,7 @@ TEST_F(PickLists, TypingLocatesByTheOrderShown)
     byCode.showTyped("");
     key(byCode.view(), Qt::Key_Q, "q");
     ASSERT_TRUE(byCode.highlighted());
-    EXPECT_EQ(byCode.highlighted()->number("AUTOINC"), 330);
+    EXPECT_EQ(byCode.highlighted()->number(store::loo("AUTOINC")), 330);
 
     PickListWindow byDescription(lookup, topic::provState, PickOrder::ByCode, services, {});
     byDescription.showTyped("");
@@ -320,7 +321,7 @@ TEST_F(PickLists, TypingLocatesByTheOrderShown)
     key(byDescription.view(), Qt::Key_N, "n");
     key(byDescription.view(), Qt::Key_O, "o");
     ASSERT_TRUE(byDescription.highlighted());
-    EXPECT_EQ(std::string(byDescription.highlighted()->text("DESC")), "North Carolina");
+    EXPECT_EQ(std::string(byDescription.highlighted()->text(store::loo("DESC"))), "North Carolina");
 }
 
 TEST_F(PickLists, SelectReturnsTheRowAndCloseOrEscNothing)
@@ -332,7 +333,7 @@ TEST_F(PickLists, SelectReturnsTheRowAndCloseOrEscNothing)
         modal()->findChild<QPushButton*>("selectButton")->click();
     });
     EXPECT_EQ(runPickList(lookupFile(), topic::provState, PickOrder::ByCode, "qc", services, {}, nullptr), 330);
-    EXPECT_EQ(std::string(lookupFile().record().text("ABBREVIATION")), "QC");
+    EXPECT_EQ(std::string(lookupFile().record().text(store::loo("ABBREVIATION"))), "QC");
 
     QTimer::singleShot(0, [] { modal()->findChild<QPushButton*>("closeButton")->click(); });
     EXPECT_EQ(runPickList(lookupFile(), topic::provState, PickOrder::ByCode, "qc", services, {}, nullptr), 0);

@@ -25,8 +25,8 @@ std::vector<LookupRow> allRows(RecordFile& file)
     EXPECT_TRUE(file.set(file.def().keyIndex("KeyAutoInc")));
     while (file.next()) {
         const auto& rec = file.record();
-        rows.push_back({rec.number("AUTOINC"), rec.number("TOPIC"), std::string(rec.text("ABBREVIATION")),
-                        std::string(rec.text("DESC"))});
+        rows.push_back({rec.number(store::loo("AUTOINC")), rec.number(store::loo("TOPIC")),
+                        std::string(rec.text(store::loo("ABBREVIATION"))), std::string(rec.text(store::loo("DESC")))});
     }
     return rows;
 }
@@ -35,10 +35,10 @@ std::vector<std::string> codesOf(RecordFile& file, std::int64_t topicNumber)
 {
     std::vector<std::string> codes;
     file.record().clear();
-    file.record().setNumber("TOPIC", topicNumber);
+    file.record().setNumber(store::loo("TOPIC"), topicNumber);
     EXPECT_TRUE(file.set(file.def().keyIndex("Key_Code"), records::Position::AtBuffer, 1));
     while (file.next())
-        codes.emplace_back(file.record().text("ABBREVIATION"));
+        codes.emplace_back(file.record().text(store::loo("ABBREVIATION")));
     return codes;
 }
 
@@ -242,10 +242,10 @@ TEST(LookupTopicList, ReadsOneTopicInCodeOrder)
                          Row{4, 7, "0", "English"}}) {
         auto& rec = file.record();
         rec.clear();
-        rec.setNumber("AUTOINC", r.id);
-        rec.setNumber("TOPIC", r.topic);
-        rec.setText("ABBREVIATION", r.code);
-        rec.setText("DESC", r.desc);
+        rec.setNumber(store::loo("AUTOINC"), r.id);
+        rec.setNumber(store::loo("TOPIC"), r.topic);
+        rec.setText(store::loo("ABBREVIATION"), r.code);
+        rec.setText(store::loo("DESC"), r.desc);
         ASSERT_TRUE(file.insert());
     }
     EXPECT_EQ(loadTopicList(file, 7), "English|French");

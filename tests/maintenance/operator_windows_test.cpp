@@ -3,6 +3,7 @@
 #include "platform/ui/scripted_ui.h"
 #include "store/file_set.h"
 #include "support/temp_dir.h"
+#include "store/users_file.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -65,13 +66,13 @@ protected:
         EXPECT_TRUE(files.open(store::FileId::Users));
         auto& u = files.file(store::FileId::Users);
         EXPECT_TRUE(u.prime());
-        u.record().setText("USERNAME", name);
-        u.record().setText("CONTACTGIVENNAME", given);
-        u.record().setText("CONTACTSURNAME", surname);
-        u.record().setNumber("CONTACTPHONE", phone);
-        u.record().setText("CERTIFYTITLE", title);
+        u.record().setText(store::usr("USERNAME"), name);
+        u.record().setText(store::usr("CONTACTGIVENNAME"), given);
+        u.record().setText(store::usr("CONTACTSURNAME"), surname);
+        u.record().setNumber(store::usr("CONTACTPHONE"), phone);
+        u.record().setText(store::usr("CERTIFYTITLE"), title);
         EXPECT_TRUE(u.insert());
-        return u.record().number("AUTOINC");
+        return u.record().number(store::usr("AUTOINC"));
     }
 
     std::vector<std::string> operatorsOnFile()
@@ -82,7 +83,7 @@ protected:
         std::vector<std::string> names;
         u.set(u.def().keyIndex("KeyUserName"));
         while (u.next())
-            names.emplace_back(u.record().text("USERNAME"));
+            names.emplace_back(u.record().text(store::usr("USERNAME")));
         return names;
     }
 
@@ -125,7 +126,8 @@ protected:
 
     static std::string highlightedName(BrowseOperatorsWindow* list)
     {
-        return list->highlighted() ? std::string(list->highlighted()->text("USERNAME")) : std::string("(none)");
+        return list->highlighted() ? std::string(list->highlighted()->text(store::usr("USERNAME")))
+                                   : std::string("(none)");
     }
 
     UpdateOperatorWindow* lastForm()

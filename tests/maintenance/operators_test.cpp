@@ -1,6 +1,7 @@
 #include "maintenance/operators.h"
 #include "store/file_set.h"
 #include "support/temp_dir.h"
+#include "store/users_file.h"
 
 #include <gtest/gtest.h>
 
@@ -30,19 +31,19 @@ protected:
     {
         auto& u = users();
         EXPECT_TRUE(u.prime());
-        EXPECT_TRUE(u.record().setText("USERNAME", name));
-        EXPECT_TRUE(u.record().setText("CONTACTGIVENNAME", given));
-        EXPECT_TRUE(u.record().setText("CONTACTSURNAME", surname));
-        EXPECT_TRUE(u.record().setNumber("CONTACTPHONE", phone));
-        EXPECT_TRUE(u.record().setText("CERTIFYTITLE", title));
+        EXPECT_TRUE(u.record().setText(store::usr("USERNAME"), name));
+        EXPECT_TRUE(u.record().setText(store::usr("CONTACTGIVENNAME"), given));
+        EXPECT_TRUE(u.record().setText(store::usr("CONTACTSURNAME"), surname));
+        EXPECT_TRUE(u.record().setNumber(store::usr("CONTACTPHONE"), phone));
+        EXPECT_TRUE(u.record().setText(store::usr("CERTIFYTITLE"), title));
         EXPECT_TRUE(u.insert());
-        return u.record().number("AUTOINC");
+        return u.record().number(store::usr("AUTOINC"));
     }
 
     void remove(std::int64_t id)
     {
         auto& u = users();
-        u.record().setNumber("AUTOINC", id);
+        u.record().setNumber(store::usr("AUTOINC"), id);
         ASSERT_TRUE(u.fetch("KeyAutoInc"));
         ASSERT_TRUE(u.remove());
     }
@@ -82,10 +83,10 @@ TEST_F(Operators, ClosingTheListMakesTheOnlyOperatorCurrentAndForgetsADeletedOne
 
         globals.update([&](shell::GlobalValues& g) { g.user = id(c.current); });
         users().record().clear();
-        users().record().setText("USERNAME", "in the buffer");
+        users().record().setText(store::usr("USERNAME"), "in the buffer");
         closeOperatorList(users(), globals);
         EXPECT_EQ(globals.get().user, id(c.expected)) << c.what;
-        EXPECT_EQ(users().record().text("USERNAME"), "in the buffer") << c.what;
+        EXPECT_EQ(users().record().text(store::usr("USERNAME")), "in the buffer") << c.what;
     }
 }
 
@@ -117,10 +118,10 @@ TEST_F(Operators, TheSummaryJoinsTheNamesWithOneBlankAndShowsTheTelephonePicture
     };
     for (const auto& c : cases) {
         records::Record user(users().def());
-        user.setText("CONTACTGIVENNAME", c.given);
-        user.setText("CONTACTSURNAME", c.surname);
-        user.setNumber("CONTACTPHONE", c.phone);
-        user.setText("CERTIFYTITLE", "Director");
+        user.setText(store::usr("CONTACTGIVENNAME"), c.given);
+        user.setText(store::usr("CONTACTSURNAME"), c.surname);
+        user.setNumber(store::usr("CONTACTPHONE"), c.phone);
+        user.setText(store::usr("CERTIFYTITLE"), "Director");
         const auto summary = operatorSummary(user);
         EXPECT_EQ(summary.contactName, c.name);
         EXPECT_EQ(summary.telephone, c.telephone);

@@ -10,6 +10,7 @@
 #include "store/payer_file.h"
 #include "support/lookup_files.h"
 #include "support/temp_dir.h"
+#include "store/recipient_file.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +119,7 @@ protected:
         EXPECT_TRUE(p.prime());
         set(p.record());
         EXPECT_TRUE(p.insert());
-        return p.record().number("AUTOINC");
+        return p.record().number(store::pyr("AUTOINC"));
     }
 
     void addRecipient(std::int64_t payer, const char* name)
@@ -127,8 +128,8 @@ protected:
         EXPECT_TRUE(files.open(FileId::Recipient));
         auto& r = files.file(FileId::Recipient);
         EXPECT_TRUE(r.prime());
-        r.record().setNumber("PAYERAUTOINC", payer);
-        r.record().setText("NAME_01", name);
+        r.record().setNumber(store::emp("PAYERAUTOINC"), payer);
+        r.record().setText(store::emp("NAME_01"), name);
         EXPECT_TRUE(r.insert());
     }
 
@@ -137,7 +138,7 @@ protected:
         store::FileSet files(globals.fileNamesSource());
         EXPECT_TRUE(files.open(FileId::Payer));
         auto& p = files.file(FileId::Payer);
-        p.record().setNumber("AUTOINC", id);
+        p.record().setNumber(store::pyr("AUTOINC"), id);
         if (!p.fetch("KeyAutoInc"))
             return std::nullopt;
         return p.record();
@@ -151,7 +152,7 @@ protected:
         std::vector<std::string> names;
         r.set(r.def().keyIndex("KeyAutoInc"));
         while (r.next())
-            names.emplace_back(r.record().text("NAME_01"));
+            names.emplace_back(r.record().text(store::emp("NAME_01")));
         return names;
     }
 };
@@ -168,14 +169,14 @@ TEST_F(PayerFormTest, ANewPayerTakesThePreferencesTheImpliedCountryAndTheTaxYear
     });
     auto f = form(FormMode::Insert);
     const auto& r = f->form.record();
-    EXPECT_EQ(r.text("SLIPPROV"), "ON");
-    EXPECT_EQ(r.number("PDL_SLIPPROV"), on);
-    EXPECT_EQ(r.text("SLIPCOUNTRY_CODE"), "CAN");
-    EXPECT_EQ(r.number("PDL_SLIPCOUNTRY"), 4);
+    EXPECT_EQ(r.text(store::pyr("SLIPPROV")), "ON");
+    EXPECT_EQ(r.number(store::pyr("PDL_SLIPPROV")), on);
+    EXPECT_EQ(r.text(store::pyr("SLIPCOUNTRY_CODE")), "CAN");
+    EXPECT_EQ(r.number(store::pyr("PDL_SLIPCOUNTRY")), 4);
     EXPECT_TRUE(f->form.countryLocked());
-    EXPECT_EQ(r.number("PERIODENDDATE"), 20161231);
-    EXPECT_EQ(r.text("YEAR"), "2016");
-    EXPECT_EQ(r.text("DATAORGAMCXL"), "1");
+    EXPECT_EQ(r.number(store::pyr("PERIODENDDATE")), 20161231);
+    EXPECT_EQ(r.text(store::pyr("YEAR")), "2016");
+    EXPECT_EQ(r.text(store::pyr("DATAORGAMCXL")), "1");
 
     ASSERT_TRUE(f->form.ok(inputs({{"SLIPNAME_01", "Acme"}})).done);
     EXPECT_TRUE(ui.shown().empty());
@@ -189,11 +190,11 @@ TEST_F(PayerFormTest, ANewPayerTakesThePreferencesTheImpliedCountryAndTheTaxYear
         EXPECT_EQ(saved->text(code), "CAD") << code;
     for (const char* id : {"PDL_CURRENCY01", "PDL_CURRENCY02"})
         EXPECT_EQ(saved->number(id), 155) << id;
-    EXPECT_EQ(saved->text("DATAORGAMCXL"), "1");
-    EXPECT_EQ(saved->number("PERIODENDDATE"), 20161231);
-    EXPECT_EQ(saved->text("YEAR"), "2016");
-    EXPECT_EQ(saved->text("REMITTERTYPE"), "1");
-    EXPECT_EQ(saved->text("SLIPCOUNTRY_CODE"), "CAN");
+    EXPECT_EQ(saved->text(store::pyr("DATAORGAMCXL")), "1");
+    EXPECT_EQ(saved->number(store::pyr("PERIODENDDATE")), 20161231);
+    EXPECT_EQ(saved->text(store::pyr("YEAR")), "2016");
+    EXPECT_EQ(saved->text(store::pyr("REMITTERTYPE")), "1");
+    EXPECT_EQ(saved->text(store::pyr("SLIPCOUNTRY_CODE")), "CAN");
 }
 
 // Under the brand, with no saved province, start-up gives new records Quebec:
@@ -213,14 +214,14 @@ TEST_F(PayerFormTest, UnderTheBrandANewPayerIsInQuebec)
     });
     auto f = form(FormMode::Insert);
     const auto& r = f->form.record();
-    EXPECT_EQ(r.text("SLIPPROV"), "QC");
+    EXPECT_EQ(r.text(store::pyr("SLIPPROV")), "QC");
     store::FileSet files(globals.fileNamesSource());
     ASSERT_TRUE(files.open(FileId::Lookup));
-    const auto row = findById(files.file(FileId::Lookup), r.number("PDL_SLIPPROV"));
+    const auto row = findById(files.file(FileId::Lookup), r.number(store::pyr("PDL_SLIPPROV")));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->topic, topic::provState);
     EXPECT_EQ(row->description, "Quebec");
-    EXPECT_EQ(r.text("SLIPCOUNTRY_CODE"), "CAN");
+    EXPECT_EQ(r.text(store::pyr("SLIPCOUNTRY_CODE")), "CAN");
 }
 
 TEST_F(PayerFormTest, TheProvinceDecidesTheCountryExceptOutsideCanadaAndTheUnitedStates)
@@ -238,8 +239,8 @@ TEST_F(PayerFormTest, TheProvinceDecidesTheCountryExceptOutsideCanadaAndTheUnite
         // The user had picked France; only "ZZ" keeps it.
         f->form.countryChanged("FRA", france);
         f->form.provinceChanged(c.province, lookupId(topic::provState, c.province));
-        EXPECT_EQ(f->form.record().text("SLIPCOUNTRY_CODE"), c.country) << c.province;
-        EXPECT_EQ(f->form.record().number("PDL_SLIPCOUNTRY"), c.countryId) << c.province;
+        EXPECT_EQ(f->form.record().text(store::pyr("SLIPCOUNTRY_CODE")), c.country) << c.province;
+        EXPECT_EQ(f->form.record().number(store::pyr("PDL_SLIPCOUNTRY")), c.countryId) << c.province;
         EXPECT_EQ(f->form.countryLocked(), c.locked) << c.province;
         f->form.abandon();
     }
@@ -248,8 +249,8 @@ TEST_F(PayerFormTest, TheProvinceDecidesTheCountryExceptOutsideCanadaAndTheUnite
 TEST_F(PayerFormTest, AMistypedPostalCodeOrAnIdentifierOfAnotherPayerIsAWarningThatNoKeepsOnTheField)
 {
     addPayer([](records::Record& r) {
-        r.setText("SLIPNAME_01", "Best");
-        r.setText("USER_ID", "ACME");
+        r.setText(store::pyr("SLIPNAME_01"), "Best");
+        r.setText(store::emp("USER_ID"), "ACME");
     });
     struct Case {
         bool french;
@@ -272,7 +273,7 @@ TEST_F(PayerFormTest, AMistypedPostalCodeOrAnIdentifierOfAnotherPayerIsAWarningT
         setFrench(c.french);
         ui.clear();
         auto f = form(FormMode::Insert);
-        ASSERT_EQ(f->form.record().text("SLIPCOUNTRY_CODE"), "CAN");
+        ASSERT_EQ(f->form.record().text(store::pyr("SLIPCOUNTRY_CODE")), "CAN");
         std::vector<FieldInput> in{{field("SLIPNAME_01"), "Acme"}};
         for (const auto& [name, value] : c.typed)
             in.push_back({field(name.c_str()), value});
@@ -300,7 +301,7 @@ TEST_F(PayerFormTest, ZZWithCanadaIsRefusedInTheFormsLanguageAndNothingIsSavedUn
         globals.update([](shell::GlobalValues& g) { g.currentPayer = 0; });
         auto f = form(FormMode::Insert);
         f->form.provinceChanged("ZZ", lookupId(topic::provState, "ZZ"));
-        ASSERT_EQ(f->form.record().text("SLIPCOUNTRY_CODE"), "CAN");
+        ASSERT_EQ(f->form.record().text(store::pyr("SLIPCOUNTRY_CODE")), "CAN");
 
         const auto outcome = f->form.ok(inputs({{"SLIPNAME_01", "Acme"}, {"PERIODENDDATE", "20170331"}}));
         EXPECT_FALSE(outcome.done);
@@ -311,8 +312,8 @@ TEST_F(PayerFormTest, ZZWithCanadaIsRefusedInTheFormsLanguageAndNothingIsSavedUn
         EXPECT_EQ(ui.lastMessage().buttons, std::vector<ui::Button>{ui::Button::Ok});
         EXPECT_TRUE(f->form.mismatchFlagged());
         // The year was still taken from the period end.
-        EXPECT_EQ(f->form.record().text("YEAR"), "2017");
-        EXPECT_FALSE(stored(f->form.record().number("AUTOINC")));
+        EXPECT_EQ(f->form.record().text(store::pyr("YEAR")), "2017");
+        EXPECT_FALSE(stored(f->form.record().number(store::pyr("AUTOINC"))));
         EXPECT_EQ(globals.get().currentPayer, 0);
 
         // A new province clears the mark; the country the user then picks is kept.
@@ -342,18 +343,18 @@ TEST_F(PayerFormTest, CodesComeFromTheirRowsAndIdsThatNameNoRowFallBack)
 {
     const auto usd = lookupId(topic::currency, "USD");
     const auto id = addPayer([usd](records::Record& r) {
-        r.setText("SLIPNAME_01", "Acme");
-        r.setNumber("PDL_SLIPCOUNTRY", 9999);
-        r.setText("SLIPCOUNTRY_CODE", "XYZ");
+        r.setText(store::pyr("SLIPNAME_01"), "Acme");
+        r.setNumber(store::pyr("PDL_SLIPCOUNTRY"), 9999);
+        r.setText(store::pyr("SLIPCOUNTRY_CODE"), "XYZ");
         // A good row id with a stale code: the row's code wins.
-        r.setNumber("PDL_CURRENCY01", usd);
-        r.setText("CURRENCYCODE01", "EUR");
-        r.setNumber("PDL_CURRENCY02", 0);
-        r.setText("CURRENCYCODE02", "EUR");
-        r.setNumber("PDL_INCCODE01", 8888);
-        r.setText("INCCODE01", "99");
-        r.setNumber("PDL_INCCODE02", 7777);
-        r.setText("INCCODE02", "98");
+        r.setNumber(store::pyr("PDL_CURRENCY01"), usd);
+        r.setText(store::pyr("CURRENCYCODE01"), "EUR");
+        r.setNumber(store::pyr("PDL_CURRENCY02"), 0);
+        r.setText(store::pyr("CURRENCYCODE02"), "EUR");
+        r.setNumber(store::pyr("PDL_INCCODE01"), 8888);
+        r.setText(store::pyr("INCCODE01"), "99");
+        r.setNumber(store::pyr("PDL_INCCODE02"), 7777);
+        r.setText(store::pyr("INCCODE02"), "98");
     });
     auto f = form(FormMode::Change, id);
     ASSERT_TRUE(f->form.ok({}).done);
@@ -373,11 +374,11 @@ TEST_F(PayerFormTest, CodesComeFromTheirRowsAndIdsThatNameNoRowFallBack)
 TEST_F(PayerFormTest, WithoutTheLookupFileTheCodesStayAsStored)
 {
     const auto id = addPayer([](records::Record& r) {
-        r.setText("SLIPNAME_01", "Acme");
-        r.setText("SLIPCOUNTRY_CODE", "USA");
-        r.setNumber("PDL_SLIPCOUNTRY", 1);
-        r.setText("CURRENCYCODE01", "USD");
-        r.setNumber("PDL_CURRENCY01", 530);
+        r.setText(store::pyr("SLIPNAME_01"), "Acme");
+        r.setText(store::pyr("SLIPCOUNTRY_CODE"), "USA");
+        r.setNumber(store::pyr("PDL_SLIPCOUNTRY"), 1);
+        r.setText(store::pyr("CURRENCYCODE01"), "USD");
+        r.setNumber(store::pyr("PDL_CURRENCY01"), 530);
     });
     fs::remove(dir / "English.TPS");
     auto f = form(FormMode::Change, id);
@@ -385,10 +386,10 @@ TEST_F(PayerFormTest, WithoutTheLookupFileTheCodesStayAsStored)
     ASSERT_FALSE(ui.shown().empty());
     ASSERT_TRUE(f->form.ok(inputs({{"SLIPCITY", "Boston"}})).done);
     const auto saved = stored(id);
-    EXPECT_EQ(saved->text("SLIPCOUNTRY_CODE"), "USA");
-    EXPECT_EQ(saved->text("CURRENCYCODE01"), "USD");
-    EXPECT_EQ(saved->number("PDL_CURRENCY01"), 530);
-    EXPECT_EQ(saved->text("SLIPCITY"), "Boston");
+    EXPECT_EQ(saved->text(store::pyr("SLIPCOUNTRY_CODE")), "USA");
+    EXPECT_EQ(saved->text(store::pyr("CURRENCYCODE01")), "USD");
+    EXPECT_EQ(saved->number(store::pyr("PDL_CURRENCY01")), 530);
+    EXPECT_EQ(saved->text(store::pyr("SLIPCITY")), "Boston");
 }
 
 TEST(PayerAccountNumber, ThreeUpperCaseLettersThenSixDigits)
@@ -443,10 +444,10 @@ TEST_F(PayerFormTest, SavingMakesThePayerCurrentAndShowsItsTypeInTheStatusBar)
 TEST_F(PayerFormTest, TheListsRulesForTheCurrentPayerOnceAFormCloses)
 {
     const auto acme = addPayer([](records::Record& r) {
-        r.setText("SLIPNAME_01", "Acme");
-        r.setText("DATAORGAMCXL", "2");
+        r.setText(store::pyr("SLIPNAME_01"), "Acme");
+        r.setText(store::pyr("DATAORGAMCXL"), "2");
     });
-    const auto best = addPayer([](records::Record& r) { r.setText("SLIPNAME_01", "Best"); });
+    const auto best = addPayer([](records::Record& r) { r.setText(store::pyr("SLIPNAME_01"), "Best"); });
     store::FileSet files(globals.fileNamesSource());
     ASSERT_TRUE(files.open(FileId::Payer));
     auto& payers = files.file(FileId::Payer);
@@ -471,8 +472,8 @@ TEST_F(PayerFormTest, TheListsRulesForTheCurrentPayerOnceAFormCloses)
 
 TEST_F(PayerFormTest, DeletingAPayerDeletesItsRecipientsOnly)
 {
-    const auto acme = addPayer([](records::Record& r) { r.setText("SLIPNAME_01", "Acme"); });
-    const auto best = addPayer([](records::Record& r) { r.setText("SLIPNAME_01", "Best"); });
+    const auto acme = addPayer([](records::Record& r) { r.setText(store::pyr("SLIPNAME_01"), "Acme"); });
+    const auto best = addPayer([](records::Record& r) { r.setText(store::pyr("SLIPNAME_01"), "Best"); });
     for (const char* name : {"A1", "A2", "A3"})
         addRecipient(acme, name);
     addRecipient(best, "B1");
@@ -488,8 +489,8 @@ TEST_F(PayerFormTest, DeletingAPayerDeletesItsRecipientsOnly)
 TEST_F(PayerFormTest, TheSecondOfTwoFormsChangingOnePayerIsRefusedAndShownTheOtherValues)
 {
     const auto id = addPayer([](records::Record& r) {
-        r.setText("SLIPNAME_01", "Acme");
-        r.setText("SLIPCITY", "Victoria");
+        r.setText(store::pyr("SLIPNAME_01"), "Acme");
+        r.setText(store::pyr("SLIPCITY"), "Victoria");
     });
     auto first = form(FormMode::Change, id);
     auto second = form(FormMode::Change, id);
@@ -501,9 +502,9 @@ TEST_F(PayerFormTest, TheSecondOfTwoFormsChangingOnePayerIsRefusedAndShownTheOth
     ASSERT_EQ(ui.shown().size(), 1u);
     EXPECT_EQ(ui.lastMessage().id, 8);
     EXPECT_EQ(ui.lastMessage().title, "Record Was Not Updated");
-    EXPECT_EQ(second->form.record().text("SLIPNAME_01"), "Acme Ltd");
-    EXPECT_EQ(second->form.before().text("SLIPNAME_01"), "Acme Inc");
-    EXPECT_EQ(second->form.before().text("SLIPCITY"), "Nanaimo");
+    EXPECT_EQ(second->form.record().text(store::pyr("SLIPNAME_01")), "Acme Ltd");
+    EXPECT_EQ(second->form.before().text(store::pyr("SLIPNAME_01")), "Acme Inc");
+    EXPECT_EQ(second->form.before().text(store::pyr("SLIPCITY")), "Nanaimo");
     EXPECT_EQ(stored(id)->text("SLIPNAME_01"), "Acme Ltd");
     // Saving again, now over the other values, goes through.
     ASSERT_TRUE(second->form.ok(inputs({{"SLIPNAME_01", "Acme Inc"}})).done);
@@ -514,7 +515,7 @@ TEST_F(PayerFormTest, TheSecondOfTwoFormsChangingOnePayerIsRefusedAndShownTheOth
 TEST_F(PayerFormTest, CancelAsksOnlyWhenSomethingChangedAndGivesTheReservedIdBack)
 {
     auto f = form(FormMode::Insert);
-    const auto reserved = f->form.record().number("AUTOINC");
+    const auto reserved = f->form.record().number(store::pyr("AUTOINC"));
     EXPECT_FALSE(f->form.changed({}));
     // A lookup choice alone is a change too.
     f->form.provinceChanged("NY", lookupId(topic::provState, "NY"));
@@ -526,7 +527,7 @@ TEST_F(PayerFormTest, CancelAsksOnlyWhenSomethingChangedAndGivesTheReservedIdBac
     EXPECT_TRUE(f->form.cancel({}));
     // The next payer gets the id back.
     auto g = form(FormMode::Insert);
-    EXPECT_EQ(g->form.record().number("AUTOINC"), reserved);
+    EXPECT_EQ(g->form.record().number(store::pyr("AUTOINC")), reserved);
 }
 
 TEST_F(PayerFormTest, TheDropDownsComeFromTheirTopicsAndMapPositionsToStoredCodes)
@@ -539,7 +540,7 @@ TEST_F(PayerFormTest, TheDropDownsComeFromTheirTopicsAndMapPositionsToStoredCode
     EXPECT_EQ(f->form.languages().items, (std::vector<std::string>{"English", "French"}));
     EXPECT_EQ(f->form.languages().codes, (std::vector<std::string>{"0", "1"}));
     EXPECT_EQ(f->form.remitterTypes().codes, (std::vector<std::string>{"1", "2"}));
-    EXPECT_EQ(f->form.remitterTypes().indexOf(f->form.record().text("REMITTERTYPE")), 0);
+    EXPECT_EQ(f->form.remitterTypes().indexOf(f->form.record().text(store::pyr("REMITTERTYPE"))), 0);
     ASSERT_TRUE(f->form
                     .ok(inputs({{"SLIPNAME_01", "Acme"},
                                 {"SUMMARYTYPE", "2"},
@@ -548,10 +549,10 @@ TEST_F(PayerFormTest, TheDropDownsComeFromTheirTopicsAndMapPositionsToStoredCode
                                 {"REMITTERTYPE", "2"}}))
                     .done);
     const auto saved = stored(f->form.savedId());
-    EXPECT_EQ(saved->text("SUMMARYTYPE"), "2");
-    EXPECT_EQ(saved->text("FILINGMETHOD"), "3");
-    EXPECT_EQ(saved->number("LANGUAGEISFRENCH"), 1);
-    EXPECT_EQ(saved->text("REMITTERTYPE"), "2");
+    EXPECT_EQ(saved->text(store::pyr("SUMMARYTYPE")), "2");
+    EXPECT_EQ(saved->text(store::pyr("FILINGMETHOD")), "3");
+    EXPECT_EQ(saved->number(store::pyr("LANGUAGEISFRENCH")), 1);
+    EXPECT_EQ(saved->text(store::pyr("REMITTERTYPE")), "2");
 }
 
 TEST(PayerList, TheAddressBlockClosesUpBlankLinesAndNamesTheCountryOutsideCanadaAndTheUnitedStates)
@@ -606,7 +607,7 @@ TEST(PayerList, TheAddressBlockClosesUpBlankLinesAndNamesTheCountryOutsideCanada
         records::Record payer(store::payerDef());
         for (const auto& [name, value] : c.texts)
             payer.setText(name, value);
-        payer.setNumber("PDL_SLIPCOUNTRY", c.country);
+        payer.setNumber(store::pyr("PDL_SLIPCOUNTRY"), c.country);
         EXPECT_EQ(payerAddressBlock(payer, lookup), c.block) << c.texts.front().second;
     }
 }
@@ -614,10 +615,10 @@ TEST(PayerList, TheAddressBlockClosesUpBlankLinesAndNamesTheCountryOutsideCanada
 TEST(PayerList, ColumnsAndDataTypesInBothLanguages)
 {
     records::Record payer(store::payerDef());
-    payer.setText("SLIPNAME_01", "Acme");
-    payer.setText("USER_ID", "AC01");
-    payer.setText("DATAORGAMCXL", "3");
-    payer.setText("YEAR", "2016");
+    payer.setText(store::pyr("SLIPNAME_01"), "Acme");
+    payer.setText(store::pyr("USER_ID"), "AC01");
+    payer.setText(store::pyr("DATAORGAMCXL"), "3");
+    payer.setText(store::pyr("YEAR"), "2016");
     std::vector<std::tuple<std::string, int, bool, std::string>> english, french;
     for (const auto& c : payerColumns(Language::English))
         english.emplace_back(c.heading, c.widthDialogUnits, c.centred, c.text(payer));

@@ -3,6 +3,8 @@
 #include "platform/records/owner.h"
 #include "store/file_set.h"
 #include "support/temp_dir.h"
+#include "store/payer_file.h"
+#include "store/recipient_file.h"
 
 #include <gtest/gtest.h>
 
@@ -39,11 +41,11 @@ protected:
         EXPECT_TRUE(files.open(FileId::Payer));
         auto& p = files.file(FileId::Payer);
         EXPECT_TRUE(p.prime());
-        p.record().setText("SLIPNAME_01", "Payer");
-        p.record().setNumber("NUMBERONFILE", onFile);
-        p.record().setNumber("NUMBERSLIPSNR", slips);
+        p.record().setText(store::pyr("SLIPNAME_01"), "Payer");
+        p.record().setNumber(store::pyr("NUMBERONFILE"), onFile);
+        p.record().setNumber(store::pyr("NUMBERSLIPSNR"), slips);
         EXPECT_TRUE(p.insert());
-        return p.record().number("AUTOINC");
+        return p.record().number(store::pyr("AUTOINC"));
     }
 
     // Amounts in cents: boxes 16, 17, 26, 27; the slip flag as the recipient form sets it.
@@ -54,13 +56,13 @@ protected:
         auto& r = files.file(FileId::Recipient);
         EXPECT_TRUE(r.prime());
         auto& rec = r.record();
-        rec.setNumber("PAYERAUTOINC", payer);
-        rec.setText("NAME_01", "R");
-        rec.setNumber("BOX16_GROSS", b16);
-        rec.setNumber("BOX17_WITHHELD", b17);
-        rec.setNumber("BOX26_GROSS", b26);
-        rec.setNumber("BOX27_WITHHELD", b27);
-        rec.setNumber("PRINT_NR", (b16 > 0 || b17 > 0 || b26 > 0 || b27 > 0) ? 1 : 0);
+        rec.setNumber(store::emp("PAYERAUTOINC"), payer);
+        rec.setText(store::emp("NAME_01"), "R");
+        rec.setNumber(store::emp("BOX16_GROSS"), b16);
+        rec.setNumber(store::emp("BOX17_WITHHELD"), b17);
+        rec.setNumber(store::emp("BOX26_GROSS"), b26);
+        rec.setNumber(store::emp("BOX27_WITHHELD"), b27);
+        rec.setNumber(store::emp("PRINT_NR"), (b16 > 0 || b17 > 0 || b26 > 0 || b27 > 0) ? 1 : 0);
         EXPECT_TRUE(r.insert());
     }
 
@@ -69,9 +71,9 @@ protected:
         store::FileSet files([this] { return names(); });
         EXPECT_TRUE(files.open(FileId::Payer));
         auto& p = files.file(FileId::Payer);
-        p.record().setNumber("AUTOINC", payer);
+        p.record().setNumber(store::pyr("AUTOINC"), payer);
         EXPECT_TRUE(p.fetch("KeyAutoInc"));
-        return {p.record().number("NUMBERONFILE"), p.record().number("NUMBERSLIPSNR")};
+        return {p.record().number(store::pyr("NUMBERONFILE")), p.record().number(store::pyr("NUMBERSLIPSNR"))};
     }
 };
 

@@ -7,6 +7,8 @@
 #include "platform/qt/lookup_entry_widget.h"
 #include "platform/qt/qt_ui.h"
 #include "store/file_set.h"
+#include "store/payer_file.h"
+#include "store/recipient_file.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -59,16 +61,16 @@ protected:
         auto& p = files.file(FileId::Payer);
         EXPECT_TRUE(p.prime());
         auto& r = p.record();
-        r.setText("SLIPNAME_01", name);
-        r.setText("USER_ID", identifier);
-        r.setText("SLIPADDR_01", "12 Main St");
-        r.setText("SLIPCITY", "Victoria");
-        r.setText("SLIPPCODE", "V8W 1A1");
-        r.setText("MEMO", memo);
-        r.setNumber("NUMBERONFILE", onFile);
-        r.setNumber("NUMBERSLIPSNR", slips);
+        r.setText(store::pyr("SLIPNAME_01"), name);
+        r.setText(store::emp("USER_ID"), identifier);
+        r.setText(store::pyr("SLIPADDR_01"), "12 Main St");
+        r.setText(store::pyr("SLIPCITY"), "Victoria");
+        r.setText(store::pyr("SLIPPCODE"), "V8W 1A1");
+        r.setText(store::pyr("MEMO"), memo);
+        r.setNumber(store::pyr("NUMBERONFILE"), onFile);
+        r.setNumber(store::pyr("NUMBERSLIPSNR"), slips);
         EXPECT_TRUE(p.insert());
-        return r.number("AUTOINC");
+        return r.number(store::emp("AUTOINC"));
     }
 
     void addRecipient(std::int64_t payer, std::int64_t gross)
@@ -77,9 +79,9 @@ protected:
         EXPECT_TRUE(files.open(FileId::Recipient));
         auto& r = files.file(FileId::Recipient);
         EXPECT_TRUE(r.prime());
-        r.record().setNumber("PAYERAUTOINC", payer);
-        r.record().setText("NAME_01", "R");
-        r.record().setNumber("BOX16_GROSS", gross);
+        r.record().setNumber(store::emp("PAYERAUTOINC"), payer);
+        r.record().setText(store::emp("NAME_01"), "R");
+        r.record().setNumber(store::emp("BOX16_GROSS"), gross);
         store::setSlipFlag(r.record());
         EXPECT_TRUE(r.insert());
     }
@@ -92,7 +94,7 @@ protected:
         std::vector<std::string> names;
         p.set(p.def().keyIndex("KeySumName"));
         while (p.next())
-            names.emplace_back(p.record().text("SLIPNAME_01"));
+            names.emplace_back(p.record().text(store::pyr("SLIPNAME_01")));
         return names;
     }
 
@@ -147,7 +149,8 @@ protected:
 
     static std::string highlightedName(BrowsePayersWindow* list)
     {
-        return list->highlighted() ? std::string(list->highlighted()->text("SLIPNAME_01")) : std::string("(none)");
+        return list->highlighted() ? std::string(list->highlighted()->text(store::pyr("SLIPNAME_01")))
+                                   : std::string("(none)");
     }
 };
 
@@ -389,7 +392,7 @@ TEST_F(PayerWindows, ANegativeSummaryAmountIsRefusedNamingItsBoxAndNothingIsSave
     store::FileSet files(globals.fileNamesSource());
     ASSERT_TRUE(files.open(FileId::Payer));
     auto& p = files.file(FileId::Payer);
-    p.record().setNumber("AUTOINC", acme);
+    p.record().setNumber(store::pyr("AUTOINC"), acme);
     ASSERT_TRUE(p.fetch("KeyAutoInc"));
     for (const char* field : {"TAXREMITTANCES", "GROSSNR601_602", "TAXNR601_602"})
         EXPECT_EQ(p.record().number(field), 0) << field;
@@ -448,13 +451,13 @@ TEST_F(PayerWindows, TheFormBindsItsControlsAndRefusesZZWithCanadaShowingBothFie
     p.set(p.def().keyIndex("KeySumName"));
     ASSERT_TRUE(p.next());
     const auto& r = p.record();
-    EXPECT_EQ(r.text("SLIPPROV"), "ZZ");
-    EXPECT_EQ(r.text("SLIPCOUNTRY_CODE"), "FRA");
-    EXPECT_EQ(r.text("NR_ACCTNUMBER"), "NRA123456");
-    EXPECT_EQ(r.text("DATAORGAMCXL"), "2");
-    EXPECT_EQ(r.text("FILINGMETHOD"), "3");
-    EXPECT_EQ(r.number("CONTACTPHONE"), 6045551212);
-    EXPECT_EQ(r.number("GROSSNR601_602"), 123450);
+    EXPECT_EQ(r.text(store::pyr("SLIPPROV")), "ZZ");
+    EXPECT_EQ(r.text(store::pyr("SLIPCOUNTRY_CODE")), "FRA");
+    EXPECT_EQ(r.text(store::pyr("NR_ACCTNUMBER")), "NRA123456");
+    EXPECT_EQ(r.text(store::pyr("DATAORGAMCXL")), "2");
+    EXPECT_EQ(r.text(store::pyr("FILINGMETHOD")), "3");
+    EXPECT_EQ(r.number(store::pyr("CONTACTPHONE")), 6045551212);
+    EXPECT_EQ(r.number(store::pyr("GROSSNR601_602")), 123450);
     EXPECT_EQ(zone2, "Type = AMENDED");
 }
 
@@ -476,9 +479,9 @@ protected:
         store::FileSet files(globals.fileNamesSource());
         EXPECT_TRUE(files.open(FileId::Payer));
         auto& p = files.file(FileId::Payer);
-        p.record().setNumber("AUTOINC", payer);
+        p.record().setNumber(store::pyr("AUTOINC"), payer);
         EXPECT_TRUE(p.fetch("KeyAutoInc"));
-        return {p.record().number("NUMBERONFILE"), p.record().number("NUMBERSLIPSNR")};
+        return {p.record().number(store::pyr("NUMBERONFILE")), p.record().number(store::pyr("NUMBERSLIPSNR"))};
     }
 };
 

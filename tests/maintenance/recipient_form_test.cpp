@@ -7,6 +7,7 @@
 #include "store/recipient_file.h"
 #include "support/lookup_files.h"
 #include "support/temp_dir.h"
+#include "store/payer_file.h"
 
 #include <gtest/gtest.h>
 
@@ -81,12 +82,12 @@ protected:
         EXPECT_TRUE(files.open(FileId::Payer));
         auto& p = files.file(FileId::Payer);
         EXPECT_TRUE(p.prime());
-        p.record().setText("SLIPNAME_01", "Payer One");
-        p.record().setText("INCCODE01", income1);
-        p.record().setText("INCCODE02", income2);
-        p.record().setText("CURRENCYCODE02", currency2);
+        p.record().setText(store::pyr("SLIPNAME_01"), "Payer One");
+        p.record().setText(store::pyr("INCCODE01"), income1);
+        p.record().setText(store::pyr("INCCODE02"), income2);
+        p.record().setText(store::pyr("CURRENCYCODE02"), currency2);
         EXPECT_TRUE(p.insert());
-        return p.record().number("AUTOINC");
+        return p.record().number(store::pyr("AUTOINC"));
     }
 
     std::unique_ptr<OpenForm> form(FormMode mode, std::int64_t payer, std::int64_t id = 0)
@@ -109,9 +110,9 @@ protected:
         store::FileSet files(globals.fileNamesSource());
         EXPECT_TRUE(files.open(FileId::Payer));
         auto& p = files.file(FileId::Payer);
-        p.record().setNumber("AUTOINC", payer);
+        p.record().setNumber(store::pyr("AUTOINC"), payer);
         EXPECT_TRUE(p.fetch("KeyAutoInc"));
-        return {p.record().number("NUMBERONFILE"), p.record().number("NUMBERSLIPSNR")};
+        return {p.record().number(store::pyr("NUMBERONFILE")), p.record().number(store::pyr("NUMBERSLIPSNR"))};
     }
 
     records::Record stored(std::int64_t id)
@@ -119,7 +120,7 @@ protected:
         store::FileSet files(globals.fileNamesSource());
         EXPECT_TRUE(files.open(FileId::Recipient));
         auto& r = files.file(FileId::Recipient);
-        r.record().setNumber("AUTOINC", id);
+        r.record().setNumber(store::emp("AUTOINC"), id);
         EXPECT_TRUE(r.fetch("KeyAutoInc")) << "recipient " << id;
         return r.record();
     }
@@ -160,16 +161,16 @@ TEST_F(RecipientFormTest, ANewRecipientTakesThePreferencesTheImpliedCountryAndTh
         });
         auto f = form(FormMode::Insert, payer);
         const auto& r = f->form.record();
-        EXPECT_EQ(r.text("PROV"), c.prov);
-        EXPECT_EQ(r.number("PDL_PROV"), provRow);
-        EXPECT_EQ(r.text("COUNTRY_CODE"), c.expectedCountry);
+        EXPECT_EQ(r.text(store::emp("PROV")), c.prov);
+        EXPECT_EQ(r.number(store::emp("PDL_PROV")), provRow);
+        EXPECT_EQ(r.text(store::emp("COUNTRY_CODE")), c.expectedCountry);
         EXPECT_EQ(f->form.countryLocked(), c.locked);
-        EXPECT_EQ(r.text("TAXCOUNTRYCODE"), "USA");
-        EXPECT_EQ(r.number("PDL_TAXCOUNTRY"), 1);
-        EXPECT_EQ(r.text("RCPTTYPE"), "1");
-        EXPECT_EQ(r.number("PAYERAUTOINC"), payer);
-        EXPECT_EQ(r.number("PRINT_NR"), 0);
-        EXPECT_GT(r.number("AUTOINC"), 0);
+        EXPECT_EQ(r.text(store::emp("TAXCOUNTRYCODE")), "USA");
+        EXPECT_EQ(r.number(store::emp("PDL_TAXCOUNTRY")), 1);
+        EXPECT_EQ(r.text(store::emp("RCPTTYPE")), "1");
+        EXPECT_EQ(r.number(store::emp("PAYERAUTOINC")), payer);
+        EXPECT_EQ(r.number(store::emp("PRINT_NR")), 0);
+        EXPECT_GT(r.number(store::emp("AUTOINC")), 0);
         f->form.abandon();
     }
 
@@ -257,8 +258,8 @@ TEST_F(RecipientFormTest, NameLinesAreBuiltFromThePersonsOfIndividualsAndJointAc
                                           {"INITIAL_2", c.initial2},
                                           {"SURNAME_2", c.surname2}})
             ASSERT_TRUE(form.accept(field(name), value));
-        EXPECT_EQ(form.record().text("NAME_01"), c.line1);
-        EXPECT_EQ(form.record().text("NAME_02"), c.line2);
+        EXPECT_EQ(form.record().text(store::emp("NAME_01")), c.line1);
+        EXPECT_EQ(form.record().text(store::emp("NAME_02")), c.line2);
         form.abandon();
     }
 }
@@ -272,21 +273,21 @@ TEST_F(RecipientFormTest, ChangingTheTypeKeepsTheNameLinesUntilTheFormIsSavedAnd
     ASSERT_TRUE(form.accept(field("SURNAME_1"), "Smith"));
     form.setType("3");
     EXPECT_FALSE(form.layout().nameLinesLocked);
-    EXPECT_EQ(form.record().text("NAME_01"), "Smith, Mary");
-    EXPECT_EQ(form.record().text("GIVEN_1"), "Mary");
+    EXPECT_EQ(form.record().text(store::emp("NAME_01")), "Smith, Mary");
+    EXPECT_EQ(form.record().text(store::emp("GIVEN_1")), "Mary");
     ASSERT_TRUE(form.accept(field("NAME_01"), "Acme Holdings"));
     // Back to an individual: at once from the persons again.
     form.setType("1");
-    EXPECT_EQ(form.record().text("NAME_01"), "Smith, Mary");
+    EXPECT_EQ(form.record().text(store::emp("NAME_01")), "Smith, Mary");
     form.setType("3");
     ASSERT_TRUE(form.accept(field("NAME_01"), "Acme Holdings"));
     ASSERT_TRUE(form.ok(inputs({{"NAME_01", "Acme Holdings"}})).done);
 
     const auto saved = stored(form.savedId());
-    EXPECT_EQ(saved.text("NAME_01"), "Acme Holdings");
-    EXPECT_EQ(saved.text("GIVEN_1"), "");
-    EXPECT_EQ(saved.text("SURNAME_1"), "");
-    EXPECT_EQ(saved.text("RCPTTYPE"), "3");
+    EXPECT_EQ(saved.text(store::emp("NAME_01")), "Acme Holdings");
+    EXPECT_EQ(saved.text(store::emp("GIVEN_1")), "");
+    EXPECT_EQ(saved.text(store::emp("SURNAME_1")), "");
+    EXPECT_EQ(saved.text(store::emp("RCPTTYPE")), "3");
 }
 
 TEST_F(RecipientFormTest, TheSlipFlagAndThePayersCountsFollowInsertChangeAndDelete)
@@ -326,7 +327,7 @@ TEST_F(RecipientFormTest, TheSlipFlagAndThePayersCountsFollowInsertChangeAndDele
 
     // A cancelled insert changes nothing and gives its id back.
     auto f = form(FormMode::Insert, payer);
-    const auto reserved = f->form.record().number("AUTOINC");
+    const auto reserved = f->form.record().number(store::emp("AUTOINC"));
     ASSERT_TRUE(f->form.accept(field("BOX16_GROSS"), "5"));
     ui.answer(ui::Button::Yes);
     EXPECT_TRUE(f->form.cancel({}));
@@ -368,7 +369,7 @@ TEST_F(RecipientFormTest, WhatDoesNotFitIsRefusedWithAClearMessageAndNothingIsSa
         setFrench(c.french);
         ui.clear();
         auto f = form(FormMode::Insert, payer);
-        const auto id = f->form.record().number("AUTOINC");
+        const auto id = f->form.record().number(store::emp("AUTOINC"));
         // One field at a time: the field keeps its old value.
         EXPECT_FALSE(f->form.accept(field(c.field), c.input));
         ASSERT_EQ(ui.shown().size(), 1u);
@@ -382,7 +383,7 @@ TEST_F(RecipientFormTest, WhatDoesNotFitIsRefusedWithAClearMessageAndNothingIsSa
         EXPECT_FALSE(outcome.done);
         EXPECT_EQ(outcome.focus, field(c.field));
         EXPECT_EQ(ui.lastMessage().text, c.text);
-        EXPECT_EQ(f->form.record().text("SURNAME_1"), "");  // nothing taken half
+        EXPECT_EQ(f->form.record().text(store::emp("SURNAME_1")), "");  // nothing taken half
         f->form.abandon();
         store::FileSet files(globals.fileNamesSource());
         ASSERT_TRUE(files.open(FileId::Recipient));
@@ -413,7 +414,7 @@ TEST_F(RecipientFormTest, ExemptionCodesShowTheirDescriptionAndAnUnknownCodeIsAn
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         ASSERT_TRUE(english.accept(field("BOX28_EXEMPTCODE"), c.typed));
-        EXPECT_EQ(english.record().text("BOX28_EXEMPTCODE"), c.stored);
+        EXPECT_EQ(english.record().text(store::emp("BOX28_EXEMPTCODE")), c.stored);
         const auto e = english.exemption(field("BOX28_EXEMPTCODE"));
         EXPECT_EQ(e.description, c.description);
         EXPECT_EQ(e.error, c.error);
@@ -456,15 +457,15 @@ TEST_F(RecipientFormTest, AMismatchedProvinceAndCountryStopsTheSave)
     EXPECT_EQ(ui.lastMessage().title, "ERROR requiring correction");
     EXPECT_EQ(ui.lastMessage().text, "Mismatched province and country");
     // The persons are cleared only by a save; the slip flag is worked out all the same.
-    EXPECT_EQ(form.record().text("GIVEN_1"), "Stays");
-    EXPECT_EQ(form.record().number("PRINT_NR"), 1);
+    EXPECT_EQ(form.record().text(store::emp("GIVEN_1")), "Stays");
+    EXPECT_EQ(form.record().number(store::emp("PRINT_NR")), 1);
     EXPECT_EQ(counts(payer), std::make_pair(std::int64_t{0}, std::int64_t{0}));
 
     // A new province clears the mark and implies the country; then it saves.
     form.setProvince(lookupId(topic::provState, "ON"), "ON");
     EXPECT_FALSE(form.provinceFlagged());
     EXPECT_TRUE(form.countryLocked());
-    EXPECT_EQ(form.record().text("COUNTRY_CODE"), "CAN");
+    EXPECT_EQ(form.record().text(store::emp("COUNTRY_CODE")), "CAN");
     ASSERT_TRUE(form.ok(inputs({{"NAME_01", "Acme"}})).done);
     EXPECT_EQ(counts(payer), std::make_pair(std::int64_t{1}, std::int64_t{1}));
 }
@@ -478,9 +479,9 @@ TEST_F(RecipientFormTest, CountryCodesComeFromTheirRowsAndAMissingLookupFileRepl
     f->form.setTaxCountry(999999, "FRA");  // no such row: Canada
     ASSERT_TRUE(f->form.ok(inputs({{"SURNAME_1", "Roux"}})).done);
     auto saved = stored(f->form.savedId());
-    EXPECT_EQ(saved.text("COUNTRY_CODE"), "FRA");
-    EXPECT_EQ(saved.text("TAXCOUNTRYCODE"), "CAN");
-    EXPECT_EQ(saved.number("PDL_TAXCOUNTRY"), 4);
+    EXPECT_EQ(saved.text(store::emp("COUNTRY_CODE")), "FRA");
+    EXPECT_EQ(saved.text(store::emp("TAXCOUNTRYCODE")), "CAN");
+    EXPECT_EQ(saved.number(store::emp("PDL_TAXCOUNTRY")), 4);
 
     fs::remove(dir / "French.TPS");
     setFrench(true);
@@ -490,10 +491,10 @@ TEST_F(RecipientFormTest, CountryCodesComeFromTheirRowsAndAMissingLookupFileRepl
     ASSERT_FALSE(ui.shown().empty());  // the missing file was reported
     ASSERT_TRUE(g->form.ok(inputs({{"CITY", "Lyon"}})).done);
     saved = stored(f->form.savedId());
-    EXPECT_EQ(saved.text("CITY"), "Lyon");
-    EXPECT_EQ(saved.text("COUNTRY_CODE"), "FRA");
-    EXPECT_EQ(saved.number("PDL_COUNTRY"), 77);
-    EXPECT_EQ(saved.text("TAXCOUNTRYCODE"), "CAN");
+    EXPECT_EQ(saved.text(store::emp("CITY")), "Lyon");
+    EXPECT_EQ(saved.text(store::emp("COUNTRY_CODE")), "FRA");
+    EXPECT_EQ(saved.number(store::emp("PDL_COUNTRY")), 77);
+    EXPECT_EQ(saved.text(store::emp("TAXCOUNTRYCODE")), "CAN");
 }
 
 TEST_F(RecipientFormTest, TheSecondOfTwoWindowsChangingOneRecipientIsRefusedAndShownTheOtherValues)
@@ -510,9 +511,9 @@ TEST_F(RecipientFormTest, TheSecondOfTwoWindowsChangingOneRecipientIsRefusedAndS
     EXPECT_TRUE(outcome.reload);
     ASSERT_EQ(ui.shown().size(), 1u);
     EXPECT_EQ(ui.lastMessage().id, 8);
-    EXPECT_EQ(second->form.record().text("CITY"), "Paris");
-    EXPECT_EQ(second->form.record().number("BOX16_GROSS"), 10000);
-    EXPECT_EQ(second->form.before().text("CITY"), "Lyon");  // Ctrl+H recalls the user's own
+    EXPECT_EQ(second->form.record().text(store::emp("CITY")), "Paris");
+    EXPECT_EQ(second->form.record().number(store::emp("BOX16_GROSS")), 10000);
+    EXPECT_EQ(second->form.before().text(store::emp("CITY")), "Lyon");  // Ctrl+H recalls the user's own
     EXPECT_EQ(stored(id).text("CITY"), "Paris");
 
     // Saving again now stores the user's choice over the other values.
@@ -548,14 +549,14 @@ TEST_F(RecipientFormTest, ThePayersCountsAreRightWhicheverOfTwoSavesComesFirst)
 TEST(RecipientList, TheFactsShowTheAddressBlockAndTheBoxesInTheUsersLanguage)
 {
     records::Record r(store::recipientDef());
-    r.setText("NAME_01", "Smith, Mary J");
-    r.setText("ADDR_01", "12 Long Road");
-    r.setText("CITY", "Springfield-on-the-River");
-    r.setText("PROV", "NY");
-    r.setText("PCODE", "12345-6789");
-    r.setNumber("BOX16_GROSS", 123456789);
-    r.setNumber("BOX17_WITHHELD", 5);
-    r.setText("BOX18_EXEMPTCODE", "G");
+    r.setText(store::emp("NAME_01"), "Smith, Mary J");
+    r.setText(store::emp("ADDR_01"), "12 Long Road");
+    r.setText(store::emp("CITY"), "Springfield-on-the-River");
+    r.setText(store::emp("PROV"), "NY");
+    r.setText(store::emp("PCODE"), "12345-6789");
+    r.setNumber(store::emp("BOX16_GROSS"), 123456789);
+    r.setNumber(store::emp("BOX17_WITHHELD"), 5);
+    r.setText(store::emp("BOX18_EXEMPTCODE"), "G");
     const auto en = recipientFacts(&r, Language::English);
     EXPECT_EQ(en.address,
               (AddressBlock{"Smith, Mary J", "12 Long Road", "Springfield-on-the-River  NY  12345", "", ""}));
@@ -564,16 +565,16 @@ TEST(RecipientList, TheFactsShowTheAddressBlockAndTheBoxesInTheUsersLanguage)
     EXPECT_EQ(fr.boxes[0], "1\u00a0234\u00a0567,89");
 
     // Outside Canada and the United States: no province and no country line.
-    r.setText("NAME_02", "Smith, John");
-    r.setText("ADDR_02", "Flat 3");
-    r.setText("CITY", "Paris");
-    r.setText("PROV", "ZZ");
-    r.setText("PCODE", "75001");
+    r.setText(store::emp("NAME_02"), "Smith, John");
+    r.setText(store::emp("ADDR_02"), "Flat 3");
+    r.setText(store::emp("CITY"), "Paris");
+    r.setText(store::emp("PROV"), "ZZ");
+    r.setText(store::emp("PCODE"), "75001");
     EXPECT_EQ(recipientAddressBlock(r),
               (AddressBlock{"Smith, Mary J", "Smith, John", "12 Long Road", "Flat 3", "Paris"}));
     // No city: the province line stands alone.
-    r.setText("CITY", "");
-    r.setText("PROV", "BC");
+    r.setText(store::emp("CITY"), "");
+    r.setText(store::emp("PROV"), "BC");
     EXPECT_EQ(recipientAddressBlock(r)[4], "  BC  75001");
 
     const auto empty = recipientFacts(nullptr, Language::English);

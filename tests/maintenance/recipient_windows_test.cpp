@@ -7,6 +7,8 @@
 #include "store/file_set.h"
 #include "support/lookup_files.h"
 #include "support/temp_dir.h"
+#include "store/payer_file.h"
+#include "store/recipient_file.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -94,11 +96,11 @@ protected:
         EXPECT_TRUE(files.open(FileId::Payer));
         auto& p = files.file(FileId::Payer);
         EXPECT_TRUE(p.prime());
-        p.record().setText("SLIPNAME_01", name);
-        p.record().setText("INCCODE01", income1);
-        p.record().setText("INCCODE02", income2);
+        p.record().setText(store::pyr("SLIPNAME_01"), name);
+        p.record().setText(store::pyr("INCCODE01"), income1);
+        p.record().setText(store::pyr("INCCODE02"), income2);
         EXPECT_TRUE(p.insert());
-        return p.record().number("AUTOINC");
+        return p.record().number(store::pyr("AUTOINC"));
     }
 
     // Straight into the file, as another station would.
@@ -108,14 +110,14 @@ protected:
         EXPECT_TRUE(files.open(FileId::Recipient));
         auto& r = files.file(FileId::Recipient);
         EXPECT_TRUE(r.prime());
-        r.record().setNumber("PAYERAUTOINC", owner);
-        r.record().setText("RCPTTYPE", "3");
-        r.record().setText("NAME_01", name);
-        r.record().setText("CITY", city);
-        r.record().setNumber("BOX16_GROSS", gross);
+        r.record().setNumber(store::emp("PAYERAUTOINC"), owner);
+        r.record().setText(store::emp("RCPTTYPE"), "3");
+        r.record().setText(store::emp("NAME_01"), name);
+        r.record().setText(store::emp("CITY"), city);
+        r.record().setNumber(store::emp("BOX16_GROSS"), gross);
         store::setSlipFlag(r.record());
         EXPECT_TRUE(r.insert());
-        return r.record().number("AUTOINC");
+        return r.record().number(store::emp("AUTOINC"));
     }
 
     std::pair<std::int64_t, std::int64_t> counts(std::int64_t id)
@@ -123,9 +125,9 @@ protected:
         store::FileSet files(globals.fileNamesSource());
         EXPECT_TRUE(files.open(FileId::Payer));
         auto& p = files.file(FileId::Payer);
-        p.record().setNumber("AUTOINC", id);
+        p.record().setNumber(store::pyr("AUTOINC"), id);
         EXPECT_TRUE(p.fetch("KeyAutoInc"));
-        return {p.record().number("NUMBERONFILE"), p.record().number("NUMBERSLIPSNR")};
+        return {p.record().number(store::pyr("NUMBERONFILE")), p.record().number(store::pyr("NUMBERSLIPSNR"))};
     }
 
     BrowseRecipientsWindow* openList()
@@ -168,7 +170,7 @@ protected:
     {
         std::vector<std::string> names;
         for (const auto& r : list->pager().rows())
-            names.emplace_back(r.text("NAME_01"));
+            names.emplace_back(r.text(store::emp("NAME_01")));
         return names;
     }
 };
@@ -231,7 +233,7 @@ TEST_F(RecipientWindows, TheListShowsTheCurrentPayersRecipientsWithItsTextsInBot
         // Typing moves to the first name beginning with the letter.
         QKeyEvent z(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, "z");
         QApplication::sendEvent(list->view(), &z);
-        EXPECT_EQ(std::string(list->highlighted()->text("NAME_01")), "Zed Corp");
+        EXPECT_EQ(std::string(list->highlighted()->text(store::emp("NAME_01"))), "Zed Corp");
         EXPECT_EQ(str(child<QLabel>(list, "box16")->text()), c.box16);
         list->closeWindow();
     }
@@ -419,8 +421,8 @@ TEST_F(RecipientWindows, WhatIsTypedIsSavedTheListFollowsAndDeleteKeepsTheCounts
     QApplication::processEvents();
     EXPECT_TRUE(form.isNull() || !form->isVisible());
     EXPECT_EQ(rowNames(list), (std::vector<std::string>{"Acme Ltd"}));
-    EXPECT_EQ(std::string(list->highlighted()->text("COUNTRY_CODE")), "USA");
-    EXPECT_EQ(std::string(list->highlighted()->text("BOX18_EXEMPTCODE")), "G");
+    EXPECT_EQ(std::string(list->highlighted()->text(store::emp("COUNTRY_CODE"))), "USA");
+    EXPECT_EQ(std::string(list->highlighted()->text(store::emp("BOX18_EXEMPTCODE"))), "G");
     EXPECT_EQ(str(child<QLabel>(list, "box16")->text()), "1,234.50");
     EXPECT_EQ(str(child<QLabel>(list, "box17")->text()), "250.00");
     EXPECT_EQ(str(child<QLabel>(list, "addressLine2")->text()), "Seattle  NY");
@@ -486,7 +488,7 @@ TEST_F(RecipientWindows, TheNr4ButtonTotalsTheListsPayerAndTheListIsReadAgainWhe
     EXPECT_EQ(totals->totals().figures().slips, 2);
     totals->close();
     EXPECT_EQ(rowNames(list), (std::vector<std::string>{"Acme Ltd", "Baker Inc"}));
-    EXPECT_EQ(std::string(list->highlighted()->text("NAME_01")), "Acme Ltd");
+    EXPECT_EQ(std::string(list->highlighted()->text(store::emp("NAME_01"))), "Acme Ltd");
     EXPECT_EQ(counts(payer), std::make_pair(std::int64_t{2}, std::int64_t{2}));
 }
 

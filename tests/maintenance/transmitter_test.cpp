@@ -3,6 +3,7 @@
 #include "maintenance/update_transmitter_window.h"
 #include "platform/qt/lookup_entry_widget.h"
 #include "store/file_set.h"
+#include "store/transmitter_file.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -35,7 +36,7 @@ protected:
         EXPECT_TRUE(t.prime());
         set(t.record());
         EXPECT_TRUE(t.insert());
-        return t.record().number("AUTOINC");
+        return t.record().number(store::tra("AUTOINC"));
     }
 
     records::Record stored(std::int64_t id)
@@ -44,7 +45,7 @@ protected:
         EXPECT_TRUE(files.open(store::FileId::Transmitter));
         auto& t = files.file(store::FileId::Transmitter);
         t.record().clear();
-        t.record().setNumber("AUTOINC", id);
+        t.record().setNumber(store::tra("AUTOINC"), id);
         EXPECT_TRUE(t.fetch("KeyAutoInc"));
         return t.record();
     }
@@ -95,12 +96,12 @@ TEST_F(Transmitter, NewRecordTakesTheDefaultProvinceAndTheCountryItImplies)
         ASSERT_TRUE(t.prime());
         auto& rec = t.record();
         // The file's own defaults first.
-        EXPECT_EQ(rec.text("PROV"), "QC");
-        EXPECT_EQ(rec.text("TECHSEX"), "M");
+        EXPECT_EQ(rec.text(store::tra("PROV")), "QC");
+        EXPECT_EQ(rec.text(store::tra("TECHSEX")), "M");
         for (const char* f :
              {"FEDDATATYPE", "FEDTRANSMITTERTYPE", "QUEDATATYPE", "QUETRANSMITTERTYPE", "QUERELEVESOURCE"})
             EXPECT_EQ(rec.text(f), "1") << f;
-        EXPECT_EQ(rec.text("LANGUAGEISFRENCH"), "0");
+        EXPECT_EQ(rec.text(store::tra("LANGUAGEISFRENCH")), "0");
         for (const char* f :
              {"SERIAL_R1_LASER", "SERIAL_R3_LASER", "SERIAL_R31_LASER", "SERIAL_R1_MFILE", "SERIAL_R3_MFILE",
               "SERIAL_R31_MFILE", "TECHPHONE", "TECHFAX", "FEDMMNUMBER", "QUEIDENTIFIER"})
@@ -114,9 +115,9 @@ TEST_F(Transmitter, NewRecordTakesTheDefaultProvinceAndTheCountryItImplies)
         prefs.defaultCountryPDL = 99;
         TransmitterForm form(t, files.file(store::FileId::Lookup));
         const auto state = form.setNewRecordDefaults(prefs);
-        EXPECT_EQ(rec.text("PROV"), c.province);
-        EXPECT_EQ(rec.number("PDL_PROV"), c.provincePDL);
-        EXPECT_EQ(rec.number("PDL_COUNTRY"), c.country);
+        EXPECT_EQ(rec.text(store::tra("PROV")), c.province);
+        EXPECT_EQ(rec.number(store::tra("PDL_PROV")), c.provincePDL);
+        EXPECT_EQ(rec.number(store::tra("PDL_COUNTRY")), c.country);
         EXPECT_EQ(state.rowId, c.country);
         EXPECT_EQ(state.locked, c.locked);
         EXPECT_EQ(form.countryLocked(), c.locked);
@@ -139,9 +140,9 @@ TEST_F(Transmitter, ProvinceDecidesTheCountryExceptOutside)
     EXPECT_FALSE(outside.locked);
     EXPECT_EQ(outside.rowId, 1);
     form.setCountry(81);
-    EXPECT_EQ(t.record().number("PDL_COUNTRY"), 81);
-    EXPECT_EQ(t.record().text("PROV"), "ZZ");
-    EXPECT_EQ(t.record().number("PDL_PROV"), 389);
+    EXPECT_EQ(t.record().number(store::tra("PDL_COUNTRY")), 81);
+    EXPECT_EQ(t.record().text(store::tra("PROV")), "ZZ");
+    EXPECT_EQ(t.record().number(store::tra("PDL_PROV")), 389);
     t.abandonInsert();
 }
 
@@ -197,17 +198,17 @@ TEST_F(Transmitter, FormOpensTheFirstRecordOrANewOne)
     ASSERT_TRUE(ui.shown().empty()) << ui.lastMessage().text;
     EXPECT_EQ(count(), 1);
     const auto saved = stored(1);
-    EXPECT_EQ(saved.text("NAME01"), "Tremblay & Associés");
-    EXPECT_EQ(saved.text("FEDDATATYPE"), "2");
-    EXPECT_EQ(saved.text("LANGUAGEISFRENCH"), "1");
-    EXPECT_EQ(saved.text("TECHSEX"), "F");
-    EXPECT_EQ(saved.number("QUEIDENTIFIER"), 12345678900001);
-    EXPECT_EQ(saved.text("PROV"), "QC");
-    EXPECT_EQ(saved.number("PDL_PROV"), 330);
-    EXPECT_EQ(saved.number("PDL_COUNTRY"), 4);
+    EXPECT_EQ(saved.text(store::tra("NAME01")), "Tremblay & Associés");
+    EXPECT_EQ(saved.text(store::tra("FEDDATATYPE")), "2");
+    EXPECT_EQ(saved.text(store::tra("LANGUAGEISFRENCH")), "1");
+    EXPECT_EQ(saved.text(store::tra("TECHSEX")), "F");
+    EXPECT_EQ(saved.number(store::tra("QUEIDENTIFIER")), 12345678900001);
+    EXPECT_EQ(saved.text(store::tra("PROV")), "QC");
+    EXPECT_EQ(saved.number(store::tra("PDL_PROV")), 330);
+    EXPECT_EQ(saved.number(store::tra("PDL_COUNTRY")), 4);
 
     // A second record behind it changes nothing: the first is the one edited.
-    insertRecord([](records::Record& r) { r.setText("NAME01", "Second"); });
+    insertRecord([](records::Record& r) { r.setText(store::tra("NAME01"), "Second"); });
     auto* again = open();
     ASSERT_TRUE(again);
     EXPECT_EQ(again->mode(), windows::FormMode::Change);
@@ -241,8 +242,8 @@ TEST_F(Transmitter, FormOpensTheFirstRecordOrANewOne)
 TEST_F(Transmitter, TheFileCheckRefusesASalutationOutsideTheList)
 {
     const auto id = insertRecord([](records::Record& r) {
-        r.setText("NAME01", "Old data");
-        r.setText("TECHSEX", "");
+        r.setText(store::tra("NAME01"), "Old data");
+        r.setText(store::tra("TECHSEX"), "");
     });
     auto* w = open();
     ASSERT_TRUE(w);
@@ -265,7 +266,7 @@ TEST_F(Transmitter, TheFileCheckRefusesASalutationOutsideTheList)
 
 TEST_F(Transmitter, CaptionsInBothLanguages)
 {
-    insertRecord([](records::Record& r) { r.setText("NAME01", "Acme"); });
+    insertRecord([](records::Record& r) { r.setText(store::tra("NAME01"), "Acme"); });
     struct Expected {
         bool french;
         const char* caption;
@@ -399,9 +400,9 @@ TEST_F(Transmitter, MissingLookupFileIsReportedAndTheFormStillSaves)
     w->ok();
     EXPECT_EQ(ui.shown().size(), 1u);
     const auto saved = stored(1);
-    EXPECT_EQ(saved.text("PROV"), "ON");
-    EXPECT_EQ(saved.number("PDL_PROV"), 328);
-    EXPECT_EQ(saved.number("PDL_COUNTRY"), 4);
+    EXPECT_EQ(saved.text(store::tra("PROV")), "ON");
+    EXPECT_EQ(saved.number(store::tra("PDL_PROV")), 328);
+    EXPECT_EQ(saved.number(store::tra("PDL_COUNTRY")), 4);
 }
 
 }  // namespace

@@ -4,6 +4,11 @@
 #include "store/file_names.h"
 #include "store/file_set.h"
 #include "support/temp_dir.h"
+#include "store/transmitter_file.h"
+#include "store/tag_file_file.h"
+#include "store/payer_file.h"
+#include "store/print_one_file.h"
+#include "store/recipient_file.h"
 
 #include <gtest/gtest.h>
 
@@ -64,14 +69,14 @@ protected:
         auto& p = set.file(store::FileId::Payer);
         EXPECT_TRUE(p.prime());
         auto& r = p.record();
-        r.setText("SLIPNAME_01", declaration.name);
-        r.setText("USER_ID", declaration.userId);
-        r.setText("DATAORGAMCXL", declaration.dataType);
-        r.setText("YEAR", declaration.year);
-        r.setText("FILINGMETHOD", declaration.filingMethod);
-        r.setNumber("NUMBERSLIPSNR", declaration.slips);
+        r.setText(store::pyr("SLIPNAME_01"), declaration.name);
+        r.setText(store::emp("USER_ID"), declaration.userId);
+        r.setText(store::pyr("DATAORGAMCXL"), declaration.dataType);
+        r.setText(store::pyr("YEAR"), declaration.year);
+        r.setText(store::pyr("FILINGMETHOD"), declaration.filingMethod);
+        r.setNumber(store::pyr("NUMBERSLIPSNR"), declaration.slips);
         EXPECT_TRUE(p.insert());
-        return r.number("AUTOINC");
+        return r.number(store::emp("AUTOINC"));
     }
 
     std::int64_t addRecipient(std::int64_t payer, const std::string& name, bool slip)
@@ -81,12 +86,12 @@ protected:
         auto& e = set.file(store::FileId::Recipient);
         EXPECT_TRUE(e.prime());
         auto& r = e.record();
-        r.setNumber("PAYERAUTOINC", payer);
-        r.setText("NAME_01", name);
-        r.setNumber("BOX16_GROSS", slip ? 10000 : 0);
-        r.setNumber("PRINT_NR", slip ? 1 : 0);
+        r.setNumber(store::emp("PAYERAUTOINC"), payer);
+        r.setText(store::emp("NAME_01"), name);
+        r.setNumber(store::emp("BOX16_GROSS"), slip ? 10000 : 0);
+        r.setNumber(store::emp("PRINT_NR"), slip ? 1 : 0);
         EXPECT_TRUE(e.insert());
-        return r.number("AUTOINC");
+        return r.number(store::emp("AUTOINC"));
     }
 
     void removeRecord(store::FileId id, std::int64_t autoinc)
@@ -95,7 +100,7 @@ protected:
         ASSERT_TRUE(set.open(id));
         auto& f = set.file(id);
         f.record().clear();
-        f.record().setNumber("AUTOINC", autoinc);
+        f.record().setNumber(store::pyr("AUTOINC"), autoinc);
         ASSERT_TRUE(f.fetch("KeyAutoInc"));
         ASSERT_TRUE(f.remove());
     }
@@ -106,7 +111,7 @@ protected:
         ASSERT_TRUE(set.open(store::FileId::Transmitter));
         auto& t = set.file(store::FileId::Transmitter);
         ASSERT_TRUE(t.prime());
-        t.record().setText("FEDDATATYPE", type);
+        t.record().setText(store::tra("FEDDATATYPE"), type);
         ASSERT_TRUE(t.insert());
     }
 
@@ -116,9 +121,9 @@ protected:
         EXPECT_TRUE(set.open(store::FileId::Transmitter));
         auto& t = set.file(store::FileId::Transmitter);
         t.record().clear();
-        t.record().setNumber("AUTOINC", 1);
+        t.record().setNumber(store::tra("AUTOINC"), 1);
         EXPECT_TRUE(t.fetch("KeyAutoInc"));
-        return std::string(t.record().text("FEDDATATYPE"));
+        return std::string(t.record().text(store::tra("FEDDATATYPE")));
     }
 
     struct TagRow {
@@ -146,8 +151,9 @@ protected:
         t.set(t.def().keyIndex("PtrKey"));
         while (t.next()) {
             const auto& r = t.record();
-            rows.push_back({r.number("USR"), static_cast<int>(r.number("TBL")), r.number("PTR"),
-                            std::string(r.text("VAL")), r.number("PAYERAUTOINC"), std::string(r.text("SUMNAME"))});
+            rows.push_back({r.number(store::tf("USR")), static_cast<int>(r.number(store::tf("TBL"))),
+                            r.number(store::tf("PTR")), std::string(r.text(store::tf("VAL"))),
+                            r.number(store::emp("PAYERAUTOINC")), std::string(r.text(store::tf("SUMNAME")))});
         }
         return rows;
     }
@@ -176,8 +182,9 @@ protected:
         q.set(q.def().keyIndex("KeyPrintSeq"));
         while (q.next()) {
             const auto& r = q.record();
-            rows.push_back({r.number("USER"), static_cast<int>(r.number("TAGNUMBER")), r.number("PAYERAUTOINC"),
-                            std::string(r.text("NAME")), r.number("RCPTAUTOINC")});
+            rows.push_back({r.number(store::one("USER")), static_cast<int>(r.number(store::one("TAGNUMBER"))),
+                            r.number(store::emp("PAYERAUTOINC")), std::string(r.text(store::one("NAME"))),
+                            r.number(store::one("RCPTAUTOINC"))});
         }
         return rows;
     }

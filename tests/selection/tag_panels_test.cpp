@@ -52,7 +52,7 @@ TEST(PayerBlock, CompactsLinesAsTheSlipsDo)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto p = payer(c.values);
-        p.setNumber("PDL_SLIPCOUNTRY", c.country);
+        p.setNumber(store::pyr("PDL_SLIPCOUNTRY"), c.country);
         EXPECT_EQ(payerBlock(p, describe), c.block);
     }
 }
@@ -60,15 +60,15 @@ TEST(PayerBlock, CompactsLinesAsTheSlipsDo)
 TEST(RecipientPanel, NameAddressAndBoxesInTheWindowLanguage)
 {
     records::Record r(store::recipientDef());
-    r.setText("NAME_01", "Müller, Hans");
-    r.setText("ADDR_01", "Maximilianstraße 4");
-    r.setText("CITY", "München");
-    r.setText("PROV", "ZZ");
-    r.setText("PCODE", "80331");
-    r.setNumber("PDL_COUNTRY", 61);
-    r.setNumber("BOX16_GROSS", 123456);
-    r.setNumber("BOX17_WITHHELD", 30864);
-    r.setText("BOX28_EXEMPTCODE", "I");
+    r.setText(store::emp("NAME_01"), "Müller, Hans");
+    r.setText(store::emp("ADDR_01"), "Maximilianstraße 4");
+    r.setText(store::emp("CITY"), "München");
+    r.setText(store::emp("PROV"), "ZZ");
+    r.setText(store::emp("PCODE"), "80331");
+    r.setNumber(store::emp("PDL_COUNTRY"), 61);
+    r.setNumber(store::emp("BOX16_GROSS"), 123456);
+    r.setNumber(store::emp("BOX17_WITHHELD"), 30864);
+    r.setText(store::emp("BOX28_EXEMPTCODE"), "I");
     const auto panel = recipientPanel(r, Language::French, [](std::int64_t id) { return id == 61 ? "Allemagne" : ""; });
     EXPECT_EQ(panel.address,
               (std::vector<std::string>{"Müller, Hans", "Maximilianstraße 4", "80331  München", "Allemagne"}));

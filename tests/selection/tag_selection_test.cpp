@@ -3,6 +3,7 @@
 #include "selection/jobs.h"
 #include "selection/selection_fixture.h"
 #include "platform/ui/scripted_ui.h"
+#include "store/recipient_file.h"
 
 #include <memory>
 
@@ -316,8 +317,8 @@ TEST_F(TagSelectionTest, CancellingTagAllKeepsNothingOfIt)
         for (int i = 0; i < 450; ++i) {
             e.record().clear();
             e.record().applyDefaults();
-            e.record().setNumber("PAYERAUTOINC", p);
-            e.record().setText("NAME_01", "R" + std::to_string(1000 + i));
+            e.record().setNumber(store::emp("PAYERAUTOINC"), p);
+            e.record().setText(store::emp("NAME_01"), "R" + std::to_string(1000 + i));
             ASSERT_TRUE(e.insert());
         }
         ASSERT_TRUE(tx.commit());
@@ -349,8 +350,8 @@ TEST_F(TagSelectionTest, TagAllOnRecordsThatCannotBeCountedReportsItAndTagsNothi
         for (int i = 0; i < 3000; ++i) {
             e.record().clear();
             e.record().applyDefaults();
-            e.record().setNumber("PAYERAUTOINC", p);
-            e.record().setText("NAME_01", "R" + std::to_string(10000 + i));
+            e.record().setNumber(store::emp("PAYERAUTOINC"), p);
+            e.record().setText(store::emp("NAME_01"), "R" + std::to_string(10000 + i));
             ASSERT_TRUE(e.insert());
         }
         ASSERT_TRUE(tx.commit());

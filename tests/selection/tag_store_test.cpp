@@ -5,6 +5,7 @@
 #include "platform/ui/ui.h"
 #include "selection/selection_fixture.h"
 #include "support/temp_dir.h"
+#include "store/tag_file_file.h"
 
 #include <chrono>
 
@@ -196,11 +197,11 @@ TEST_F(TagStoreTest, TaggedPayersComeByNameThenIdAndOnlyOnceConfirmed)
                    {7, 601, 1, "Other job"}, {8, 107, 2, "Other operator"}, {7, 107, 0, "Not confirmed"}};
     for (const auto& e : entries) {
         tags.record().clear();
-        tags.record().setNumber("USR", e.user);
-        tags.record().setNumber("TBL", e.job);
-        tags.record().setNumber("PTR", e.payer);
-        tags.record().setNumber("PAYERAUTOINC", e.payer);
-        tags.record().setText("SUMNAME", e.name);
+        tags.record().setNumber(store::tf("USR"), e.user);
+        tags.record().setNumber(store::tf("TBL"), e.job);
+        tags.record().setNumber(store::tf("PTR"), e.payer);
+        tags.record().setNumber(store::tf("PAYERAUTOINC"), e.payer);
+        tags.record().setText(store::tf("SUMNAME"), e.name);
         ASSERT_TRUE(tags.insert());
     }
     set.close(store::FileId::TagFile);
@@ -216,11 +217,11 @@ TEST_F(TagStoreTest, TaggedPayersThatCannotBeReadAreAFailureNotAShorterList)
         ASSERT_TRUE(tx.begun());
         for (std::int64_t payer = 1; payer <= 3000; ++payer) {
             tags.record().clear();
-            tags.record().setNumber("USR", 7);
-            tags.record().setNumber("TBL", 107);
-            tags.record().setNumber("PTR", payer);
-            tags.record().setNumber("PAYERAUTOINC", payer);
-            tags.record().setText("SUMNAME", "Payer " + std::to_string(payer));
+            tags.record().setNumber(store::tf("USR"), 7);
+            tags.record().setNumber(store::tf("TBL"), 107);
+            tags.record().setNumber(store::tf("PTR"), payer);
+            tags.record().setNumber(store::tf("PAYERAUTOINC"), payer);
+            tags.record().setText(store::tf("SUMNAME"), "Payer " + std::to_string(payer));
             ASSERT_TRUE(tags.insert());
         }
         ASSERT_TRUE(tx.commit());

@@ -6,6 +6,8 @@
 #include "platform/qt/qt_ui.h"
 #include "platform/records/owner.h"
 #include "platform/ui/scripted_ui.h"
+#include "store/payer_file.h"
+#include "store/recipient_file.h"
 
 #include <QAction>
 #include <QApplication>
@@ -247,10 +249,10 @@ protected:
         ASSERT_TRUE(tx.begun());
         for (int i = 0; i < many; ++i) {
             ASSERT_TRUE(r.prime());
-            r.record().setNumber("PAYERAUTOINC", payer);
-            r.record().setText("NAME_01", "Recipient " + std::to_string(10000 + i));
-            r.record().setNumber("BOX16_GROSS", 100);
-            r.record().setNumber("PRINT_NR", 1);
+            r.record().setNumber(store::emp("PAYERAUTOINC"), payer);
+            r.record().setText(store::emp("NAME_01"), "Recipient " + std::to_string(10000 + i));
+            r.record().setNumber(store::emp("BOX16_GROSS"), 100);
+            r.record().setNumber(store::emp("PRINT_NR"), 1);
             ASSERT_TRUE(r.insert());
         }
         ASSERT_TRUE(tx.commit());
@@ -485,7 +487,7 @@ TEST_F(TagWindows, APayerChangedElsewhereShowsItsNewValuesAfterRefresh)
         ASSERT_TRUE(set.open(store::FileId::Payer));
         auto& p = set.file(store::FileId::Payer);
         p.record().clear();
-        p.record().setNumber("AUTOINC", id);
+        p.record().setNumber(store::pyr("AUTOINC"), id);
         ASSERT_TRUE(p.fetch("KeyAutoInc"));
         edit(p.record());
         ASSERT_TRUE(p.change());
@@ -495,7 +497,7 @@ TEST_F(TagWindows, APayerChangedElsewhereShowsItsNewValuesAfterRefresh)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->view()->model()->rowCount(), 3);
     EXPECT_EQ(cell(w, 1, 1), "Bravo");
-    change(b, [](records::Record& r) { r.setText("SLIPNAME_01", "Zulu"); });
+    change(b, [](records::Record& r) { r.setText(store::pyr("SLIPNAME_01"), "Zulu"); });
     w->refresh();
     ASSERT_EQ(w->view()->model()->rowCount(), 3);
     EXPECT_EQ(cell(w, 0, 1), "Alpha");
@@ -506,7 +508,7 @@ TEST_F(TagWindows, APayerChangedElsewhereShowsItsNewValuesAfterRefresh)
     auto* r = shown(TagPayersWindow::create(ctx, job::electronicReturn, false, store::TaxYear::current(), "1"));
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->view()->model()->rowCount(), 3);
-    change(b, [](records::Record& p) { p.setText("FILINGMETHOD", "1"); });
+    change(b, [](records::Record& p) { p.setText(store::pyr("FILINGMETHOD"), "1"); });
     r->refresh();
     ASSERT_EQ(r->view()->model()->rowCount(), 2);
     EXPECT_EQ(cell(r, 0, 1), "Alpha");

@@ -1,6 +1,7 @@
 #include "shell/messages.h"
 #include "store/file_set.h"
 #include "support/temp_dir.h"
+#include "store/users_file.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ TEST(RecordMessages, ADuplicateOperatorShowsTheKeyInEitherLanguage)
     auto& users = files.file(store::FileId::Users);
     for (const char* name : {"Louise Côté", "LOUISE COTE"}) {
         ASSERT_TRUE(users.prime());
-        ASSERT_TRUE(users.record().setText("USERNAME", name));
+        ASSERT_TRUE(users.record().setText(store::usr("USERNAME"), name));
         const auto result = users.insert();
         if (result)
             continue;
@@ -42,15 +43,15 @@ TEST(RecordMessages, ARefusedFieldValueNamesTheField)
     store::FileSet files([names] { return names; });
     ASSERT_TRUE(files.open(store::FileId::Users));
     auto& r = files.record(store::FileId::Users);
-    const auto tooLong = r.setText("USERNAME", std::string(36, 'a'));
+    const auto tooLong = r.setText(store::usr("USERNAME"), std::string(36, 'a'));
     ASSERT_FALSE(tooLong);
     EXPECT_EQ(recordMessage(messageTable(Language::English), tooLong.message(), tooLong.failure().values).text,
               "The value of USR:USERNAME is too long: it can hold at most 35 characters.");
-    const auto foreign = r.setText("USERNAME", "Ωmega");
+    const auto foreign = r.setText(store::usr("USERNAME"), "Ωmega");
     ASSERT_FALSE(foreign);
     EXPECT_EQ(recordMessage(messageTable(Language::French), foreign.message(), foreign.failure().values).text,
               "La valeur de USR:USERNAME contient le caractère 'Ω', qui ne peut pas être enregistré.");
-    EXPECT_EQ(r.text("USERNAME"), "") << "a refused value leaves the field as it was";
+    EXPECT_EQ(r.text(store::usr("USERNAME")), "") << "a refused value leaves the field as it was";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "shell/startup.h"
 #include "store/file_set.h"
 #include "support/temp_dir.h"
+#include "store/users_file.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ protected:
         auto& users = files.file(store::FileId::Users);
         for (const char* name : names) {
             ASSERT_TRUE(users.prime());
-            ASSERT_TRUE(users.record().setText("USERNAME", name));
+            ASSERT_TRUE(users.record().setText(store::usr("USERNAME"), name));
             ASSERT_TRUE(users.insert());
         }
     }
@@ -128,7 +129,7 @@ TEST_F(Startup, OperatorsThatCannotBeCountedAreReportedInTheUsersLanguageNotTake
         ASSERT_TRUE(tx.begun());
         for (const auto& name : names) {
             ASSERT_TRUE(users.prime());
-            ASSERT_TRUE(users.record().setText("USERNAME", name));
+            ASSERT_TRUE(users.record().setText(store::usr("USERNAME"), name));
             ASSERT_TRUE(users.insert());
         }
         ASSERT_TRUE(tx.commit());

@@ -33,10 +33,10 @@ protected:
     {
         auto& r = file.record();
         r.clear();
-        r.setNumber("PAYERAUTOINC", payer);
-        r.setText("NAME_01", name);
-        r.setNumber("BOX16_GROSS", gross);
-        r.setNumber("PRINT_NR", gross > 0 ? 1 : 0);
+        r.setNumber(store::emp("PAYERAUTOINC"), payer);
+        r.setText(store::emp("NAME_01"), name);
+        r.setNumber(store::emp("BOX16_GROSS"), gross);
+        r.setNumber(store::emp("PRINT_NR"), gross > 0 ? 1 : 0);
         ASSERT_TRUE(file.insert());
     }
 
@@ -45,10 +45,10 @@ protected:
         std::vector<std::string> out;
         auto r = to.set(to.def().keyIndex("KeyAutoInc"));
         while (r && (r = to.next()))
-            out.push_back(std::to_string(to.record().number("AUTOINC")) + " "
-                          + std::to_string(to.record().number("PAYERAUTOINC")) + " "
-                          + std::string(to.record().text("NAME_01")) + " "
-                          + std::to_string(to.record().number("BOX16_GROSS")));
+            out.push_back(std::to_string(to.record().number(store::pyr("AUTOINC"))) + " "
+                          + std::to_string(to.record().number(store::emp("PAYERAUTOINC"))) + " "
+                          + std::string(to.record().text(store::emp("NAME_01"))) + " "
+                          + std::to_string(to.record().number(store::emp("BOX16_GROSS"))));
         to.pause();
         return out;
     }
@@ -56,7 +56,7 @@ protected:
     RecordFile::Copied copyPayer(std::int64_t payer, const RecordFile::CopyWith& with)
     {
         from.record().clear();
-        from.record().setNumber("PAYERAUTOINC", payer);
+        from.record().setNumber(store::emp("PAYERAUTOINC"), payer);
         RecordFile::Copied copied;
         EXPECT_TRUE(to.appendCopies(from, from.def().keyIndex("KeyPayer"), 1, with, copied));
         return copied;

@@ -1,5 +1,8 @@
 #include "store/file_set.h"
 #include "support/temp_dir.h"
+#include "store/users_file.h"
+#include "store/payer_file.h"
+#include "store/recipient_file.h"
 
 #include <sqlite3.h>
 
@@ -37,20 +40,20 @@ protected:
     {
         auto& payers = set.file(FileId::Payer);
         EXPECT_TRUE(payers.prime());
-        EXPECT_TRUE(payers.record().setText("SLIPNAME_01", name));
+        EXPECT_TRUE(payers.record().setText(store::pyr("SLIPNAME_01"), name));
         EXPECT_TRUE(payers.insert());
-        return payers.record().number("AUTOINC");
+        return payers.record().number(store::pyr("AUTOINC"));
     }
 
     std::int64_t addRecipient(FileSet& set, std::int64_t payer, const char* name, const char* id = "")
     {
         auto& recipients = set.file(FileId::Recipient);
         EXPECT_TRUE(recipients.prime());
-        EXPECT_TRUE(recipients.record().setNumber("PAYERAUTOINC", payer));
-        EXPECT_TRUE(recipients.record().setText("NAME_01", name));
-        EXPECT_TRUE(recipients.record().setText("USER_ID", id));
+        EXPECT_TRUE(recipients.record().setNumber(store::emp("PAYERAUTOINC"), payer));
+        EXPECT_TRUE(recipients.record().setText(store::emp("NAME_01"), name));
+        EXPECT_TRUE(recipients.record().setText(store::emp("USER_ID"), id));
         EXPECT_TRUE(recipients.insert());
-        return recipients.record().number("AUTOINC");
+        return recipients.record().number(store::emp("AUTOINC"));
     }
 
     std::vector<std::int64_t> readAll(FileSet& set, FileId id, const char* key, int range = 0)
@@ -59,7 +62,7 @@ protected:
         std::vector<std::int64_t> ids;
         EXPECT_TRUE(file.set(file.def().keyIndex(key), range ? Position::AtBuffer : Position::First, range));
         while (file.next())
-            ids.push_back(file.record().number("AUTOINC"));
+            ids.push_back(file.record().number(store::pyr("AUTOINC")));
         return ids;
     }
 };
@@ -124,7 +127,7 @@ TEST_F(StoreFiles, EmptyOrLayoutlessFilesAreRefusedUnlessNothingIsLost)
         ASSERT_TRUE(set.open(FileId::Payer));
         auto& payers = set.file(FileId::Payer);
         ASSERT_TRUE(payers.prime());
-        ASSERT_TRUE(payers.record().setNumber("NUMBERONFILE", 400));
+        ASSERT_TRUE(payers.record().setNumber(store::pyr("NUMBERONFILE"), 400));
         ASSERT_TRUE(payers.insert());
     }
     empty(data / "NR4C160.TPS");
@@ -166,7 +169,7 @@ TEST_F(StoreFiles, PayersAreNumberedAndTheHighestIdBecomesFreeAgain)
     for (int i = 1; i <= 5; ++i)
         EXPECT_EQ(addPayer(set, "Payer"), i);
     auto& payers = set.file(FileId::Payer);
-    ASSERT_TRUE(payers.record().setNumber("AUTOINC", 5));
+    ASSERT_TRUE(payers.record().setNumber(store::pyr("AUTOINC"), 5));
     ASSERT_TRUE(payers.fetch("KeyAutoInc"));
     ASSERT_TRUE(payers.remove());
     EXPECT_EQ(addPayer(set, "Again"), 5);
@@ -186,9 +189,9 @@ TEST_F(StoreFiles, EqualNamesAndIdentifiersAreKeptInIdOrder)
     const auto r3 = addRecipient(set, a, "Ann", "R1");
     const auto r4 = addRecipient(set, a, "emile", "R0");
     auto& recipients = set.file(FileId::Recipient);
-    ASSERT_TRUE(recipients.record().setNumber("PAYERAUTOINC", a));
+    ASSERT_TRUE(recipients.record().setNumber(store::emp("PAYERAUTOINC"), a));
     EXPECT_EQ(readAll(set, FileId::Recipient, "KeyUser", 1), (std::vector<std::int64_t>{r4, r1, r3}));
-    ASSERT_TRUE(recipients.record().setNumber("PAYERAUTOINC", a));
+    ASSERT_TRUE(recipients.record().setNumber(store::emp("PAYERAUTOINC"), a));
     EXPECT_EQ(readAll(set, FileId::Recipient, "KeyName", 1), (std::vector<std::int64_t>{r3, r1, r4}));
     (void)r2;
 }
@@ -199,10 +202,10 @@ TEST_F(StoreFiles, ASecondOperatorWithTheSameNameIsRefused)
     ASSERT_TRUE(set.open(FileId::Users));
     auto& users = set.file(FileId::Users);
     ASSERT_TRUE(users.prime());
-    ASSERT_TRUE(users.record().setText("USERNAME", "Marie Tremblay"));
+    ASSERT_TRUE(users.record().setText(store::usr("USERNAME"), "Marie Tremblay"));
     ASSERT_TRUE(users.insert());
     ASSERT_TRUE(users.prime());
-    ASSERT_TRUE(users.record().setText("USERNAME", "MARIE TREMBLAY"));
+    ASSERT_TRUE(users.record().setText(store::usr("USERNAME"), "MARIE TREMBLAY"));
     const auto refused = users.insert();
     EXPECT_EQ(refused.status(), Status::Duplicate);
     EXPECT_EQ(refused.message(), 15);
@@ -221,12 +224,12 @@ TEST_F(StoreFiles, DeletingAPayerDeletesItsRecipientsAndNothingElse)
         addRecipient(set, gone, n);
     const auto kept = addRecipient(set, keep, "D");
     auto& payers = set.file(FileId::Payer);
-    ASSERT_TRUE(payers.record().setNumber("AUTOINC", gone));
+    ASSERT_TRUE(payers.record().setNumber(store::pyr("AUTOINC"), gone));
     ASSERT_TRUE(payers.fetch("KeyAutoInc"));
     ASSERT_TRUE(payers.remove());
     auto& recipients = set.file(FileId::Recipient);
     EXPECT_EQ(recipients.count(), 1);
-    ASSERT_TRUE(recipients.record().setNumber("AUTOINC", kept));
+    ASSERT_TRUE(recipients.record().setNumber(store::emp("AUTOINC"), kept));
     EXPECT_TRUE(recipients.fetch("KeyAutoInc"));
     EXPECT_EQ(payers.count(), 1);
 }
@@ -253,7 +256,7 @@ TEST_F(StoreFiles, AFailureWhileDeletingTheSecondRecipientLeavesEverything)
     auto set = files();
     ASSERT_TRUE(set.open(FileId::Payer));
     auto& payers = set.file(FileId::Payer);
-    ASSERT_TRUE(payers.record().setNumber("AUTOINC", payer));
+    ASSERT_TRUE(payers.record().setNumber(store::pyr("AUTOINC"), payer));
     ASSERT_TRUE(payers.fetch("KeyAutoInc"));
     const auto failed = payers.remove();
     ASSERT_FALSE(failed);

@@ -133,45 +133,45 @@ TEST_F(PrimedRecords, PayerDefaults)
 {
     for (const FileDef* def : {&payerDef(), &payer2015Def()}) {
         const auto r = primed(*def, def == &payerDef() ? "NR4P160.TPS" : "NR4P150.TPS");
-        EXPECT_EQ(r.text("DATAORGAMCXL"), "1");
-        EXPECT_EQ(r.text("SLIPPROV"), "BC");
-        EXPECT_EQ(r.text("SLIPCOUNTRY_CODE"), "CAN");
-        EXPECT_EQ(r.text("YEAR"), "2016");
-        EXPECT_EQ(r.text("INCCODE01"), "00");
-        EXPECT_EQ(r.text("INCCODE02"), "00");
-        EXPECT_EQ(r.text("CURRENCYCODE01"), "CAD");
-        EXPECT_EQ(r.text("CURRENCYCODE02"), "CAD");
-        EXPECT_EQ(r.text("REMITTERTYPE"), "1");
-        EXPECT_EQ(r.text("T1013_CONSENT"), "2");
-        EXPECT_EQ(r.text("FILINGMETHOD"), "1");
-        EXPECT_EQ(r.text("SUMMARYTYPE"), "0");
+        EXPECT_EQ(r.text(store::pyr("DATAORGAMCXL")), "1");
+        EXPECT_EQ(r.text(store::pyr("SLIPPROV")), "BC");
+        EXPECT_EQ(r.text(store::pyr("SLIPCOUNTRY_CODE")), "CAN");
+        EXPECT_EQ(r.text(store::pyr("YEAR")), "2016");
+        EXPECT_EQ(r.text(store::pyr("INCCODE01")), "00");
+        EXPECT_EQ(r.text(store::pyr("INCCODE02")), "00");
+        EXPECT_EQ(r.text(store::pyr("CURRENCYCODE01")), "CAD");
+        EXPECT_EQ(r.text(store::pyr("CURRENCYCODE02")), "CAD");
+        EXPECT_EQ(r.text(store::pyr("REMITTERTYPE")), "1");
+        EXPECT_EQ(r.text(store::pyr("T1013_CONSENT")), "2");
+        EXPECT_EQ(r.text(store::pyr("FILINGMETHOD")), "1");
+        EXPECT_EQ(r.text(store::pyr("SUMMARYTYPE")), "0");
         for (const char* flag : {"CONTACTDEFAULT", "CERTIFYDATE", "CERTIFYDEFAULT"})
             EXPECT_EQ(r.number(flag), 1) << flag;
         for (const char* zero : {"NUMBERONFILE", "NUMBERSLIPSNR", "ISESTATEORTRUST", "GROSSNR601_602", "TAXNR601_602",
                                  "CONTACTPHONE", "LANGUAGEISFRENCH"})
             EXPECT_EQ(r.number(zero), 0) << zero;
-        EXPECT_EQ(r.number("PDL_SLIPPROV"), 183);
-        EXPECT_EQ(r.number("PDL_SLIPCOUNTRY"), 4);
-        EXPECT_EQ(r.number("PDL_CURRENCY01"), 155);
-        EXPECT_EQ(r.number("PDL_CURRENCY02"), 155);
-        EXPECT_EQ(r.number("PDL_INCCODE01"), 429);
-        EXPECT_EQ(r.number("PDL_INCCODE02"), 429);
-        EXPECT_EQ(r.text("SLIPNAME_01"), "");
-        EXPECT_GT(r.number("AUTOINC"), 0);
+        EXPECT_EQ(r.number(store::pyr("PDL_SLIPPROV")), 183);
+        EXPECT_EQ(r.number(store::pyr("PDL_SLIPCOUNTRY")), 4);
+        EXPECT_EQ(r.number(store::pyr("PDL_CURRENCY01")), 155);
+        EXPECT_EQ(r.number(store::pyr("PDL_CURRENCY02")), 155);
+        EXPECT_EQ(r.number(store::pyr("PDL_INCCODE01")), 429);
+        EXPECT_EQ(r.number(store::pyr("PDL_INCCODE02")), 429);
+        EXPECT_EQ(r.text(store::pyr("SLIPNAME_01")), "");
+        EXPECT_GT(r.number(store::emp("AUTOINC")), 0);
     }
 }
 
 TEST_F(PrimedRecords, RecipientDefaults)
 {
     const auto r = primed(recipientDef(), "NR4C160.TPS");
-    EXPECT_EQ(r.text("PROV"), "BC");
-    EXPECT_EQ(r.text("COUNTRY_CODE"), "CAN");
-    EXPECT_EQ(r.text("TAXCOUNTRYCODE"), "USA");
-    EXPECT_EQ(r.number("PDL_TAXCOUNTRY"), 1);
-    EXPECT_EQ(r.number("PDL_PROV"), 183);
-    EXPECT_EQ(r.number("PDL_COUNTRY"), 4);
-    EXPECT_EQ(r.text("RCPTTYPE"), "1");
-    EXPECT_EQ(r.number("PRINT_NR"), 0);
+    EXPECT_EQ(r.text(store::emp("PROV")), "BC");
+    EXPECT_EQ(r.text(store::emp("COUNTRY_CODE")), "CAN");
+    EXPECT_EQ(r.text(store::emp("TAXCOUNTRYCODE")), "USA");
+    EXPECT_EQ(r.number(store::emp("PDL_TAXCOUNTRY")), 1);
+    EXPECT_EQ(r.number(store::emp("PDL_PROV")), 183);
+    EXPECT_EQ(r.number(store::emp("PDL_COUNTRY")), 4);
+    EXPECT_EQ(r.text(store::emp("RCPTTYPE")), "1");
+    EXPECT_EQ(r.number(store::emp("PRINT_NR")), 0);
     for (const char* amount : {"BOX16_GROSS", "BOX17_WITHHELD", "BOX26_GROSS", "BOX27_WITHHELD"})
         EXPECT_EQ(r.number(amount), 0) << amount;
 }
@@ -179,14 +179,14 @@ TEST_F(PrimedRecords, RecipientDefaults)
 TEST_F(PrimedRecords, TransmitterDefaults)
 {
     const auto r = primed(transmitterDef(), "Transmtr.TPS");
-    EXPECT_EQ(r.text("PROV"), "QC");
-    EXPECT_EQ(r.text("TECHSEX"), "M");
-    EXPECT_EQ(r.text("LANGUAGEISFRENCH"), "0");
-    EXPECT_EQ(r.text("FEDDATATYPE"), "1");
-    EXPECT_EQ(r.text("FEDTRANSMITTERTYPE"), "1");
-    EXPECT_EQ(r.text("QUERELEVESOURCE"), "1");
-    EXPECT_EQ(r.number("PDL_PROV"), 183);
-    EXPECT_EQ(r.number("PDL_COUNTRY"), 1);
+    EXPECT_EQ(r.text(store::emp("PROV")), "QC");
+    EXPECT_EQ(r.text(store::tra("TECHSEX")), "M");
+    EXPECT_EQ(r.text(store::emp("LANGUAGEISFRENCH")), "0");
+    EXPECT_EQ(r.text(store::tra("FEDDATATYPE")), "1");
+    EXPECT_EQ(r.text(store::tra("FEDTRANSMITTERTYPE")), "1");
+    EXPECT_EQ(r.text(store::tra("QUERELEVESOURCE")), "1");
+    EXPECT_EQ(r.number(store::emp("PDL_PROV")), 183);
+    EXPECT_EQ(r.number(store::emp("PDL_COUNTRY")), 1);
     const auto& def = transmitterDef();
     const auto& serials = def.groups()[static_cast<std::size_t>(def.groupIndex("SERIALNUMBERS"))];
     EXPECT_EQ(serials.last - serials.first + 1, 12);

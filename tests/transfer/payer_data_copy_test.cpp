@@ -3,6 +3,7 @@
 
 #include "platform/ui/scripted_ui.h"
 #include "transfer_fixture.h"
+#include "store/payer_file.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ TEST_F(PayerDataCopy, EveryFieldTravelsUnderNewIdsWithTheRecipientsRelinked)
             << copied.def().field(f).name;
     }
     // The counts travel as they were, not recounted.
-    EXPECT_EQ(copied.number("NUMBERONFILE"), 41);
+    EXPECT_EQ(copied.number(store::pyr("NUMBERONFILE")), 41);
     const auto recipients = there.recipientsOf(3);
     ASSERT_EQ(recipients.size(), 2u);
     EXPECT_EQ(recipients[0].number("AUTOINC"), 2);

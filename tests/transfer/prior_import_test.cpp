@@ -5,6 +5,8 @@
 #include "platform/ui/scripted_ui.h"
 #include "support/as_user.h"
 #include "transfer_fixture.h"
+#include "store/payer_file.h"
+#include "store/recipient_file.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -113,29 +115,29 @@ TEST_F(PriorImport, AllOptionsCarryA2015PayerInto2016WithoutLastYearsAmounts)
     const auto payers = now.payers();
     ASSERT_EQ(payers.size(), 3u);
     const auto& acme = payers[2];
-    EXPECT_EQ(acme.text("SLIPNAME_01"), "Acme");
-    EXPECT_EQ(acme.number("AUTOINC"), 3);
-    EXPECT_NE(acme.number("AUTOINC"), oldId);
-    EXPECT_EQ(acme.text("YEAR"), "2016");
-    EXPECT_EQ(acme.number("PERIODENDDATE"), 20160229);
-    EXPECT_EQ(acme.text("SUMMARYTYPE"), "0");
-    EXPECT_EQ(acme.text("DATAORGAMCXL"), "1");
-    EXPECT_EQ(acme.text("FILINGMETHOD"), "3");
+    EXPECT_EQ(acme.text(store::pyr("SLIPNAME_01")), "Acme");
+    EXPECT_EQ(acme.number(store::pyr("AUTOINC")), 3);
+    EXPECT_NE(acme.number(store::pyr("AUTOINC")), oldId);
+    EXPECT_EQ(acme.text(store::pyr("YEAR")), "2016");
+    EXPECT_EQ(acme.number(store::pyr("PERIODENDDATE")), 20160229);
+    EXPECT_EQ(acme.text(store::pyr("SUMMARYTYPE")), "0");
+    EXPECT_EQ(acme.text(store::pyr("DATAORGAMCXL")), "1");
+    EXPECT_EQ(acme.text(store::pyr("FILINGMETHOD")), "3");
     for (const char* amount : {"TAXREMITTANCES", "GROSSNR601_602", "TAXNR601_602"})
         EXPECT_EQ(acme.number(amount), 0) << amount;
-    EXPECT_EQ(acme.text("MEMO"), "notes of Acme");
+    EXPECT_EQ(acme.text(store::pyr("MEMO")), "notes of Acme");
     // Recounted from the recipients copied: the one without amounts stayed behind.
-    EXPECT_EQ(acme.number("NUMBERONFILE"), 2);
-    EXPECT_EQ(acme.number("NUMBERSLIPSNR"), 0);
+    EXPECT_EQ(acme.number(store::pyr("NUMBERONFILE")), 2);
+    EXPECT_EQ(acme.number(store::pyr("NUMBERSLIPSNR")), 0);
 
-    const auto recipients = now.recipientsOf(acme.number("AUTOINC"));
+    const auto recipients = now.recipientsOf(acme.number(store::pyr("AUTOINC")));
     ASSERT_EQ(recipients.size(), 2u);
     for (const auto& r : recipients) {
-        EXPECT_NE(r.text("NAME_01"), "Unpaid");
-        EXPECT_EQ(r.number("PRINT_NR"), 0);
+        EXPECT_NE(r.text(store::emp("NAME_01")), "Unpaid");
+        EXPECT_EQ(r.number(store::emp("PRINT_NR")), 0);
         for (const char* box : {"BOX16_GROSS", "BOX17_WITHHELD", "BOX26_GROSS", "BOX27_WITHHELD"})
             EXPECT_EQ(r.number(box), 0) << box;
-        EXPECT_EQ(r.text("FOREIGNSIN"), "TIN-" + std::string(r.text("NAME_01")));
+        EXPECT_EQ(r.text(store::emp("FOREIGNSIN")), "TIN-" + std::string(r.text(store::emp("NAME_01"))));
     }
     // Nothing of last year changed.
     auto old = prior();
@@ -179,17 +181,17 @@ TEST_F(PriorImport, APayerOfTheCurrentYearKeepsItsYearDateAndRecipientAmounts)
     ASSERT_TRUE(import({true, true, false}).failure.ok());
     auto now = current();
     const auto p = now.payers().at(0);
-    EXPECT_EQ(p.text("YEAR"), "2016");
-    EXPECT_EQ(p.number("PERIODENDDATE"), 20160630);
-    EXPECT_EQ(p.text("SUMMARYTYPE"), "1");
+    EXPECT_EQ(p.text(store::pyr("YEAR")), "2016");
+    EXPECT_EQ(p.number(store::pyr("PERIODENDDATE")), 20160630);
+    EXPECT_EQ(p.text(store::pyr("SUMMARYTYPE")), "1");
     // The money option clears the summary amounts of every payer...
-    EXPECT_EQ(p.number("TAXREMITTANCES"), 0);
+    EXPECT_EQ(p.number(store::pyr("TAXREMITTANCES")), 0);
     // ...but the slips only of payers of an earlier year.
-    const auto recipients = now.recipientsOf(p.number("AUTOINC"));
+    const auto recipients = now.recipientsOf(p.number(store::pyr("AUTOINC")));
     ASSERT_EQ(recipients.size(), 2u);
     EXPECT_EQ(recipients[0].number("BOX16_GROSS"), 70000);
-    EXPECT_EQ(p.number("NUMBERONFILE"), 2);
-    EXPECT_EQ(p.number("NUMBERSLIPSNR"), 1);
+    EXPECT_EQ(p.number(store::pyr("NUMBERONFILE")), 2);
+    EXPECT_EQ(p.number(store::pyr("NUMBERSLIPSNR")), 1);
 }
 
 TEST_F(PriorImport, ImportingTwiceCopiesEveryPayerAgainUnderNewIds)
@@ -208,7 +210,7 @@ TEST_F(PriorImport, ImportingTwiceCopiesEveryPayerAgainUnderNewIds)
     ASSERT_EQ(payers.size(), 4u);
     std::vector<std::int64_t> ids;
     for (const auto& p : payers)
-        ids.push_back(p.number("AUTOINC"));
+        ids.push_back(p.number(store::pyr("AUTOINC")));
     EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 2, 3, 4}));
     EXPECT_EQ(now.recipientsOf(1).size(), 1u);
     EXPECT_EQ(now.recipientsOf(3).size(), 1u);
@@ -329,8 +331,8 @@ TEST_F(PriorImport, NumbersAnotherProgramWroteAsTextOrFractionsAreCopiedAsTheRec
         auto now = current();
         ASSERT_EQ(now.payers().size(), 1u);
         const auto payer = now.payers()[0];
-        EXPECT_EQ(payer.number("NUMBERONFILE"), static_cast<std::int64_t>(c.names.size())) << c.keepEmpty;
-        EXPECT_EQ(payer.number("NUMBERSLIPSNR"), c.withSlips) << c.keepEmpty;
+        EXPECT_EQ(payer.number(store::pyr("NUMBERONFILE")), static_cast<std::int64_t>(c.names.size())) << c.keepEmpty;
+        EXPECT_EQ(payer.number(store::pyr("NUMBERSLIPSNR")), c.withSlips) << c.keepEmpty;
         EXPECT_EQ(queryColumn(store::recipientFilePath(dir("data")), "SELECT NAME_01 FROM data ORDER BY NAME_01"),
                   c.names)
             << c.keepEmpty;
@@ -341,11 +343,11 @@ TEST_F(PriorImport, NumbersAnotherProgramWroteAsTextOrFractionsAreCopiedAsTheRec
                               "OR typeof(PRINT_NR) <> 'integer'"),
                   std::vector<std::string>{})
             << c.keepEmpty;
-        for (const auto& r : now.recipientsOf(payer.number("AUTOINC"))) {
-            const bool text = r.text("NAME_01") == "Text";
-            EXPECT_EQ(r.number("BOX16_GROSS"), text ? 12 : 1234) << r.text("NAME_01");
-            EXPECT_EQ(r.number("BOX17_WITHHELD"), text ? 25 : 250) << r.text("NAME_01");
-            EXPECT_EQ(r.number("PRINT_NR"), text ? 0 : 1) << r.text("NAME_01");
+        for (const auto& r : now.recipientsOf(payer.number(store::pyr("AUTOINC")))) {
+            const bool text = r.text(store::emp("NAME_01")) == "Text";
+            EXPECT_EQ(r.number(store::emp("BOX16_GROSS")), text ? 12 : 1234) << r.text(store::emp("NAME_01"));
+            EXPECT_EQ(r.number(store::emp("BOX17_WITHHELD")), text ? 25 : 250) << r.text(store::emp("NAME_01"));
+            EXPECT_EQ(r.number(store::emp("PRINT_NR")), text ? 0 : 1) << r.text(store::emp("NAME_01"));
         }
     }
 }

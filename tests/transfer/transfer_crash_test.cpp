@@ -5,6 +5,7 @@
 #include "transfer/prior_import.h"
 #include "support/dies_midway.h"
 #include "transfer_fixture.h"
+#include "store/payer_file.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -64,8 +65,8 @@ protected:
         std::map<std::string, std::size_t> out;
         std::size_t linked = 0;
         for (const auto& p : target.payers()) {
-            const auto n = target.recipientsOf(p.number("AUTOINC")).size();
-            out[std::string(p.text("SLIPNAME_01"))] = n;
+            const auto n = target.recipientsOf(p.number(store::pyr("AUTOINC"))).size();
+            out[std::string(p.text(store::pyr("SLIPNAME_01")))] = n;
             linked += n;
         }
         EXPECT_EQ(linked, target.recipients().size()) << "recipients without their payer";

@@ -38,21 +38,21 @@ public:
         auto& p = m_payers.record();
         p.clear();
         p.applyDefaults();
-        p.setText("SLIPNAME_01", name);
-        p.setText("USER_ID", name.substr(0, 8));
-        p.setText("YEAR", year);
-        p.setNumber("PERIODENDDATE", periodEnd);
-        p.setText("SUMMARYTYPE", "1");
-        p.setText("DATAORGAMCXL", "2");
-        p.setText("FILINGMETHOD", "2");
-        p.setNumber("TAXREMITTANCES", 150000);
-        p.setNumber("GROSSNR601_602", 250000);
-        p.setNumber("TAXNR601_602", 37500);
-        p.setNumber("NUMBERONFILE", 41);
-        p.setNumber("NUMBERSLIPSNR", 40);
-        p.setText("MEMO", "notes of " + name);
+        p.setText(store::pyr("SLIPNAME_01"), name);
+        p.setText(store::pyr("USER_ID"), name.substr(0, 8));
+        p.setText(store::pyr("YEAR"), year);
+        p.setNumber(store::pyr("PERIODENDDATE"), periodEnd);
+        p.setText(store::pyr("SUMMARYTYPE"), "1");
+        p.setText(store::pyr("DATAORGAMCXL"), "2");
+        p.setText(store::pyr("FILINGMETHOD"), "2");
+        p.setNumber(store::pyr("TAXREMITTANCES"), 150000);
+        p.setNumber(store::pyr("GROSSNR601_602"), 250000);
+        p.setNumber(store::pyr("TAXNR601_602"), 37500);
+        p.setNumber(store::pyr("NUMBERONFILE"), 41);
+        p.setNumber(store::pyr("NUMBERSLIPSNR"), 40);
+        p.setText(store::pyr("MEMO"), "notes of " + name);
         EXPECT_TRUE(m_payers.insert());
-        return p.number("AUTOINC");
+        return p.number(store::pyr("AUTOINC"));
     }
 
     // gross 0: a recipient without financial data.
@@ -61,17 +61,17 @@ public:
         auto& r = m_recipients.record();
         r.clear();
         r.applyDefaults();
-        r.setNumber("PAYERAUTOINC", payer);
-        r.setText("NAME_01", name);
-        r.setText("FOREIGNSIN", "TIN-" + name);
-        r.setNumber("BOX16_GROSS", gross);
-        r.setNumber("BOX17_WITHHELD", gross / 4);
-        r.setNumber("BOX26_GROSS", gross / 2);
-        r.setNumber("BOX27_WITHHELD", gross / 8);
-        r.setText("BOX18_EXEMPTCODE", gross ? "" : "A");
-        r.setNumber("PRINT_NR", gross > 0 ? 1 : 0);
+        r.setNumber(store::emp("PAYERAUTOINC"), payer);
+        r.setText(store::emp("NAME_01"), name);
+        r.setText(store::emp("FOREIGNSIN"), "TIN-" + name);
+        r.setNumber(store::emp("BOX16_GROSS"), gross);
+        r.setNumber(store::emp("BOX17_WITHHELD"), gross / 4);
+        r.setNumber(store::emp("BOX26_GROSS"), gross / 2);
+        r.setNumber(store::emp("BOX27_WITHHELD"), gross / 8);
+        r.setText(store::emp("BOX18_EXEMPTCODE"), gross ? "" : "A");
+        r.setNumber(store::emp("PRINT_NR"), gross > 0 ? 1 : 0);
         EXPECT_TRUE(m_recipients.insert());
-        return r.number("AUTOINC");
+        return r.number(store::emp("AUTOINC"));
     }
 
     // Every payer in id order.
@@ -81,7 +81,7 @@ public:
     {
         std::vector<records::Record> out;
         for (auto& r : recipients())
-            if (r.number("PAYERAUTOINC") == payer)
+            if (r.number(store::emp("PAYERAUTOINC")) == payer)
                 out.push_back(r);
         return out;
     }

@@ -21,7 +21,7 @@ public:
     const FileDef& def() const { return *m_def; }
 
     int field(std::string_view name) const { return m_def->fieldIndex(name); }
-    int field(FieldRef f) const { return m_def->requiredFieldIndex(f); }
+    int field(FieldRef f) const { return m_def->fieldIndex(f); }
 
     std::string_view text(int field) const { return m_slots[idx(field)].text; }
     std::int64_t number(int field) const { return m_slots[idx(field)].number; }
