@@ -1,11 +1,12 @@
 #include "platform/settings/ini_file.h"
 
+#include "platform/text/safe_file.h"
+
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -204,20 +205,8 @@ fs::path writeTarget(const fs::path& path)
     return target;
 }
 
-std::string randomSuffix()
-{
-    static std::random_device device;
-    static std::mt19937_64 engine{(static_cast<std::uint64_t>(device()) << 32) ^ device()};
-    constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string suffix;
-    auto n = engine();
-    for (int i = 0; i < 12; ++i, n /= 36)
-        suffix += digits[n % 36];
-    return suffix;
-}
-
-// Writes bytes to a temporary file next to target and renames it over target.
-// On any failure the temporary is removed and target is left as it was.
+// Writes bytes over target through the one safe-save writer: target is
+// replaced whole or left as it was.
 IniStatus replaceAtomically(const fs::path& target, const std::string& bytes, bool existed)
 {
     std::error_code ec;
@@ -233,42 +222,16 @@ IniStatus replaceAtomically(const fs::path& target, const std::string& bytes, bo
         if (ec)
             return IniStatus::WriteFailed;
     }
-
-    fs::path temp;
-    for (int attempt = 0;; ++attempt) {
-        fs::path name = ".";
-        name += target.filename().native();
-        name += ".nr4-" + randomSuffix() + ".tmp";
-        temp = folder / name;
-        if (fs::symlink_status(temp, ec).type() == fs::file_type::not_found)
-            break;
-        if (attempt == 16)
-            return IniStatus::WriteFailed;
-    }
-
-    bool written = false;
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (out) {
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            out.flush();
-            out.close();
-            written = !out.fail();
-        }
-    }
-    if (written && existed) {
+    text::SafeFile file(target);
+    if (!file.open() || !file.write(bytes))
+        return IniStatus::WriteFailed;
+    if (existed) {
         // Keep the permissions of the file being replaced (best effort).
         const auto st = fs::status(target, ec);
         if (!ec)
-            fs::permissions(temp, st.permissions(), fs::perm_options::replace, ec);
+            fs::permissions(file.temporary(), st.permissions(), fs::perm_options::replace, ec);
     }
-    if (written) {
-        fs::rename(temp, target, ec);
-        if (!ec)
-            return IniStatus::Ok;
-    }
-    fs::remove(temp, ec);
-    return IniStatus::WriteFailed;
+    return file.commit() ? IniStatus::Ok : IniStatus::WriteFailed;
 }
 
 // The value of an environment variable as a path, or nullopt when unset or empty.
