@@ -1,5 +1,7 @@
 #include "interchange/csv_export.h"
 
+#include "platform/text/safe_file.h"
+
 #include "interchange/recipient_columns.h"
 #include "platform/records/record_file.h"
 #include "platform/text/decimal.h"
@@ -34,26 +36,16 @@ constexpr shell::Text payerHeadings[] = {{"Identifier", "Code de tri"},
                                          {"Total tax withheld", "Impôt retenu total"}};
 constexpr shell::Text dataTypes[] = {{"Original", "Original"}, {"Amended", "Modifié"}, {"Cancelled", "Annulé"}};
 
-// Writes beside the file and renames it into place at the end.
+// Written through the one safe-save writer: the file appears whole at the end or not at all.
 class CsvFile {
 public:
     explicit CsvFile(std::filesystem::path file)
         : m_file(std::move(file))
-        , m_temp(m_file)
     {
-        m_temp += ".part";
-        m_out.open(m_temp, std::ios::binary | std::ios::trunc);
-        m_out << "\xEF\xBB\xBF";
+        if (m_file.open())
+            m_file.write("\xEF\xBB\xBF");
     }
-    ~CsvFile()
-    {
-        if (!m_done) {
-            m_out.close();
-            std::error_code ec;
-            std::filesystem::remove(m_temp, ec);
-        }
-    }
-    bool good() const { return m_out.good(); }
+    bool good() const { return m_file.good(); }
     void row(const std::vector<std::string>& fields)
     {
         for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -63,29 +55,22 @@ public:
         }
         m_line += "\r\n";
         if (m_line.size() > (1 << 16)) {
-            m_out << m_line;
+            m_file.write(m_line);
             m_line.clear();
         }
     }
     bool finish(std::string& error, Language language)
     {
-        m_out << m_line;
-        m_out.close();
-        std::error_code ec;
-        if (m_out.fail() || (std::filesystem::rename(m_temp, m_file, ec), ec)) {
-            error = text::replacePlaceholders(cannotWriteText.in(language), {{"Value", m_file.string()}});
+        if (!m_file.write(m_line) || !m_file.commit()) {
+            error = text::replacePlaceholders(cannotWriteText.in(language), {{"Value", m_file.target().string()}});
             return false;
         }
-        m_done = true;
         return true;
     }
 
 private:
-    std::filesystem::path m_file;
-    std::filesystem::path m_temp;
-    std::ofstream m_out;
+    text::SafeFile m_file;
     std::string m_line;
-    bool m_done = false;
 };
 
 std::string amount(std::int64_t cents) { return text::formatDecimal(cents, 2, false); }

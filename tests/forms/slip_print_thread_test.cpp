@@ -4,6 +4,7 @@
 #include "platform/qt/qt_ui.h"
 #include "printed_forms_fixture.h"
 #include "support/pdf_tools.h"
+#include "platform/text/safe_file.h"
 
 #include <QApplication>
 #include <QProgressDialog>
@@ -153,7 +154,7 @@ TEST_F(SlipPrintThreadTest, CancelInTheProgressWindowStopsBetweenRecordsAndWrite
     EXPECT_EQ(run.result, 2);
     EXPECT_LT(output.pagesOffGui, 6) << "the walk stopped at the next record";
     EXPECT_FALSE(std::filesystem::exists(output.pdf));
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "slips.pdf.part"));
+    EXPECT_TRUE(text::temporariesOf(dir.path() / "slips.pdf").empty());
 }
 
 }  // namespace

@@ -192,8 +192,6 @@ PdfSink::PdfSink(fs::path file, std::string title)
     : m_file(std::move(file))
     , m_title(std::move(title))
 {
-    m_temp = m_file;
-    m_temp += ".part";
 }
 
 PdfSink::~PdfSink()
@@ -204,12 +202,8 @@ PdfSink::~PdfSink()
 
 void PdfSink::discard()
 {
-    if (m_out) {
-        m_out->close();
-        m_out.reset();
-        std::error_code ec;
-        fs::remove(m_temp, ec);
-    }
+    // The temporary goes with the writer; the target is never touched.
+    m_out.reset();
     m_state.reset();
 }
 
@@ -218,15 +212,10 @@ bool PdfSink::flushBuffer()
     auto& s = *m_state;
     if (s.buffer.empty())
         return true;
-    // A short write is followed by one that says why (a full disk, a file too large).
-    for (std::size_t done = 0; done < s.buffer.size();) {
-        errno = 0;
-        const auto n = m_out->write(s.buffer.data() + done, static_cast<qint64>(s.buffer.size() - done));
-        if (n <= 0) {
-            m_error = errno ? std::strerror(errno) : m_out->errorString().toStdString();
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
+    // A failed write says why (a full disk, a file too large).
+    if (!m_out->write(s.buffer)) {
+        m_error = m_out->error();
+        return false;
     }
     s.written += s.buffer.size();
     s.buffer.clear();
@@ -241,9 +230,9 @@ bool PdfSink::put(const std::string& bytes)
 
 bool PdfSink::start()
 {
-    m_out = std::make_unique<QFile>(QString::fromStdString(m_temp.string()));
-    if (!m_out->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        m_error = m_out->errorString().toStdString();
+    m_out = std::make_unique<text::SafeFile>(m_file, text::SafeFile::Kind::Output);
+    if (!m_out->open()) {
+        m_error = m_out->error();
         m_out.reset();
         return false;
     }
@@ -400,29 +389,13 @@ bool PdfSink::finish()
     }
     s.buffer += "trailer\n<< /Size " + std::to_string(s.offsets.size()) + " /Root " + std::to_string(catalog)
         + " 0 R /Info " + std::to_string(info) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    bool written = flushBuffer();
-    if (written && !m_out->flush()) {
-        m_error = m_out->errorString().toStdString();
-        written = false;
-    }
-    if (!written) {
-        discard();
-        return false;
-    }
-    m_out->close();
-    if (m_out->error() != QFileDevice::NoError) {
-        m_error = m_out->errorString().toStdString();
+    if (!flushBuffer() || !m_out->commit()) {
+        if (m_error.empty())
+            m_error = m_out->error();
         discard();
         return false;
     }
     m_out.reset();
-    std::error_code ec;
-    fs::rename(m_temp, m_file, ec);
-    if (ec) {
-        m_error = ec.message();
-        fs::remove(m_temp, ec);
-        return false;
-    }
     m_done = true;
     m_state.reset();
     return true;

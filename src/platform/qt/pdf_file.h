@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/text/safe_file.h"
+
 #include "platform/report/page.h"
 
 #include <filesystem>
@@ -35,9 +37,8 @@ private:
     void discard();
 
     std::filesystem::path m_file;
-    std::filesystem::path m_temp;
     std::string m_title;
-    std::unique_ptr<QFile> m_out;
+    std::unique_ptr<text::SafeFile> m_out;
     std::unique_ptr<State> m_state;
     std::string m_error;
     int m_pages = 0;

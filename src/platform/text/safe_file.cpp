@@ -45,8 +45,9 @@ bool isTemporaryOf(const fs::path& candidate, const fs::path& target)
 
 }  // namespace
 
-SafeFile::SafeFile(fs::path target)
+SafeFile::SafeFile(fs::path target, Kind kind)
     : m_target(std::move(target))
+    , m_kind(kind)
 {
 }
 
@@ -61,7 +62,8 @@ bool SafeFile::fail(const std::string& what)
 
 bool SafeFile::open()
 {
-    removeStaleTemporaries(m_target);
+    if (m_kind == Kind::Record)
+        removeStaleTemporaries(m_target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         m_temp = m_target;
         m_temp
@@ -123,14 +125,14 @@ bool SafeFile::commit()
 {
     if (!good() || !flush())
         return false;
-    if (::fsync(m_fd) != 0)
+    if (m_kind == Kind::Record && ::fsync(m_fd) != 0)
         return fail(errnoText(errno));
     if (::rename(m_temp.c_str(), m_target.c_str()) != 0)
         return fail(errnoText(errno));
     m_committed = true;
     // The new name is on disk only once its folder is.
     const fs::path folder = m_target.has_parent_path() ? m_target.parent_path() : fs::path(".");
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = m_kind == Kind::Record ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -151,6 +153,17 @@ void SafeFile::discard()
         fs::remove(m_temp, ec);
     }
     m_buffer.clear();
+}
+
+std::vector<fs::path> temporariesOf(const fs::path& target)
+{
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (isTemporaryOf(it->path(), target))
+            found.push_back(it->path());
+    return found;
 }
 
 void removeStaleTemporaries(const fs::path& target)

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Files written whole or not at all, and a lock that ends with its process.
 namespace nr4::text {
@@ -17,7 +18,11 @@ namespace nr4::text {
 // without commit(), the temporary goes.
 class SafeFile {
 public:
-    explicit SafeFile(std::filesystem::path target);
+    // Output that can be made again (a printed form's PDF, one of thousands
+    // in a folder) is not synced to disk and does not look for the
+    // temporaries of ended runs, which would read the folder once a file.
+    enum class Kind { Record, Output };
+    explicit SafeFile(std::filesystem::path target, Kind kind = Kind::Record);
     ~SafeFile();
     SafeFile(const SafeFile&) = delete;
     SafeFile& operator=(const SafeFile&) = delete;
@@ -45,6 +50,7 @@ private:
 
     std::filesystem::path m_target;
     std::filesystem::path m_temp;
+    Kind m_kind;
     int m_fd = -1;
     std::string m_buffer;
     std::string m_error;
@@ -53,6 +59,8 @@ private:
 
 // Removes the temporaries of target that no running program is writing.
 void removeStaleTemporaries(const std::filesystem::path& target);
+// The temporaries of target in its folder, ended runs' or live ones.
+std::vector<std::filesystem::path> temporariesOf(const std::filesystem::path& target);
 
 // An exclusive lock on a lock file, shared with other processes and stations
 // that use the same file; released when the lock is dropped or its process ends.

@@ -2,6 +2,7 @@
 #include "platform/qt/pdf_file.h"
 #include "support/pdf_tools.h"
 #include "support/temp_dir.h"
+#include "platform/text/safe_file.h"
 
 #include <QPageSize>
 #include <QPainter>
@@ -96,7 +97,7 @@ TEST(PdfSink, PagesAndWordsWhereQtsWriterPutsThem)
     for (const auto& n : names)
         ASSERT_TRUE(sink.accept(page(n))) << sink.error();
     ASSERT_TRUE(sink.finish()) << sink.error();
-    EXPECT_FALSE(fs::exists(dir / "direct.pdf.part"));
+    EXPECT_TRUE(text::temporariesOf(dir / "direct.pdf").empty());
     const auto reference = dir / "qt.pdf";
     writeWithQt(reference);
 
@@ -189,7 +190,7 @@ TEST(PdfSink, AFileThatCannotBeWrittenSaysWhyAndLeavesNothingBehind)
         ASSERT_TRUE(sink->accept(page("x")));
         sink.reset();
         EXPECT_FALSE(fs::exists(dir / "half.pdf"));
-        EXPECT_FALSE(fs::exists(dir / "half.pdf.part"));
+        EXPECT_TRUE(text::temporariesOf(dir / "half.pdf").empty());
     }
     {
         PdfSink sink(dir / "missing-image.pdf");
@@ -199,7 +200,7 @@ TEST(PdfSink, AFileThatCannotBeWrittenSaysWhyAndLeavesNothingBehind)
         EXPECT_FALSE(sink.finish());
         EXPECT_NE(sink.error().find("NoSuchForm"), std::string::npos) << sink.error();
         EXPECT_FALSE(fs::exists(dir / "missing-image.pdf"));
-        EXPECT_FALSE(fs::exists(dir / "missing-image.pdf.part"));
+        EXPECT_TRUE(text::temporariesOf(dir / "missing-image.pdf").empty());
     }
     PdfSink none(dir / "none.pdf");
     EXPECT_FALSE(none.finish());
@@ -252,7 +253,7 @@ TEST(PdfSink, AFullDiskFailsTheFileWithTheSystemsReasonAndLeavesNoPartialFile)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the file was reported written: " << reason;
     EXPECT_NE(reason.find("File too large"), std::string::npos) << reason;
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_FALSE(fs::exists(dir / "full.pdf.part"));
+    EXPECT_TRUE(text::temporariesOf(dir / "full.pdf").empty());
 }
 
 }  // namespace
