@@ -545,8 +545,8 @@ ui::Message cancelQuestion(const shell::ReportTexts& texts)
 
 // One filing report as a job: the pass over the summaries, then its pages
 // finished by the copies helper and sent to the printer.
-forms::ReportRunResult runFilingReport(
-    const FilingReportsRequest& request, const char* job, bool pageOfPages, const forms::FileNamesSource& names,
+shell::ReportRunResult runFilingReport(
+    const FilingReportsRequest& request, const char* job, bool pageOfPages, const shell::FileNamesSource& names,
     ui::Ui& ui, report::Output& output,
     const std::function<bool(report::PageSink& kept, const FilingReportValues& values, ui::Progress& progress,
                              bool& cancelled, std::string& error)>& pass)
@@ -554,7 +554,7 @@ forms::ReportRunResult runFilingReport(
     std::string unreadable;
     bool printFailed = false;
     std::string notPrinted;
-    const auto work = [&](report::PageSink& sink, forms::ReportProgress& progress, forms::ReportPass& result) {
+    const auto work = [&](report::PageSink& sink, shell::ReportProgress& progress, shell::ReportPass& result) {
         ui::ConfirmedCancel confirmed(progress, ui, cancelQuestion(request.texts));
         // The job's own files: it may run on a thread of its own.
         store::FileSet files(names);
@@ -579,7 +579,7 @@ forms::ReportRunResult runFilingReport(
         }
     };
     const report::PrintTarget printer{request.printer, 265, job};
-    auto run = forms::runReport(false, printer, request.texts, request.language, job, ui, output, work);
+    auto run = shell::runReport(false, printer, request.texts, request.language, job, ui, output, work);
     if (!unreadable.empty()) {
         ui.show(shell::legacyMessage(30, summaryFileLabel, unreadable));
         run.result = 2;
@@ -596,7 +596,7 @@ forms::ReportRunResult runFilingReport(
 
 }  // namespace
 
-FilingReportsOutcome printFilingReports(const FilingReportsRequest& request, const forms::FileNamesSource& names,
+FilingReportsOutcome printFilingReports(const FilingReportsRequest& request, const shell::FileNamesSource& names,
                                         ui::Ui& ui, report::Output& output)
 {
     const auto file = summaryWorkFilePath(request.workDirectory);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/slip_run.h"
+#include "shell/report_run.h"
 #include "platform/report/output.h"
 #include "platform/report/page.h"
 #include "platform/report/report_writer.h"
@@ -120,15 +120,15 @@ struct FilingReportsRequest {
 };
 
 struct FilingReportsOutcome {
-    forms::ReportRunResult internal;
-    forms::ReportRunResult transmittal;
+    shell::ReportRunResult internal;
+    shell::ReportRunResult transmittal;
 };
 
 // Steps 5 and 6 of the return: RevCanRptInternal, then RevCanRptTransmittal,
 // each read as a job with its own files and printed straight to the printer.
 // Cancel asks first; a summary file that cannot be read is told with the
 // file-access message and ends that report.
-FilingReportsOutcome printFilingReports(const FilingReportsRequest& request, const forms::FileNamesSource& names,
+FilingReportsOutcome printFilingReports(const FilingReportsRequest& request, const shell::FileNamesSource& names,
                                         ui::Ui& ui, report::Output& output);
 
 // The values of the moment: today, now, the globals and the return's choice.

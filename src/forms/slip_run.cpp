@@ -21,43 +21,9 @@ using records::Status;
 using shell::Text;
 using store::FileId;
 
-constexpr Text printFailedTitle{"Printing Stopped", "Impression arrêtée"};
-constexpr Text printFailedText{"The forms could not be printed on %1:|%2.|Nothing was marked printed.",
-                               "Les formulaires n'ont pu être imprimés sur %1 :|%2.|Rien n'a été marqué imprimé."};
 constexpr Text slipsTitle{"NR4 Slips", "Feuillets NR4"};
 
-std::string replaced(std::string text, const std::string& a, const std::string& b)
-{
-    if (auto at = text.find("%1"); at != std::string::npos)
-        text.replace(at, 2, a);
-    if (auto at = text.find("%2"); at != std::string::npos)
-        text.replace(at, 2, b);
-    return text;
-}
-
 }  // namespace
-
-ui::Message printFailedMessage(const std::string& target, const std::string& reason, Language language)
-{
-    return ui::notice(printFailedTitle.in(language), replaced(printFailedText.in(language), target, reason),
-                      ui::Beep::Exclamation);
-}
-
-ui::Message nothingToPrintMessage(bool preview, const shell::ReportTexts& texts)
-{
-    return ui::notice(texts(preview ? "NothingToPrvwTitle" : "NothingToPrntTitle"),
-                      texts(preview ? "NothingToPrvwText" : "NothingToPrntText"));
-}
-
-void ReportProgress::setProgress(long long done, long long total)
-{
-    m_inner.setProgress(done, total);
-    const int percent = total > 0 ? static_cast<int>(std::min(done * 100 / total, 100LL)) : 0;
-    if (percent != m_percent) {
-        m_percent = percent;
-        m_inner.setText(std::to_string(percent) + m_text);
-    }
-}
 
 LookupDescriptions::LookupDescriptions(store::FileSet& files)
     : m_files(files)
@@ -244,48 +210,6 @@ Result walkTaggedPayers(store::FileSet& files, std::int64_t user, int job, ui::P
     }
     files.close(FileId::Payer);
     return outcome;
-}
-
-ReportRunResult runReport(
-    bool preview, const report::PrintTarget& printer, const shell::ReportTexts& texts, Language language,
-    const std::string& previewTitle, ui::Ui& ui, report::Output& output,
-    const std::function<void(report::PageSink& sink, ReportProgress& progress, ReportPass& pass)>& work,
-    const std::string& progressKey)
-{
-    ReportRunResult run;
-    report::DocumentSink kept;
-    std::unique_ptr<report::PageSink> printerSink;
-    if (!preview)
-        printerSink = output.printer(printer);
-    report::PageSink& sink = preview ? static_cast<report::PageSink&>(kept) : *printerSink;
-    ReportPass pass;
-    const auto title = texts(!progressKey.empty() ? progressKey : preview ? "ProgWinTitlePrvw" : "ProgWinTitlePrnt");
-    const auto end = ui.runJob(title, [&](ui::Progress& shown) {
-        ReportProgress progress(shown, texts);
-        work(sink, progress, pass);
-    });
-    run.pages = pass.pages;
-    if ((end == ui::JobEnd::Cancelled && !pass.keepAfterCancel) || pass.cancelled) {
-        run.result = 2;
-        return run;
-    }
-    if (!pass.failure) {
-        ui.show(shell::recordMessage(pass.failure.message(), pass.failure.failure().values));
-        run.result = 2;
-        return run;
-    }
-    if (pass.sinkFailed) {
-        ui.show(printFailedMessage(printer.deviceName, sink.error(), language));
-        run.result = 2;
-        return run;
-    }
-    if (pass.pages == 0) {
-        ui.show(nothingToPrintMessage(preview, texts));
-        return run;
-    }
-    if (preview)
-        run.abandoned = output.preview(kept.take(), printer, previewTitle) == report::PreviewEnd::LeftWithoutPrinting;
-    return run;
 }
 
 ReportRunResult runSlipReport(const SlipReportRequest& request, const FileNamesSource& names, ui::Ui& ui,

@@ -156,7 +156,7 @@ std::string fieldText(const Record& record, records::FieldRef field, std::size_t
     return std::string(text::trimRight(text::firstCharacters(record.text(field), count)));
 }
 
-ReportSteps::ReportSteps(forms::ReportProgress& progress, ui::Ui& ui, const shell::ReportTexts& texts, Shown shown)
+ReportSteps::ReportSteps(shell::ReportProgress& progress, ui::Ui& ui, const shell::ReportTexts& texts, Shown shown)
     : m_progress(progress)
     , m_texts(texts)
     , m_shown(shown)
@@ -183,15 +183,15 @@ bool ReportSteps::step(long long done, long long total)
     return true;
 }
 
-forms::ReportRunResult runListReport(const ListReportRequest& request, const std::string& jobName,
+shell::ReportRunResult runListReport(const ListReportRequest& request, const std::string& jobName,
                                      const ListReportSetup& setup, ReportSteps::Shown shown,
-                                     const forms::FileNamesSource& names, ui::Ui& ui, report::Output& output,
+                                     const shell::FileNamesSource& names, ui::Ui& ui, report::Output& output,
                                      const WriteReport& write)
 {
     const report::PrintTarget target{request.printer, 265, jobName};
-    return forms::runReport(
+    return shell::runReport(
         request.preview, target, request.texts, request.language, setup.title, ui, output,
-        [&](report::PageSink& sink, forms::ReportProgress& progress, forms::ReportPass& pass) {
+        [&](report::PageSink& sink, shell::ReportProgress& progress, shell::ReportPass& pass) {
             // The job's own files: it runs on a thread of its own.
             store::FileSet files(names);
             ListReport list(setup);

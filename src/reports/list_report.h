@@ -103,7 +103,7 @@ std::string fieldText(const records::Record& record, records::FieldRef field, st
 class ReportSteps : public ui::Progress {
 public:
     enum class Shown { Percent, RecordsRead };
-    ReportSteps(forms::ReportProgress& progress, ui::Ui& ui, const shell::ReportTexts& texts, Shown shown);
+    ReportSteps(shell::ReportProgress& progress, ui::Ui& ui, const shell::ReportTexts& texts, Shown shown);
 
     void setText(const std::string& text) override { m_progress.setText(text); }
     // done of total, and the number of records read when the report shows it.
@@ -119,7 +119,7 @@ public:
     bool stopped() const { return m_confirmed.cancelled(); }
 
 private:
-    forms::ReportProgress& m_progress;
+    shell::ReportProgress& m_progress;
     const shell::ReportTexts& m_texts;
     Shown m_shown;
     // Cancel asked about: No takes it back and the report goes on.
@@ -150,9 +150,9 @@ using WriteReport = std::function<records::Result(store::FileSet& files, ListRep
 // One run of a list report as a worker job on files of its own: the pages to
 // the preview or the printer, named jobName; Cancel confirmed, and pages made
 // before a confirmed Cancel previewed when the user asks for them.
-forms::ReportRunResult runListReport(const ListReportRequest& request, const std::string& jobName,
+shell::ReportRunResult runListReport(const ListReportRequest& request, const std::string& jobName,
                                      const ListReportSetup& setup, ReportSteps::Shown shown,
-                                     const forms::FileNamesSource& names, ui::Ui& ui, report::Output& output,
+                                     const shell::FileNamesSource& names, ui::Ui& ui, report::Output& output,
                                      const WriteReport& write);
 
 // The payer heading of the per-payer reports: identifier, " - " and summary name, or the name alone.

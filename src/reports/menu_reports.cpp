@@ -17,12 +17,12 @@ int selectionJob(MenuReport report)
     return 0;
 }
 
-forms::ReportRunResult runMenuReport(MenuReport report, const ListOptions& options, const ListReportRequest& request,
-                                     const std::function<long()>& select, const forms::FileNamesSource& names,
+shell::ReportRunResult runMenuReport(MenuReport report, const ListOptions& options, const ListReportRequest& request,
+                                     const std::function<long()>& select, const shell::FileNamesSource& names,
                                      ui::Ui& ui, report::Output& output)
 {
     if (selectionJob(report) != 0 && (!select || select() <= 0)) {
-        forms::ReportRunResult none;
+        shell::ReportRunResult none;
         none.result = 2;
         return none;
     }

@@ -180,8 +180,8 @@ Result writePayerStatus(const ListOptions& options, store::FileSet& files, ListR
     return outcome;
 }
 
-forms::ReportRunResult runPayerStatus(const ListOptions& options, const ListReportRequest& request,
-                                      const forms::FileNamesSource& names, ui::Ui& ui, report::Output& output)
+shell::ReportRunResult runPayerStatus(const ListOptions& options, const ListReportRequest& request,
+                                      const shell::FileNamesSource& names, ui::Ui& ui, report::Output& output)
 {
     return runListReport(request, payerStatusJobName, payerStatusSetup(options), ReportSteps::Shown::Percent, names, ui,
                          output, [&](store::FileSet& files, ListReport& report, ReportSteps& steps) {

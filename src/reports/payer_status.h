@@ -21,7 +21,7 @@ std::string reportDataType(std::string_view dataType, Language language);
 ListReportSetup payerStatusSetup(const ListOptions& options);
 records::Result writePayerStatus(const ListOptions& options, store::FileSet& files, ListReport& report,
                                  ReportSteps& steps);
-forms::ReportRunResult runPayerStatus(const ListOptions& options, const ListReportRequest& request,
-                                      const forms::FileNamesSource& names, ui::Ui& ui, report::Output& output);
+shell::ReportRunResult runPayerStatus(const ListOptions& options, const ListReportRequest& request,
+                                      const shell::FileNamesSource& names, ui::Ui& ui, report::Output& output);
 
 }  // namespace nr4::reports

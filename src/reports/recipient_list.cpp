@@ -122,8 +122,8 @@ Result writeRecipientList(const ListOptions& options, store::FileSet& files, Lis
     return walked ? recipientFailure : walked;
 }
 
-forms::ReportRunResult runRecipientList(const ListOptions& options, const ListReportRequest& request,
-                                        const forms::FileNamesSource& names, ui::Ui& ui, report::Output& output)
+shell::ReportRunResult runRecipientList(const ListOptions& options, const ListReportRequest& request,
+                                        const shell::FileNamesSource& names, ui::Ui& ui, report::Output& output)
 {
     return runListReport(request, recipientListJobName, recipientListSetup(options), ReportSteps::Shown::RecordsRead,
                          names, ui, output, [&](store::FileSet& files, ListReport& report, ReportSteps& steps) {

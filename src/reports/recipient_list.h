@@ -11,7 +11,7 @@ inline constexpr const char* recipientListJobName = "RptRcptList";
 ListReportSetup recipientListSetup(const ListOptions& options);
 records::Result writeRecipientList(const ListOptions& options, store::FileSet& files, ListReport& report,
                                    ReportSteps& steps);
-forms::ReportRunResult runRecipientList(const ListOptions& options, const ListReportRequest& request,
-                                        const forms::FileNamesSource& names, ui::Ui& ui, report::Output& output);
+shell::ReportRunResult runRecipientList(const ListOptions& options, const ListReportRequest& request,
+                                        const shell::FileNamesSource& names, ui::Ui& ui, report::Output& output);
 
 }  // namespace nr4::reports

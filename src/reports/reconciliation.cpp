@@ -212,8 +212,8 @@ Result writeReconciliation(const ListOptions& options, store::FileSet& files, Li
     return walked ? recipientFailure : walked;
 }
 
-forms::ReportRunResult runReconciliation(const ListOptions& options, const ListReportRequest& request,
-                                         const forms::FileNamesSource& names, ui::Ui& ui, report::Output& output)
+shell::ReportRunResult runReconciliation(const ListOptions& options, const ListReportRequest& request,
+                                         const shell::FileNamesSource& names, ui::Ui& ui, report::Output& output)
 {
     return runListReport(request, reconciliationJobName, reconciliationSetup(options), ReportSteps::Shown::RecordsRead,
                          names, ui, output, [&](store::FileSet& files, ListReport& report, ReportSteps& steps) {

@@ -11,7 +11,7 @@ inline constexpr const char* reconciliationJobName = "RptRecon";
 ListReportSetup reconciliationSetup(const ListOptions& options);
 records::Result writeReconciliation(const ListOptions& options, store::FileSet& files, ListReport& report,
                                     ReportSteps& steps);
-forms::ReportRunResult runReconciliation(const ListOptions& options, const ListReportRequest& request,
-                                         const forms::FileNamesSource& names, ui::Ui& ui, report::Output& output);
+shell::ReportRunResult runReconciliation(const ListOptions& options, const ListReportRequest& request,
+                                         const shell::FileNamesSource& names, ui::Ui& ui, report::Output& output);
 
 }  // namespace nr4::reports

@@ -51,7 +51,7 @@ protected:
         return id;
     }
 
-    forms::ReportRunResult run(MenuReport report, long tagged = 1)
+    shell::ReportRunResult run(MenuReport report, long tagged = 1)
     {
         options.language = request.language;
         return runMenuReport(

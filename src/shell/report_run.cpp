@@ -1,0 +1,90 @@
+#include "shell/report_run.h"
+
+#include "shell/texts.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace nr4::shell {
+namespace {
+
+constexpr Text printFailedTitle{"Printing Stopped", "Impression arrêtée"};
+constexpr Text printFailedText{"The forms could not be printed on %1:|%2.|Nothing was marked printed.",
+                               "Les formulaires n'ont pu être imprimés sur %1 :|%2.|Rien n'a été marqué imprimé."};
+
+std::string replaced(std::string text, const std::string& a, const std::string& b)
+{
+    if (auto at = text.find("%1"); at != std::string::npos)
+        text.replace(at, 2, a);
+    if (auto at = text.find("%2"); at != std::string::npos)
+        text.replace(at, 2, b);
+    return text;
+}
+
+}  // namespace
+
+ui::Message printFailedMessage(const std::string& target, const std::string& reason, Language language)
+{
+    return ui::notice(printFailedTitle.in(language), replaced(printFailedText.in(language), target, reason),
+                      ui::Beep::Exclamation);
+}
+
+ui::Message nothingToPrintMessage(bool preview, const shell::ReportTexts& texts)
+{
+    return ui::notice(texts(preview ? "NothingToPrvwTitle" : "NothingToPrntTitle"),
+                      texts(preview ? "NothingToPrvwText" : "NothingToPrntText"));
+}
+
+void ReportProgress::setProgress(long long done, long long total)
+{
+    m_inner.setProgress(done, total);
+    const int percent = total > 0 ? static_cast<int>(std::min(done * 100 / total, 100LL)) : 0;
+    if (percent != m_percent) {
+        m_percent = percent;
+        m_inner.setText(std::to_string(percent) + m_text);
+    }
+}
+
+ReportRunResult runReport(
+    bool preview, const report::PrintTarget& printer, const shell::ReportTexts& texts, Language language,
+    const std::string& previewTitle, ui::Ui& ui, report::Output& output,
+    const std::function<void(report::PageSink& sink, ReportProgress& progress, ReportPass& pass)>& work,
+    const std::string& progressKey)
+{
+    ReportRunResult run;
+    report::DocumentSink kept;
+    std::unique_ptr<report::PageSink> printerSink;
+    if (!preview)
+        printerSink = output.printer(printer);
+    report::PageSink& sink = preview ? static_cast<report::PageSink&>(kept) : *printerSink;
+    ReportPass pass;
+    const auto title = texts(!progressKey.empty() ? progressKey : preview ? "ProgWinTitlePrvw" : "ProgWinTitlePrnt");
+    const auto end = ui.runJob(title, [&](ui::Progress& shown) {
+        ReportProgress progress(shown, texts);
+        work(sink, progress, pass);
+    });
+    run.pages = pass.pages;
+    if ((end == ui::JobEnd::Cancelled && !pass.keepAfterCancel) || pass.cancelled) {
+        run.result = 2;
+        return run;
+    }
+    if (!pass.failure) {
+        ui.show(shell::recordMessage(pass.failure.message(), pass.failure.failure().values));
+        run.result = 2;
+        return run;
+    }
+    if (pass.sinkFailed) {
+        ui.show(printFailedMessage(printer.deviceName, sink.error(), language));
+        run.result = 2;
+        return run;
+    }
+    if (pass.pages == 0) {
+        ui.show(nothingToPrintMessage(preview, texts));
+        return run;
+    }
+    if (preview)
+        run.abandoned = output.preview(kept.take(), printer, previewTitle) == report::PreviewEnd::LeftWithoutPrinting;
+    return run;
+}
+
+}  // namespace nr4::shell

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/records/result.h"
+#include "platform/report/output.h"
+#include "platform/ui/language.h"
+#include "platform/ui/ui.h"
+#include "shell/messages.h"
+#include "store/file_names.h"
+
+#include <functional>
+#include <string>
+
+// One run of a printed report, for every report of the system: its pass as
+// a job, its progress, the printer or the preview, and how it ended.
+namespace nr4::shell {
+
+// The record file names of the moment: a job opens its own files with them.
+using FileNamesSource = std::function<store::FileNames()>;
+
+struct ReportRunResult {
+    long result = 1;  // 1 ran to its end, 2 cancelled or failed
+    bool abandoned = false;  // the preview was left without printing
+    int pages = 0;
+};
+
+class ReportProgress;
+
+// What a printed report's pass reports back from its job.
+struct ReportPass {
+    records::Result failure;
+    bool cancelled = false;
+    // Cancel was pressed and the user then chose to go on, or to keep the pages made so far.
+    bool keepAfterCancel = false;
+    bool sinkFailed = false;
+    int pages = 0;
+};
+
+// One run of a printed report: the pass makes its pages as a worker job into
+// the printer, or keeps them for the preview; then the end is told to the
+// user (a failure, nothing to print) and the preview shown on this thread.
+// The progress window is titled by the display string progressKey, or when
+// empty by the one for previewing or for printing.
+ReportRunResult runReport(
+    bool preview, const report::PrintTarget& printer, const shell::ReportTexts& texts, Language language,
+    const std::string& previewTitle, ui::Ui& ui, report::Output& output,
+    const std::function<void(report::PageSink& sink, ReportProgress& progress, ReportPass& pass)>& work,
+    const std::string& progressKey = {});
+
+// The message for a printer or file that failed, naming it.
+ui::Message printFailedMessage(const std::string& target, const std::string& reason, Language language);
+ui::Message nothingToPrintMessage(bool preview, const shell::ReportTexts& texts = {});
+
+// A report's progress: the percentage done followed by the "% Completed" text,
+// shown again only when the percentage changes.
+class ReportProgress : public ui::Progress {
+public:
+    ReportProgress(ui::Progress& inner, const shell::ReportTexts& texts)
+        : m_inner(inner)
+        , m_text(texts("ProgWinPctText"))
+    {
+    }
+    void setText(const std::string& text) override { m_inner.setText(text); }
+    void setProgress(long long done, long long total) override;
+    bool cancelled() const override { return m_inner.cancelled(); }
+    void setCancelText(const std::string& text) override { m_inner.setCancelText(text); }
+    void resume() override { m_inner.resume(); }
+
+private:
+    ui::Progress& m_inner;
+    std::string m_text;
+    int m_percent = -1;
+};
+
+}  // namespace nr4::shell
