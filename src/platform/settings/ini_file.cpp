@@ -222,7 +222,9 @@ IniStatus replaceAtomically(const fs::path& target, const std::string& bytes, bo
         if (ec)
             return IniStatus::WriteFailed;
     }
-    text::SafeFile file(target);
+    // Replaced whole by the rename; not synced, as settings are rewritten
+    // often (after every label of a run).
+    text::SafeFile file(target, text::SafeFile::Options{.sync = false});
     if (!file.open() || !file.write(bytes))
         return IniStatus::WriteFailed;
     if (existed) {

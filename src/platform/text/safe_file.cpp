@@ -45,9 +45,14 @@ bool isTemporaryOf(const fs::path& candidate, const fs::path& target)
 
 }  // namespace
 
-SafeFile::SafeFile(fs::path target, Kind kind)
+SafeFile::SafeFile(fs::path target)
+    : SafeFile(std::move(target), Options{})
+{
+}
+
+SafeFile::SafeFile(fs::path target, Options options)
     : m_target(std::move(target))
-    , m_kind(kind)
+    , m_options(options)
 {
 }
 
@@ -62,7 +67,7 @@ bool SafeFile::fail(const std::string& what)
 
 bool SafeFile::open()
 {
-    if (m_kind == Kind::Record)
+    if (m_options.sweep)
         removeStaleTemporaries(m_target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         m_temp = m_target;
@@ -125,14 +130,14 @@ bool SafeFile::commit()
 {
     if (!good() || !flush())
         return false;
-    if (m_kind == Kind::Record && ::fsync(m_fd) != 0)
+    if (m_options.sync && ::fsync(m_fd) != 0)
         return fail(errnoText(errno));
     if (::rename(m_temp.c_str(), m_target.c_str()) != 0)
         return fail(errnoText(errno));
     m_committed = true;
     // The new name is on disk only once its folder is.
     const fs::path folder = m_target.has_parent_path() ? m_target.parent_path() : fs::path(".");
-    const int dir = m_kind == Kind::Record ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    const int dir = m_options.sync ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

@@ -18,11 +18,17 @@ namespace nr4::text {
 // without commit(), the temporary goes.
 class SafeFile {
 public:
-    // Output that can be made again (a printed form's PDF, one of thousands
-    // in a folder) is not synced to disk and does not look for the
-    // temporaries of ended runs, which would read the folder once a file.
-    enum class Kind { Record, Output };
-    explicit SafeFile(std::filesystem::path target, Kind kind = Kind::Record);
+    struct Options {
+        // Synced to disk before the rename. Off for what is written often and
+        // can be made again: a settings file (rewritten after every label), a
+        // printed form's PDF.
+        bool sync = true;
+        // The temporaries of ended runs are looked for when opening. Off for
+        // one of thousands of files in a folder: it would read the folder each time.
+        bool sweep = true;
+    };
+    explicit SafeFile(std::filesystem::path target);
+    SafeFile(std::filesystem::path target, Options options);
     ~SafeFile();
     SafeFile(const SafeFile&) = delete;
     SafeFile& operator=(const SafeFile&) = delete;
@@ -50,7 +56,7 @@ private:
 
     std::filesystem::path m_target;
     std::filesystem::path m_temp;
-    Kind m_kind;
+    Options m_options;
     int m_fd = -1;
     std::string m_buffer;
     std::string m_error;
