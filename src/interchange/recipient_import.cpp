@@ -2,7 +2,6 @@
 
 #include "interchange/csv_reader.h"
 #include "interchange/lookup_index.h"
-#include "maintenance/lookup.h"
 #include "maintenance/payer_counts.h"
 #include "platform/records/owner.h"
 #include "platform/records/record_file.h"
@@ -10,6 +9,7 @@
 #include "platform/text/windows1252.h"
 #include "platform/ui/ui.h"
 #include "store/file_set.h"
+#include "store/lookup_file.h"
 #include "store/recipient_rules.h"
 #include "store/recipient_file.h"
 #include "store/payer_file.h"
@@ -28,7 +28,7 @@ using records::Record;
 using records::Result;
 using shell::Text;
 using store::FileId;
-namespace topic = maintenance::topic;
+namespace topic = store::topic;
 
 constexpr Text cannotReadText{"The file cannot be read.", "Le fichier ne peut être lu."};
 constexpr Text notTextText{
@@ -201,7 +201,7 @@ public:
         const auto& def = store::recipientDef();
         for (const auto& m : m_mapping)
             m_fieldOf.push_back(m && !columnInfo(*m).field.empty() ? def.requiredFieldIndex(columnInfo(*m).field) : -1);
-        m_zz = lookup.byCode(topic::provState, maintenance::outsideCode);
+        m_zz = lookup.byCode(topic::provState, store::outsideCode);
     }
 
     // Fills rec (cleared, with the file's defaults) from the row; false when
@@ -432,7 +432,7 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
 
     // Province and country settle each other as on the form.
     const std::string prov(rec.text(m_f.prov));
-    if (!haveCountry && haveProvince && !prov.empty() && prov != maintenance::outsideCode) {
+    if (!haveCountry && haveProvince && !prov.empty() && prov != store::outsideCode) {
         const bool canadian = m_lookup.byCode(topic::canadianProvince, prov).has_value();
         const auto c = m_lookup.byCode(topic::country, canadian ? "CAN" : "USA");
         rec.setText(m_f.country, canadian ? "CAN" : "USA");
@@ -441,14 +441,14 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
     const std::string country(rec.text(m_f.country));
     if (haveCountry && !haveProvince) {
         if (country != "CAN" && country != "USA") {
-            rec.setText(m_f.prov, maintenance::outsideCode);
+            rec.setText(m_f.prov, store::outsideCode);
             rec.setNumber(m_f.pdlProv, m_zz ? m_zz->id : 0);
         } else {
             rec.setText(m_f.prov, "");
             rec.setNumber(m_f.pdlProv, 0);
         }
     }
-    if (rec.text(m_f.prov) == maintenance::outsideCode && (country == "CAN" || country == "USA"))
+    if (rec.text(m_f.prov) == store::outsideCode && (country == "CAN" || country == "USA"))
         problem(problems, Severity::Error, columnOfField(m_f.prov), std::string(rec.text(m_f.prov)), mismatchText);
 
     // Postal codes as spreadsheets break them.

@@ -2,7 +2,6 @@
 
 #include "interchange/lookup_index.h"
 #include "interchange/recipient_columns.h"
-#include "maintenance/lookup.h"
 #include "maintenance/payer_counts.h"
 #include "platform/records/owner.h"
 #include "platform/records/record_file.h"
@@ -10,6 +9,7 @@
 #include "platform/text/windows1252.h"
 #include "platform/ui/ui.h"
 #include "store/file_set.h"
+#include "store/lookup_file.h"
 #include "store/payer_file.h"
 #include "store/payer_rules.h"
 #include "store/recipient_rules.h"
@@ -30,7 +30,7 @@ using records::Record;
 using records::Result;
 using shell::Text;
 using store::FileId;
-namespace topic = maintenance::topic;
+namespace topic = store::topic;
 
 constexpr Text cannotReadText{"The file cannot be read.", "Le fichier ne peut être lu."};
 constexpr Text malformedText{"Not a well-formed XML document: %Value", "Pas un document XML bien formé : %Value"};
@@ -533,8 +533,8 @@ void Reader::slip(const Section& s)
         e.setNumber(store::emp("PDL_PROV"), 0);
         problem(Severity::Warning, s.lineOf("ste_cd"), "ste_cd", state, canadianProvinceText);
     } else {
-        const auto zz = m_lookup.byCode(topic::provState, maintenance::outsideCode);
-        e.setText(store::emp("PROV"), maintenance::outsideCode);
+        const auto zz = m_lookup.byCode(topic::provState, store::outsideCode);
+        e.setText(store::emp("PROV"), store::outsideCode);
         e.setNumber(store::emp("PDL_PROV"), zz ? zz->id : 0);
     }
     ok = text(e, store::emp("PCODE"), s, "fgn_pstl_cd",

@@ -8,6 +8,7 @@
 #include "shell/texts.h"
 #include "store/file_set.h"
 #include "store/payer_file.h"
+#include "store/recipient_file.h"
 
 #include <algorithm>
 #include <chrono>
@@ -218,6 +219,39 @@ shell::ReportRunResult runListReport(const ListReportRequest& request, const std
         },
         // "Generating Report" whether the pages are previewed or printed.
         "ProgWinTitlePrvw");
+}
+
+Result walkTaggedPayersAndRecipients(const ListOptions& options, int job, store::FileSet& files, ListReport& report,
+                                     ReportSteps& steps, const std::function<bool(const Record& recipient)>& recipient,
+                                     const std::function<bool(const Record& payer)>& payerDone)
+{
+    if (auto r = files.open(FileId::Recipient); !r)
+        return r;
+    auto& recipients = files.file(FileId::Recipient);
+    const int key = recipients.def().keyIndex(options.runMode == 1 ? "KeyName" : "KeyUser");
+    Result recipientFailure;
+    const auto walked = forms::walkTaggedPayers(files, options.user, job, &steps, 0, [&](const Record& payer) {
+        report.setSubtitle(0, payerHeading(payer));
+        report.setSubtitle(1, taxYearText(payer, options.language));
+        report.setSubtitle(2, dataTypeText(payer, options.language));
+        recipients.record().clear();
+        recipients.record().setNumber(store::emp("PAYERAUTOINC"), payer.number(store::pyr("AUTOINC")));
+        recipientFailure = recipients.set(key, records::Position::AtBuffer, 1);
+        bool goOn = true;
+        while (recipientFailure && goOn && steps.carryOn()) {
+            const auto read = recipients.next();
+            if (!read) {
+                if (read.status() != Status::EndOfFile && read.status() != Status::NotFound)
+                    recipientFailure = read;
+                break;
+            }
+            goOn = recipient(recipients.record());
+        }
+        recipients.pause();
+        return recipientFailure && goOn && payerDone(payer);
+    });
+    files.close(FileId::Recipient);
+    return walked ? recipientFailure : walked;
 }
 
 std::string payerHeading(const Record& payer)

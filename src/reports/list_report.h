@@ -155,6 +155,17 @@ shell::ReportRunResult runListReport(const ListReportRequest& request, const std
                                      const shell::FileNamesSource& names, ui::Ui& ui, report::Output& output,
                                      const WriteReport& write);
 
+// The per-payer reports' walk: each payer tagged for the job, in payer-name
+// order, with its heading, tax year and data type as the page's subtitles,
+// then its recipients in the run's order (name or identifier). recipient
+// returns false to stop the report (a page that failed); payerDone, called
+// after the payer's recipients, also. A record failure ends the walk and is
+// returned; the walk stops between records once Cancel is confirmed.
+records::Result walkTaggedPayersAndRecipients(const ListOptions& options, int job, store::FileSet& files,
+                                              ListReport& report, ReportSteps& steps,
+                                              const std::function<bool(const records::Record& recipient)>& recipient,
+                                              const std::function<bool(const records::Record& payer)>& payerDone);
+
 // The payer heading of the per-payer reports: identifier, " - " and summary name, or the name alone.
 std::string payerHeading(const records::Record& payer);
 // "Tax year - 2016"; "Data Type - Amended" and the rest, in the language.

@@ -70,56 +70,34 @@ Result writeRecipientList(const ListOptions& options, store::FileSet& files, Lis
 {
     // The Lookup file of the interface language, as the file names of the run give it.
     forms::LookupDescriptions countries(files);
-    if (auto r = files.open(FileId::Recipient); !r)
-        return r;
-    auto& recipients = files.file(FileId::Recipient);
-    const int key = recipients.def().keyIndex(options.runMode == 1 ? "KeyName" : "KeyUser");
     auto band = recipientBand();
-    Result recipientFailure;
-    const auto walked = forms::walkTaggedPayers(
-        files, options.user, selection::job::recipientList, &steps, 0, [&](const Record& payer) {
-            report.setSubtitle(0, payerHeading(payer));
-            report.setSubtitle(1, taxYearText(payer, options.language));
-            report.setSubtitle(2, dataTypeText(payer, options.language));
-            long lines = 0;
-            bool printing = true;
-            recipients.record().clear();
-            recipients.record().setNumber(store::emp("PAYERAUTOINC"), payer.number(store::pyr("AUTOINC")));
-            recipientFailure = recipients.set(key, records::Position::AtBuffer, 1);
-            while (recipientFailure && printing && steps.carryOn()) {
-                const auto read = recipients.next();
-                if (!read) {
-                    if (read.status() != Status::EndOfFile && read.status() != Status::NotFound)
-                        recipientFailure = read;
-                    break;
-                }
-                const auto& e = recipients.record();
-                const bool joint = text::trimBlanks(e.text(store::emp("RCPTTYPE"))) == "2";
-                band.setText("Identifier", fieldText(e, store::emp("USER_ID"), 6));
-                band.setText("Name1", fieldText(e, store::emp("NAME_01"), 30));
-                band.setText("Name2", fieldText(e, joint ? store::emp("NAME_02") : store::emp("FOREIGNSIN"), 30));
-                band.setText("Address1", fieldText(e, store::emp("ADDR_01"), 30));
-                band.setText("Address2", fieldText(e, store::emp("ADDR_02"), 30));
-                band.setText("City", fieldText(e, store::emp("CITY"), 26));
-                band.setText("Country",
-                             std::string(text::trimRight(
-                                 text::firstCharacters(countries(e.number(store::emp("PDL_COUNTRY"))), 30))));
-                band.setText("Province", fieldText(e, store::emp("PROV"), 2));
-                band.setText("PostalCode", fieldText(e, store::emp("PCODE"), 10));
-                ++lines;
-                // Every second recipient of each payer lies on the bar.
-                printing = report.print(band, options.greenBar && lines % 2 == 0);
-            }
-            recipients.pause();
-            if (!recipientFailure || !printing)
-                return false;
+    long lines = 0;  // of the payer being printed
+    return walkTaggedPayersAndRecipients(
+        options, selection::job::recipientList, files, report, steps,
+        [&](const Record& e) {
+            const bool joint = text::trimBlanks(e.text(store::emp("RCPTTYPE"))) == "2";
+            band.setText("Identifier", fieldText(e, store::emp("USER_ID"), 6));
+            band.setText("Name1", fieldText(e, store::emp("NAME_01"), 30));
+            band.setText("Name2", fieldText(e, joint ? store::emp("NAME_02") : store::emp("FOREIGNSIN"), 30));
+            band.setText("Address1", fieldText(e, store::emp("ADDR_01"), 30));
+            band.setText("Address2", fieldText(e, store::emp("ADDR_02"), 30));
+            band.setText("City", fieldText(e, store::emp("CITY"), 26));
+            band.setText("Country",
+                         std::string(text::trimRight(
+                             text::firstCharacters(countries(e.number(store::emp("PDL_COUNTRY"))), 30))));
+            band.setText("Province", fieldText(e, store::emp("PROV"), 2));
+            band.setText("PostalCode", fieldText(e, store::emp("PCODE"), 10));
+            ++lines;
+            // Every second recipient of each payer lies on the bar.
+            return report.print(band, options.greenBar && lines % 2 == 0);
+        },
+        [&](const Record&) {
             // Each payer's pages have their own heading and are numbered from 1.
             if (lines > 0)
                 report.restartPageNumbers();
+            lines = 0;
             return steps.carryOn();
         });
-    files.close(FileId::Recipient);
-    return walked ? recipientFailure : walked;
 }
 
 shell::ReportRunResult runRecipientList(const ListOptions& options, const ListReportRequest& request,

@@ -136,60 +136,42 @@ ListReportSetup reconciliationSetup(const ListOptions& options)
 Result writeReconciliation(const ListOptions& options, store::FileSet& files, ListReport& report, ReportSteps& steps)
 {
     CodeDescriptions describe(files);
-    if (auto r = files.open(FileId::Recipient); !r)
-        return r;
-    auto& recipients = files.file(FileId::Recipient);
-    const int key = recipients.def().keyIndex(options.runMode == 1 ? "KeyName" : "KeyUser");
     auto detail = detailBand();
     auto totals = totalsBand();
-    Result recipientFailure;
-    const auto walked = forms::walkTaggedPayers(
-        files, options.user, selection::job::reconciliation, &steps, 0, [&](const Record& payer) {
-            report.setSubtitle(0, payerHeading(payer));
-            report.setSubtitle(1, taxYearText(payer, options.language));
-            report.setSubtitle(2, dataTypeText(payer, options.language));
-            std::int64_t sums[4] = {};
-            long lines = 0;
-            recipients.record().clear();
-            recipients.record().setNumber(store::emp("PAYERAUTOINC"), payer.number(store::pyr("AUTOINC")));
-            recipientFailure = recipients.set(key, records::Position::AtBuffer, 1);
-            while (recipientFailure && steps.carryOn()) {
-                const auto read = recipients.next();
-                if (!read) {
-                    if (read.status() != Status::EndOfFile && read.status() != Status::NotFound)
-                        recipientFailure = read;
-                    break;
-                }
-                const auto& e = recipients.record();
-                std::int64_t amounts[4];
-                bool any = false;
-                for (int i = 0; i < 4; ++i) {
-                    amounts[i] = e.number(amountFields[i]);
-                    any = any || amounts[i] != 0;
-                }
-                if (!any)
-                    continue;
-                for (int i = 0; i < 4; ++i) {
-                    sums[i] += amounts[i];
-                    detail.setText(amountColumns[i], amountText(amounts[i]));
-                }
-                detail.setText("Name", fieldText(e, store::emp("NAME_01"), 30));
-                detail.setText("Box18", fieldText(e, store::emp("BOX18_EXEMPTCODE"), 1));
-                detail.setText("Box28", fieldText(e, store::emp("BOX28_EXEMPTCODE"), 1));
-                ++lines;
-                if (!report.print(detail, options.greenBar && lines % 4 == 0))
-                    break;
+    // Of the payer being printed.
+    std::int64_t sums[4] = {};
+    long lines = 0;
+    return walkTaggedPayersAndRecipients(
+        options, selection::job::reconciliation, files, report, steps,
+        [&](const Record& e) {
+            std::int64_t amounts[4];
+            bool any = false;
+            for (int i = 0; i < 4; ++i) {
+                amounts[i] = e.number(amountFields[i]);
+                any = any || amounts[i] != 0;
             }
-            recipients.pause();
-            if (!recipientFailure)
-                return false;
+            if (!any)
+                return true;
+            for (int i = 0; i < 4; ++i) {
+                sums[i] += amounts[i];
+                detail.setText(amountColumns[i], amountText(amounts[i]));
+            }
+            detail.setText("Name", fieldText(e, store::emp("NAME_01"), 30));
+            detail.setText("Box18", fieldText(e, store::emp("BOX18_EXEMPTCODE"), 1));
+            detail.setText("Box28", fieldText(e, store::emp("BOX28_EXEMPTCODE"), 1));
+            ++lines;
+            return report.print(detail, options.greenBar && lines % 4 == 0);
+        },
+        [&](const Record& payer) {
+            // The totals never carry over to the next payer.
+            const bool anyLine = std::exchange(lines, 0) > 0;
+            for (int i = 0; i < 4; ++i)
+                totals.setText(amountColumns[i], amountText(std::exchange(sums[i], 0)));
             if (!steps.carryOn())
                 return false;
             // A payer without a line leaves no totals and no page.
-            if (lines == 0)
+            if (!anyLine)
                 return true;
-            for (int i = 0; i < 4; ++i)
-                totals.setText(amountColumns[i], amountText(sums[i]));
             totals.setText("CurrencyCaption", currencyCaption.in(options.language));
             totals.setText("IncomeCaption", incomeCaption.in(options.language));
             constexpr records::FieldRef currencies[] = {store::pyr("CURRENCYCODE01"), store::pyr("CURRENCYCODE02")};
@@ -208,8 +190,6 @@ Result writeReconciliation(const ListOptions& options, store::FileSet& files, Li
             report.pageBreak();
             return printed;
         });
-    files.close(FileId::Recipient);
-    return walked ? recipientFailure : walked;
 }
 
 shell::ReportRunResult runReconciliation(const ListOptions& options, const ListReportRequest& request,
