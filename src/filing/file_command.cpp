@@ -87,8 +87,8 @@ std::vector<std::int64_t> choosePayers(store::FileSet& files, const FileCommandO
         if (!read)
             break;
         const auto& r = payers.record();
-        const auto id = r.number(store::emp("AUTOINC"));
-        const std::string identifier(r.text(store::emp("USER_ID")));
+        const auto id = r.number(store::pyr("AUTOINC"));
+        const std::string identifier(r.text(store::pyr("USER_ID")));
         const bool named = wantedIds.count(id) || wantedIdentifiers.count(identifier);
         if (!o.allPayers && !named)
             continue;

@@ -221,9 +221,9 @@ void Checker::orphans(Result& failure)
     auto& payers = m_files.file(FileId::Payer);
     const auto& d = recipients.def();
     const int payerField = d.requiredFieldIndex(store::emp("PAYERAUTOINC"));
-    const int idField = d.requiredFieldIndex(store::pyr("AUTOINC"));
+    const int idField = d.requiredFieldIndex(store::emp("AUTOINC"));
     const int nameField = d.requiredFieldIndex(store::emp("NAME_01"));
-    const int userField = d.requiredFieldIndex(store::pyr("USER_ID"));
+    const int userField = d.requiredFieldIndex(store::emp("USER_ID"));
     recipients.setReadFields({payerField, idField, nameField, userField});
     std::int64_t lastPayer = -1;
     bool payerFound = true;

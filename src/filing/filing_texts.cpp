@@ -9,19 +9,25 @@
 namespace nr4::filing {
 namespace {
 
-std::string labelOf(const records::Record& r, records::FieldRef nameField)
+std::string labelOf(const records::Record& r, records::FieldRef nameField, records::FieldRef userIdField)
 {
     std::string name(text::trimRight(r.text(nameField)));
-    const std::string id(text::trimRight(r.text(store::emp("USER_ID"))));
+    const std::string id(text::trimRight(r.text(userIdField)));
     if (name.empty())
-        name = "#" + std::to_string(r.number(store::emp("AUTOINC")));
+        name = "#" + std::to_string(r.number(r.def().rowIdField()));
     return id.empty() ? name : name + " (" + id + ")";
 }
 
 }  // namespace
 
-std::string payerLabel(const records::Record& payer) { return labelOf(payer, store::pyr("SLIPNAME_01")); }
-std::string recipientLabel(const records::Record& recipient) { return labelOf(recipient, store::emp("NAME_01")); }
+std::string payerLabel(const records::Record& payer)
+{
+    return labelOf(payer, store::pyr("SLIPNAME_01"), store::pyr("USER_ID"));
+}
+std::string recipientLabel(const records::Record& recipient)
+{
+    return labelOf(recipient, store::emp("NAME_01"), store::emp("USER_ID"));
+}
 
 void showNotice(ui::Ui& ui, Language language, const shell::Text& text, const text::Placeholders& values)
 {

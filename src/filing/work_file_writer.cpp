@@ -212,7 +212,7 @@ struct RecipientFields {
         , pcode(d.requiredFieldIndex(store::emp("PCODE")))
         , taxCountry(d.requiredFieldIndex(store::emp("TAXCOUNTRYCODE")))
         , foreignSin(d.requiredFieldIndex(store::emp("FOREIGNSIN")))
-        , userId(d.requiredFieldIndex(store::pyr("USER_ID")))
+        , userId(d.requiredFieldIndex(store::emp("USER_ID")))
         , box16(d.requiredFieldIndex(store::emp("BOX16_GROSS")))
         , box17(d.requiredFieldIndex(store::emp("BOX17_WITHHELD")))
         , box18(d.requiredFieldIndex(store::emp("BOX18_EXEMPTCODE")))
@@ -298,7 +298,7 @@ std::optional<Contact> operatorContact(RecordFile& users, std::int64_t user, Res
     const std::string given(text::trimRight(r.text(store::usr("CONTACTGIVENNAME"))));
     const std::string surname(r.text(store::usr("CONTACTSURNAME")));
     // Without a given name the surname stands alone, not behind a blank.
-    return Contact{given.empty() ? surname : given + " " + surname, r.number(store::pyr("CONTACTPHONE"))};
+    return Contact{given.empty() ? surname : given + " " + surname, r.number(store::usr("CONTACTPHONE"))};
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "selection/jobs.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/payer_file.h"
 #include "store/recipient_file.h"
 
 #include <algorithm>
@@ -93,12 +94,13 @@ std::string safeFileStem(std::string_view utf8)
 
 std::string RecipientPdfNames::next(const records::Record& payer, const records::Record& recipient)
 {
-    auto id = [](const records::Record& r, const char* prefix) {
-        const std::string v(r.text(store::emp("USER_ID")));
-        return v.find_first_not_of(' ') == std::string::npos ? prefix + std::to_string(r.number(store::emp("AUTOINC")))
+    auto id = [](const records::Record& r, records::FieldRef userId, const char* prefix) {
+        const std::string v(r.text(userId));
+        return v.find_first_not_of(' ') == std::string::npos ? prefix + std::to_string(r.number(r.def().rowIdField()))
                                                              : v;
     };
-    const auto stem = safeFileStem(id(payer, "P")) + "_" + safeFileStem(id(recipient, "R"));
+    const auto stem = safeFileStem(id(payer, store::pyr("USER_ID"), "P")) + "_"
+        + safeFileStem(id(recipient, store::emp("USER_ID"), "R"));
     std::string name = stem + ".pdf";
     for (int n = 2; m_used.count(lower(name)); ++n)
         name = stem + "-" + std::to_string(n) + ".pdf";

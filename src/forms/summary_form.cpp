@@ -189,8 +189,8 @@ OperatorValues operatorValues(store::FileSet& files, std::int64_t user)
         const auto& r = users.record();
         op.contactName = std::string(text::trimRight(r.text(store::usr("CONTACTGIVENNAME")))) + " "
             + std::string(r.text(store::usr("CONTACTSURNAME")));
-        op.contactPhone = r.number(store::pyr("CONTACTPHONE"));
-        op.certifyTitle = std::string(r.text(store::pyr("CERTIFYTITLE")));
+        op.contactPhone = r.number(store::usr("CONTACTPHONE"));
+        op.certifyTitle = std::string(r.text(store::usr("CERTIFYTITLE")));
     }
     files.close(FileId::Users);
     return op;

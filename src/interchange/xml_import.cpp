@@ -341,7 +341,7 @@ void Reader::transmitter(const Section& s)
     bool ok = text(t, store::tra("NAME01"), s, "l1_nm") & text(t, store::tra("NAME02"), s, "l2_nm")
         & text(t, store::tra("ADDR01"), s, "addr_l1_txt") & text(t, store::tra("ADDR02"), s, "addr_l2_txt")
         & text(t, store::tra("CITY"), s, "cty_nm")
-        & code(t, store::tra("PROV"), store::emp("PDL_PROV"), topic::provState, s, "prov_cd", provinceText)
+        & code(t, store::tra("PROV"), store::tra("PDL_PROV"), topic::provState, s, "prov_cd", provinceText)
         & text(t, store::tra("TECHNAME"), s, "cntc_nm") & text(t, store::tra("TECHEMAIL"), s, "cntc_email_area")
         & phone(t, store::tra("TECHPHONE"), s);
     const std::string country = s.get("cntry_cd");

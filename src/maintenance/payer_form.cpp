@@ -398,13 +398,13 @@ std::string PayerForm::payerWithIdentifier(std::string_view identifier, std::int
     payers.set(payers.def().keyIndex("KeyAutoInc"));
     while (payers.next()) {
         const auto& r = payers.record();
-        const auto theirs = text::trimRight(r.text(store::emp("USER_ID")));
+        const auto theirs = text::trimRight(r.text(store::pyr("USER_ID")));
         const bool same
             = theirs.size() == identifier.size()
             && std::equal(theirs.begin(), theirs.end(), identifier.begin(), [](char a, char b) {
                    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
                });
-        if (r.number(store::emp("AUTOINC")) != self && same)
+        if (r.number(store::pyr("AUTOINC")) != self && same)
             return std::string(text::trimRight(r.text(store::pyr("SLIPNAME_01"))));
     }
     return {};

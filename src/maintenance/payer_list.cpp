@@ -44,7 +44,7 @@ std::vector<PayerColumn> payerColumns(Language language)
     columns.push_back({nameHeading.in(language), french ? 144 : 154, false,
                        [](const records::Record& r) { return std::string(r.text(store::pyr("SLIPNAME_01"))); }});
     columns.push_back({identifierHeading.in(language), french ? 36 : 40, false,
-                       [](const records::Record& r) { return std::string(r.text(store::emp("USER_ID"))); }});
+                       [](const records::Record& r) { return std::string(r.text(store::pyr("USER_ID"))); }});
     if (french)
         return columns;
     columns.push_back({dataTypeHeading.in(language), 40, false, [language](const records::Record& r) {
@@ -118,7 +118,7 @@ void payerFormClosed(shell::Globals& globals, records::RecordFile& payers, Payer
     }
     auto& r = payers.record();
     r.clear();
-    r.setNumber(store::emp("AUTOINC"), id);
+    r.setNumber(store::pyr("AUTOINC"), id);
     // A payer deleted elsewhere meanwhile cannot become current.
     if (id > 0 && payers.fetch("KeyAutoInc"))
         setCurrentPayer(globals, r, language, status);

@@ -109,12 +109,12 @@ void PickListWindow::showTyped(const std::string& text)
         return;
     pager().locate(text);
     if (const auto* row = highlighted())
-        load(row->number(store::pyr("AUTOINC")));
+        load(row->number(store::loo("AUTOINC")));
 }
 
 bool PickListWindow::selectRecord(const records::Record& row)
 {
-    m_chosen = row.number(store::pyr("AUTOINC"));
+    m_chosen = row.number(store::loo("AUTOINC"));
     return true;
 }
 

@@ -106,7 +106,7 @@ Result readById(RecordFile& file, std::int64_t id)
 {
     auto& r = file.record();
     r.clear();
-    if (id <= 0 || !r.setNumber(store::emp("AUTOINC"), id))
+    if (id <= 0 || !r.setNumber(r.def().rowIdField(), id))
         return Result::failure(Status::NotFound, 9,
                                {{"File", file.displayName()}, {"ErrorText", "record not found"}, {"ErrorCode", "35"}});
     return file.fetch("KeyAutoInc");

@@ -186,7 +186,7 @@ void UpdateRecipientWindow::build()
     auto services = shell::windowServices(m_ctx, l);
     std::shared_ptr<records::RecordFile> lookupFile(m_files, &m_files->file(FileId::Lookup));
     const auto& ldef = store::lookupDef();
-    const qt::LookupLayout lookupLayout{ldef.fieldIndex(store::emp("AUTOINC")),
+    const qt::LookupLayout lookupLayout{ldef.fieldIndex(store::loo("AUTOINC")),
                                         ldef.fieldIndex(store::loo("TOPIC")),
                                         ldef.fieldIndex(store::loo("ABBREVIATION")),
                                         ldef.fieldIndex(store::loo("DESC")),

@@ -59,13 +59,12 @@ constexpr Text cancelled{"Cancelled", "Annulé"};
 constexpr long long progressEvery = 200;
 constexpr std::int64_t transmitterId = 1;
 
-// Reads the record whose field holds id into the file's buffer.
-Result readById(RecordFile& file, std::int64_t id, records::FieldRef field = store::pyr("AUTOINC"),
-                std::string_view key = "KeyAutoInc")
+// Reads the record whose id is id into the file's buffer.
+Result readById(RecordFile& file, std::int64_t id)
 {
     file.record().clear();
-    file.record().setNumber(field, id);
-    return file.fetch(key);
+    file.record().setNumber(file.def().rowIdField(), id);
+    return file.fetch("KeyAutoInc");
 }
 
 }  // namespace
@@ -252,10 +251,10 @@ int TagSelection::rangeComponents() const { return kind() == SelectionKind::Paye
 void TagSelection::setRange(Record& values) const
 {
     if (kind() == SelectionKind::Recipients)
-        values.setNumber(store::tf("PAYERAUTOINC"), m_payer);
+        values.setNumber(store::emp("PAYERAUTOINC"), m_payer);
 }
 
-std::int64_t TagSelection::idOf(const Record& row) { return row.number(store::pyr("AUTOINC")); }
+std::int64_t TagSelection::idOf(const Record& row) { return row.number(row.def().rowIdField()); }
 
 std::string TagSelection::nameOf(const Record& row) const
 {
@@ -264,7 +263,7 @@ std::string TagSelection::nameOf(const Record& row) const
 
 bool TagSelection::shows(const Record& row)
 {
-    if (kind() == SelectionKind::Recipients && row.number(store::tf("PAYERAUTOINC")) != m_payer)
+    if (kind() == SelectionKind::Recipients && row.number(store::emp("PAYERAUTOINC")) != m_payer)
         return false;
     if (!offeredByJob(row))
         return false;

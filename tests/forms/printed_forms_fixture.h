@@ -79,7 +79,7 @@ protected:
                 EXPECT_TRUE(f.record().setNumber(name, std::get<std::int64_t>(value))) << name;
         }
         EXPECT_TRUE(f.insert());
-        return f.record().field(store::pyr("AUTOINC")) >= 0 ? f.record().number(store::pyr("AUTOINC")) : 0;
+        return f.record().def().rowIdField() >= 0 ? f.record().number(f.record().def().rowIdField()) : 0;
     }
 
     std::int64_t payer(Fields fields)

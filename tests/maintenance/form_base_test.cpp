@@ -86,7 +86,7 @@ protected:
         EXPECT_TRUE(files.open(GetParam().file));
         auto& f = files.file(GetParam().file);
         f.record().clear();
-        f.record().setNumber(store::pyr("AUTOINC"), id);
+        f.record().setNumber(f.record().def().rowIdField(), id);
         EXPECT_TRUE(f.fetch("KeyAutoInc"));
         return std::string(f.record().text(GetParam().field));
     }

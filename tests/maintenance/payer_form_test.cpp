@@ -250,7 +250,7 @@ TEST_F(PayerFormTest, AMistypedPostalCodeOrAnIdentifierOfAnotherPayerIsAWarningT
 {
     addPayer([](records::Record& r) {
         r.setText(store::pyr("SLIPNAME_01"), "Best");
-        r.setText(store::emp("USER_ID"), "ACME");
+        r.setText(store::pyr("USER_ID"), "ACME");
     });
     struct Case {
         bool french;

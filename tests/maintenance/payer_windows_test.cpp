@@ -62,7 +62,7 @@ protected:
         EXPECT_TRUE(p.prime());
         auto& r = p.record();
         r.setText(store::pyr("SLIPNAME_01"), name);
-        r.setText(store::emp("USER_ID"), identifier);
+        r.setText(store::pyr("USER_ID"), identifier);
         r.setText(store::pyr("SLIPADDR_01"), "12 Main St");
         r.setText(store::pyr("SLIPCITY"), "Victoria");
         r.setText(store::pyr("SLIPPCODE"), "V8W 1A1");
@@ -70,7 +70,7 @@ protected:
         r.setNumber(store::pyr("NUMBERONFILE"), onFile);
         r.setNumber(store::pyr("NUMBERSLIPSNR"), slips);
         EXPECT_TRUE(p.insert());
-        return r.number(store::emp("AUTOINC"));
+        return r.number(store::pyr("AUTOINC"));
     }
 
     void addRecipient(std::int64_t payer, std::int64_t gross)

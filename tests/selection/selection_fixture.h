@@ -70,13 +70,13 @@ protected:
         EXPECT_TRUE(p.prime());
         auto& r = p.record();
         r.setText(store::pyr("SLIPNAME_01"), declaration.name);
-        r.setText(store::emp("USER_ID"), declaration.userId);
+        r.setText(store::pyr("USER_ID"), declaration.userId);
         r.setText(store::pyr("DATAORGAMCXL"), declaration.dataType);
         r.setText(store::pyr("YEAR"), declaration.year);
         r.setText(store::pyr("FILINGMETHOD"), declaration.filingMethod);
         r.setNumber(store::pyr("NUMBERSLIPSNR"), declaration.slips);
         EXPECT_TRUE(p.insert());
-        return r.number(store::emp("AUTOINC"));
+        return r.number(store::pyr("AUTOINC"));
     }
 
     std::int64_t addRecipient(std::int64_t payer, const std::string& name, bool slip)
@@ -100,7 +100,7 @@ protected:
         ASSERT_TRUE(set.open(id));
         auto& f = set.file(id);
         f.record().clear();
-        f.record().setNumber(store::pyr("AUTOINC"), autoinc);
+        f.record().setNumber(f.record().def().rowIdField(), autoinc);
         ASSERT_TRUE(f.fetch("KeyAutoInc"));
         ASSERT_TRUE(f.remove());
     }
@@ -153,7 +153,7 @@ protected:
             const auto& r = t.record();
             rows.push_back({r.number(store::tf("USR")), static_cast<int>(r.number(store::tf("TBL"))),
                             r.number(store::tf("PTR")), std::string(r.text(store::tf("VAL"))),
-                            r.number(store::emp("PAYERAUTOINC")), std::string(r.text(store::tf("SUMNAME")))});
+                            r.number(store::tf("PAYERAUTOINC")), std::string(r.text(store::tf("SUMNAME")))});
         }
         return rows;
     }
@@ -183,7 +183,7 @@ protected:
         while (q.next()) {
             const auto& r = q.record();
             rows.push_back({r.number(store::one("USER")), static_cast<int>(r.number(store::one("TAGNUMBER"))),
-                            r.number(store::emp("PAYERAUTOINC")), std::string(r.text(store::one("NAME"))),
+                            r.number(store::one("PAYERAUTOINC")), std::string(r.text(store::one("NAME"))),
                             r.number(store::one("RCPTAUTOINC"))});
         }
         return rows;

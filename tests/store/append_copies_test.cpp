@@ -45,7 +45,7 @@ protected:
         std::vector<std::string> out;
         auto r = to.set(to.def().keyIndex("KeyAutoInc"));
         while (r && (r = to.next()))
-            out.push_back(std::to_string(to.record().number(store::pyr("AUTOINC"))) + " "
+            out.push_back(std::to_string(to.record().number(store::emp("AUTOINC"))) + " "
                           + std::to_string(to.record().number(store::emp("PAYERAUTOINC"))) + " "
                           + std::string(to.record().text(store::emp("NAME_01"))) + " "
                           + std::to_string(to.record().number(store::emp("BOX16_GROSS"))));

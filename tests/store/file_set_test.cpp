@@ -62,7 +62,7 @@ protected:
         std::vector<std::int64_t> ids;
         EXPECT_TRUE(file.set(file.def().keyIndex(key), range ? Position::AtBuffer : Position::First, range));
         while (file.next())
-            ids.push_back(file.record().number(store::pyr("AUTOINC")));
+            ids.push_back(file.record().number(file.record().def().rowIdField()));
         return ids;
     }
 };

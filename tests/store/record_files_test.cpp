@@ -157,7 +157,7 @@ TEST_F(PrimedRecords, PayerDefaults)
         EXPECT_EQ(r.number(store::pyr("PDL_INCCODE01")), 429);
         EXPECT_EQ(r.number(store::pyr("PDL_INCCODE02")), 429);
         EXPECT_EQ(r.text(store::pyr("SLIPNAME_01")), "");
-        EXPECT_GT(r.number(store::emp("AUTOINC")), 0);
+        EXPECT_GT(r.number(r.def().rowIdField()), 0);
     }
 }
 
@@ -179,14 +179,14 @@ TEST_F(PrimedRecords, RecipientDefaults)
 TEST_F(PrimedRecords, TransmitterDefaults)
 {
     const auto r = primed(transmitterDef(), "Transmtr.TPS");
-    EXPECT_EQ(r.text(store::emp("PROV")), "QC");
+    EXPECT_EQ(r.text(store::tra("PROV")), "QC");
     EXPECT_EQ(r.text(store::tra("TECHSEX")), "M");
-    EXPECT_EQ(r.text(store::emp("LANGUAGEISFRENCH")), "0");
+    EXPECT_EQ(r.text(store::tra("LANGUAGEISFRENCH")), "0");
     EXPECT_EQ(r.text(store::tra("FEDDATATYPE")), "1");
     EXPECT_EQ(r.text(store::tra("FEDTRANSMITTERTYPE")), "1");
     EXPECT_EQ(r.text(store::tra("QUERELEVESOURCE")), "1");
-    EXPECT_EQ(r.number(store::emp("PDL_PROV")), 183);
-    EXPECT_EQ(r.number(store::emp("PDL_COUNTRY")), 1);
+    EXPECT_EQ(r.number(store::tra("PDL_PROV")), 183);
+    EXPECT_EQ(r.number(store::tra("PDL_COUNTRY")), 1);
     const auto& def = transmitterDef();
     const auto& serials = def.groups()[static_cast<std::size_t>(def.groupIndex("SERIALNUMBERS"))];
     EXPECT_EQ(serials.last - serials.first + 1, 12);
