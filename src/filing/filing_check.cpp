@@ -372,16 +372,17 @@ bool Checker::payer(const Record& p, Result& failure)
 
 std::vector<Problem> Checker::run(Result& failure)
 {
-    const auto country = transmitterCountryCode(m_files, m_transmitter.number(store::tra("PDL_COUNTRY")), failure);
-    if (!country)
-        return m_problems;
     // Without its lists of provinces and states no address could be checked.
+    // Held open for the transmitter's country too, which is read from it.
     if (auto r = m_files.open(FileId::Lookup); !r) {
         failure = r;
         return m_problems;
     }
+    const auto country = transmitterCountryCode(m_files, m_transmitter.number(store::tra("PDL_COUNTRY")), failure);
     auto codes = store::readProvinceCodes(m_files.file(FileId::Lookup));
     m_files.close(FileId::Lookup);
+    if (!country)
+        return m_problems;
     if (!codes) {
         failure = codes.result();
         return m_problems;
