@@ -379,20 +379,12 @@ std::string locationText(const std::string& dataPath)
     return s;
 }
 
-std::string reportTimeText(int secondsOfDay)
-{
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", secondsOfDay / 3600 % 24, secondsOfDay / 60 % 60,
-                  secondsOfDay % 60);
-    return buffer;
-}
-
 FilingReportValues filingReportValues(const std::string& filingTaxYear, const std::string& xmlFileNameShort,
                                       const std::string& dataPath, bool greenBar, Language language)
 {
     FilingReportValues v;
     v.reportDate = text::dateInWords(text::today(), language == Language::French);
-    v.reportTime = reportTimeText(static_cast<int>(text::secondsSinceMidnight()));
+    v.reportTime = text::timeOfDayText(text::secondsSinceMidnight());
     v.filingTaxYear = filingTaxYear;
     v.xmlFileNameShort = xmlFileNameShort;
     v.dataPath = dataPath;

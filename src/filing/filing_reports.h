@@ -79,7 +79,6 @@ struct FilingReportValues {
 std::string taxYearText(const std::string& filingTaxYear);  // "Tax year - 2016"
 std::string dataTypeText(const std::string& dataType);  // "Data Type - Original"
 std::string locationText(const std::string& dataPath);  // without the final separator
-std::string reportTimeText(int secondsOfDay);  // "14:05:09"
 
 // RevCanRptInternal's pages: the header with the column headings, a line a
 // summary (every fourth shaded with the green bar), the totals, "Page n".

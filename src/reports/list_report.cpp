@@ -11,8 +11,6 @@
 #include "store/recipient_file.h"
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
 
 namespace nr4::reports {
 namespace {
@@ -48,8 +46,6 @@ report::ReportLayout listLayout()
     return layout;
 }
 
-std::string twoDigits(long value) { return (value < 10 ? "0" : "") + std::to_string(value); }
-
 }  // namespace
 
 const report::Font lineFont{"Arial", 8, false};
@@ -58,16 +54,9 @@ const report::Font titleFont{"Arial", 12, true};
 
 ReportStamp reportStamp(long yyyymmdd, long secondsOfDay, Language language)
 {
-    if (secondsOfDay < 0) {
-        const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-        std::tm local{};
-        localtime_r(&now, &local);
-        secondsOfDay = local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec;
-    }
     ReportStamp stamp;
     stamp.date = text::dateInWords(yyyymmdd ? yyyymmdd : text::today(), language == Language::French);
-    stamp.time
-        = twoDigits(secondsOfDay / 3600) + ":" + twoDigits(secondsOfDay / 60 % 60) + ":" + twoDigits(secondsOfDay % 60);
+    stamp.time = text::timeOfDayText(secondsOfDay < 0 ? text::secondsSinceMidnight() : secondsOfDay);
     return stamp;
 }
 

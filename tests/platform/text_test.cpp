@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nr4::text {
@@ -482,4 +483,14 @@ TEST(Placeholders, Replace)
 }
 
 }  // namespace
+TEST(Date, TimeOfDayIsHoursMinutesAndSecondsOfTwoDigits)
+{
+    const std::pair<long, const char*> cases[] = {{0, "00:00:00"}, {50709, "14:05:09"}, {86399, "23:59:59"}};
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(timeOfDayText(seconds), text) << seconds;
+    const long now = secondsSinceMidnight();
+    EXPECT_GE(now, 0);
+    EXPECT_LT(now, 86400);
+}
+
 }  // namespace nr4::text

@@ -1,5 +1,7 @@
-#include <ctime>
 #include "platform/text/date.h"
+
+#include <cstdio>
+#include <ctime>
 
 namespace nr4::text {
 
@@ -138,6 +140,14 @@ long secondsSinceMidnight()
 {
     const std::tm local = localNow();
     return local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec;
+}
+
+std::string timeOfDayText(long secondsOfDay)
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%02ld:%02ld:%02ld", secondsOfDay / 3600 % 24, secondsOfDay / 60 % 60,
+                  secondsOfDay % 60);
+    return buffer;
 }
 
 }  // namespace nr4::text

@@ -31,5 +31,7 @@ std::string dateInWords(long yyyymmdd, bool french);
 long today();
 // The local time of day in seconds since midnight.
 long secondsSinceMidnight();
+// A time of day as the reports print it: "14:05:09".
+std::string timeOfDayText(long secondsOfDay);
 
 }  // namespace nr4::text
