@@ -29,9 +29,13 @@ using report::LineItem;
 
 consteval WorkField sums(std::string_view name) { return workField(layouts::summaryFields, name); }
 
-// ---- RevCanRptInternal: portrait letter, eight-point columns between rules.
+// ---- RevCanRptInternal: portrait letter, seven-point lines between rules
+// under eight-point headings. The columns hold the widest values of their
+// work-file fields: 30-character payer names and amounts of 13 digits
+// ("99,999,999,999.99"); a wider text (a total, a name of wide letters) is set
+// smaller, never cut.
 
-constexpr int left = 450;
+constexpr int left = 350;
 constexpr int headerHeight = 1450;
 constexpr int lineHeight = 150;
 constexpr int footerY = 10500;
@@ -45,15 +49,15 @@ struct Column {
 
 // Identifier, payer, slips, box 16, box 17, codes, box 26, box 27, codes.
 constexpr Column columns[] = {
-    {"Identifier", 650, {nullptr, nullptr, "Identifier"}},
-    {"Payer", 1900, {nullptr, nullptr, "Payer"}},
-    {"Slips", 600, {nullptr, "NR4", "Slips"}},
-    {"Box16", 850, {nullptr, "Box 16", "Gross"}},
-    {"Box17", 850, {nullptr, "Box 17", "Withheld"}},
-    {"Codes1", 500, {"Codes", "Income", "Money"}},
-    {"Box26", 850, {nullptr, "Box 26", "Gross"}},
-    {"Box27", 850, {nullptr, "Box 27", "Withheld"}},
-    {"Codes2", 500, {"Codes", "Income", "Money"}},
+    {"Identifier", 600, {nullptr, nullptr, "Identifier"}},
+    {"Payer", 2200, {nullptr, nullptr, "Payer"}},
+    {"Slips", 520, {nullptr, "NR4", "Slips"}},
+    {"Box16", 900, {nullptr, "Box 16", "Gross"}},
+    {"Box17", 900, {nullptr, "Box 17", "Withheld"}},
+    {"Codes1", 440, {"Codes", "Income", "Money"}},
+    {"Box26", 900, {nullptr, "Box 26", "Gross"}},
+    {"Box27", 900, {nullptr, "Box 27", "Withheld"}},
+    {"Codes2", 440, {"Codes", "Income", "Money"}},
 };
 constexpr int columnCount = static_cast<int>(std::size(columns));
 
@@ -65,9 +69,11 @@ constexpr int columnX(int index)
     return x;
 }
 constexpr int tableWidth = columnX(columnCount);
+static_assert(left + tableWidth <= report::letterWidth - left);
 
-const Font small{"Arial", 8, false};
-const Font smallBold{"Arial", 8, true};
+const Font small{"Arial", 7, false};
+const Font smallBold{"Arial", 7, true};
+const Font headingFont{"Arial", 8, true};
 
 // The rules between the columns, from top to bottom of a band.
 void addColumnRules(Band& band, int dx, int top, int bottom)
@@ -81,19 +87,19 @@ void addColumnTexts(Band& band, int y, const Font& font)
 {
     constexpr int pad = 40;
     auto cell = [&](const char* name, int column, Align align) {
-        band.addText(name, columnX(column) + pad, y, columns[column].width - 2 * pad, align, font);
+        band.addText(name, columnX(column) + pad, y, columns[column].width - 2 * pad, align, font).whole = true;
     };
     cell("Identifier", 0, Align::Left);
     cell("Payer", 1, Align::Left);
     cell("Slips", 2, Align::Right);
     cell("Box16", 3, Align::Right);
     cell("Box17", 4, Align::Right);
-    band.addText("Income1", columnX(5) + pad, y, 160, Align::Left, font);
-    band.addText("Money1", columnX(5) + 220, y, 240, Align::Left, font);
+    band.addText("Income1", columnX(5) + 30, y, 150, Align::Left, font);
+    band.addText("Money1", columnX(5) + 190, y, 220, Align::Left, font);
     cell("Box26", 6, Align::Right);
     cell("Box27", 7, Align::Right);
-    band.addText("Income2", columnX(8) + pad, y, 160, Align::Left, font);
-    band.addText("Money2", columnX(8) + 220, y, 240, Align::Left, font);
+    band.addText("Income2", columnX(8) + 30, y, 150, Align::Left, font);
+    band.addText("Money2", columnX(8) + 190, y, 220, Align::Left, font);
 }
 
 Band detailBand(bool shaded)
@@ -174,7 +180,7 @@ void setUpInternalReport(report::ReportWriter& writer, const FilingReportValues&
             if (const char* words = columns[c].heading[row])
                 header
                     .addText(std::string("Heading") + columns[c].name + std::to_string(row + 1), left + columnX(c),
-                             top + 40 + row * 165, columns[c].width, Align::Center, smallBold)
+                             top + 40 + row * 165, columns[c].width, Align::Center, headingFont)
                     .text
                     = words;
 

@@ -28,6 +28,9 @@ struct FieldPlace {
     int width;  // 0: the picture's own width
     int chars;  // the picture's width in characters
     Align align = Align::Left;
+    // An amount: 14 characters hold the widest of the field, 999,999,999.99;
+    // a wider one (a negative amount) is set smaller, never cut.
+    bool whole = false;
 };
 
 // Positions on the three-per-page face; the recipient copy adds 260 to every y.
@@ -39,13 +42,13 @@ constexpr FieldPlace places[] = {
     {"EMP:FOREIGNSIN", 5750, 583, 1700, 15},
     {"PYR:INCCODE01", 1670, line1Y, 0, 2},
     {"PYR:CURRENCYCODE01", 2420, line1Y, 0, 3},
-    {"EMP:BOX16_GROSS", 3540, line1Y, 0, 14, Align::Right},
-    {"EMP:BOX17_WITHHELD", 5690, line1Y, 0, 14, Align::Right},
+    {"EMP:BOX16_GROSS", 3540, line1Y, 0, 14, Align::Right, true},
+    {"EMP:BOX17_WITHHELD", 5690, line1Y, 0, 14, Align::Right, true},
     {"EMP:BOX18_EXEMPTCODE", 7620, line1Y, 0, 1},
     {"PYR:INCCODE02", 1670, line1Y + line2Offset, 0, 2},
     {"PYR:CURRENCYCODE02", 2420, line1Y + line2Offset, 0, 3},
-    {"EMP:BOX26_GROSS", 3540, line1Y + line2Offset, 0, 14, Align::Right},
-    {"EMP:BOX27_WITHHELD", 5690, line1Y + line2Offset, 0, 14, Align::Right},
+    {"EMP:BOX26_GROSS", 3540, line1Y + line2Offset, 0, 14, Align::Right, true},
+    {"EMP:BOX27_WITHHELD", 5690, line1Y + line2Offset, 0, 14, Align::Right, true},
     {"EMP:BOX28_EXEMPTCODE", 7620, line1Y + line2Offset, 0, 1},
     {"EMP:NAME_01", 500, 1820, 0, 33},
     {"EMP:NAME_02", 500, 2105, 0, 33},
@@ -149,7 +152,7 @@ Band slipBand(SlipLayout layout)
         if (layout == SlipLayout::RecipientCopy && std::string_view(f.name) == "EMP:NAME_01")
             y = 2365;
         const int width = f.width > 0 ? f.width : charWidth(f.chars);
-        band.addText(f.name, f.x, y, width, f.align);
+        band.addText(f.name, f.x, y, width, f.align).whole = f.whole;
     }
     for (int i = 0; i < 6; ++i) {
         band.addText(recipientLine(i), 500, recipientLineY + dy + i * lineStep, charWidth(recipientChars));
@@ -196,13 +199,13 @@ void fillSlip(Band& band, SlipLayout layout, const SlipValues& s)
     put("EMP:FOREIGNSIN", s.foreignSin, 15);
     put("PYR:INCCODE01", s.incCode1, 2);
     put("PYR:CURRENCYCODE01", s.currency1, 3);
-    put("EMP:BOX16_GROSS", s.gross1, 14);
-    put("EMP:BOX17_WITHHELD", s.withheld1, 14);
+    band.setText("EMP:BOX16_GROSS", s.gross1);
+    band.setText("EMP:BOX17_WITHHELD", s.withheld1);
     put("EMP:BOX18_EXEMPTCODE", s.exempt1, 1);
     put("PYR:INCCODE02", s.incCode2, 2);
     put("PYR:CURRENCYCODE02", s.currency2, 3);
-    put("EMP:BOX26_GROSS", s.gross2, 14);
-    put("EMP:BOX27_WITHHELD", s.withheld2, 14);
+    band.setText("EMP:BOX26_GROSS", s.gross2);
+    band.setText("EMP:BOX27_WITHHELD", s.withheld2);
     put("EMP:BOX28_EXEMPTCODE", s.exempt2, 1);
     put("EMP:NAME_01", s.name1, 33);
     put("EMP:NAME_02", s.name2, 33);

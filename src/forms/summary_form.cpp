@@ -135,9 +135,10 @@ report::Band summaryBand()
     band.addText("PYR:NR_ACCTNUMBER", 1650, 2150, charWidth(20));
     for (int i = 0; i < 6; ++i)
         band.addText("PayerLine" + std::to_string(i + 1), 550, 2700 + 150 * i, charWidth(50));
-    band.addText("Box88", 665, 4425, charWidth(7), Align::Right);
+    // Totals that outgrow their boxes are set smaller, never cut.
+    band.addText("Box88", 665, 4425, charWidth(7), Align::Right).whole = true;
     for (const auto& b : amountBoxes)
-        band.addText(b.name, b.x, b.y, charWidth(17), Align::Right);
+        band.addText(b.name, b.x, b.y, charWidth(17), Align::Right).whole = true;
     band.addText("ContactName", 750, 7541, charWidth(26));
     band.addText("ContactPhone", 5320, 7541, charWidth(19));
     band.addText("ReportDate", 675, 8300, 1300);

@@ -65,8 +65,9 @@ const Column& column(std::string_view name)
 Band detailBand()
 {
     auto band = lineBand(lineHeight);
+    // The counts are never cut: a wider one is set smaller.
     for (const auto& c : columns)
-        band.addText(c.name, c.x, 20, c.width, c.align, lineFont);
+        band.addText(c.name, c.x, 20, c.width, c.align, lineFont).whole = c.align == Align::Right;
     return band;
 }
 
@@ -75,12 +76,12 @@ Band totalsBand(Language language)
     auto band = lineBand(300);
     band.addLine({0, 20, reportWidth, 20, 10});
     const auto& id = column("Identity");
-    band.addText("Payers", id.x, 60, id.width, Align::Right, boldFont);
+    band.addText("Payers", id.x, 60, id.width, Align::Right, boldFont).whole = true;
     band.addText("PayersWord", column("SummaryName").x, 60, 0, Align::Left, boldFont).text = payersWord.in(language);
     band.addText("TotalsWord", column("Filing").x, 60, 0, Align::Left, boldFont).text = totalsWord.in(language);
     for (const char* name : {"OnFile", "Slips"}) {
         const auto& c = column(name);
-        band.addText(name, c.x, 60, c.width, Align::Right, boldFont);
+        band.addText(name, c.x, 60, c.width, Align::Right, boldFont).whole = true;
     }
     return band;
 }

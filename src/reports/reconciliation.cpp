@@ -43,6 +43,12 @@ constexpr Column columns[] = {
     {"Box18", 4450, 650, Align::Center}, {"Box26", 5100, 1100, Align::Right}, {"Box27", 6200, 1100, Align::Right},
     {"Box28", 7300, 650, Align::Center},
 };
+// The amounts and their headings stop short of the next column, so that
+// "Withheld" and "Exemption" stand apart. The space left holds the widest
+// total of 13 digits; a wider one is set smaller, never cut.
+constexpr int amountGap = 100;
+constexpr int shownWidth(const Column& c) { return c.align == Align::Right ? c.width - amountGap : c.width; }
+
 constexpr records::FieldRef amountFields[] = {store::emp("BOX16_GROSS"), store::emp("BOX17_WITHHELD"),
                                               store::emp("BOX26_GROSS"), store::emp("BOX27_WITHHELD")};
 constexpr const char* amountColumns[] = {"Box16", "Box17", "Box26", "Box27"};
@@ -51,7 +57,7 @@ Band detailBand()
 {
     auto band = lineBand(lineHeight);
     for (const auto& c : columns)
-        band.addText(c.name, c.x, 20, c.width, c.align, lineFont);
+        band.addText(c.name, c.x, 20, shownWidth(c), c.align, lineFont).whole = c.align == Align::Right;
     return band;
 }
 
@@ -62,7 +68,7 @@ Band totalsBand()
     for (const auto* name : amountColumns) {
         const auto& c = *std::find_if(std::begin(columns), std::end(columns),
                                       [&](const Column& col) { return std::string_view(col.name) == name; });
-        band.addText(name, c.x, 60, c.width, Align::Right, boldFont);
+        band.addText(name, c.x, 60, shownWidth(c), Align::Right, boldFont).whole = true;
     }
     for (auto [y, row] : {std::pair{320, "Currency"}, std::pair{480, "Income"}}) {
         const std::string r = row;
@@ -123,11 +129,11 @@ ListReportSetup reconciliationSetup(const ListOptions& options)
     setup.stamp = reportStamp(options.date, options.time, options.language);
     setup.headings = {
         {recipientHeading.in(options.language), "", columns[0].x, columns[0].width, Align::Left},
-        {"Gross", "Income", columns[1].x, columns[1].width, Align::Right},
-        {"Tax", "Withheld", columns[2].x, columns[2].width, Align::Right},
+        {"Gross", "Income", columns[1].x, shownWidth(columns[1]), Align::Right},
+        {"Tax", "Withheld", columns[2].x, shownWidth(columns[2]), Align::Right},
         {"Code", "Exemption", columns[3].x, columns[3].width, Align::Center},
-        {"Gross", "Income", columns[4].x, columns[4].width, Align::Right},
-        {"Tax", "Withheld", columns[5].x, columns[5].width, Align::Right},
+        {"Gross", "Income", columns[4].x, shownWidth(columns[4]), Align::Right},
+        {"Tax", "Withheld", columns[5].x, shownWidth(columns[5]), Align::Right},
         {"Code", "Exemption", columns[6].x, columns[6].width, Align::Center},
     };
     return setup;

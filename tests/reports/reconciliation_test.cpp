@@ -87,7 +87,7 @@ TEST_F(Reconciliation, PlacesOfTheHeaderLinesAndFooter)
     EXPECT_EQ(text(page, "Title"), "Reconciliation List - NR4");
     EXPECT_EQ(box16->align, report::Align::Right);
     EXPECT_EQ(box16->x, 250 + 2250);
-    EXPECT_EQ(box16->width, 1100);
+    EXPECT_EQ(box16->width, 1100 - 100) << "the amounts stop short of the exemption code";
     const auto headings = page.texts("Heading");
     ASSERT_EQ(headings.size(), 13u);
     EXPECT_EQ(headings[0]->text, "Recipient");

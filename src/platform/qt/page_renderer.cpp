@@ -78,7 +78,15 @@ void paintText(QPainter& painter, const report::TextItem& t)
 {
     painter.setFont(fontFor(t.font).font);
     const auto placed = placeText(t);
-    painter.drawText(QPointF(placed.x, placed.baseline), placed.text);
+    if (placed.scale == 1) {
+        painter.drawText(QPointF(placed.x, placed.baseline), placed.text);
+        return;
+    }
+    painter.save();
+    painter.translate(placed.x, placed.baseline);
+    painter.scale(placed.scale, placed.scale);
+    painter.drawText(QPointF(0, 0), placed.text);
+    painter.restore();
 }
 
 }  // namespace
@@ -115,17 +123,26 @@ PlacedText placeText(const report::TextItem& t)
 {
     const auto& f = fontFor(t.font);
     QString text = QString::fromStdString(t.text);
-    // Kept inside its width: cut at the last character that fits.
-    if (t.width > 0 && f.metrics.horizontalAdvance(text) > t.width) {
-        while (!text.isEmpty() && f.metrics.horizontalAdvance(text) > t.width)
-            text.chop(1);
+    double scale = 1;
+    double advance = f.metrics.horizontalAdvance(text);
+    if (t.width > 0 && advance > t.width) {
+        if (t.whole) {
+            // Set smaller, so that every character stays.
+            scale = t.width / advance;
+            advance = t.width;
+        } else {
+            // Kept inside its width: cut at the last character that fits.
+            while (!text.isEmpty() && f.metrics.horizontalAdvance(text) > t.width)
+                text.chop(1);
+            advance = f.metrics.horizontalAdvance(text);
+        }
     }
     double x = t.x;
     if (t.align != report::Align::Left && t.width > 0) {
-        const double free = t.width - f.metrics.horizontalAdvance(text);
+        const double free = t.width - advance;
         x += t.align == report::Align::Right ? free : free / 2;
     }
-    return {text, x, t.y + f.ascent};
+    return {text, x, t.y + f.ascent, scale};
 }
 
 QPrinter::PaperSource paperSourceForBin(int bin)

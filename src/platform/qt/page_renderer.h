@@ -24,12 +24,14 @@ namespace nr4::qt {
 // the machine lacks them: their metrics are the same, so positions hold.
 QString printedFamily(const std::string& family);
 
-// A text item as it is printed: cut at its width, aligned there, with its
-// baseline; in thousandths of an inch. Every output places texts this way.
+// A text item as it is printed: cut at its width (or, kept whole, scaled
+// down to it), aligned there, with its baseline; in thousandths of an inch.
+// Every output places texts this way.
 struct PlacedText {
     QString text;
     double x = 0;
     double baseline = 0;
+    double scale = 1;  // of the item's font size
 };
 PlacedText placeText(const report::TextItem& item);
 // The width of text in the printed font, in thousandths of an inch.

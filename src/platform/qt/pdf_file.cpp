@@ -276,7 +276,7 @@ bool PdfSink::accept(report::Page&& page)
                 currentFont = -1;
             }
             const int f = fontIndex(t->font);
-            const double size = fontPixelSize(t->font) * pt;
+            const double size = fontPixelSize(t->font) * pt * placed.scale;
             if (f != currentFont || size != currentSize) {
                 if (!s.fontObjects[static_cast<std::size_t>(f)])
                     s.fontObjects[static_cast<std::size_t>(f)] = s.allocate();

@@ -23,7 +23,8 @@ struct Font {
 };
 
 // A line of text whose top left corner is at (x, y). With a width the text
-// is kept inside it (aligned there, cut where it runs over).
+// is kept inside it (aligned there, cut where it runs over; a text kept whole
+// is set smaller instead, on the same baseline).
 struct TextItem {
     std::string name;  // the control it came from, for finding it again
     std::string text;  // UTF-8
@@ -32,6 +33,7 @@ struct TextItem {
     int width = 0;  // 0: as wide as the text
     Align align = Align::Left;
     Font font;
+    bool whole = false;  // amounts: never cut
 };
 
 // An SVG image of the program's resources, drawn into the rectangle.
