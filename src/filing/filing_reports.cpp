@@ -50,14 +50,14 @@ struct Column {
 // Identifier, payer, slips, box 16, box 17, codes, box 26, box 27, codes.
 constexpr Column columns[] = {
     {"Identifier", 600, {nullptr, nullptr, "Identifier"}},
-    {"Payer", 2200, {nullptr, nullptr, "Payer"}},
+    {"Payer", 2140, {nullptr, nullptr, "Payer"}},
     {"Slips", 520, {nullptr, "NR4", "Slips"}},
     {"Box16", 900, {nullptr, "Box 16", "Gross"}},
     {"Box17", 900, {nullptr, "Box 17", "Withheld"}},
-    {"Codes1", 440, {"Codes", "Income", "Money"}},
+    {"Codes1", 470, {"Codes", "Income", "Money"}},
     {"Box26", 900, {nullptr, "Box 26", "Gross"}},
     {"Box27", 900, {nullptr, "Box 27", "Withheld"}},
-    {"Codes2", 440, {"Codes", "Income", "Money"}},
+    {"Codes2", 470, {"Codes", "Income", "Money"}},
 };
 constexpr int columnCount = static_cast<int>(std::size(columns));
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sstream>
 
 namespace nr4::filing {
 namespace {
@@ -64,6 +65,52 @@ TEST_F(FilingReportsOnTheDesktop, BothReportsArePrintedFromTheirJobsWithTheirTex
         EXPECT_NE(instructions.find(shown), std::string::npos) << shown << "\n" << instructions;
     const auto info = nr4::testing::commandOutput("pdfinfo '" + sheet.string() + "'");
     EXPECT_TRUE(std::regex_search(info, std::regex("Pages:\\s+1\\n"))) << info;
+}
+
+// The widest value of every field of the summary records prints whole in the
+// PDF, on the lines and in the totals: 13-digit amounts, 7-digit slip counts,
+// 30-character payer names and 8-character identifiers.
+TEST_F(FilingReportsOnTheDesktop, TheWidestValueOfEveryColumnPrintsWhole)
+{
+    if (!nr4::testing::havePdfTools())
+        GTEST_SKIP() << "poppler's PDF tools are not installed";
+    storeTransmitter();
+    constexpr std::int64_t widest = 9'999'999'999'999;  // cents: 13 digits
+    const char* wideName = "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW";
+    writeSummaries({{"WWWWWWWW", "INTERNATIONAL HOLDINGS LIMITED", 9'999'999, widest, widest, widest, widest},
+                    {"MMMMMMMM", wideName, 9'999'999, widest, widest, widest, widest},
+                    {"A1", "Small Co", 1, 124'522'436'65, 1}});
+    qt::QtUi desktop;
+    PdfFolderOutput output(data.path());
+    EXPECT_EQ(printFilingReports(
+                  request, [this] { return names; }, desktop, output)
+                  .internal.result,
+              1);
+    std::istringstream text(
+        nr4::testing::commandOutput("pdftotext '" + (data.path() / "RevCanRptInternal.pdf").string() + "' -"));
+    std::string words = " ";
+    for (std::string word; text >> word;)
+        words += word + ' ';
+    const std::pair<const char*, long> shown[] = {{"WWWWWWWW", 1},
+                                                  {"MMMMMMMM", 1},
+                                                  {"INTERNATIONAL HOLDINGS LIMITED", 1},
+                                                  {wideName, 1},
+                                                  {"9,999,999", 2},
+                                                  {"99,999,999,999.99", 8},
+                                                  {"124,522,436.65", 1},
+                                                  // The totals: three summaries, their slips and amounts.
+                                                  {"3 Summaries", 1},
+                                                  {"19,999,999", 1},
+                                                  {"200,124,522,436.63", 1},
+                                                  {"199,999,999,999.99", 1},
+                                                  {"199,999,999,999.98", 2}};
+    for (const auto& [value, times] : shown) {
+        long found = 0;
+        const std::string word = std::string(" ") + value + ' ';
+        for (auto at = words.find(word); at != std::string::npos; at = words.find(word, at + 1))
+            ++found;
+        EXPECT_EQ(found, times) << value << " in" << words;
+    }
 }
 
 }  // namespace
