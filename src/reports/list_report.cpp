@@ -109,7 +109,7 @@ bool ListReport::print(const Band& band, bool shaded)
             [&](const auto& item) {
                 using T = std::decay_t<decltype(item)>;
                 if constexpr (std::is_same_v<T, report::TextItem>)
-                    onBar.addText(item.name, item.x, item.y, item.width, item.align, item.font).text = item.text;
+                    onBar.addText(item.name, item.x, item.y) = item;
                 else if constexpr (std::is_same_v<T, report::ImageItem>)
                     onBar.addImage(item.name, item.resource, item.x, item.y, item.width, item.height);
                 else if constexpr (std::is_same_v<T, report::BoxItem>)

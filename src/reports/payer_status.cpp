@@ -65,9 +65,10 @@ const Column& column(std::string_view name)
 Band detailBand()
 {
     auto band = lineBand(lineHeight);
-    // The counts are never cut: a wider one is set smaller.
+    // The counts, the identifier and the summary name are never cut: a wider one is set smaller.
     for (const auto& c : columns)
-        band.addText(c.name, c.x, 20, c.width, c.align, lineFont).whole = c.align == Align::Right;
+        band.addText(c.name, c.x, 20, c.width, c.align, lineFont).whole = c.align == Align::Right
+            || std::string_view(c.name) == "Identity" || std::string_view(c.name) == "SummaryName";
     return band;
 }
 

@@ -68,8 +68,9 @@ TEST_F(ReportWidths, ReconciliationAmountsWholeAndHeadingsApart)
     EXPECT_GE(nr4::testing::narrowestGapBetween(pages().front(), "Heading"), 80.0);
 }
 
-// Counts as wide as their field on every line, and totals past a million.
-TEST_F(ReportWidths, PayerStatusCountsWhole)
+// Counts as wide as their field on every line, and totals past a million;
+// identifiers and summary names of the widest letters.
+TEST_F(ReportWidths, PayerStatusCountsAndNamesWhole)
 {
     if (!nr4::testing::havePdfTools())
         GTEST_SKIP() << "poppler's PDF tools are not installed";
@@ -77,10 +78,15 @@ TEST_F(ReportWidths, PayerStatusCountsWhole)
         payer({{"SLIPNAME_01", "Payer " + std::to_string(i)},
                {"NUMBERONFILE", std::int64_t{32767}},
                {"NUMBERSLIPSNR", std::int64_t{32767}}});
+    // Last in name order: the 32nd line, on the bar.
+    options.greenBar = true;
+    payer({{"USER_ID", std::string(8, 'W')}, {"SLIPNAME_01", std::string(30, 'W')}});
     run(MenuReport::PayerStatus);
     const auto words = printedWords("status");
     EXPECT_EQ(times(words, "32,767"), 62) << joined(words);
     EXPECT_EQ(times(words, "1,015,777"), 2) << joined(words);
+    EXPECT_EQ(times(words, std::string(8, 'W')), 1) << joined(words);
+    EXPECT_EQ(times(words, std::string(30, 'W')), 1) << joined(words);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ std::string run(const std::string& command) { return nr4::testing::commandOutput
 bool havePoppler() { return nr4::testing::havePdfTools(); }
 
 // A slip-like page: the form, texts left, right and centred, one cut at its
-// width, accents of Windows-1252, a box and a line.
+// width and one kept whole, set smaller, accents of Windows-1252, a box and a line.
 report::Page page(const std::string& name)
 {
     report::Page p;
@@ -44,6 +44,7 @@ report::Page page(const std::string& name)
     p.items.push_back(report::TextItem{"Name", name, 500, 2080});
     p.items.push_back(report::TextItem{"Gross", "1,234.56", 3540, 1273, 1172, Align::Right});
     p.items.push_back(report::TextItem{"Code", "02", 1400, 1273, 500, Align::Center});
+    p.items.push_back(report::TextItem{"Whole", "-999,999,999.99", 3540, 1523, 1172, Align::Right, {}, true});
     p.items.push_back(report::TextItem{"Long", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 500, 2400, 1050});
     p.items.push_back(report::TextItem{"Caption", "MODIFIÉ", 2925, 3080, 1200, Align::Left, {"Arial", 12, true}});
     p.items.push_back(
@@ -125,6 +126,13 @@ TEST(PdfSink, PagesAndWordsWhereQtsWriterPutsThem)
     EXPECT_NE(text.find("ÉLODIE FRANÇOIS-GARÇON"), std::string::npos) << text;
     EXPECT_NE(text.find("Reçu (copie) \\ 50 %"), std::string::npos) << text;
     EXPECT_NE(text.find("MODIFIÉ"), std::string::npos) << text;
+    // Fifteen characters in the width of fourteen: smaller, inside the width.
+    EXPECT_NE(text.find("-999,999,999.99"), std::string::npos) << text;
+    for (const auto& w : words(ours, 3))
+        if (w.text == "-999,999,999.99") {
+            EXPECT_GT(w.xMin, 3540 * 0.072);
+            EXPECT_NEAR(w.xMax, (3540 + 1172) * 0.072, 1.0);
+        }
     // Cut at its width of 1.05 in, in 10-point Courier of 0.0833 in a character: 12 characters.
     EXPECT_NE(text.find("ABCDEFGHIJKL"), std::string::npos);
     EXPECT_EQ(text.find("ABCDEFGHIJKLM"), std::string::npos) << text;
