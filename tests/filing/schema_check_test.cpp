@@ -131,6 +131,22 @@ TEST(SchemaCheck, TheEntryIsFoundUnderItsEditionOrInThePackageItself)
     EXPECT_EQ(store::schemaEditionOf(2018), nullptr);
 }
 
+TEST(SchemaCheck, AnEntityOfAnotherFileIsNeverRead)
+{
+    testing::TempDir dir;
+    fs::create_directories(dir / "2016-11");
+    writeAll(
+        dir / "2016-11" / "nr4-layout.xsd",
+        "<xsd:schema xmlns:xsd='http://www.w3.org/2001/XMLSchema'><xsd:element name='r' type='xsd:string'/></xsd:schema>");
+    writeAll(dir / "secret.xml", "<bogus>secret</bogus>");
+    const auto file = dir / "NR4-2016-ORG-001-48213907.xml";
+    writeAll(file, "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n<!ENTITY e SYSTEM \"secret.xml\">\n]>\n<r>&e;</r>\n");
+    const auto check = checkAgainstSchema(file, 0, dir.path());
+    EXPECT_EQ(check.edition, "2016-11") << "the year comes from the file's name";
+    EXPECT_EQ(listed(check).find("bogus"), std::string::npos) << listed(check);
+    EXPECT_EQ(listed(check).find("secret"), std::string::npos) << listed(check);
+}
+
 class ValidateCommand : public ::testing::Test {
 protected:
     testing::TempDir startup;

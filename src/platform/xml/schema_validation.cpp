@@ -154,29 +154,24 @@ SchemaVerdict validateAgainstSchema(const std::filesystem::path& xml, const std:
         return verdict;
     }
     Owned<xmlSchemaValidCtxt> validation(xmlSchemaNewValidCtxt(schema.get()));
-    Owned<xmlTextReader> reader(xmlReaderForFile(xml.c_str(), nullptr, readerOptions));
-    if (!validation || !reader) {
+    if (!validation) {
         verdict.failure = xml.string() + ": cannot be read";
         return verdict;
     }
-    xmlTextReaderSetStructuredErrorHandler(
-        reader.get(), [](void* data, xmlErrorPtr error) { collectProblem(data, error); }, &collector);
     xmlSchemaSetValidStructuredErrors(validation.get(), collectProblem, &collector);
-    if (xmlTextReaderSchemaValidateCtxt(reader.get(), validation.get(), 0) != 0) {
-        verdict.outcome = SchemaOutcome::SchemaUnusable;
-        verdict.failure = schemaEntry.string() + ": the schema could not be applied";
+    // The file goes through the parser's events into the validation, never
+    // into a tree. The parser's own errors (a file not well-formed) reach the
+    // thread's handler.
+    int status = 0;
+    {
+        const ThreadErrors threadErrors(&collector);
+        status = xmlSchemaValidateFile(validation.get(), xml.c_str(), 0);
+    }
+    if (status < 0 && collector.count == 0) {
+        verdict.failure = xml.string() + ": cannot be read";
         return verdict;
     }
-    // With the schema plugged in, the parser's own errors go to the thread's handler.
-    const ThreadErrors threadErrors(&collector);
-    int status = 1;
-    while ((status = xmlTextReaderRead(reader.get())) == 1) { }
-    // A stream that stopped early without saying why is not well-formed all the same.
-    if (status < 0 && collector.count == 0) {
-        ++collector.count;
-        collector.problems.push_back({0, {}, "the file is not well-formed XML"});
-    }
-    if (collector.count == 0 && xmlTextReaderIsValid(reader.get()) != 1) {
+    if (status != 0 && collector.count == 0) {
         ++collector.count;
         collector.problems.push_back({0, {}, "the file does not match the schema"});
     }
