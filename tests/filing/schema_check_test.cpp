@@ -69,6 +69,13 @@ TEST(SchemaCheck, TheGoldenReturnMeetsTheEditionsOf2016And2017)
     EXPECT_EQ(next.edition, "2017-10");
     EXPECT_EQ(next.schemaFile.filename(), "nr4-layout.xsd");
     EXPECT_TRUE(next.valid()) << listed(next) << next.verdict.failure;
+
+    // The 1.26 edition compiles, and refuses the transmitter section of the old shape.
+    const auto today = checkAgainstSchema(golden, 2025, authoritySchemas());
+    EXPECT_EQ(today.schemaFile.filename(), "T619_NR4.xsd");
+    ASSERT_TRUE(today.fails()) << today.verdict.failure;
+    EXPECT_EQ(today.verdict.problems.front().line, 6);
+    EXPECT_EQ(today.verdict.problems.front().element, "rpt_tcd");
 }
 
 TEST(SchemaCheck, AFaultIsNamedByItsLineAndElement)
