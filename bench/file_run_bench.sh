@@ -3,12 +3,15 @@
 # recipients, then `nr4 file` for all payers, timed beside its floor measured in
 # the same run: reading the same recipient rows in EMP:KeyPayer order with the
 # sqlite3 shell, plus writing the XML file's size of bytes with dd. Prints the
-# ratio and the run's peak memory.
+# ratio and the run's peak memory. When the tax authority's schemas are beside
+# the project (../shared/cra-schemas, or $SCHEMAS), the time and peak memory of
+# `nr4 validate` on the same XML follow.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 nr4=${NR4:-build/src/app/nr4}
 payers=${PAYERS:-1000}
 recipients=${RECIPIENTS:-100000}
+schemas=${SCHEMAS:-$(pwd)/../shared/cra-schemas}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/settings"
@@ -46,3 +49,16 @@ slips=$(grep -c "<NR4Slip>" "$xml" || true)
 echo "$payers payers, $recipients recipients, $slips slips, XML $bytes bytes, best of 3 rounds"
 echo "nr4 file: ${best_ours} s   floor (sqlite3 read + dd): ${best_floor} s   ratio ${ratio} (goal at most 2)"
 echo "peak memory of nr4 file: $((peak / 1024)) MB (goal at most 64 MB)"
+
+if [ -d "$schemas" ]; then
+  best_check=999999
+  for round in 1 2 3; do
+    start=$(date +%s.%N)
+    /usr/bin/time -f "%M" -o "$work/mem" "$OLDPWD/$nr4" validate "$xml" --schemas "$schemas" > "$work/verdict"
+    end=$(date +%s.%N)
+    check=$(echo "$end - $start" | bc)
+    best_check=$(echo "if ($check < $best_check) $check else $best_check" | bc)
+  done
+  echo "nr4 validate of that XML: ${best_check} s beside nr4 file ${best_ours} s, peak memory $(( $(tail -n 1 "$work/mem") / 1024 )) MB"
+  cat "$work/verdict"
+fi

@@ -2,7 +2,7 @@
 # Installs the Debian packages the program and its tests need, only those missing.
 set -euo pipefail
 packages=(g++ cmake make pkg-config libsqlite3-dev sqlite3 libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev qt6-svg-dev libgl-dev fonts-liberation iso-codes libxml2-utils poppler-utils xvfb xauth
+          qt6-base-dev qt6-svg-dev libgl-dev fonts-liberation iso-codes libxml2-dev libxml2-utils poppler-utils xvfb xauth
           qt6-translations-l10n)
 missing=()
 for p in "${packages[@]}"; do

@@ -3,6 +3,7 @@
 #include "app/desktop.h"
 #include "demo/demo_command.h"
 #include "filing/qt_file_command.h"
+#include "filing/validate_command.h"
 #include "interchange/interchange_command.h"
 #include "platform/settings/ini_file.h"
 #include "reports/qt_report_command.h"
@@ -22,6 +23,7 @@ std::vector<cli::Command> commands()
     return {
         demo::demoCommand(),
         filing::fileCommand(),
+        filing::validateCommand(),
         // The forms' slips and summary, and the reports.
         reports::printCommand(),
         interchange::importCommand(),

@@ -203,7 +203,10 @@ const char* fileCommandUsage()
            "files from DIR instead of the data directory of the settings.\n"
            "--reports-pdf writes the two filing reports, which the menu item prints,\n"
            "into DIR as RevCanRptInternal.pdf and RevCanRptTransmittal.pdf and prints\n"
-           "their paths after the XML file's.\n";
+           "their paths after the XML file's.\n"
+           "When the preferences name a folder of the tax authority's schema packages,\n"
+           "the XML is then held against its year's schema (as nr4 validate does): a file\n"
+           "that fails it is kept, its problems go to standard error and the status is 2.\n";
 }
 
 std::optional<FileCommandOptions> parseFileCommand(const std::vector<std::string>& args, std::string& error)
@@ -367,6 +370,7 @@ int runFileCommand(const FileCommandOptions& o, const std::filesystem::path& sta
     request.user = *user;
     request.workDirectory = startupDir;
     request.language = language;
+    request.schemaFolder = g.schemaFolder;
 
     const auto result = runReturn(
         request, files, ui, [&](const std::vector<Problem>& found) { return o.ignoreErrors || !hasErrors(found); });
@@ -383,9 +387,17 @@ int runFileCommand(const FileCommandOptions& o, const std::filesystem::path& sta
     if (result.outcome != RunOutcome::Completed)
         return 2;
     out << result.xmlFile.string() << "\n";
-    if (o.reportsPdfDirectory.empty())
-        return 0;
-    return writeReportPdfs(o.reportsPdfDirectory, startupDir, *choice, g, globals, pdf, settingsDir, ui, out, err);
+    const int status = o.reportsPdfDirectory.empty()
+        ? 0
+        : writeReportPdfs(o.reportsPdfDirectory, startupDir, *choice, g, globals, pdf, settingsDir, ui, out, err);
+    if (!result.schema)
+        return status;
+    // The file is kept whatever the verdict; a return that fails the schema
+    // ends the command as a stop, since the upload would refuse it.
+    err << "nr4: " << schemaCheckSummary(*result.schema, result.xmlFile, g.schemaFolder, language) << "\n";
+    for (const auto& p : result.schema->verdict.problems)
+        err << result.xmlFile.filename().string() << ": " << schemaProblemLine(p, language) << "\n";
+    return result.schema->fails() ? 2 : status;
 }
 
 }  // namespace nr4::filing

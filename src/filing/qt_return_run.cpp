@@ -43,6 +43,8 @@ constexpr Text copyCaption{"&Copy", "&Copier"};
 constexpr Text printCaption{"&Print ...", "&Imprimer ..."};
 constexpr Text goOnCaption{"&Go on", "&Continuer"};
 constexpr Text stopCaption{"&Stop", "&Arrêter"};
+constexpr Text schemaTitle{"Schema of the Tax Authority", "Schéma de l'autorité fiscale"};
+constexpr Text closeCaption{"Close", "&Fermer"};
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -127,6 +129,53 @@ bool showFilingProblems(const std::vector<filing::Problem>& problems, Language l
     return dialog.exec() == QDialog::Accepted;
 }
 
+void showSchemaProblems(const SchemaCheck& check, const std::filesystem::path& xml,
+                        const std::filesystem::path& schemaFolder, Language language, QWidget* parent)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName("SchemaProblems");
+    dialog.setWindowTitle(q(schemaTitle.in(language)));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* intro = new QLabel(q(schemaCheckSummary(check, xml, schemaFolder, language)), &dialog);
+    intro->setObjectName("Verdict");
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+    const auto& problems = check.verdict.problems;
+    const auto heads = schemaProblemHeadings(language);
+    auto* view = new QTableWidget(static_cast<int>(problems.size()), static_cast<int>(heads.size()), &dialog);
+    view->setObjectName("Problems");
+    QStringList headings;
+    for (const auto& h : heads)
+        headings << q(h);
+    view->setHorizontalHeaderLabels(headings);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->verticalHeader()->hide();
+    for (int r = 0; r < static_cast<int>(problems.size()); ++r) {
+        const auto& p = problems[static_cast<std::size_t>(r)];
+        view->setItem(r, 0, new QTableWidgetItem(p.line > 0 ? QString::number(p.line) : QString()));
+        view->setItem(r, 1, new QTableWidgetItem(q(p.element)));
+        view->setItem(r, 2, new QTableWidgetItem(q(p.message)));
+    }
+    view->resizeColumnsToContents();
+    view->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(view);
+
+    auto* buttons = new QDialogButtonBox(&dialog);
+    auto* copy = buttons->addButton(q(copyCaption.in(language)), QDialogButtonBox::ActionRole);
+    auto* close = buttons->addButton(q(closeCaption.in(language)), QDialogButtonBox::AcceptRole);
+    QObject::connect(copy, &QPushButton::clicked, &dialog, [&] {
+        QString text = intro->text() + '\n' + headings.join('\t') + '\n';
+        for (int r = 0; r < view->rowCount(); ++r)
+            text += view->item(r, 0)->text() + '\t' + view->item(r, 1)->text() + '\t' + view->item(r, 2)->text() + '\n';
+        QApplication::clipboard()->setText(text);
+    });
+    QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
+    close->setDefault(true);
+    layout->addWidget(buttons);
+    dialog.resize(900, 420);
+    dialog.exec();
+}
+
 void runElectronicReturn(shell::DesktopContext& ctx)
 {
     const auto selection = selectReturn(ctx);
@@ -139,6 +188,7 @@ void runElectronicReturn(shell::DesktopContext& ctx)
     request.user = g.user;
     request.workDirectory = g.programDir;
     request.language = g.language();
+    request.schemaFolder = g.schemaFolder;
     QWidget* parent = QApplication::activeWindow();
     const auto answer = [&](const std::vector<filing::Problem>& problems) {
         bool goOn = false;
@@ -166,7 +216,13 @@ void runElectronicReturn(shell::DesktopContext& ctx)
     reports.texts = shell::ReportTexts::besideSettings(ctx.settingsDir / "Kestrin.ini");
     qt::QtOutput output(request.language, g.programDir / "VANTRO.INI", [] { return QApplication::activeWindow(); });
     filing::printFilingReports(reports, names, ctx.ui, output);
-    ctx.ui.show(filing::returnWrittenMessage(result, request.language));
+    auto written = filing::returnWrittenMessage(result, request.language);
+    if (result.schema && !result.schema->fails())
+        written.text += "||" + schemaCheckSummary(*result.schema, result.xmlFile, g.schemaFolder, request.language);
+    ctx.ui.show(written);
+    if (result.schema && result.schema->fails())
+        showSchemaProblems(*result.schema, result.xmlFile, g.schemaFolder, request.language,
+                           QApplication::activeWindow());
 }
 
 void registerReturnWindows(shell::WindowRegistry& registry)

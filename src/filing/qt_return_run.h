@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filing/filing_check.h"
+#include "filing/schema_check.h"
 #include "shell/qt_desktop.h"
 
 class QWidget;
@@ -16,5 +17,10 @@ void runElectronicReturn(shell::DesktopContext& ctx);
 // With errors it asks whether to go on all the same (No is the default);
 // with warnings only it lets the run go on. True: go on.
 bool showFilingProblems(const std::vector<filing::Problem>& problems, Language language, QWidget* parent);
+
+// An XML return that fails the tax authority's schema: the verdict and its
+// problems by line and element, in a list that can be copied.
+void showSchemaProblems(const SchemaCheck& check, const std::filesystem::path& xml,
+                        const std::filesystem::path& schemaFolder, Language language, QWidget* parent);
 
 }  // namespace nr4::filing

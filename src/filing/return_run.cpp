@@ -112,8 +112,12 @@ ReturnRunResult runReturn(const ReturnRunRequest& request, store::FileSet& files
     result.outcome = xml.outcome;
     result.returns = xml.returns;
     result.slips = xml.slips;
-    if (xml.completed())
+    if (xml.completed()) {
         result.xmlFile = request.choice.xmlFileName;
+        if (!request.schemaFolder.empty())
+            result.schema
+                = checkAgainstSchema(result.xmlFile, request.choice.filingTaxYear.number(), request.schemaFolder);
+    }
     return result;
 }
 

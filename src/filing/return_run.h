@@ -2,6 +2,7 @@
 
 #include "filing/filing_check.h"
 #include "filing/return_options.h"
+#include "filing/schema_check.h"
 #include "filing/work_file_writer.h"
 #include "filing/xml_writer.h"
 
@@ -18,6 +19,9 @@ struct ReturnRunRequest {
     std::int64_t user = 0;  // G:User
     std::filesystem::path workDirectory;  // the start-up directory
     Language language = Language::English;
+    // G:SchemaFolder: when set, the XML written is held against its year's
+    // schema edition from there.
+    std::filesystem::path schemaFolder;
 };
 
 struct ReturnRunResult {
@@ -28,6 +32,9 @@ struct ReturnRunResult {
     int returns = 0;
     std::int64_t slips = 0;
     std::filesystem::path xmlFile;  // set when the XML was written
+    // The XML held against the schema, when a schema folder was given. A file
+    // that fails it is kept all the same.
+    std::optional<SchemaCheck> schema;
 };
 
 // Shown the problems the check found: go on? Without an answer, the run goes

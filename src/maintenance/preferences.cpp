@@ -2,6 +2,7 @@
 
 #include "maintenance/lookup.h"
 #include "platform/text/windows1252.h"
+#include "shell/startup.h"
 
 #include <string>
 
@@ -18,6 +19,7 @@ Preferences::Preferences(shell::Globals& globals, std::filesystem::path settings
     , m_lookup(lookup)
     , m_values(globals.get())
     , m_province(m_values.defaultProv)
+    , m_schemaFolder(m_values.schemaFolder)
 {
 }
 
@@ -30,6 +32,8 @@ void Preferences::setFlag(bool shell::GlobalValues::*flag, bool on)
 void Preferences::setGreenBar(bool on) { setFlag(&shell::GlobalValues::greenBar, on); }
 void Preferences::setPreviewForms(bool on) { setFlag(&shell::GlobalValues::previewForms, on); }
 void Preferences::setPreviewReports(bool on) { setFlag(&shell::GlobalValues::previewReports, on); }
+
+void Preferences::setSchemaFolder(std::string_view folder) { m_schemaFolder = std::string(text::trimBlanks(folder)); }
 
 PreferencesClose Preferences::close(std::string_view entered)
 {
@@ -58,6 +62,9 @@ PreferencesClose Preferences::close(std::string_view entered)
         provincePDL = now.defaultProvPDL;
         country = {now.defaultCountry, now.defaultCountryPDL};
     }
+    std::error_code ec;
+    if (!m_schemaFolder.empty() && !std::filesystem::is_directory(m_schemaFolder, ec))
+        return PreferencesClose::SchemaFolderRefused;
     m_province = province;
 
     m_globals.update([&](shell::GlobalValues& v) {
@@ -65,6 +72,7 @@ PreferencesClose Preferences::close(std::string_view entered)
         v.defaultProvPDL = provincePDL;
         v.defaultCountry = country.code;
         v.defaultCountryPDL = country.rowId;
+        v.schemaFolder = m_schemaFolder;
     });
     const auto v = m_globals.get();
     const std::pair<std::string_view, std::string> keys[] = {
@@ -75,6 +83,7 @@ PreferencesClose Preferences::close(std::string_view entered)
         {"DefaultProvPDL", std::to_string(v.defaultProvPDL)},
         {"DefaultCountry", v.defaultCountry},
         {"DefaultCountryPDL", std::to_string(v.defaultCountryPDL)},
+        {shell::schemaFolderKey, v.schemaFolder},
     };
     settings::IniFile ini(m_iniPath);
     bool saved = true;

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPalette>
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -22,6 +23,7 @@
 namespace nr4::maintenance {
 namespace {
 
+using shell::ourFrench;
 using shell::Text;
 
 constexpr Text title{"Preferences", "Préférences"};
@@ -37,6 +39,13 @@ constexpr Text previewLines[]
        {"You can turn the preview off.", "Vous pouvez désactiver cette prévisualisation."}};
 constexpr Text previewFormsCaption{"Always preview forms", "Toujours prévisualiser les formulaires?"};
 constexpr Text previewReportsCaption{"Always preview reports", "Toujours prévisualiser les rapports?"};
+constexpr Text schemaLines[]
+    = {ourFrench("The tax authority's schema packages, when a folder", "Les paquets de schémas de l'autorité fiscale,"),
+       ourFrench("holds them, check every XML return written.",
+                 "si un dossier les contient, vérifient chaque déclaration XML écrite.")};
+constexpr Text schemaPrompt = ourFrench("&Schema folder", "&Dossier des schémas");
+constexpr Text schemaBrowseCaption = ourFrench("&Browse ...", "&Parcourir ...");
+constexpr Text schemaChooseTitle = ourFrench("Folder of the Schema Packages", "Dossier des paquets de schémas");
 constexpr Text closeCaption{"Close", "&Fermer"};
 constexpr Text notSavedTitle{"Preferences not saved", "Préférences non enregistrées"};
 constexpr Text notSavedText{"The preferences could not be written to|",
@@ -122,6 +131,24 @@ PreferencesWindow::PreferencesWindow(shell::DesktopContext& ctx, Language l, std
     preview->addWidget(m_previewReports);
     layout->addWidget(previewGroup);
 
+    auto* schemaGroup = new QGroupBox(this);
+    schemaGroup->setObjectName("schemaGroup");
+    auto* schema = new QVBoxLayout(schemaGroup);
+    for (const auto& text : schemaLines)
+        schema->addWidget(line(text, l, schemaGroup));
+    auto* schemaRow = new QHBoxLayout;
+    auto* schemaLabel = line(schemaPrompt, l, schemaGroup);
+    m_schemaFolder = new QLineEdit(QString::fromStdString(m_preferences.schemaFolder()), schemaGroup);
+    m_schemaFolder->setObjectName("schemaFolder");
+    schemaLabel->setBuddy(m_schemaFolder);
+    m_schemaBrowse = new QPushButton(QString::fromStdString(schemaBrowseCaption.in(l)), schemaGroup);
+    m_schemaBrowse->setObjectName("schemaFolderButton");
+    schemaRow->addWidget(schemaLabel);
+    schemaRow->addWidget(m_schemaFolder, 1);
+    schemaRow->addWidget(m_schemaBrowse);
+    schema->addLayout(schemaRow);
+    layout->addWidget(schemaGroup);
+
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     m_close = new QPushButton(QString::fromStdString(closeCaption.in(l)), this);
@@ -133,6 +160,12 @@ PreferencesWindow::PreferencesWindow(shell::DesktopContext& ctx, Language l, std
     connect(m_greenBar, &QCheckBox::toggled, this, [this](bool on) { m_preferences.setGreenBar(on); });
     connect(m_previewForms, &QCheckBox::toggled, this, [this](bool on) { m_preferences.setPreviewForms(on); });
     connect(m_previewReports, &QCheckBox::toggled, this, [this](bool on) { m_preferences.setPreviewReports(on); });
+    connect(m_schemaBrowse, &QPushButton::clicked, this, [this] {
+        const auto chosen
+            = m_services.ui.chooseFolder(schemaChooseTitle.in(m_language), m_schemaFolder->text().toStdString());
+        if (chosen)
+            m_schemaFolder->setText(QString::fromStdString(chosen->string()));
+    });
     connect(m_close, &QPushButton::clicked, this, [this] {
         if (!closePreferences())
             return;
@@ -155,7 +188,20 @@ bool PreferencesWindow::closePreferences()
 {
     if (m_closed)
         return true;
+    m_preferences.setSchemaFolder(m_schemaFolder->text().toStdString());
     const auto outcome = m_preferences.close(m_province->edit()->text().toStdString());
+    if (outcome == PreferencesClose::SchemaFolderRefused) {
+        QPalette flagged = m_schemaFolder->palette();
+        flagged.setColor(QPalette::Base, QColor(255, 255, 0));
+        m_schemaFolder->setPalette(flagged);
+        m_schemaFolder->setProperty("flagged", true);
+        m_schemaFolder->setFocus();
+        m_schemaFolder->selectAll();
+        m_services.ui.beep(ui::Beep::Exclamation);
+        return false;
+    }
+    m_schemaFolder->setPalette({});
+    m_schemaFolder->setProperty("flagged", false);
     if (outcome == PreferencesClose::ProvinceRefused) {
         m_province->setFlagged(true);
         m_province->setFocus();

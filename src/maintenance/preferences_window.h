@@ -10,6 +10,7 @@
 #include <memory>
 
 class QCheckBox;
+class QLineEdit;
 class QPushButton;
 
 namespace nr4::store {
@@ -21,7 +22,8 @@ class LookupEntryWidget;
 
 namespace nr4::maintenance {
 
-// Preferences: the default province and the green-bar and preview choices.
+// Preferences: the default province, the green-bar and preview choices and
+// the folder of the tax authority's schema packages.
 class PreferencesWindow
     : public QWidget
     , public windows::ToolbarTarget {
@@ -39,6 +41,8 @@ public:
     QCheckBox* greenBar() const { return m_greenBar; }
     QCheckBox* previewForms() const { return m_previewForms; }
     QCheckBox* previewReports() const { return m_previewReports; }
+    QLineEdit* schemaFolder() const { return m_schemaFolder; }
+    QPushButton* schemaFolderButton() const { return m_schemaBrowse; }
     QPushButton* closeButton() const { return m_close; }
 
     // "Close": false when the province is refused and the window stays open.
@@ -61,6 +65,8 @@ private:
     QCheckBox* m_greenBar = nullptr;
     QCheckBox* m_previewForms = nullptr;
     QCheckBox* m_previewReports = nullptr;
+    QLineEdit* m_schemaFolder = nullptr;
+    QPushButton* m_schemaBrowse = nullptr;
     QPushButton* m_close = nullptr;
     bool m_closed = false;
 };

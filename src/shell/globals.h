@@ -34,6 +34,9 @@ struct GlobalValues {
     std::int64_t currentPayer = 0;  // current payer, 0 for none
     std::string currentPayerName;
     int runMode = 0;
+    // Where the tax authority's schema packages are kept ("Global"/"SchemaFolderNR4");
+    // empty: the XML returns written are not checked against them.
+    std::string schemaFolder;
     std::string priorDataPath;  // G:PriorDataPath: last year's data directory, with its separator
     std::string helpFile = "NR4Help08.chm";
     std::string lookupName = "English.TPS";

@@ -107,6 +107,7 @@ StartupOutcome startUp(const StartupOptions& options)
     v.previewForms = flag(kestrin, "PreviewFormsNR4", 1);
     v.previewReports = flag(kestrin, "PreviewRprtsNR4", 1);
     v.greenBar = flag(kestrin, "GreenBar", 1);
+    v.schemaFolder = kestrin.read("Global", schemaFolderKey);
     applyLanguage(v);
 
     if (unreadable) {

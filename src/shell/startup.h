@@ -9,9 +9,13 @@
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace nr4::shell {
+
+// The key of "Kestrin.ini", section "Global", that holds G:SchemaFolder.
+inline constexpr std::string_view schemaFolderKey = "SchemaFolderNR4";
 
 struct StartupOptions {
     std::filesystem::path programDir;  // the current directory at start-up

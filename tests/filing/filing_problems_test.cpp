@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -83,6 +84,53 @@ TEST(FilingProblems, WarningsAloneLetTheRunGoOn)
     EXPECT_TRUE(showFilingProblems({problem(filing::Severity::Warning, "Acme (P1)", "Income on line 2")},
                                    Language::English, nullptr));
     EXPECT_EQ(answer.defaultCaption, "&Go on");
+}
+
+TEST(FilingProblems, ASchemaVerdictListsItsProblemsByLineAndElement)
+{
+    SchemaCheck check;
+    check.outcome = SchemaCheckOutcome::Invalid;
+    check.taxYear = 2016;
+    check.edition = "2016-11";
+    check.schemaFile = "/schemas/2016-11/nr4-layout.xsd";
+    check.verdict.outcome = xml::SchemaOutcome::Invalid;
+    check.verdict.problems = {{32, "snm", "[facet 'maxLength'] too long"}, {0, "", "not well-formed"}};
+    check.verdict.problemCount = 2;
+    for (const auto language : {Language::English, Language::French}) {
+        QString title, verdict, header, cells, closeCaption;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            title = dialog->windowTitle();
+            verdict = dialog->findChild<QLabel*>("Verdict")->text();
+            auto* table = dialog->findChild<QTableWidget*>("Problems");
+            ASSERT_NE(table, nullptr);
+            ASSERT_EQ(table->rowCount(), 2);
+            header = table->horizontalHeaderItem(0)->text() + "|" + table->horizontalHeaderItem(1)->text();
+            cells = table->item(0, 0)->text() + "|" + table->item(0, 1)->text() + "|" + table->item(0, 2)->text() + "|"
+                + table->item(1, 0)->text();
+            for (auto* b : dialog->findChildren<QPushButton*>())
+                if (b->isDefault()) {
+                    closeCaption = b->text();
+                    b->click();
+                }
+        });
+        showSchemaProblems(check, "/data/NR4-2016-ORG-001-48213907.xml", "/schemas", language, nullptr);
+        EXPECT_EQ(cells, "32|snm|[facet 'maxLength'] too long|");
+        if (language == Language::English) {
+            EXPECT_EQ(title, "Schema of the Tax Authority");
+            EXPECT_TRUE(
+                verdict.startsWith("NR4-2016-ORG-001-48213907.xml FAILS the tax authority's schema (edition 2016-11"))
+                << verdict.toStdString();
+            EXPECT_EQ(header, "Line|Element");
+            EXPECT_EQ(closeCaption, "Close");
+        } else {
+            EXPECT_EQ(title, "Schéma de l'autorité fiscale");
+            EXPECT_TRUE(verdict.contains("N'EST PAS conforme")) << verdict.toStdString();
+            EXPECT_EQ(header, "Ligne|Élément");
+            EXPECT_EQ(closeCaption, "&Fermer");
+        }
+    }
 }
 
 }  // namespace

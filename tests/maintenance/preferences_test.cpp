@@ -156,14 +156,18 @@ TEST_F(PreferencesTest, WindowTextsInBothLanguages)
         {false,
          "Preferences",
          {"The default province is", "Greenbar is the stripe which appears on", "reports to make them easier to read",
-          "Reports and laser forms may be viewed", "on your monitor before printing.", "You can turn the preview off."},
+          "Reports and laser forms may be viewed", "on your monitor before printing.", "You can turn the preview off.",
+          "The tax authority's schema packages, when a folder", "holds them, check every XML return written.",
+          "&Schema folder"},
          {"Do you want greenbar on your reports?", "Always preview forms", "Always preview reports"},
          "Close"},
         {true,
          "Préférences",
          {"La province par défaut est", "Une bande verte est la rayure qui apparaît",
           "sur un rapport afin de le rendre plus lisible", "Les rapports et les formulaires lasers peuvent",
-          "être visualisés sur votre écran avant l'impression.", "Vous pouvez désactiver cette prévisualisation."},
+          "être visualisés sur votre écran avant l'impression.", "Vous pouvez désactiver cette prévisualisation.",
+          "Les paquets de schémas de l'autorité fiscale,",
+          "si un dossier les contient, vérifient chaque déclaration XML écrite.", "&Dossier des schémas"},
          {"Voulez-vous une bande verte sur vos rapports?", "Toujours prévisualiser les formulaires?",
           "Toujours prévisualiser les rapports?"},
          "&Fermer"},
@@ -182,6 +186,7 @@ TEST_F(PreferencesTest, WindowTextsInBothLanguages)
                                             str(w->previewReports()->text())}),
                   c.checks);
         EXPECT_EQ(str(w->closeButton()->text()), c.close);
+        EXPECT_EQ(str(w->schemaFolderButton()->text()), c.french ? "&Parcourir ..." : "&Browse ...");
         EXPECT_EQ(str(w->province()->edit()->text()), "BC");
         w->toolbarAction(windows::ToolbarAction::Help);
     }
@@ -224,6 +229,41 @@ TEST_F(PreferencesTest, WindowKeepsARefusedProvinceOpenAndFlagged)
     EXPECT_EQ(key("DefaultProv"), "NY");
     EXPECT_EQ(key("DefaultCountry"), "USA");
     EXPECT_EQ(key("GreenBar"), "0");
+}
+
+TEST_F(PreferencesTest, SchemaFolderMustExistAndIsKeptForTheNextStart)
+{
+    auto* w = PreferencesWindow::create(ctx);
+    ctx.openDocument(w);
+    EXPECT_TRUE(str(w->schemaFolder()->text()).empty());
+
+    // A folder that does not exist keeps the window open and writes nothing.
+    w->schemaFolder()->setText(QString::fromStdString((startup / "no such folder").string()));
+    w->closeButton()->click();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->schemaFolder()->property("flagged").toBool());
+    EXPECT_FALSE(std::filesystem::exists(ini()));
+    EXPECT_TRUE(globals.get().schemaFolder.empty());
+
+    const auto chosen = startup / "schemas";
+    std::filesystem::create_directory(chosen);
+    ui.chooseFolderNext(chosen);
+    w->schemaFolderButton()->click();
+    EXPECT_EQ(str(w->schemaFolder()->text()), chosen.string());
+    w->closeButton()->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(documents.back().isNull());
+    EXPECT_EQ(key("SchemaFolderNR4"), chosen.string());
+    EXPECT_EQ(globals.get().schemaFolder, chosen.string());
+    EXPECT_EQ(shell::startUp({startup.path(), settings.path(), true, false}).values.schemaFolder, chosen.string());
+
+    // Blanked, the returns are no longer checked.
+    Preferences prefs(globals, settings.path(), lookup());
+    EXPECT_EQ(prefs.schemaFolder(), chosen.string());
+    prefs.setSchemaFolder("  ");
+    ASSERT_EQ(prefs.close("BC"), PreferencesClose::Closed);
+    EXPECT_EQ(key("SchemaFolderNR4"), "");
+    EXPECT_TRUE(globals.get().schemaFolder.empty());
 }
 
 TEST_F(PreferencesTest, MissingLookupFileIsReportedAndTheWindowOpens)
