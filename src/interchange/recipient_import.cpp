@@ -8,6 +8,7 @@
 #include "platform/text/decimal.h"
 #include "platform/text/windows1252.h"
 #include "platform/ui/ui.h"
+#include "store/field_checks.h"
 #include "store/file_set.h"
 #include "store/lookup_file.h"
 #include "store/recipient_rules.h"
@@ -37,8 +38,17 @@ constexpr Text notTextText{
 constexpr Text noRowsText{"The file has no rows below its headings.",
                           "Le fichier n'a aucune rangée sous ses en-têtes."};
 constexpr Text noPayerText{"The payer %Value is not on file.", "Le payeur %Value n'est pas au dossier."};
-constexpr Text badBytesText{"The row holds bytes that are not text in the file's encoding.",
-                            "La rangée contient des octets qui ne sont pas du texte dans le codage du fichier."};
+constexpr Text badBytesText{
+    "The row holds bytes that are not text in the file's encoding (%Encoding).",
+    "La rangée contient des octets qui ne sont pas du texte dans le codage du fichier (%Encoding)."};
+constexpr Text utf8Name{"UTF-8"};
+constexpr Text utf8BomName{"UTF-8 with a byte order mark", "UTF-8 avec marque d'ordre des octets"};
+constexpr Text mixedName{"UTF-8, though some rows hold bytes that are not UTF-8",
+                         "UTF-8, bien que des rangées contiennent des octets qui ne sont pas de l'UTF-8"};
+constexpr Text windowsName{"Windows-1252"};
+constexpr Text utf16LeName{"UTF-16 (little-endian)", "UTF-16 (petit-boutiste)"};
+constexpr Text utf16BeName{"UTF-16 (big-endian)", "UTF-16 (gros-boutiste)"};
+constexpr Text controlText{store::controlCharacterText.en, store::controlCharacterText.fr};
 constexpr Text unterminatedText{"The file ends inside a quoted field.",
                                 "Le fichier se termine dans un champ entre guillemets."};
 constexpr Text columnCountText{"The row has %Count columns, the headings %Expected.",
@@ -84,6 +94,29 @@ constexpr Text changedSinceText{
     "Les bénéficiaires du payeur ont changé depuis la vérification du fichier : importez-le de nouveau."};
 constexpr Text importedMessage{"%Count recipients imported, %Updated of them changed.",
                                "%Count bénéficiaires importés, dont %Updated changés."};
+
+Text encodingName(const CsvReader& reader)
+{
+    switch (reader.encoding()) {
+    case CsvEncoding::Utf8: return reader.mixedEncoding() ? mixedName : utf8Name;
+    case CsvEncoding::Utf8WithBom: return utf8BomName;
+    case CsvEncoding::Windows1252: return windowsName;
+    case CsvEncoding::Utf16LE: return utf16LeName;
+    case CsvEncoding::Utf16BE: return utf16BeName;
+    }
+    return utf8Name;
+}
+
+// The same in both languages.
+std::string shortEncodingName(CsvEncoding encoding)
+{
+    switch (encoding) {
+    case CsvEncoding::Windows1252: return "Windows-1252";
+    case CsvEncoding::Utf16LE:
+    case CsvEncoding::Utf16BE: return "UTF-16";
+    default: return "UTF-8";
+    }
+}
 
 constexpr std::string_view titles[]
     = {"Mr.", "Mr", "Mrs.", "Mrs", "Ms.", "Ms", "Miss", "Dr.", "Dr", "M.", "Mme", "Mlle", "Me"};
@@ -207,6 +240,8 @@ public:
     // Fills rec (cleared, with the file's defaults) from the row; false when
     // the row has an error. target is the recipient it changes, 0 for a new one.
     bool convert(const CsvRow& row, long number, Record& rec, ProblemList& problems, std::int64_t& target);
+    // The encoding the rows were read in, as the rows holding bytes that are not text in it name it.
+    void readAs(std::string encoding) { m_encoding = std::move(encoding); }
 
 private:
     void problem(ProblemList& problems, Severity s, int column, std::string value, Text what, text::Placeholders v = {})
@@ -278,6 +313,7 @@ private:
     long m_row = 0;
     long m_line = 0;
     bool m_failed = false;
+    std::string m_encoding;
 };
 
 bool RowConverter::setText(Record& rec, int field, int column, std::string_view value, ProblemList& problems)
@@ -331,7 +367,7 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
     rec.applyDefaults();
     rec.setNumber(m_f.payer, m_request.payerId);
     if (row.badText)
-        problem(problems, Severity::Error, -1, {}, badBytesText);
+        problem(problems, Severity::Error, -1, {}, badBytesText, {{"Encoding", m_encoding}});
     if (row.unterminatedQuote)
         problem(problems, Severity::Error, -1, {}, unterminatedText);
     if (row.fields.size() != m_headings.size())
@@ -348,6 +384,10 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
         const int col = static_cast<int>(i);
         const int field = m_fieldOf[i];
         std::string v(trimmed(row.fields[i]));
+        if (const auto c = store::controlCharacter(v)) {
+            problem(problems, Severity::Error, col, v, controlText, {{"Value", std::to_string(*c)}});
+            continue;
+        }
         // What export wrote so that a spreadsheet keeps it as text.
         if (v.size() >= 2 && v[0] == '\'' && std::string_view("=+-@").find(v[1]) != std::string_view::npos)
             v.erase(0, 1);
@@ -723,6 +763,7 @@ RecipientImportOutcome Pass::run(bool storeRows, bool keepRows)
         return m_outcome;
     case CsvReader::Opened::Ok: break;
     }
+    m_outcome.problems.encoding = encodingName(reader);
     CsvRow headingRow;
     if (!reader.next(headingRow) || headingRow.badText) {
         fileProblem(headingRow.badText ? notTextText : noRowsText);
@@ -772,6 +813,7 @@ RecipientImportOutcome Pass::run(bool storeRows, bool keepRows)
     if (!identifiersOnFile(onFile))
         return m_outcome;
     RowConverter converter(m_request, lookup, headings, std::move(mapping), std::move(onFile));
+    converter.readAs(shortEncodingName(reader.encoding()));
     Record converted(recipients.def());
     Record& rec = storeRows ? recipients.record() : converted;
     Record spare(recipients.def());
