@@ -89,6 +89,18 @@ constexpr Text noColumnText{
     "Aucune colonne du fichier ne correspond à un champ du bénéficiaire : faites d'abord correspondre les colonnes."};
 constexpr Text noNameText{"The recipient has no name: neither a surname nor a name line.",
                           "Le bénéficiaire n'a pas de nom : ni nom de famille ni ligne de nom."};
+constexpr Text personNameText{
+    "An individual or a joint account is named by the Surname, Given name and Initial columns, which make its "
+    "name line: fill the Surname column, or give the row the type of a corporation, a trust or a government to "
+    "keep this name line.",
+    "Un particulier ou un compte en commun est nommé par les colonnes Nom de famille, Prénom et Initiale, qui font "
+    "sa ligne de nom : remplissez la colonne Nom de famille, ou donnez à la rangée le genre d'une société, d'une "
+    "fiducie ou d'un gouvernement pour garder cette ligne de nom."};
+constexpr Text scientificText{
+    "A spreadsheet wrote this number in scientific notation and lost its digits: format the column as text in the "
+    "spreadsheet, type the number again and save the file again.",
+    "Un tableur a écrit ce nombre en notation scientifique et en a perdu les chiffres : mettez la colonne au "
+    "format texte dans le tableur, retapez le nombre et enregistrez de nouveau le fichier."};
 constexpr Text changedSinceText{
     "The payer's recipients changed since the file was checked: import it again.",
     "Les bénéficiaires du payeur ont changé depuis la vérification du fichier : importez-le de nouveau."};
@@ -133,6 +145,28 @@ std::string_view trimmed(std::string_view s)
 bool allDigits(std::string_view s)
 {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A long number as a spreadsheet shows it when the column is not text:
+// "1.23457E+10", "1,23457E+10", "1E+12". Its digits are gone.
+bool scientificNotation(std::string_view s)
+{
+    const auto e = s.find_first_of("eE");
+    if (e == std::string_view::npos || e == 0 || e + 2 > s.size() || (s[e + 1] != '+' && s[e + 1] != '-'))
+        return false;
+    // One digit, then its decimals, as "0.00E+00" shows them.
+    const auto mantissa = s.substr(0, e);
+    if (mantissa.size() == 2 || (mantissa.size() > 2 && mantissa[1] != '.' && mantissa[1] != ','))
+        return false;
+    return allDigits(mantissa.substr(0, 1)) && (mantissa.size() == 1 || allDigits(mantissa.substr(2)))
+        && allDigits(s.substr(e + 2));
+}
+
+// Cleared cells: a line of separators and blanks holds no row.
+bool blankRow(const CsvRow& row)
+{
+    return !row.badText && !row.unterminatedQuote
+        && std::all_of(row.fields.begin(), row.fields.end(), [](const std::string& f) { return trimmed(f).empty(); });
 }
 
 // Amounts as spreadsheets write them: "1,234.56", "1 234,56", "1234,5", "$12".
@@ -377,7 +411,7 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
         return false;
 
     bool haveProvince = false, haveCountry = false;
-    std::string identifier;
+    std::string identifier, nameLine;
     for (std::size_t i = 0; i < m_mapping.size() && i < row.fields.size(); ++i) {
         if (!m_mapping[i] || m_fieldOf[i] < 0)
             continue;
@@ -463,7 +497,17 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
             setText(rec, field, col, upperAscii(v), problems);
             break;
         case Column::Identifier:
-            identifier = v;
+        case Column::TaxNumber:
+            if (scientificNotation(v)) {
+                problem(problems, Severity::Error, col, v, scientificText);
+                break;
+            }
+            if (*m_mapping[i] == Column::Identifier)
+                identifier = v;
+            setText(rec, field, col, v, problems);
+            break;
+        case Column::NameLine1:
+            nameLine = v;
             setText(rec, field, col, v, problems);
             break;
         default: setText(rec, field, col, v, problems); break;
@@ -530,6 +574,8 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
         setText(rec, m_f.name2, columnOfField(m_f.name2), lines->second, problems);
     }
     rec.setNumber(m_f.printNr, store::hasSlipData(rec) ? 1 : 0);
+    if (!m_failed && type <= "2" && trimmed(rec.text(m_f.surname1)).empty() && !nameLine.empty())
+        problem(problems, Severity::Error, columnOfField(m_f.name1), nameLine, personNameText);
     if (!m_failed && trimmed(rec.text(m_f.name1)).empty() && trimmed(rec.text(m_f.surname1)).empty())
         problem(problems, Severity::Error,
                 columnOfField(rec.field(type <= "2" ? store::emp("SURNAME_1") : store::emp("NAME_01"))), {},
@@ -827,8 +873,8 @@ RecipientImportOutcome Pass::run(bool storeRows, bool keepRows)
     CsvRow row;
     long number = 0;
     while (reader.next(row)) {
-        // Blank lines, such as a spreadsheet leaves at the end, are no rows.
-        if (row.fields.size() == 1 && trimmed(row.fields[0]).empty() && !row.badText)
+        // Blank lines, such as a spreadsheet leaves at the end, and cleared cells are no rows.
+        if (blankRow(row))
             continue;
         ++number;
         if (m_progress && number % 64 == 0) {

@@ -334,6 +334,60 @@ TEST_F(RecipientImport, EachBadValueIsAProblemOnItsRowNeverCutOrChanged)
               std::string_view("The file is not text: it holds bytes no spreadsheet writes in a CSV file."));
 }
 
+// What a spreadsheet leaves behind: cleared cells are passed over as blank
+// lines are; a name line given to a person and a number the spreadsheet
+// rewrote in scientific notation are refused with what to do.
+TEST_F(RecipientImport, CellsASpreadsheetClearedOrDestroyed)
+{
+    const std::string heads
+        = "Type,Surname,Name line 1,Country,Tax country,Tax identification number,16 Gross income\r\n";
+    const auto cleared
+        = import(heads + "1,Roy,,GBR,GBR,G1,10\r\n,,,,,,\r\n  , ,\"\",,,,\r\n\r\n1,Lee,,GBR,GBR,G2,10\r\n,,,,,,\r\n");
+    ASSERT_EQ(cleared.end, ImportEnd::Stored) << problemsAsText(cleared.problems, Language::English);
+    EXPECT_EQ(cleared.inserted, 2);
+    EXPECT_TRUE(cleared.problems.empty()) << problemsAsText(cleared.problems, Language::English);
+    EXPECT_EQ(cleared.rows, 2);
+
+    struct Case {
+        const char* row;
+        const char* column;
+        const char* value;
+        const char* problem;  // the start of its text
+    };
+    const Case refused[] = {
+        {"1,,Acme Holdings,GBR,GBR,G3,10", "Name line 1", "Acme Holdings",
+         "An individual or a joint account is named by the Surname, Given name and Initial columns"},
+        {",,Acme Holdings,GBR,GBR,G3,10", "Name line 1", "Acme Holdings",
+         "An individual or a joint account is named by the Surname"},
+        {"1,Roy,,GBR,GBR,1.23457E+10,10", "Tax identification number", "1.23457E+10",
+         "A spreadsheet wrote this number in scientific notation"},
+        {"1,Roy,,GBR,GBR,\"1,23457E+10\",10", "Tax identification number", "1,23457E+10",
+         "A spreadsheet wrote this number in scientific notation"},
+        {"1,Roy,,GBR,GBR,1E+12,10", "Tax identification number", "1E+12",
+         "A spreadsheet wrote this number in scientific notation"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.row);
+        const auto outcome = import(heads + c.row + "\r\n");
+        EXPECT_EQ(outcome.end, ImportEnd::Refused);
+        ASSERT_EQ(outcome.problems.errors, 1) << problemsAsText(outcome.problems, Language::English);
+        const auto& p = outcome.problems.items.back();
+        EXPECT_EQ(p.column, c.column);
+        EXPECT_EQ(p.value, c.value);
+        EXPECT_EQ(p.text(Language::English).rfind(c.problem, 0), 0u) << p.text(Language::English);
+    }
+    EXPECT_EQ(recipientsOf(payer).size(), 2u);
+
+    // A corporation keeps its name line; tax numbers that merely hold an E are no spreadsheet's doing.
+    const auto kept = import(heads + "3,,Acme Holdings,GBR,GBR,GB12E+3,10\r\n1,Poe,,GBR,GBR,12E+3,10\r\n");
+    ASSERT_EQ(kept.end, ImportEnd::Stored) << problemsAsText(kept.problems, Language::English);
+    const auto stored = recipientsOf(payer);
+    ASSERT_EQ(stored.size(), 4u);
+    EXPECT_EQ(stored[2].at("NAME_01"), "Acme Holdings");
+    EXPECT_EQ(stored[2].at("FOREIGNSIN"), "GB12E+3");
+    EXPECT_EQ(stored[3].at("FOREIGNSIN"), "12E+3");
+}
+
 // Addresses are held against the lookup file's provinces and states; a file
 // that lost them fails the import with the file named, and stores nothing.
 TEST_F(RecipientImport, ALookupFileWithoutProvincesFailsTheImport)
