@@ -3,6 +3,8 @@
 #include "platform/text/placeholders.h"
 #include "platform/text/utf8.h"
 #include "platform/text/windows1252.h"
+#include "platform/ui/console_ui.h"
+#include "platform/ui/message.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,9 @@ TEST(VisibleText, ControlCharactersAndStrayBytesAreEscaped)
     };
     for (const auto& [in, shown] : cases)
         EXPECT_EQ(visibleText(in), shown) << in;
+    // A message filled with such a value, on the command line.
+    EXPECT_EQ(ui::messageLine(ui::notice("Not Found", "Payer Sm\r\nith\x1B[2J|not found.")),
+              "Not Found: Payer Sm\\r\\nith\\x1B[2J not found.");
 }
 
 TEST(Windows1252, EveryByteRoundTrips)
