@@ -41,6 +41,9 @@ constexpr Text noPayerText{"The payer %Value is not on file.", "Le payeur %Value
 constexpr Text badBytesText{
     "The row holds bytes that are not text in the file's encoding (%Encoding).",
     "La rangée contient des octets qui ne sont pas du texte dans le codage du fichier (%Encoding)."};
+constexpr Text badHeadingsText{
+    "The headings hold bytes that are not text in the file's encoding (%Encoding).",
+    "Les en-têtes contiennent des octets qui ne sont pas du texte dans le codage du fichier (%Encoding)."};
 constexpr Text utf8Name{"UTF-8"};
 constexpr Text utf8BomName{"UTF-8 with a byte order mark", "UTF-8 avec marque d'ordre des octets"};
 constexpr Text mixedName{"UTF-8, though some rows hold bytes that are not UTF-8",
@@ -647,11 +650,12 @@ private:
     bool openPayer();
     // Inserts the buffer as a new recipient, or carries it over onto the recipient target.
     bool storeRow(Record& rec, Record& spare, std::int64_t target);
-    void fileProblem(Text what, std::string value = {})
+    void fileProblem(Text what, std::string value = {}, text::Placeholders values = {})
     {
         ImportProblem p;
         p.what = what;
         p.value = std::move(value);
+        p.values = std::move(values);
         p.values["Value"] = p.value;
         m_outcome.problems.add(std::move(p));
     }
@@ -812,7 +816,10 @@ RecipientImportOutcome Pass::run(bool storeRows, bool keepRows)
     m_outcome.problems.encoding = encodingName(reader);
     CsvRow headingRow;
     if (!reader.next(headingRow) || headingRow.badText) {
-        fileProblem(headingRow.badText ? notTextText : noRowsText);
+        if (headingRow.badText)
+            fileProblem(badHeadingsText, {}, {{"Encoding", shortEncodingName(reader.encoding())}});
+        else
+            fileProblem(noRowsText);
         m_outcome.end = ImportEnd::Refused;
         return m_outcome;
     }
@@ -940,7 +947,8 @@ bool previewCsv(const std::filesystem::path& file, int rows, CsvPreview& preview
     CsvRow row;
     if (!reader.next(row) || row.badText) {
         refusal = {};
-        refusal.what = row.badText ? notTextText : noRowsText;
+        refusal.what = row.badText ? badHeadingsText : noRowsText;
+        refusal.values = {{"Encoding", shortEncodingName(reader.encoding())}};
         return false;
     }
     for (const auto& h : row.fields)

@@ -658,6 +658,11 @@ TEST_F(RecipientImport, AFileWithUtf8AndStrayBytesRefusesTheirRowsAndTellsItsEnc
               0u)
         << text;
     EXPECT_TRUE(recipientsOf(payer).empty());
+    const auto headings = import("Surname,Ville \xE0 l'\xE9tranger\nM\xC3\xBCller,Bonn\n");
+    EXPECT_EQ(headings.end, ImportEnd::Refused);
+    ASSERT_EQ(headings.problems.items.size(), 1u);
+    EXPECT_EQ(headings.problems.items[0].text(Language::English),
+              "The headings hold bytes that are not text in the file's encoding (UTF-8).");
 
     // Without the stray byte every row is read as the UTF-8 it is.
     csv.replace(csv.find("M\xFCnchen"), 7, "M\xC3\xBCnchen");

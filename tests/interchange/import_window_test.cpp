@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
@@ -103,6 +104,14 @@ TEST_F(ImportWindows, TheProblemsListShowsEachProblemAndCopiesAsText)
     EXPECT_EQ(dialog.findChild<QWidget*>("goOn"), nullptr);
     ProblemsDialog warnings(ProblemList{}, false, false, Language::French);
     EXPECT_NE(warnings.findChild<QWidget*>("goOn"), nullptr);
+    EXPECT_EQ(warnings.findChild<QLabel*>("encoding"), nullptr);
+    // The encoding the file was read in is shown above the list and heads its copy.
+    ProblemList read = problems;
+    read.encoding = {"Windows-1252"};
+    ProblemsDialog told(read, true, false, Language::French);
+    ASSERT_NE(told.findChild<QLabel*>("encoding"), nullptr);
+    EXPECT_EQ(told.findChild<QLabel*>("encoding")->text().toStdString(), "Codage du fichier : Windows-1252");
+    EXPECT_EQ(told.copyText().toStdString().rfind("Codage du fichier : Windows-1252\nRangée\t", 0), 0u);
 
     // Printed as a table: a value holding markup, a tab, a line break or an
     // escape stays one cell of text, its control characters shown as escapes.
