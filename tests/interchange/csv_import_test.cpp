@@ -83,6 +83,11 @@ TEST(CsvReader, ReadsTheWholeFileInTheOneEncodingItsBytesFit)
     while (straddled.size() < chunk - 1)
         straddled += straddled.size() % 8 == 7 ? '\n' : 'x';
     straddled += "\xC3\xA9\n";
+    std::string lateWindows = "City\n";
+    while (lateWindows.size() < chunk + 100)
+        lateWindows += "Ottawa\n";
+    lateWindows += "Qu\xE9"
+                   "bec\n";
     std::string stray = "City\nM\xFCnchen\n";
     for (int i = 0; i < 9; ++i)
         stray += "Amsterdam M\xC3\xA9"
@@ -99,6 +104,7 @@ TEST(CsvReader, ReadsTheWholeFileInTheOneEncodingItsBytesFit)
         {"a stray byte before nine UTF-8 rows", stray, CsvEncoding::Utf8, true, {2}, "Amsterdam Média"},
         {"a stray byte and UTF-8 only past the first megabyte", late, CsvEncoding::Utf8, true, {2}, "Montréal"},
         {"a character across the first megabyte", straddled, CsvEncoding::Utf8, false, {}, "é"},
+        {"Windows-1252 only past the first megabyte", lateWindows, CsvEncoding::Windows1252, false, {}, "Québec"},
         {"Windows-1252 alone",
          "City\nM\xFCnchen\nQu\xE9"
          "bec\n",
