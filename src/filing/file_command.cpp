@@ -3,6 +3,7 @@
 #include "filing/filing_reports.h"
 #include "filing/return_run.h"
 #include "platform/cli/command.h"
+#include "platform/text/utf8.h"
 #include "platform/ui/console_ui.h"
 #include "shell/startup.h"
 #include "store/payer_rules.h"
@@ -376,11 +377,12 @@ int runFileCommand(const FileCommandOptions& o, const std::filesystem::path& sta
         request, files, ui, [&](const std::vector<Problem>& found) { return o.ignoreErrors || !hasErrors(found); });
     for (const auto& p : result.problems) {
         err << severityText(p.severity, language) << ": ";
+        // Names and values read from the records, shown without their control characters.
         if (!p.payer.empty())
-            err << p.payer << ", ";
+            err << text::visibleText(p.payer) << ", ";
         if (!p.recipient.empty())
-            err << p.recipient << ", ";
-        err << p.fieldText(language) << ": " << p.text(language) << "\n";
+            err << text::visibleText(p.recipient) << ", ";
+        err << p.fieldText(language) << ": " << text::visibleText(p.text(language)) << "\n";
     }
     if (result.refusedForProblems)
         return 2;

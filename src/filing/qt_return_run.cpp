@@ -6,6 +6,7 @@
 #include "filing/revcan_options_window.h"
 #include "platform/qt/qt_output.h"
 #include "platform/qt/qt_ui.h"
+#include "platform/text/utf8.h"
 #include "platform/ui/job_ui.h"
 #include "shell/texts.h"
 
@@ -52,8 +53,9 @@ std::vector<QStringList> rows(const std::vector<filing::Problem>& problems, Lang
 {
     std::vector<QStringList> out;
     for (const auto& p : problems)
-        out.push_back({q(filing::severityText(p.severity, language)), q(p.payer), q(p.recipient),
-                       q(p.fieldText(language)), q(p.text(language))});
+        out.push_back({q(filing::severityText(p.severity, language)), q(text::visibleText(p.payer)),
+                       q(text::visibleText(p.recipient)), q(p.fieldText(language)),
+                       q(text::visibleText(p.text(language)))});
     return out;
 }
 

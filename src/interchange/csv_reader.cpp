@@ -1,5 +1,6 @@
 #include "interchange/csv_reader.h"
 
+#include "platform/text/utf8.h"
 #include "platform/text/windows1252.h"
 
 #include <algorithm>
@@ -9,38 +10,49 @@ namespace {
 
 constexpr std::size_t chunk = 1 << 20;
 
-// Well-formed UTF-8; a sequence cut by the end of the sample counts as well-formed.
-bool wellFormedUtf8(const std::string& s, bool sampleCut)
+bool wellFormedUtf8(std::string_view s)
 {
     std::size_t i = 0;
-    const std::size_t n = s.size();
-    while (i < n) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
+    while (i < s.size()) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
             ++i;
             continue;
         }
-        std::size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-        if (len == 0 || (c >= 0xF5))
+        const auto c = text::decodeUtf8(s.substr(i));
+        if (c.length == 0)
             return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            if (i + k >= n)
-                return sampleCut;
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-                return false;
-        }
-        i += len;
+        i += static_cast<std::size_t>(c.length);
     }
     return true;
 }
 
 }  // namespace
 
-CsvEncoding detectEncoding(const std::string& sample)
+std::size_t Utf8Evidence::add(std::string_view bytes, bool atEnd)
 {
-    if (sample.rfind("\xEF\xBB\xBF", 0) == 0)
-        return CsvEncoding::Utf8WithBom;
-    return wellFormedUtf8(sample, true) ? CsvEncoding::Utf8 : CsvEncoding::Windows1252;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        if (!atEnd && bytes.size() - i < 4)
+            return i;  // a sequence the next bytes may complete
+        const auto c = text::decodeUtf8(bytes.substr(i));
+        if (c.length == 0) {
+            notUtf8 = true;
+            ++i;
+        } else {
+            utf8Characters = true;
+            i += static_cast<std::size_t>(c.length);
+        }
+    }
+    return i;
+}
+
+CsvEncoding Utf8Evidence::encoding() const
+{
+    return notUtf8 && !utf8Characters ? CsvEncoding::Windows1252 : CsvEncoding::Utf8;
 }
 
 char detectSeparator(const std::string& firstLine)
@@ -81,6 +93,7 @@ CsvReader::Opened CsvReader::open(const std::filesystem::path& file)
         return Opened::CannotRead;
     m_raw16.clear();
     m_encoding = CsvEncoding::Utf8;
+    m_mixed = false;
     if (!fill() && m_in.bad())
         return Opened::CannotRead;
     if (m_buffer.rfind("\xFF\xFE", 0) == 0 || m_buffer.rfind("\xFE\xFF", 0) == 0) {
@@ -97,13 +110,45 @@ CsvReader::Opened CsvReader::open(const std::filesystem::path& file)
         m_separator = detectSeparator(m_buffer.substr(0, std::min<std::size_t>(m_buffer.size(), 65536)));
         return Opened::Ok;
     }
-    m_encoding = detectEncoding(m_buffer);
-    if (m_encoding == CsvEncoding::Utf8WithBom) {
+    if (m_buffer.rfind("\xEF\xBB\xBF", 0) == 0) {
+        m_encoding = CsvEncoding::Utf8WithBom;
         m_pos = 3;
         m_consumed = 3;
+    } else if (!weighEncoding(file)) {
+        return Opened::CannotRead;
     }
     m_separator = detectSeparator(m_buffer.substr(m_pos, std::min<std::size_t>(m_buffer.size() - m_pos, 65536)));
     return Opened::Ok;
+}
+
+// One encoding for the whole file, which every byte must fit: UTF-8 unless
+// bytes that are not UTF-8 stand beside no UTF-8 character at all. Read apart
+// from the rows, once, stopping as soon as the evidence is mixed.
+bool CsvReader::weighEncoding(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    Utf8Evidence evidence;
+    std::string bytes;
+    std::size_t kept = 0;
+    while (!(evidence.notUtf8 && evidence.utf8Characters)) {
+        bytes.erase(0, kept);
+        const std::size_t have = bytes.size();
+        bytes.resize(have + chunk);
+        in.read(bytes.data() + have, static_cast<std::streamsize>(chunk));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        bytes.resize(have + got);
+        if (in.bad())
+            return false;
+        const bool atEnd = got < chunk;
+        kept = evidence.add(bytes, atEnd);
+        if (atEnd)
+            break;
+    }
+    m_encoding = evidence.encoding();
+    m_mixed = evidence.notUtf8 && evidence.utf8Characters;
+    return true;
 }
 
 void CsvReader::appendUtf16(const char* bytes, std::size_t size, bool atEnd)
@@ -204,7 +249,7 @@ void CsvReader::finishField(CsvRow& row, std::string& raw)
     if (m_encoding == CsvEncoding::Windows1252) {
         field = text::fromWindows1252(raw);
     } else {
-        if (!wellFormedUtf8(raw, false))
+        if (!wellFormedUtf8(raw))
             row.badText = true;
         field.assign(raw);
     }

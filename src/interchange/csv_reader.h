@@ -5,12 +5,15 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Reading a spreadsheet saved as CSV, row by row without holding the file:
 // UTF-8 with or without a byte order mark, Windows-1252, or UTF-16 with a byte
 // order mark (what a spreadsheet saves as Unicode text); comma, semicolon
 // or tab; fields in double quotes may hold separators, quotes ("") and line breaks.
+// The whole file is read in one encoding: a row holding bytes that are not
+// text in it is marked, never read in another.
 namespace nr4::interchange {
 
 enum class CsvEncoding { Utf8, Utf8WithBom, Windows1252, Utf16LE, Utf16BE };
@@ -30,6 +33,9 @@ public:
     Opened open(const std::filesystem::path& file);
 
     CsvEncoding encoding() const { return m_encoding; }
+    // UTF-8 characters beside bytes that are not UTF-8: read as UTF-8, the rows
+    // holding those bytes are marked.
+    bool mixedEncoding() const { return m_mixed; }
     char separator() const { return m_separator; }
     // The next row; false at the end of the file.
     bool next(CsvRow& row);
@@ -37,6 +43,7 @@ public:
     std::uintmax_t consumed() const { return std::min(m_consumed, m_size); }
 
 private:
+    bool weighEncoding(const std::filesystem::path& file);
     bool fill();
     // Appends the UTF-16 bytes read, as UTF-8, to the buffer; a unit cut by the
     // end of the chunk waits for the next.
@@ -55,11 +62,19 @@ private:
     std::uintmax_t m_consumed = 0;
     long m_line = 1;
     CsvEncoding m_encoding = CsvEncoding::Utf8;
+    bool m_mixed = false;
     char m_separator = ',';
 };
 
-// Detection on a sample of the file's first bytes, for tests and the reader.
-CsvEncoding detectEncoding(const std::string& sample);
+// What bytes without a byte order mark tell of their encoding, given chunk by
+// chunk: add gives how many bytes it weighed, leaving a sequence the next
+// chunk may complete (to be given again) unless atEnd.
+struct Utf8Evidence {
+    bool utf8Characters = false;  // well-formed sequences of two bytes or more
+    bool notUtf8 = false;  // bytes that are not UTF-8
+    std::size_t add(std::string_view bytes, bool atEnd);
+    CsvEncoding encoding() const;
+};
 char detectSeparator(const std::string& firstLine);
 
 }  // namespace nr4::interchange

@@ -1,5 +1,7 @@
 #include "interchange/import_problems.h"
 
+#include "platform/text/utf8.h"
+
 namespace nr4::interchange {
 namespace {
 
@@ -14,16 +16,12 @@ constexpr shell::Text lineHeading{"Line", "Ligne"};
 constexpr shell::Text columnHeading{"Column", "Colonne"};
 constexpr shell::Text valueHeading{"Value", "Valeur"};
 constexpr shell::Text problemHeading{"Problem", "Problème"};
+constexpr shell::Text encodingHeading{"Encoding of the file", "Codage du fichier"};
 constexpr shell::Text moreText{"... and %Count more problems not listed.",
                                "... et %Count autres problèmes non énumérés."};
 
-std::string oneLine(std::string s)
-{
-    for (auto& c : s)
-        if (c == '\t' || c == '\r' || c == '\n')
-            c = ' ';
-    return s;
-}
+// A tab or line break of a value would split its cell or its line.
+std::string oneLine(std::string_view s) { return text::visibleText(s); }
 
 }  // namespace
 
@@ -50,9 +48,20 @@ std::string severityWord(Severity severity, Language language)
     return (severity == Severity::Error ? errorWord : warningWord).in(language);
 }
 
+std::string encodingLine(const ProblemList& problems, Language language)
+{
+    if (problems.encoding.en.empty())
+        return {};
+    return encodingHeading.in(language) + (language == Language::French ? " : " : ": ")
+        + problems.encoding.in(language);
+}
+
 std::string problemsAsText(const ProblemList& problems, Language language, bool byElement)
 {
-    std::string out = (byElement ? lineHeading : rowHeading).in(language) + "\t"
+    std::string out = encodingLine(problems, language);
+    if (!out.empty())
+        out += "\n";
+    out += (byElement ? lineHeading : rowHeading).in(language) + "\t"
         + (byElement ? elementHeading : columnHeading).in(language) + "\t" + valueHeading.in(language) + "\t\t"
         + problemHeading.in(language) + "\n";
     for (const auto& p : problems.items) {

@@ -30,6 +30,7 @@ struct ProblemList {
     long errors = 0;
     long warnings = 0;
     long leftOut = 0;  // beyond the largest list kept; counted, not kept
+    shell::Text encoding;  // what the file was read as, shown with the list; blank: not told
 
     void add(ImportProblem p);
     bool hasErrors() const { return errors > 0; }
@@ -37,7 +38,11 @@ struct ProblemList {
 };
 
 std::string severityWord(Severity severity, Language language);
-// The list as tab-separated lines with a heading line, for the clipboard and printing.
+// "Encoding of the file: UTF-8", or empty when the list does not tell it.
+std::string encodingLine(const ProblemList& problems, Language language);
+// The list as tab-separated lines with a heading line, for the clipboard and
+// printing; after the encoding line when there is one. Every text the file
+// gave is shown with its control characters escaped (text::visibleText).
 std::string problemsAsText(const ProblemList& problems, Language language, bool byElement = false);
 
 }  // namespace nr4::interchange

@@ -5,6 +5,7 @@
 #include "interchange/recipient_import.h"
 #include "interchange/xml_import.h"
 #include "platform/qt/document_window.h"
+#include "platform/text/utf8.h"
 #include "platform/ui/message.h"
 #include "platform/ui/ui.h"
 #include "selection/jobs.h"
@@ -164,6 +165,11 @@ ProblemsDialog::ProblemsDialog(const ProblemList& problems, bool errors, bool by
     setObjectName("problemsDialog");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(q(errors ? errorsText : warningsText, language), this));
+    if (const auto encoding = encodingLine(problems, language); !encoding.empty()) {
+        auto* label = new QLabel(q(encoding), this);
+        label->setObjectName("encoding");
+        layout->addWidget(label);
+    }
     m_table = new QTableWidget(static_cast<int>(problems.items.size()), 5, this);
     const auto headings = q(problemsAsText({}, language, byElement)).trimmed().split('\t');
     m_table->setHorizontalHeaderLabels(
@@ -172,10 +178,10 @@ ProblemsDialog::ProblemsDialog(const ProblemList& problems, bool errors, bool by
         const auto& p = problems.items[static_cast<std::size_t>(i)];
         const long where = byElement ? p.line : p.row;
         m_table->setItem(i, 0, new QTableWidgetItem(where ? QString::number(where) : QString()));
-        m_table->setItem(i, 1, new QTableWidgetItem(q(p.column)));
-        m_table->setItem(i, 2, new QTableWidgetItem(q(p.value)));
+        m_table->setItem(i, 1, new QTableWidgetItem(q(text::visibleText(p.column))));
+        m_table->setItem(i, 2, new QTableWidgetItem(q(text::visibleText(p.value))));
         m_table->setItem(i, 3, new QTableWidgetItem(q(severityWord(p.severity, language))));
-        m_table->setItem(i, 4, new QTableWidgetItem(q(p.text(language))));
+        m_table->setItem(i, 4, new QTableWidgetItem(q(text::visibleText(p.text(language)))));
     }
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->horizontalHeader()->setStretchLastSection(true);

@@ -5,6 +5,7 @@
 #include "interchange/recipient_import.h"
 #include "interchange/xml_import.h"
 #include "platform/records/record_file.h"
+#include "platform/text/utf8.h"
 #include "platform/ui/console_ui.h"
 #include "shell/messages.h"
 #include "shell/startup.h"
@@ -22,18 +23,25 @@ namespace {
 
 using store::FileId;
 
+// What the file gave is echoed with its control characters escaped: a line
+// break or an escape sequence must not reach the terminal as it is.
 void printProblems(const ProblemList& problems, Language language, bool byElement, std::ostream& err)
 {
+    if (!problems.items.empty())
+        if (const auto encoding = encodingLine(problems, language); !encoding.empty())
+            err << encoding << "\n";
     for (const auto& p : problems.items) {
         if (byElement ? p.line != 0 : p.row != 0)
             err << (byElement ? (language == Language::French ? "Ligne " : "Line ")
                               : (language == Language::French ? "Rangée " : "Row "))
                 << (byElement ? p.line : p.row) << ", ";
         if (!p.column.empty())
-            err << p.column << ", ";
-        err << severityWord(p.severity, language) << ": " << p.text(language);
-        if (!p.value.empty() && p.text(language).find(p.value) == std::string::npos)
-            err << " (" << p.value << ")";
+            err << text::visibleText(p.column) << ", ";
+        const auto what = text::visibleText(p.text(language));
+        const auto value = text::visibleText(p.value);
+        err << severityWord(p.severity, language) << ": " << what;
+        if (!value.empty() && what.find(value) == std::string::npos)
+            err << " (" << value << ")";
         err << "\n";
     }
     if (problems.leftOut)
@@ -194,7 +202,8 @@ int runImportCommand(const std::vector<std::string>& args, const std::filesystem
     CsvPreview preview;
     ImportProblem refusal;
     if (!previewCsv(file, 0, preview, refusal)) {
-        err << "nr4: " << refusal.text(language) << " (" << file.string() << ")\n";
+        err << "nr4: " << text::visibleText(refusal.text(language)) << " (" << text::visibleText(file.string())
+            << ")\n";
         return 2;
     }
     request.mapping = rememberedMapping(settingsDir, preview.headings, preview.mapping);

@@ -8,6 +8,7 @@
 #include "platform/text/decimal.h"
 #include "platform/text/windows1252.h"
 #include "platform/ui/ui.h"
+#include "store/field_checks.h"
 #include "store/file_set.h"
 #include "store/lookup_file.h"
 #include "store/recipient_rules.h"
@@ -37,8 +38,20 @@ constexpr Text notTextText{
 constexpr Text noRowsText{"The file has no rows below its headings.",
                           "Le fichier n'a aucune rangée sous ses en-têtes."};
 constexpr Text noPayerText{"The payer %Value is not on file.", "Le payeur %Value n'est pas au dossier."};
-constexpr Text badBytesText{"The row holds bytes that are not text in the file's encoding.",
-                            "La rangée contient des octets qui ne sont pas du texte dans le codage du fichier."};
+constexpr Text badBytesText{
+    "The row holds bytes that are not text in the file's encoding (%Encoding).",
+    "La rangée contient des octets qui ne sont pas du texte dans le codage du fichier (%Encoding)."};
+constexpr Text badHeadingsText{
+    "The headings hold bytes that are not text in the file's encoding (%Encoding).",
+    "Les en-têtes contiennent des octets qui ne sont pas du texte dans le codage du fichier (%Encoding)."};
+constexpr Text utf8Name{"UTF-8"};
+constexpr Text utf8BomName{"UTF-8 with a byte order mark", "UTF-8 avec marque d'ordre des octets"};
+constexpr Text mixedName{"UTF-8, though some rows hold bytes that are not UTF-8",
+                         "UTF-8, bien que des rangées contiennent des octets qui ne sont pas de l'UTF-8"};
+constexpr Text windowsName{"Windows-1252"};
+constexpr Text utf16LeName{"UTF-16 (little-endian)", "UTF-16 (petit-boutiste)"};
+constexpr Text utf16BeName{"UTF-16 (big-endian)", "UTF-16 (gros-boutiste)"};
+constexpr Text controlText{store::controlCharacterText.en, store::controlCharacterText.fr};
 constexpr Text unterminatedText{"The file ends inside a quoted field.",
                                 "Le fichier se termine dans un champ entre guillemets."};
 constexpr Text columnCountText{"The row has %Count columns, the headings %Expected.",
@@ -79,11 +92,46 @@ constexpr Text noColumnText{
     "Aucune colonne du fichier ne correspond à un champ du bénéficiaire : faites d'abord correspondre les colonnes."};
 constexpr Text noNameText{"The recipient has no name: neither a surname nor a name line.",
                           "Le bénéficiaire n'a pas de nom : ni nom de famille ni ligne de nom."};
+constexpr Text personNameText{
+    "An individual or a joint account is named by the Surname, Given name and Initial columns, which make its "
+    "name line: fill the Surname column, or give the row the type of a corporation, a trust or a government to "
+    "keep this name line.",
+    "Un particulier ou un compte en commun est nommé par les colonnes Nom de famille, Prénom et Initiale, qui font "
+    "sa ligne de nom : remplissez la colonne Nom de famille, ou donnez à la rangée le genre d'une société, d'une "
+    "fiducie ou d'un gouvernement pour garder cette ligne de nom."};
+constexpr Text scientificText{
+    "A spreadsheet wrote this number in scientific notation and lost its digits: format the column as text in the "
+    "spreadsheet, type the number again and save the file again.",
+    "Un tableur a écrit ce nombre en notation scientifique et en a perdu les chiffres : mettez la colonne au "
+    "format texte dans le tableur, retapez le nombre et enregistrez de nouveau le fichier."};
 constexpr Text changedSinceText{
     "The payer's recipients changed since the file was checked: import it again.",
     "Les bénéficiaires du payeur ont changé depuis la vérification du fichier : importez-le de nouveau."};
 constexpr Text importedMessage{"%Count recipients imported, %Updated of them changed.",
                                "%Count bénéficiaires importés, dont %Updated changés."};
+
+Text encodingName(const CsvReader& reader)
+{
+    switch (reader.encoding()) {
+    case CsvEncoding::Utf8: return reader.mixedEncoding() ? mixedName : utf8Name;
+    case CsvEncoding::Utf8WithBom: return utf8BomName;
+    case CsvEncoding::Windows1252: return windowsName;
+    case CsvEncoding::Utf16LE: return utf16LeName;
+    case CsvEncoding::Utf16BE: return utf16BeName;
+    }
+    return utf8Name;
+}
+
+// The same in both languages.
+std::string shortEncodingName(CsvEncoding encoding)
+{
+    switch (encoding) {
+    case CsvEncoding::Windows1252: return "Windows-1252";
+    case CsvEncoding::Utf16LE:
+    case CsvEncoding::Utf16BE: return "UTF-16";
+    default: return "UTF-8";
+    }
+}
 
 constexpr std::string_view titles[]
     = {"Mr.", "Mr", "Mrs.", "Mrs", "Ms.", "Ms", "Miss", "Dr.", "Dr", "M.", "Mme", "Mlle", "Me"};
@@ -100,6 +148,28 @@ std::string_view trimmed(std::string_view s)
 bool allDigits(std::string_view s)
 {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A long number as a spreadsheet shows it when the column is not text:
+// "1.23457E+10", "1,23457E+10", "1E+12". Its digits are gone.
+bool scientificNotation(std::string_view s)
+{
+    const auto e = s.find_first_of("eE");
+    if (e == std::string_view::npos || e == 0 || e + 2 > s.size() || (s[e + 1] != '+' && s[e + 1] != '-'))
+        return false;
+    // One digit, then its decimals, as "0.00E+00" shows them.
+    const auto mantissa = s.substr(0, e);
+    if (mantissa.size() == 2 || (mantissa.size() > 2 && mantissa[1] != '.' && mantissa[1] != ','))
+        return false;
+    return allDigits(mantissa.substr(0, 1)) && (mantissa.size() == 1 || allDigits(mantissa.substr(2)))
+        && allDigits(s.substr(e + 2));
+}
+
+// Cleared cells: a line of separators and blanks holds no row.
+bool blankRow(const CsvRow& row)
+{
+    return !row.badText && !row.unterminatedQuote
+        && std::all_of(row.fields.begin(), row.fields.end(), [](const std::string& f) { return trimmed(f).empty(); });
 }
 
 // Amounts as spreadsheets write them: "1,234.56", "1 234,56", "1234,5", "$12".
@@ -207,6 +277,8 @@ public:
     // Fills rec (cleared, with the file's defaults) from the row; false when
     // the row has an error. target is the recipient it changes, 0 for a new one.
     bool convert(const CsvRow& row, long number, Record& rec, ProblemList& problems, std::int64_t& target);
+    // The encoding the rows were read in, as the rows holding bytes that are not text in it name it.
+    void readAs(std::string encoding) { m_encoding = std::move(encoding); }
 
 private:
     void problem(ProblemList& problems, Severity s, int column, std::string value, Text what, text::Placeholders v = {})
@@ -278,6 +350,7 @@ private:
     long m_row = 0;
     long m_line = 0;
     bool m_failed = false;
+    std::string m_encoding;
 };
 
 bool RowConverter::setText(Record& rec, int field, int column, std::string_view value, ProblemList& problems)
@@ -331,7 +404,7 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
     rec.applyDefaults();
     rec.setNumber(m_f.payer, m_request.payerId);
     if (row.badText)
-        problem(problems, Severity::Error, -1, {}, badBytesText);
+        problem(problems, Severity::Error, -1, {}, badBytesText, {{"Encoding", m_encoding}});
     if (row.unterminatedQuote)
         problem(problems, Severity::Error, -1, {}, unterminatedText);
     if (row.fields.size() != m_headings.size())
@@ -341,13 +414,17 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
         return false;
 
     bool haveProvince = false, haveCountry = false;
-    std::string identifier;
+    std::string identifier, nameLine;
     for (std::size_t i = 0; i < m_mapping.size() && i < row.fields.size(); ++i) {
         if (!m_mapping[i] || m_fieldOf[i] < 0)
             continue;
         const int col = static_cast<int>(i);
         const int field = m_fieldOf[i];
         std::string v(trimmed(row.fields[i]));
+        if (const auto c = store::controlCharacter(v)) {
+            problem(problems, Severity::Error, col, v, controlText, {{"Value", std::to_string(*c)}});
+            continue;
+        }
         // What export wrote so that a spreadsheet keeps it as text.
         if (v.size() >= 2 && v[0] == '\'' && std::string_view("=+-@").find(v[1]) != std::string_view::npos)
             v.erase(0, 1);
@@ -423,7 +500,17 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
             setText(rec, field, col, upperAscii(v), problems);
             break;
         case Column::Identifier:
-            identifier = v;
+        case Column::TaxNumber:
+            if (scientificNotation(v)) {
+                problem(problems, Severity::Error, col, v, scientificText);
+                break;
+            }
+            if (*m_mapping[i] == Column::Identifier)
+                identifier = v;
+            setText(rec, field, col, v, problems);
+            break;
+        case Column::NameLine1:
+            nameLine = v;
             setText(rec, field, col, v, problems);
             break;
         default: setText(rec, field, col, v, problems); break;
@@ -490,6 +577,8 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
         setText(rec, m_f.name2, columnOfField(m_f.name2), lines->second, problems);
     }
     rec.setNumber(m_f.printNr, store::hasSlipData(rec) ? 1 : 0);
+    if (!m_failed && type <= "2" && trimmed(rec.text(m_f.surname1)).empty() && !nameLine.empty())
+        problem(problems, Severity::Error, columnOfField(m_f.name1), nameLine, personNameText);
     if (!m_failed && trimmed(rec.text(m_f.name1)).empty() && trimmed(rec.text(m_f.surname1)).empty())
         problem(problems, Severity::Error,
                 columnOfField(rec.field(type <= "2" ? store::emp("SURNAME_1") : store::emp("NAME_01"))), {},
@@ -561,11 +650,12 @@ private:
     bool openPayer();
     // Inserts the buffer as a new recipient, or carries it over onto the recipient target.
     bool storeRow(Record& rec, Record& spare, std::int64_t target);
-    void fileProblem(Text what, std::string value = {})
+    void fileProblem(Text what, std::string value = {}, text::Placeholders values = {})
     {
         ImportProblem p;
         p.what = what;
         p.value = std::move(value);
+        p.values = std::move(values);
         p.values["Value"] = p.value;
         m_outcome.problems.add(std::move(p));
     }
@@ -723,9 +813,13 @@ RecipientImportOutcome Pass::run(bool storeRows, bool keepRows)
         return m_outcome;
     case CsvReader::Opened::Ok: break;
     }
+    m_outcome.problems.encoding = encodingName(reader);
     CsvRow headingRow;
     if (!reader.next(headingRow) || headingRow.badText) {
-        fileProblem(headingRow.badText ? notTextText : noRowsText);
+        if (headingRow.badText)
+            fileProblem(badHeadingsText, {}, {{"Encoding", shortEncodingName(reader.encoding())}});
+        else
+            fileProblem(noRowsText);
         m_outcome.end = ImportEnd::Refused;
         return m_outcome;
     }
@@ -772,6 +866,7 @@ RecipientImportOutcome Pass::run(bool storeRows, bool keepRows)
     if (!identifiersOnFile(onFile))
         return m_outcome;
     RowConverter converter(m_request, lookup, headings, std::move(mapping), std::move(onFile));
+    converter.readAs(shortEncodingName(reader.encoding()));
     Record converted(recipients.def());
     Record& rec = storeRows ? recipients.record() : converted;
     Record spare(recipients.def());
@@ -785,8 +880,8 @@ RecipientImportOutcome Pass::run(bool storeRows, bool keepRows)
     CsvRow row;
     long number = 0;
     while (reader.next(row)) {
-        // Blank lines, such as a spreadsheet leaves at the end, are no rows.
-        if (row.fields.size() == 1 && trimmed(row.fields[0]).empty() && !row.badText)
+        // Blank lines, such as a spreadsheet leaves at the end, and cleared cells are no rows.
+        if (blankRow(row))
             continue;
         ++number;
         if (m_progress && number % 64 == 0) {
@@ -852,7 +947,8 @@ bool previewCsv(const std::filesystem::path& file, int rows, CsvPreview& preview
     CsvRow row;
     if (!reader.next(row) || row.badText) {
         refusal = {};
-        refusal.what = row.badText ? notTextText : noRowsText;
+        refusal.what = row.badText ? badHeadingsText : noRowsText;
+        refusal.values = {{"Encoding", shortEncodingName(reader.encoding())}};
         return false;
     }
     for (const auto& h : row.fields)

@@ -403,11 +403,18 @@ TEST_F(FileCommandRun, ErrorsStopTheRunUnlessIgnored)
         ASSERT_TRUE(payers.record().setNumber(store::pyr("AUTOINC"), 1));
         ASSERT_TRUE(payers.fetch("KeyAutoInc"));
         ASSERT_TRUE(payers.record().setText(store::pyr("NR_ACCTNUMBER"), "NRX12"));
+        // And a name another program wrote, which the problem lines show escaped.
+        ASSERT_TRUE(payers.record().setText(store::pyr("SLIPNAME_01"), "North\r\n\x1B[2JTrust"));
         ASSERT_TRUE(payers.change());
     }
     EXPECT_EQ(run({"--submission", "1", "--payers", "1", "--random", "11111111"}, out, err), 2);
     EXPECT_TRUE(out.empty());
     EXPECT_NE(err.find("Error: "), std::string::npos) << err;
+    EXPECT_NE(err.find("North\\r\\n\\x1B[2JTrust"), std::string::npos) << err;
+    EXPECT_NE(err.find("Holds a control character (code 13), which cannot be filed."), std::string::npos) << err;
+    EXPECT_TRUE(std::none_of(err.begin(), err.end(), [](char c) {
+        return c != '\n' && static_cast<unsigned char>(c) < 0x20;
+    })) << err;
     EXPECT_FALSE(fs::exists(startup / "NR4-2016-ORG-001-11111111.xml"));
     EXPECT_EQ(run({"--submission", "1", "--payers", "999"}, out, err), 2);
     EXPECT_NE(err.find("no payer has the id 999"), std::string::npos);

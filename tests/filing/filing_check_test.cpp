@@ -250,6 +250,8 @@ TEST_F(FilingCheck, StoredValuesThatDoNotFitTheirFieldsAreRefusedOrReported)
         {"too large for its field", "UPDATE data SET PRINT_NR = 300", "EMP:PRINT_NR", {}, "", ""},
         {"a control character", "UPDATE data SET SURNAME_1 = 'Do' || char(9) || 'e'", nullptr, Severity::Error,
          "SURNAME_1", "Holds a control character (code 9), which cannot be filed."},
+        {"a C1 control character", "UPDATE data SET CITY = 'Lyon' || char(133)", nullptr, Severity::Error, "CITY",
+         "Holds a control character (code 133), which cannot be filed."},
         {"longer than its field", "UPDATE data SET CITY = printf('%.80c', 'x')", nullptr, Severity::Error, "CITY",
          "Longer than the"},
         {"a payer that is not on file", "UPDATE data SET PAYERAUTOINC = 99", nullptr, Severity::Warning, "Recipient",

@@ -68,6 +68,73 @@ TEST(CsvReader, ReadsQuotedFieldsSeparatorsAndEncodings)
     EXPECT_EQ(missing.open(dir / "none.csv"), CsvReader::Opened::CannotRead);
 }
 
+// One encoding for the whole file, which all its bytes fit; UTF-8 characters
+// beside bytes that are not UTF-8 keep it UTF-8 and mark only the rows with
+// those bytes, wherever in the file either stands.
+TEST(CsvReader, ReadsTheWholeFileInTheOneEncodingItsBytesFit)
+{
+    const std::size_t chunk = 1 << 20;  // what the reader weighs at a time
+    std::string late = "City\nM\xFCnchen\n";
+    while (late.size() < chunk + 100)
+        late += "Ottawa\n";
+    late += "Montr\xC3\xA9"
+            "al\n";
+    std::string straddled = "City\n";
+    while (straddled.size() < chunk - 1)
+        straddled += straddled.size() % 8 == 7 ? '\n' : 'x';
+    straddled += "\xC3\xA9\n";
+    std::string lateWindows = "City\n";
+    while (lateWindows.size() < chunk + 100)
+        lateWindows += "Ottawa\n";
+    lateWindows += "Qu\xE9"
+                   "bec\n";
+    std::string stray = "City\nM\xFCnchen\n";
+    for (int i = 0; i < 9; ++i)
+        stray += "Amsterdam M\xC3\xA9"
+                 "dia\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        CsvEncoding encoding;
+        bool mixed;
+        std::vector<long> badLines;
+        std::string last;  // how the last row's field ends
+    };
+    const Case cases[] = {
+        {"a stray byte before nine UTF-8 rows", stray, CsvEncoding::Utf8, true, {2}, "Amsterdam Média"},
+        {"a stray byte and UTF-8 only past the first megabyte", late, CsvEncoding::Utf8, true, {2}, "Montréal"},
+        {"a character across the first megabyte", straddled, CsvEncoding::Utf8, false, {}, "é"},
+        {"Windows-1252 only past the first megabyte", lateWindows, CsvEncoding::Windows1252, false, {}, "Québec"},
+        {"Windows-1252 alone",
+         "City\nM\xFCnchen\nQu\xE9"
+         "bec\n",
+         CsvEncoding::Windows1252,
+         false,
+         {},
+         "Québec"},
+    };
+    testing::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::writeFile(dir / "e.csv", c.bytes);
+        CsvReader reader;
+        ASSERT_EQ(reader.open(dir / "e.csv"), CsvReader::Opened::Ok);
+        EXPECT_EQ(reader.encoding(), c.encoding);
+        EXPECT_EQ(reader.mixedEncoding(), c.mixed);
+        CsvRow row;
+        std::vector<long> bad;
+        std::string last;
+        while (reader.next(row)) {
+            if (row.badText)
+                bad.push_back(row.line);
+            if (!row.fields.empty() && !row.fields[0].empty())
+                last = row.fields[0];
+        }
+        EXPECT_EQ(bad, c.badLines);
+        EXPECT_TRUE(last.ends_with(c.last)) << last;
+    }
+}
+
 }  // namespace
 }  // namespace nr4::interchange
 
@@ -271,6 +338,60 @@ TEST_F(RecipientImport, EachBadValueIsAProblemOnItsRowNeverCutOrChanged)
     EXPECT_EQ(binary.end, ImportEnd::Refused);
     EXPECT_EQ(binary.problems.items.at(0).what.en,
               std::string_view("The file is not text: it holds bytes no spreadsheet writes in a CSV file."));
+}
+
+// What a spreadsheet leaves behind: cleared cells are passed over as blank
+// lines are; a name line given to a person and a number the spreadsheet
+// rewrote in scientific notation are refused with what to do.
+TEST_F(RecipientImport, CellsASpreadsheetClearedOrDestroyed)
+{
+    const std::string heads
+        = "Type,Surname,Name line 1,Country,Tax country,Tax identification number,16 Gross income\r\n";
+    const auto cleared
+        = import(heads + "1,Roy,,GBR,GBR,G1,10\r\n,,,,,,\r\n  , ,\"\",,,,\r\n\r\n1,Lee,,GBR,GBR,G2,10\r\n,,,,,,\r\n");
+    ASSERT_EQ(cleared.end, ImportEnd::Stored) << problemsAsText(cleared.problems, Language::English);
+    EXPECT_EQ(cleared.inserted, 2);
+    EXPECT_TRUE(cleared.problems.empty()) << problemsAsText(cleared.problems, Language::English);
+    EXPECT_EQ(cleared.rows, 2);
+
+    struct Case {
+        const char* row;
+        const char* column;
+        const char* value;
+        const char* problem;  // the start of its text
+    };
+    const Case refused[] = {
+        {"1,,Acme Holdings,GBR,GBR,G3,10", "Name line 1", "Acme Holdings",
+         "An individual or a joint account is named by the Surname, Given name and Initial columns"},
+        {",,Acme Holdings,GBR,GBR,G3,10", "Name line 1", "Acme Holdings",
+         "An individual or a joint account is named by the Surname"},
+        {"1,Roy,,GBR,GBR,1.23457E+10,10", "Tax identification number", "1.23457E+10",
+         "A spreadsheet wrote this number in scientific notation"},
+        {"1,Roy,,GBR,GBR,\"1,23457E+10\",10", "Tax identification number", "1,23457E+10",
+         "A spreadsheet wrote this number in scientific notation"},
+        {"1,Roy,,GBR,GBR,1E+12,10", "Tax identification number", "1E+12",
+         "A spreadsheet wrote this number in scientific notation"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.row);
+        const auto outcome = import(heads + c.row + "\r\n");
+        EXPECT_EQ(outcome.end, ImportEnd::Refused);
+        ASSERT_EQ(outcome.problems.errors, 1) << problemsAsText(outcome.problems, Language::English);
+        const auto& p = outcome.problems.items.back();
+        EXPECT_EQ(p.column, c.column);
+        EXPECT_EQ(p.value, c.value);
+        EXPECT_EQ(p.text(Language::English).rfind(c.problem, 0), 0u) << p.text(Language::English);
+    }
+    EXPECT_EQ(recipientsOf(payer).size(), 2u);
+
+    // A corporation keeps its name line; tax numbers that merely hold an E are no spreadsheet's doing.
+    const auto kept = import(heads + "3,,Acme Holdings,GBR,GBR,GB12E+3,10\r\n1,Poe,,GBR,GBR,12E+3,10\r\n");
+    ASSERT_EQ(kept.end, ImportEnd::Stored) << problemsAsText(kept.problems, Language::English);
+    const auto stored = recipientsOf(payer);
+    ASSERT_EQ(stored.size(), 4u);
+    EXPECT_EQ(stored[2].at("NAME_01"), "Acme Holdings");
+    EXPECT_EQ(stored[2].at("FOREIGNSIN"), "GB12E+3");
+    EXPECT_EQ(stored[3].at("FOREIGNSIN"), "12E+3");
 }
 
 // Addresses are held against the lookup file's provinces and states; a file
@@ -513,6 +634,85 @@ TEST_F(RecipientImport, FrenchHeadingsInAWindows1252FileAndCancelBeforeTheEndSto
     EXPECT_EQ(stored[0].at("NAME_01"), "Lévesque, Zoé");
     EXPECT_EQ(stored[0].at("COUNTRY_CODE"), "BEL");
     EXPECT_EQ(stored[0].at("BOX16_GROSS"), "100000");
+}
+
+}  // namespace
+}  // namespace nr4::interchange
+
+namespace nr4::interchange {
+namespace {
+
+TEST_F(RecipientImport, AFileWithUtf8AndStrayBytesRefusesTheirRowsAndTellsItsEncoding)
+{
+    std::string csv = "Surname,City,Country,Tax country,Tax identification number,16 Gross income\n";
+    for (int i = 1; i <= 10; ++i)
+        csv += "Roy" + std::to_string(i) + ","
+            + (i == 4 ? "M\xFCnchen"
+                      : "Amsterdam M\xC3\xA9"
+                        "dia")
+            + ",NLD,NLD,N" + std::to_string(i) + ",10\n";
+    const auto outcome = import(csv);
+    EXPECT_EQ(outcome.end, ImportEnd::Refused);
+    ASSERT_EQ(outcome.problems.errors, 1) << problemsAsText(outcome.problems, Language::English);
+    const auto& p = outcome.problems.items.back();
+    EXPECT_EQ(p.row, 4);
+    EXPECT_EQ(p.text(Language::English), "The row holds bytes that are not text in the file's encoding (UTF-8).");
+    const auto text = problemsAsText(outcome.problems, Language::French);
+    EXPECT_EQ(text.rfind("Codage du fichier : UTF-8, bien que des rangées contiennent des octets qui ne sont pas "
+                         "de l'UTF-8\nRangée\t",
+                         0),
+              0u)
+        << text;
+    EXPECT_TRUE(recipientsOf(payer).empty());
+    const auto headings = import("Surname,Ville \xE0 l'\xE9tranger\nM\xC3\xBCller,Bonn\n");
+    EXPECT_EQ(headings.end, ImportEnd::Refused);
+    ASSERT_EQ(headings.problems.items.size(), 1u);
+    EXPECT_EQ(headings.problems.items[0].text(Language::English),
+              "The headings hold bytes that are not text in the file's encoding (UTF-8).");
+
+    // Without the stray byte every row is read as the UTF-8 it is.
+    csv.replace(csv.find("M\xFCnchen"), 7, "M\xC3\xBCnchen");
+    const auto clean = import(csv);
+    ASSERT_EQ(clean.end, ImportEnd::Stored) << problemsAsText(clean.problems, Language::English);
+    EXPECT_EQ(clean.problems.encoding.en, "UTF-8");
+    const auto stored = recipientsOf(payer);
+    ASSERT_EQ(stored.size(), 10u);
+    EXPECT_EQ(stored[0].at("CITY"), "Amsterdam Média");
+    EXPECT_EQ(stored[3].at("CITY"), "München");
+}
+
+// A control character is refused on its row with the rule the check before
+// filing holds stored texts to; nothing of the file is stored.
+TEST_F(RecipientImport, AControlCharacterInAnyTextRefusesItsRow)
+{
+    struct Case {
+        const char* surname;  // as in the file
+        const char* city;
+        const char* column;
+        std::string value;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"\"Sm\r\nith\"", "Lyon", "Surname", "Sm\r\nith", "13"},
+        {"A\tB", "Lyon", "Surname", "A\tB", "9"},
+        {"Roy", "Lyon\x1B[31m", "City", "Lyon\x1B[31m", "27"},
+        {"Roy", "Ly\xC2\x85on", "City", "Ly\xC2\x85on", "133"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const auto outcome
+            = import(std::string("Surname,City,Country,Tax country,Tax identification number,16 Gross income\n")
+                     + "Good,Paris,FRA,FRA,F1,10\n" + c.surname + "," + c.city + ",FRA,FRA,F2,10\n");
+        EXPECT_EQ(outcome.end, ImportEnd::Refused);
+        ASSERT_EQ(outcome.problems.errors, 1) << problemsAsText(outcome.problems, Language::English);
+        const auto& p = outcome.problems.items.back();
+        EXPECT_EQ(p.row, 2);
+        EXPECT_EQ(p.column, c.column);
+        EXPECT_EQ(p.value, c.value);
+        EXPECT_EQ(p.text(Language::French),
+                  "Contient un caractère de contrôle (code " + std::string(c.code) + "), qui ne peut être produit.");
+    }
+    EXPECT_TRUE(recipientsOf(payer).empty());
 }
 
 }  // namespace

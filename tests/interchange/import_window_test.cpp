@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
@@ -103,17 +104,27 @@ TEST_F(ImportWindows, TheProblemsListShowsEachProblemAndCopiesAsText)
     EXPECT_EQ(dialog.findChild<QWidget*>("goOn"), nullptr);
     ProblemsDialog warnings(ProblemList{}, false, false, Language::French);
     EXPECT_NE(warnings.findChild<QWidget*>("goOn"), nullptr);
+    EXPECT_EQ(warnings.findChild<QLabel*>("encoding"), nullptr);
+    // The encoding the file was read in is shown above the list and heads its copy.
+    ProblemList read = problems;
+    read.encoding = {"Windows-1252"};
+    ProblemsDialog told(read, true, false, Language::French);
+    ASSERT_NE(told.findChild<QLabel*>("encoding"), nullptr);
+    EXPECT_EQ(told.findChild<QLabel*>("encoding")->text().toStdString(), "Codage du fichier : Windows-1252");
+    EXPECT_EQ(told.copyText().toStdString().rfind("Codage du fichier : Windows-1252\nRangée\t", 0), 0u);
 
-    // Printed as a table: a value holding markup, a tab or a line break stays one cell of text.
+    // Printed as a table: a value holding markup, a tab, a line break or an
+    // escape stays one cell of text, its control characters shown as escapes.
     ProblemList awkward;
-    p.value = "<b>A&B</b>\tx\ny";
+    p.value = "<b>A&B</b>\tx\ny\x1B[2J";
     p.what = {"Too long: at most %Max characters.", "Trop long : au plus %Max caractères."};
     p.values = {{"Max", "30"}};
     awkward.add(p);
     ProblemsDialog printed(awkward, true, false, Language::French);
+    EXPECT_EQ(printed.table()->item(0, 2)->text().toStdString(), "<b>A&B</b>\\tx\\ny\\x1B[2J");
     const auto html = printed.printedHtml().toStdString();
     EXPECT_EQ(html.rfind("<h3>Problèmes trouvés</h3>", 0), 0u) << html;
-    EXPECT_NE(html.find("<td>&lt;b&gt;A&amp;B&lt;/b&gt; x y</td>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<td>&lt;b&gt;A&amp;B&lt;/b&gt;\\tx\\ny\\x1B[2J</td>"), std::string::npos) << html;
     EXPECT_NE(html.find("<td>Rangée</td>"), std::string::npos) << html;
     EXPECT_NE(html.find("<td>Trop long : au plus 30 caractères.</td></tr></table>"), std::string::npos) << html;
     EXPECT_EQ(printed.printedHtml().count("<tr>"), 2);

@@ -82,5 +82,26 @@ TEST_F(InterchangeCommand, ImportsByIdentifierWithMappedAndRememberedHeadings)
     }
 }
 
+// The problem lines echo what the file holds with its control characters
+// escaped: a line break or an escape sequence never reaches the terminal.
+TEST_F(InterchangeCommand, ProblemLinesNeverPrintAControlCharacter)
+{
+    const auto payer = addPayer("Northern Trust Co");
+    nr4::testing::writeFile(startup / "c.csv",
+                            "Surname,City,Country,Tax country,Tax identification number,16 Gross income\n"
+                            "\"Sm\r\nith\",Lyon\x1B[2J,FRA,FRA,F1,10\n");
+    std::string out, err;
+    EXPECT_EQ(run(true, {"recipients", (startup / "c.csv").string(), "--payer", std::to_string(payer)}, out, err), 2);
+    EXPECT_NE(err.find("Encoding of the file: UTF-8\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("Row 1, Surname, Error: Holds a control character (code 13), which cannot be filed. "
+                       "(Sm\\r\\nith)\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("(Lyon\\x1B[2J)\n"), std::string::npos) << err;
+    for (const char c : err)
+        EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << static_cast<int>(c);
+    EXPECT_TRUE(recipientsOf(payer).empty());
+}
+
 }  // namespace
 }  // namespace nr4::interchange

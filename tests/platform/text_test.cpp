@@ -1,7 +1,10 @@
 #include "platform/text/date.h"
 #include "platform/text/decimal.h"
 #include "platform/text/placeholders.h"
+#include "platform/text/utf8.h"
 #include "platform/text/windows1252.h"
+#include "platform/ui/console_ui.h"
+#include "platform/ui/message.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,28 @@ namespace nr4::text {
 namespace {
 
 // ---------------------------------------------------------------- Windows-1252
+
+// Echoed input never reaches a message with a control character or a byte
+// that is not text; everything else stays as it was.
+TEST(VisibleText, ControlCharactersAndStrayBytesAreEscaped)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"Sm\r\nith", "Sm\\r\\nith"},
+        {"A\tB", "A\\tB"},
+        {"Rue\x1B[2J du Port", "Rue\\x1B[2J du Port"},
+        {std::string("a\0b", 3), "a\\x00b"},
+        {"del\x7F", "del\\x7F"},
+        {"next\xC2\x85line", "next\\u0085line"},
+        {"M\xFCnchen", "M\\xFCnchen"},
+        {"Zo\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \\ok", "Zo\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \\ok"},
+        {"\xC3", "\\xC3"},
+    };
+    for (const auto& [in, shown] : cases)
+        EXPECT_EQ(visibleText(in), shown) << in;
+    // A message filled with such a value, on the command line.
+    EXPECT_EQ(ui::messageLine(ui::notice("Not Found", "Payer Sm\r\nith\x1B[2J|not found.")),
+              "Not Found: Payer Sm\\r\\nith\\x1B[2J not found.");
+}
 
 TEST(Windows1252, EveryByteRoundTrips)
 {

@@ -1,5 +1,7 @@
 #include "platform/ui/console_ui.h"
 
+#include "platform/text/utf8.h"
+
 #include <ostream>
 
 namespace nr4::ui {
@@ -45,7 +47,8 @@ std::string messageLine(const Message& message)
             line += text[i];
         }
     }
-    return line;
+    // A value filled in from the records or a file never drives the terminal.
+    return text::visibleText(line);
 }
 
 Button ConsoleUi::show(const Message& message)
