@@ -54,6 +54,7 @@ constexpr Text provinceText{"Unknown province or state code.", "Code de province
 constexpr Text currencyText{"Unknown currency code.", "Code de devise inconnu."};
 constexpr Text incomeText{"Unknown income code.", "Code de revenu inconnu."};
 constexpr Text exemptionText{"Unknown exemption code.", "Code d'exemption inconnu."};
+constexpr Text initialText{"An initial is one letter.", "Une initiale est une seule lettre."};
 constexpr Text typeText{"Unknown recipient type: 1 to 5.", "Genre de bénéficiaire inconnu : 1 à 5."};
 constexpr Text reportText{"Unknown report type: O, A or C.", "Type de déclaration inconnu : O, A ou C."};
 constexpr Text phoneText{"Not a telephone number: area code and seven digits.",
@@ -500,6 +501,9 @@ void Reader::slip(const Section& s)
     if (type.size() != 1 || type[0] < '1' || type[0] > '5')
         ok = false, problem(Severity::Error, s.lineOf("rcpnt_tcd"), "rcpnt_tcd", type, typeText);
     e.setText(store::emp("RCPTTYPE"), type.size() == 1 ? type : "1");
+    for (const char* element : {"init", "sec_init"})
+        if (!store::validInitial(s.get(element)))
+            ok = false, problem(Severity::Error, s.lineOf(element), element, s.get(element), initialText);
     ok = text(e, store::emp("SURNAME_1"), s, "snm") & text(e, store::emp("GIVEN_1"), s, "gvn_nm")
             & text(e, store::emp("INITIAL_1"), s, "init") & text(e, store::emp("SURNAME_2"), s, "sec_snm")
             & text(e, store::emp("GIVEN_2"), s, "sec_gvn_nm") & text(e, store::emp("INITIAL_2"), s, "sec_init")
@@ -580,7 +584,7 @@ void Reader::slip(const Section& s)
         // The tax authority's rules on a slip, as the check before filing holds them.
         if (ok && e.number(store::emp("PRINT_NR")) != 0) {
             if (!m_rules)
-                m_rules.emplace(store::recipientDef(), m_lookup.provinceCodes());
+                m_rules.emplace(store::recipientDef(), m_lookup.codes());
             std::vector<store::Finding> findings;
             m_rules->check(e, findings);
             for (const auto& f : findings)
