@@ -117,8 +117,9 @@ TEST_F(ReturnOptionsTest, ContinueStraightAfterOpeningMakesNoReturn)
     EXPECT_FALSE(f.complete().value());
     EXPECT_TRUE(f.randomHighlighted());
     EXPECT_FALSE(f.submissionHighlighted());
-    EXPECT_EQ(f.refusals(), std::vector<std::string>{"The random number 12345678 marks a number not drawn yet: draw "
-                                                     "one, or give another of eight digits."});
+    EXPECT_EQ(f.refusals(),
+              std::vector<std::string>{"The random number 12345678 marks a number not drawn yet: draw "
+                                       "one, or give another of eight digits."});
 
     f.drawRandomNumber();
     EXPECT_FALSE(f.randomHighlighted());
