@@ -63,6 +63,8 @@ constexpr Text transmitterText{"Not a transmitter number: MM and six digits.",
                                "Pas un numéro de transmetteur : MM et six chiffres."};
 constexpr Text yearText{"Not a tax year.", "Pas une année d'imposition."};
 constexpr Text accountText{"Must be three letters and six digits.", "Doit compter trois lettres et six chiffres."};
+constexpr Text zeroAccountText{"Its six digits cannot all be zero: no account has that number.",
+                               "Ses six chiffres ne peuvent être tous des zéros : aucun compte ne porte ce numéro."};
 constexpr Text mixedCodesText{
     "Slips of one payer with another code on this line than %Value: the payer keeps one per line.",
     "Des feuillets d'un même payeur avec un autre code à cette ligne que %Value : le payeur en garde un par ligne."};
@@ -408,7 +410,9 @@ void Reader::summary(const Section& s)
     const std::string account = s.get("nr_acct_nbr");
     bool ok = true;
     if (!store::accountNumberWellFormed(account))
-        problem(Severity::Error, s.lineOf("nr_acct_nbr"), "nr_acct_nbr", account, accountText), ok = false;
+        problem(Severity::Error, s.lineOf("nr_acct_nbr"), "nr_acct_nbr", account,
+                store::accountNumberShaped(account) ? zeroAccountText : accountText),
+            ok = false;
     ok = text(p, store::pyr("NR_ACCTNUMBER"), s, "nr_acct_nbr") && ok;
     ok = text(p, store::pyr("SLIPNAME_01"), s, "l1_nm") & text(p, store::pyr("SLIPNAME_02"), s, "l2_nm")
             & text(p, store::pyr("FILERNAME_03"), s, "l3_nm") & text(p, store::pyr("SLIPADDR_01"), s, "addr_l1_txt")
