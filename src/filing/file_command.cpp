@@ -354,6 +354,8 @@ int runFileCommand(const FileCommandOptions& o, const std::filesystem::path& sta
     const auto& choice = completed.value();
     if (!choice) {
         err << "nr4: the options of the return were refused\n";
+        for (const auto& why : form.refusals())
+            err << "nr4: " << why << "\n";
         return 2;
     }
 

@@ -70,9 +70,19 @@ constexpr Text emailText{"\"%Value\" does not look like an e-mail address.",
                          "« %Value » ne semble pas être une adresse de courriel."};
 constexpr Text accountText{"Must be three letters and six digits (now \"%Value\").",
                            "Doit compter trois lettres et six chiffres (actuellement « %Value »)."};
+constexpr Text zeroAccountText{
+    "Its six digits cannot all be zero: no account has that number (now \"%Value\").",
+    "Ses six chiffres ne peuvent être tous des zéros : aucun compte ne porte ce numéro (actuellement « %Value »)."};
 constexpr Text incomeCodeText{
     "Slips of this payer have amounts on this line, but its income code is \"%Value\".",
     "Des feuillets de ce payeur ont des montants à cette ligne, mais son code de revenu est « %Value »."};
+constexpr Text unlistedIncomeCodeText{"\"%Value\" is not an income code of the lookup list.",
+                                      "« %Value » n'est pas un code de revenu de la liste de consultation."};
+constexpr Text unlistedCurrencyText{"\"%Value\" is not a currency code of the lookup list.",
+                                    "« %Value » n'est pas un code de devise de la liste de consultation."};
+constexpr Text unlistedCountryText{"\"%Value\" is not a country code of the lookup list.",
+                                   "« %Value » n'est pas un code de pays de la liste de consultation."};
+constexpr Text countryField{"Country", "Pays"};
 constexpr Text currencyText{
     "Slips of this payer have amounts on this line, but it has no currency code (now \"%Value\").",
     "Des feuillets de ce payeur ont des montants à cette ligne, mais il n'a pas de code de devise (actuellement « %Value »)."};
@@ -160,7 +170,7 @@ private:
     const CheckRun& m_run;
     const Record& m_transmitter;
     store::FileSet& m_files;
-    store::ProvinceCodes m_codes;
+    store::CodeLists m_codes;
     std::optional<store::RecipientRules> m_rules;
     std::vector<Problem> m_problems;
     std::int64_t m_payerId = 0;
@@ -296,11 +306,14 @@ void Checker::recipient(const Record& e, const store::RecipientRules& rules, boo
 bool Checker::payer(const Record& p, Result& failure)
 {
     storedTexts(p);
-    if (!store::accountNumberWellFormed(p.text(store::pyr("NR_ACCTNUMBER"))))
-        error(accountField, accountText, std::string(text::trimRight(p.text(store::pyr("NR_ACCTNUMBER")))));
+    if (const auto account = p.text(store::pyr("NR_ACCTNUMBER")); !store::accountNumberWellFormed(account))
+        error(accountField, store::accountNumberShaped(account) ? zeroAccountText : accountText,
+              std::string(text::trimRight(account)));
     required(nameLine1Field, p.text(store::pyr("SLIPNAME_01")));
-    address(code3(p.text(store::pyr("SLIPCOUNTRY_CODE"))), p.text(store::pyr("SLIPPROV")),
-            p.text(store::pyr("SLIPPCODE")));
+    const std::string_view country = code3(p.text(store::pyr("SLIPCOUNTRY_CODE")));
+    if (!country.empty() && !m_codes.listed(store::topic::country, country))
+        error(countryField, unlistedCountryText, std::string(country));
+    address(country, p.text(store::pyr("SLIPPROV")), p.text(store::pyr("SLIPPCODE")));
     const bool own = p.number(store::pyr("CONTACTDEFAULT")) == 0;
     required(contactField, own ? std::string(p.text(store::pyr("CONTACTNAME"))) : m_operatorName);
     const auto phone = own ? p.number(store::pyr("CONTACTPHONE")) : m_operatorPhone;
@@ -360,23 +373,27 @@ bool Checker::payer(const Record& p, Result& failure)
         const std::string code(text::trimBlanks(p.text(i == 0 ? store::pyr("INCCODE01") : store::pyr("INCCODE02"))));
         if (code.size() != 2 || !isDigit(code[0]) || !isDigit(code[1]) || code == "00")
             error(incomeCodeFields[i], incomeCodeText, code);
+        else if (!m_codes.listed(store::topic::incomeNR4, code))
+            error(incomeCodeFields[i], unlistedIncomeCodeText, code);
         const std::string currency(code3(p.text(i == 0 ? store::pyr("CURRENCYCODE01") : store::pyr("CURRENCYCODE02"))));
         if (currency.size() != 3 || !std::all_of(currency.begin(), currency.end(), isUpper))
             error(currencyFields[i], currencyText, currency);
+        else if (!m_codes.listed(store::topic::currency, currency))
+            error(currencyFields[i], unlistedCurrencyText, currency);
     }
     return true;
 }
 
 std::vector<Problem> Checker::run(Result& failure)
 {
-    // Without its lists of provinces and states no address could be checked.
+    // Without its lists no address or code could be checked.
     // Held open for the transmitter's country too, which is read from it.
     if (auto r = m_files.open(FileId::Lookup); !r) {
         failure = r;
         return m_problems;
     }
     const auto country = transmitterCountryCode(m_files, m_transmitter.number(store::tra("PDL_COUNTRY")), failure);
-    auto codes = store::readProvinceCodes(m_files.file(FileId::Lookup));
+    auto codes = store::readCodeLists(m_files.file(FileId::Lookup));
     m_files.close(FileId::Lookup);
     if (!country)
         return m_problems;

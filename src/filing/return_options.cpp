@@ -1,5 +1,7 @@
 #include "filing/return_options.h"
 
+#include "platform/text/placeholders.h"
+#include "shell/texts.h"
 #include "store/file_set.h"
 #include "store/transmitter_file.h"
 
@@ -170,6 +172,28 @@ void ReturnOptionsForm::rebuild()
 {
     m_filingYear = filingTaxYear(m_currentTaxYear, m_taxYearValue);
     m_fileName = xmlFileName(m_filingYear, m_dataType, m_submissionNumber, m_randomNumber, m_language);
+}
+
+std::vector<std::string> ReturnOptionsForm::refusals() const
+{
+    static constexpr shell::Text undrawnText{
+        "The random number %Value marks a number not drawn yet: draw one, or give another of eight digits.",
+        "Le nombre aléatoire %Value marque un nombre pas encore tiré : tirez-en un, ou donnez-en un autre de huit chiffres."};
+    static constexpr shell::Text randomText{
+        "The random number must have eight digits, 10000000 to 99999999 (now %Value).",
+        "Le nombre aléatoire doit compter huit chiffres, de 10000000 à 99999999 (actuellement %Value)."};
+    static constexpr shell::Text submissionText{
+        "The submission number must be 1 to 255 (now %Value).",
+        "Le numéro de transmission doit être de 1 à 255 (actuellement %Value)."};
+    std::vector<std::string> texts;
+    const auto say = [&](const shell::Text& what, std::int64_t value) {
+        texts.push_back(text::replacePlaceholders(what.in(m_language), {{"Value", std::to_string(value)}}));
+    };
+    if (m_randomHighlighted)
+        say(m_randomNumber == undrawnRandomNumber ? undrawnText : randomText, m_randomNumber);
+    if (m_submissionHighlighted)
+        say(submissionText, m_submissionNumber);
+    return texts;
 }
 
 records::ValueOr<std::optional<ReturnChoice>> ReturnOptionsForm::complete()

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The options of the electronic return (RevCanFileName) apart from its
 // window: tax year, kind of return, random and submission numbers, and the
@@ -97,6 +98,8 @@ public:
     bool setSubmissionNumber(int value);
 
     bool randomHighlighted() const { return m_randomHighlighted; }
+    // Why complete() refused the options: one text per option highlighted.
+    std::vector<std::string> refusals() const;
     bool submissionHighlighted() const { return m_submissionHighlighted; }
 
     // G:XMLFileNameShort as it stands, and the year it was built with.

@@ -12,6 +12,7 @@
 #include "store/payer_file.h"
 #include "store/lookup_file.h"
 #include "store/recipient_file.h"
+#include "store/recipient_rules.h"
 
 #include <cerrno>
 #include <fstream>
@@ -180,6 +181,12 @@ std::string closedUp(std::string_view windows1252)
 
 void postalCode(Filler& fill, const WorkField& f, std::string_view utf8, bool closeUp)
 {
+    // A Canadian code is filed as the check before filing reads it.
+    if (closeUp)
+        if (const auto filed = store::filedCanadianPostalCode(utf8)) {
+            fill.bytes(f, *filed);
+            return;
+        }
     const auto bytes = text::toWindows1252(utf8);
     if (!bytes)
         fill.text(f, utf8);  // refused there

@@ -32,15 +32,13 @@ records::Result LookupIndex::load(records::Owner& owner, const std::filesystem::
         while (r && (r = file.next())) {
             const auto& rec = file.record();
             CodeRow row{rec.number(id), std::string(text::trimRight(rec.text(code)))};
-            m_codes.emplace(std::to_string(rec.number(topic)) + "|" + upperAscii(row.code), row);
+            m_codes.add(rec.number(topic), row.code, row.id);
             m_descriptions.emplace(std::to_string(rec.number(topic)) + "|" + foldHeading(rec.text(desc)), row);
-            if (name == store::englishLookupFileName)
-                m_provinces.add(rec.number(topic), row.code);
         }
         file.pause();
         if (r.status() != records::Status::EndOfFile)
             return r;
-        if (name == store::englishLookupFileName && !m_provinces.complete())
+        if (name == store::englishLookupFileName && !m_codes.complete())
             return store::incompleteProvinceCodes(file.displayName());
     }
     return records::Result::success();
@@ -48,10 +46,7 @@ records::Result LookupIndex::load(records::Owner& owner, const std::filesystem::
 
 std::optional<CodeRow> LookupIndex::byCode(std::int64_t topic, std::string_view code) const
 {
-    const auto it = m_codes.find(std::to_string(topic) + "|" + upperAscii(code));
-    if (it == m_codes.end())
-        return std::nullopt;
-    return it->second;
+    return m_codes.find(topic, code);
 }
 
 std::optional<CodeRow> LookupIndex::match(std::int64_t topic, std::string_view value) const

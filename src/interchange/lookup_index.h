@@ -18,10 +18,7 @@ class Owner;
 // language files: a code, or a description in English or in French.
 namespace nr4::interchange {
 
-struct CodeRow {
-    std::int64_t id = 0;
-    std::string code;
-};
+using CodeRow = store::CodeRow;
 
 class LookupIndex {
 public:
@@ -34,15 +31,14 @@ public:
     // description in either language is value (case, accents and blanks aside).
     std::optional<CodeRow> match(std::int64_t topic, std::string_view value) const;
     std::optional<CodeRow> byCode(std::int64_t topic, std::string_view code) const;
-    bool loaded() const { return !m_codes.empty(); }
-    // Provinces and states of the English file, for the address rules.
-    const store::ProvinceCodes& provinceCodes() const { return m_provinces; }
+    bool loaded() const { return m_codes.complete(); }
+    // The codes of every topic, for the rules on a record.
+    const store::CodeLists& codes() const { return m_codes; }
 
 private:
+    store::CodeLists m_codes;
     // Keyed by topic and text: "1|USA".
-    std::unordered_map<std::string, CodeRow> m_codes;
     std::unordered_map<std::string, CodeRow> m_descriptions;
-    store::ProvinceCodes m_provinces;
 };
 
 // Upper case of the ASCII letters; other characters as they are.

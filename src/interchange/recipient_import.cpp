@@ -74,6 +74,7 @@ constexpr Text typeText{
 constexpr Text languageText{"Unknown language: English or French (E or F).",
                             "Langue inconnue : anglais ou français (E ou F)."};
 constexpr Text exemptionText{"Unknown exemption code.", "Code d'exemption inconnu."};
+constexpr Text initialText{"An initial is one letter.", "Une initiale est une seule lettre."};
 constexpr Text mismatchText{"Mismatched province and country", "Le province n'existe pas dans ce pays."};
 constexpr Text onFileText{"Identifier already on file for this payer (recipient %Id).",
                           "Code de tri déjà au dossier pour ce payeur (bénéficiaire %Id)."};
@@ -266,7 +267,7 @@ public:
         , m_headings(headings)
         , m_mapping(std::move(mapping))
         , m_onFile(std::move(onFile))
-        , m_rules(store::recipientDef(), lookup.provinceCodes())
+        , m_rules(store::recipientDef(), lookup.codes())
     {
         const auto& def = store::recipientDef();
         for (const auto& m : m_mapping)
@@ -497,7 +498,10 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
         case Column::SecondInitial:
             if (v.size() == 2 && v[1] == '.')
                 v.pop_back();
-            setText(rec, field, col, upperAscii(v), problems);
+            if (store::validInitial(v))
+                setText(rec, field, col, upperAscii(v), problems);
+            else
+                problem(problems, Severity::Error, col, v, initialText);
             break;
         case Column::Identifier:
         case Column::TaxNumber:

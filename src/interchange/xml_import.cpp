@@ -54,6 +54,7 @@ constexpr Text provinceText{"Unknown province or state code.", "Code de province
 constexpr Text currencyText{"Unknown currency code.", "Code de devise inconnu."};
 constexpr Text incomeText{"Unknown income code.", "Code de revenu inconnu."};
 constexpr Text exemptionText{"Unknown exemption code.", "Code d'exemption inconnu."};
+constexpr Text initialText{"An initial is one letter.", "Une initiale est une seule lettre."};
 constexpr Text typeText{"Unknown recipient type: 1 to 5.", "Genre de bénéficiaire inconnu : 1 à 5."};
 constexpr Text reportText{"Unknown report type: O, A or C.", "Type de déclaration inconnu : O, A ou C."};
 constexpr Text phoneText{"Not a telephone number: area code and seven digits.",
@@ -62,6 +63,8 @@ constexpr Text transmitterText{"Not a transmitter number: MM and six digits.",
                                "Pas un numéro de transmetteur : MM et six chiffres."};
 constexpr Text yearText{"Not a tax year.", "Pas une année d'imposition."};
 constexpr Text accountText{"Must be three letters and six digits.", "Doit compter trois lettres et six chiffres."};
+constexpr Text zeroAccountText{"Its six digits cannot all be zero: no account has that number.",
+                               "Ses six chiffres ne peuvent être tous des zéros : aucun compte ne porte ce numéro."};
 constexpr Text mixedCodesText{
     "Slips of one payer with another code on this line than %Value: the payer keeps one per line.",
     "Des feuillets d'un même payeur avec un autre code à cette ligne que %Value : le payeur en garde un par ligne."};
@@ -407,7 +410,9 @@ void Reader::summary(const Section& s)
     const std::string account = s.get("nr_acct_nbr");
     bool ok = true;
     if (!store::accountNumberWellFormed(account))
-        problem(Severity::Error, s.lineOf("nr_acct_nbr"), "nr_acct_nbr", account, accountText), ok = false;
+        problem(Severity::Error, s.lineOf("nr_acct_nbr"), "nr_acct_nbr", account,
+                store::accountNumberShaped(account) ? zeroAccountText : accountText),
+            ok = false;
     ok = text(p, store::pyr("NR_ACCTNUMBER"), s, "nr_acct_nbr") && ok;
     ok = text(p, store::pyr("SLIPNAME_01"), s, "l1_nm") & text(p, store::pyr("SLIPNAME_02"), s, "l2_nm")
             & text(p, store::pyr("FILERNAME_03"), s, "l3_nm") & text(p, store::pyr("SLIPADDR_01"), s, "addr_l1_txt")
@@ -500,6 +505,9 @@ void Reader::slip(const Section& s)
     if (type.size() != 1 || type[0] < '1' || type[0] > '5')
         ok = false, problem(Severity::Error, s.lineOf("rcpnt_tcd"), "rcpnt_tcd", type, typeText);
     e.setText(store::emp("RCPTTYPE"), type.size() == 1 ? type : "1");
+    for (const char* element : {"init", "sec_init"})
+        if (!store::validInitial(s.get(element)))
+            ok = false, problem(Severity::Error, s.lineOf(element), element, s.get(element), initialText);
     ok = text(e, store::emp("SURNAME_1"), s, "snm") & text(e, store::emp("GIVEN_1"), s, "gvn_nm")
             & text(e, store::emp("INITIAL_1"), s, "init") & text(e, store::emp("SURNAME_2"), s, "sec_snm")
             & text(e, store::emp("GIVEN_2"), s, "sec_gvn_nm") & text(e, store::emp("INITIAL_2"), s, "sec_init")
@@ -580,7 +588,7 @@ void Reader::slip(const Section& s)
         // The tax authority's rules on a slip, as the check before filing holds them.
         if (ok && e.number(store::emp("PRINT_NR")) != 0) {
             if (!m_rules)
-                m_rules.emplace(store::recipientDef(), m_lookup.provinceCodes());
+                m_rules.emplace(store::recipientDef(), m_lookup.codes());
             std::vector<store::Finding> findings;
             m_rules->check(e, findings);
             for (const auto& f : findings)

@@ -33,6 +33,8 @@ constexpr Text mismatchText{"Mismatched province and country", "La province n'ex
 // The prompt and the tip of the account number entry.
 constexpr Text accountTitle{"NR account number", "Numéro de compte NR"};
 constexpr Text accountText{"Format: 3 letters, 6 numbers", "Format : 3 lettres, 6 chiffres"};
+constexpr Text zeroAccountText{"The 6 numbers cannot all be zero: no account has that number.",
+                               "Les 6 chiffres ne peuvent être tous des zéros : aucun compte ne porte ce numéro."};
 // The window's own items, kept when the lookup file gives none.
 constexpr Text ownSummaryTypes = shell::ourFrench("Original|Additional|Amended", "Original|Supplémentaire|Modifié");
 constexpr Text ownFilingMethods = shell::ourFrench("Paper|Magnetic|Done", "Papier|Magnétique|Terminé");
@@ -323,9 +325,11 @@ ui::Message PayerForm::mismatchMessage() const
     return m;
 }
 
-ui::Message PayerForm::accountNumberMessage() const
+ui::Message PayerForm::accountNumberMessage(std::string_view number) const
 {
-    auto m = ui::notice(accountTitle.in(language()), accountText.in(language()), ui::Beep::Exclamation);
+    const bool zeros = store::accountNumberShaped(number);
+    auto m = ui::notice(accountTitle.in(language()), (zeros ? zeroAccountText : accountText).in(language()),
+                        ui::Beep::Exclamation);
     m.icon = ui::Icon::Exclamation;
     return m;
 }
@@ -362,7 +366,7 @@ std::optional<windows::OkOutcome> PayerForm::complete()
         return windows::OkOutcome{false, rec.field(store::pyr("SLIPPROV"))};
     }
     if (!accountNumberComplete(rec.text(store::pyr("NR_ACCTNUMBER")))) {
-        services().ui.show(accountNumberMessage());
+        services().ui.show(accountNumberMessage(rec.text(store::pyr("NR_ACCTNUMBER"))));
         return windows::OkOutcome{false, rec.field(store::pyr("NR_ACCTNUMBER"))};
     }
     // What the check before filing would refuse later: said now, saved if the user wants.

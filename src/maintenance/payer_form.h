@@ -123,7 +123,7 @@ public:
     // "Mismatched province and country" in the form's language.
     ui::Message mismatchMessage() const;
     // The account number does not have its pattern.
-    ui::Message accountNumberMessage() const;
+    ui::Message accountNumberMessage(std::string_view number) const;
 
 private:
     void applyNewPayerDefaults();

@@ -83,6 +83,8 @@ constexpr records::FieldRef person2[] = {store::emp("GIVEN_2"), store::emp("INIT
 constexpr std::string_view noIncomeCode = "00";
 // A refusal of the form's own: an amount below zero.
 constexpr int negativeAmountRefusal = -1;
+constexpr int initialRefusal = -2;
+constexpr Text initialRefused{"%Field: an initial is one letter.", "%Field : une initiale est une seule lettre."};
 
 std::string clipped(std::string_view s) { return std::string(text::trimRight(s)); }
 
@@ -365,6 +367,9 @@ Result RecipientForm::take(Record& into, int field, std::string_view input) cons
         std::transform(value.begin(), value.end(), value.begin(),
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     }
+    if ((field == into.field(store::emp("INITIAL_1")) || field == into.field(store::emp("INITIAL_2")))
+        && !store::validInitial(value))
+        return Result::failure(Status::Invalid, initialRefusal, {{"Field", caption(field)}});
     Result r;
     if (isAmount(into, field)) {
         const auto& f = into.def().field(field);
@@ -384,10 +389,10 @@ Result RecipientForm::take(Record& into, int field, std::string_view input) cons
 
 void RecipientForm::showRefusal(const Result& refusal) const
 {
-    if (refusal.message() == negativeAmountRefusal) {
-        services().ui.show(
-            ui::notice(valueErrorTitle.in(language()),
-                       text::replacePlaceholders(negativeAmount.in(language()), refusal.failure().values)));
+    if (refusal.message() == negativeAmountRefusal || refusal.message() == initialRefusal) {
+        const Text& text = refusal.message() == initialRefusal ? initialRefused : negativeAmount;
+        services().ui.show(ui::notice(valueErrorTitle.in(language()),
+                                      text::replacePlaceholders(text.in(language()), refusal.failure().values)));
         return;
     }
     // The form's captions, also for the file's own checks.

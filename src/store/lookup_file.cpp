@@ -10,9 +10,13 @@ namespace {
 
 using namespace records;
 
-bool among(const std::vector<std::string>& sorted, std::string_view code)
+std::string capitals(std::string_view s)
 {
-    return std::binary_search(sorted.begin(), sorted.end(), text::trimBlanks(code));
+    std::string out(text::trimBlanks(s));
+    for (auto& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return out;
 }
 
 }  // namespace
@@ -35,45 +39,61 @@ const FileDef& lookupDef()
     return def;
 }
 
-void ProvinceCodes::add(std::int64_t topicNumber, std::string_view code)
+void CodeLists::add(std::int64_t topicNumber, std::string_view code, std::int64_t rowId)
 {
-    auto* list = topicNumber == topic::canadianProvince ? &m_canadian
-        : topicNumber == topic::usState                 ? &m_states
-                                                        : nullptr;
     const std::string_view trimmed = text::trimBlanks(code);
-    if (!list || trimmed.empty())
+    if (trimmed.empty())
         return;
-    const auto at = std::lower_bound(list->begin(), list->end(), trimmed);
-    if (at == list->end() || *at != trimmed)
-        list->insert(at, std::string(trimmed));
+    auto& list = m_topics[topicNumber];
+    std::string key = capitals(trimmed);
+    const auto at = std::lower_bound(list.begin(), list.end(), key,
+                                     [](const Entry& e, const std::string& k) { return e.key < k; });
+    if (at == list.end() || at->key != key)
+        list.insert(at, Entry{std::move(key), CodeRow{rowId, std::string(trimmed)}});
 }
 
-bool ProvinceCodes::canadian(std::string_view code) const { return among(m_canadian, code); }
-bool ProvinceCodes::unitedStates(std::string_view code) const { return among(m_states, code); }
+const std::vector<CodeLists::Entry>& CodeLists::rows(std::int64_t topicNumber) const
+{
+    static const std::vector<Entry> none;
+    const auto it = m_topics.find(topicNumber);
+    return it == m_topics.end() ? none : it->second;
+}
+
+std::optional<CodeRow> CodeLists::find(std::int64_t topicNumber, std::string_view value) const
+{
+    const auto& list = rows(topicNumber);
+    const std::string key = capitals(value);
+    const auto at = std::lower_bound(list.begin(), list.end(), key,
+                                     [](const Entry& e, const std::string& k) { return e.key < k; });
+    if (key.empty() || at == list.end() || at->key != key)
+        return std::nullopt;
+    return at->row;
+}
+
+bool CodeLists::listed(std::int64_t topicNumber, std::string_view code) const
+{
+    const auto row = find(topicNumber, code);
+    return row && row->code == text::trimBlanks(code);
+}
 
 Result incompleteProvinceCodes(const std::string& fileName)
 {
     return Result::failure(Status::Invalid, 112, {{"File", fileName}});
 }
 
-ValueOr<ProvinceCodes> readProvinceCodes(RecordFile& lookup)
+ValueOr<CodeLists> readCodeLists(RecordFile& lookup)
 {
-    ProvinceCodes codes;
+    CodeLists codes;
     const auto& def = lookup.def();
-    const int topicField = def.requiredFieldIndex(store::loo("TOPIC")),
+    const int idField = def.requiredFieldIndex(store::loo("AUTOINC")),
+              topicField = def.requiredFieldIndex(store::loo("TOPIC")),
               codeField = def.requiredFieldIndex(store::loo("ABBREVIATION"));
-    const int key = def.keyIndex("Key_Code");
-    for (const auto topicNumber : {topic::canadianProvince, topic::usState}) {
-        lookup.record().clear();
-        lookup.record().setNumber(topicField, topicNumber);
-        // The topic's rows only, from its first code.
-        Result r = lookup.set(key, Position::AtBuffer, 1);
-        while (r && (r = lookup.next()))
-            codes.add(topicNumber, lookup.record().text(codeField));
-        lookup.pause();
-        if (r.status() != Status::EndOfFile)
-            return r;
-    }
+    Result r = lookup.set(def.keyIndex("KeyAutoInc"));
+    while (r && (r = lookup.next()))
+        codes.add(lookup.record().number(topicField), lookup.record().text(codeField), lookup.record().number(idField));
+    lookup.pause();
+    if (r.status() != Status::EndOfFile)
+        return r;
     if (!codes.complete())
         return incompleteProvinceCodes(lookup.displayName());
     return codes;

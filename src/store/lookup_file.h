@@ -4,6 +4,8 @@
 #include "platform/records/value_or.h"
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,26 +41,42 @@ inline constexpr std::int64_t exemptionCode = 26;
 // The province code of an address outside Canada and the United States.
 inline constexpr std::string_view outsideCode = "ZZ";
 
-// The provinces and territories of Canada (topic 2) and the states of the
-// United States (topic 3) as the Lookup file lists them, for the rules that
-// hold an address against them. Codes match as they are stored, blanks
-// aside: the XML carries the code as typed, so "on" is not Ontario's.
-class ProvinceCodes {
-public:
-    // A row of the Lookup file; rows of other topics are left out.
-    void add(std::int64_t topicNumber, std::string_view code);
-    // Both lists have rows: a Lookup file without them cannot check an address.
-    bool complete() const { return !m_canadian.empty() && !m_states.empty(); }
-    bool canadian(std::string_view code) const;
-    bool unitedStates(std::string_view code) const;
-
-private:
-    std::vector<std::string> m_canadian, m_states;  // sorted
+// A row of a topic: its code as the Lookup file writes it and its row id.
+struct CodeRow {
+    std::int64_t id = 0;
+    std::string code;
 };
 
-// Both lists read from an opened Lookup file; a file whose lists are empty
-// is refused with message 112 naming it.
-records::ValueOr<ProvinceCodes> readProvinceCodes(records::RecordFile& lookup);
+// The codes of every topic as the Lookup file lists them: the one rule on a
+// coded field (country, province or state, income code, exemption code,
+// currency) whoever writes or files it.
+class CodeLists {
+public:
+    // A row of the Lookup file; a blank code or one already listed is left out.
+    void add(std::int64_t topicNumber, std::string_view code, std::int64_t rowId = 0);
+    // The province and state lists have rows: a Lookup file without them cannot check an address.
+    bool complete() const { return !rows(topic::canadianProvince).empty() && !rows(topic::usState).empty(); }
+    // The row of a topic whose code is value, letter case and blanks around it
+    // aside: how a typed or imported code is taken.
+    std::optional<CodeRow> find(std::int64_t topicNumber, std::string_view value) const;
+    // A stored code is listed only as the list writes it (blanks around it
+    // aside): the XML carries the code as stored, so "on" is not Ontario's.
+    bool listed(std::int64_t topicNumber, std::string_view code) const;
+    bool canadian(std::string_view code) const { return listed(topic::canadianProvince, code); }
+    bool unitedStates(std::string_view code) const { return listed(topic::usState, code); }
+
+private:
+    struct Entry {
+        std::string key;  // the code in capitals
+        CodeRow row;
+    };
+    const std::vector<Entry>& rows(std::int64_t topicNumber) const;
+    std::map<std::int64_t, std::vector<Entry>> m_topics;  // each sorted by key
+};
+
+// Every topic read from an opened Lookup file; a file whose province or
+// state list is empty is refused with message 112 naming it.
+records::ValueOr<CodeLists> readCodeLists(records::RecordFile& lookup);
 // Message 112 for a Lookup file without the lists.
 records::Result incompleteProvinceCodes(const std::string& fileName);
 

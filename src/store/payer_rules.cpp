@@ -21,10 +21,15 @@ bool accountNumberBeginning(std::string_view number)
     return true;
 }
 
-bool accountNumberWellFormed(std::string_view number)
+bool accountNumberShaped(std::string_view number)
 {
     number = text::trimRight(number);
     return number.size() == 9 && accountNumberBeginning(number);
+}
+
+bool accountNumberWellFormed(std::string_view number)
+{
+    return accountNumberShaped(number) && text::trimRight(number).substr(3) != "000000";
 }
 
 ReturnExclusion returnExclusion(const records::Record& payer, TaxYear filingYear, std::string_view dataType)

@@ -12,8 +12,10 @@ namespace nr4::store {
 // PYR:NR_ACCTNUMBER as typed so far: up to three capital letters, then digits,
 // nine characters at most.
 bool accountNumberBeginning(std::string_view number);
-// A whole account number: three capital letters and six digits (trailing
-// blanks ignored).
+// Three capital letters and six digits (trailing blanks ignored).
+bool accountNumberShaped(std::string_view number);
+// A whole account number: shaped so, and its six digits are not all zeros,
+// which name no account.
 bool accountNumberWellFormed(std::string_view number);
 
 // Why the electronic return of a year and kind does not take a payer.

@@ -35,6 +35,10 @@ constexpr Bilingual taxNumberField{"Tax identification number", "Numéro d'ident
 constexpr Bilingual provinceLabel{"Province or state", "Province ou État"};
 constexpr Bilingual postalCodeLabel{"Postal code", "Code postal"};
 constexpr Bilingual amountsField{"Amounts", "Montants"};
+constexpr Bilingual initialFields[2]
+    = {{"Initial", "Initiale"}, {"Initial of the second person", "Initiale de la deuxième personne"}};
+constexpr Bilingual exemptionFields[2] = {{"Box 18, exemption code", "Case 18, code d'exemption"},
+                                          {"Box 28, exemption code", "Case 28, code d'exemption"}};
 
 constexpr records::FieldRef boxFields[4] = {store::emp("BOX16_GROSS"), store::emp("BOX17_WITHHELD"),
                                             store::emp("BOX26_GROSS"), store::emp("BOX27_WITHHELD")};
@@ -56,6 +60,12 @@ constexpr Bilingual stateText{"\"%Value\" is not a state of the United States.",
                               "« %Value » n'est pas un État des États-Unis."};
 constexpr Bilingual postalCodeText{"A Canadian postal code has the form A9A 9A9 (now \"%Value\").",
                                    "Un code postal canadien a la forme A9A 9A9 (actuellement « %Value »)."};
+constexpr Bilingual countryText{"\"%Value\" is not a country code of the lookup list.",
+                                "« %Value » n'est pas un code de pays de la liste de consultation."};
+constexpr Bilingual exemptionText{"\"%Value\" is not an exemption code of the lookup list.",
+                                  "« %Value » n'est pas un code d'exemption de la liste de consultation."};
+constexpr Bilingual initialText{"An initial is one letter (now \"%Value\").",
+                                "Une initiale est une seule lettre (actuellement « %Value »)."};
 constexpr Bilingual line2OnlyText{"Income on line 2 and none on line 1.", "Revenu à la ligne 2 et aucun à la ligne 1."};
 constexpr Bilingual noAmountText{"The recipient is marked as having a slip but has no amount.",
                                  "Le bénéficiaire est marqué comme ayant un feuillet, mais n'a aucun montant."};
@@ -101,20 +111,34 @@ std::optional<std::pair<std::string, std::string>> recipientNameLines(const reco
     return lines;
 }
 
-bool validCanadianPostalCode(std::string_view code)
+std::optional<std::string> filedCanadianPostalCode(std::string_view code)
 {
     std::string compact(text::trimBlanks(code));
     if (compact.size() == 7 && compact[3] == ' ')
         compact.erase(3, 1);
     if (compact.size() != 6)
-        return false;
+        return std::nullopt;
     for (std::size_t i = 0; i < 6; ++i)
         if (i % 2 == 0 ? !isUpper(compact[i]) : !isDigit(compact[i]))
-            return false;
-    return true;
+            return std::nullopt;
+    return compact;
 }
 
-void checkAddress(const ProvinceCodes& codes, std::string_view country, std::string_view province,
+bool validInitial(std::string_view initial)
+{
+    const std::string_view value = text::trimBlanks(initial);
+    if (value.empty())
+        return true;
+    if (value.size() == 1)
+        return isUpper(value[0]) || (value[0] >= 'a' && value[0] <= 'z');
+    // One accented letter of Latin-1, as UTF-8: À to ÿ without × and ÷.
+    if (value.size() != 2 || static_cast<unsigned char>(value[0]) < 0xC3 || static_cast<unsigned char>(value[0]) > 0xC3)
+        return false;
+    const auto c = static_cast<unsigned char>(value[1]);
+    return c >= 0x80 && c <= 0xBF && c != 0x97 && c != 0xB7;
+}
+
+void checkAddress(const CodeLists& codes, std::string_view country, std::string_view province,
                   std::string_view postalCode, int provinceField, int postalCodeField, std::vector<Finding>& findings)
 {
     const std::string prov(text::trimBlanks(province));
@@ -129,7 +153,7 @@ void checkAddress(const ProvinceCodes& codes, std::string_view country, std::str
     }
 }
 
-RecipientRules::RecipientRules(const records::FileDef& d, ProvinceCodes codes)
+RecipientRules::RecipientRules(const records::FileDef& d, CodeLists codes)
     : m_codes(std::move(codes))
     , m_printNr(d.requiredFieldIndex(store::emp("PRINT_NR")))
     , m_autoInc(d.requiredFieldIndex(store::emp("AUTOINC")))
@@ -143,6 +167,10 @@ RecipientRules::RecipientRules(const records::FileDef& d, ProvinceCodes codes)
     , m_foreignSin(d.requiredFieldIndex(store::emp("FOREIGNSIN")))
     , m_prov(d.requiredFieldIndex(store::emp("PROV")))
     , m_pcode(d.requiredFieldIndex(store::emp("PCODE")))
+    , m_initial1(d.requiredFieldIndex(store::emp("INITIAL_1")))
+    , m_initial2(d.requiredFieldIndex(store::emp("INITIAL_2")))
+    , m_exempt18(d.requiredFieldIndex(store::emp("BOX18_EXEMPTCODE")))
+    , m_exempt28(d.requiredFieldIndex(store::emp("BOX28_EXEMPTCODE")))
     , m_amount{d.requiredFieldIndex(boxFields[0]), d.requiredFieldIndex(boxFields[1]),
                d.requiredFieldIndex(boxFields[2]), d.requiredFieldIndex(boxFields[3])}
 {
@@ -150,8 +178,9 @@ RecipientRules::RecipientRules(const records::FileDef& d, ProvinceCodes codes)
 
 std::vector<int> RecipientRules::fieldsRead() const
 {
-    return {m_printNr,    m_autoInc,    m_name01, m_userId, m_rcptType,  m_surname1,  m_surname2,  m_country,
-            m_taxCountry, m_foreignSin, m_prov,   m_pcode,  m_amount[0], m_amount[1], m_amount[2], m_amount[3]};
+    return {m_printNr,  m_autoInc,    m_name01,     m_userId,    m_rcptType,  m_surname1, m_surname2,
+            m_country,  m_taxCountry, m_foreignSin, m_prov,      m_pcode,     m_initial1, m_initial2,
+            m_exempt18, m_exempt28,   m_amount[0],  m_amount[1], m_amount[2], m_amount[3]};
 }
 
 void RecipientRules::check(const records::Record& e, std::vector<Finding>& findings) const
@@ -170,14 +199,29 @@ void RecipientRules::check(const records::Record& e, std::vector<Finding>& findi
         required(m_surname2, secondSurnameField);
     if (kind >= 3)
         required(m_name01, nameLine1Field);
+    const int initials[2] = {m_initial1, m_initial2};
+    for (int i = 0; i < 2; ++i)
+        if (!validInitial(e.text(initials[i])))
+            add(findings, false, initials[i], initialFields[i], initialText,
+                std::string(text::trimBlanks(e.text(initials[i]))));
     const std::string_view country = code3(e.text(m_country));
     if (country.empty())
         add(findings, false, m_country, countryField, blankText);
+    else if (!m_codes.listed(topic::country, country))
+        add(findings, false, m_country, countryField, countryText, std::string(country));
     const std::string_view taxCountry = code3(e.text(m_taxCountry));
     if (taxCountry.empty())
         add(findings, false, m_taxCountry, taxCountryField, blankText);
     else if (taxCountry == "CAN")
         add(findings, false, m_taxCountry, taxCountryField, canadaTaxCountryText);
+    else if (!m_codes.listed(topic::country, taxCountry))
+        add(findings, false, m_taxCountry, taxCountryField, countryText, std::string(taxCountry));
+    const int exemptions[2] = {m_exempt18, m_exempt28};
+    for (int i = 0; i < 2; ++i) {
+        const std::string_view code = text::trimBlanks(e.text(exemptions[i]));
+        if (!code.empty() && !m_codes.listed(topic::exemptionCode, code))
+            add(findings, false, exemptions[i], exemptionFields[i], exemptionText, std::string(code));
+    }
     required(m_foreignSin, taxNumberField);
     checkAddress(m_codes, country, e.text(m_prov), e.text(m_pcode), m_prov, m_pcode, findings);
 

@@ -37,13 +37,19 @@ struct Finding {
     std::string value;
 };
 
+// A Canadian postal code as it is filed: A9A9A9, from A9A 9A9 or A9A9A9 with
+// blanks around it aside; nothing for a code of another form.
+std::optional<std::string> filedCanadianPostalCode(std::string_view code);
 // A Canadian postal code: A9A 9A9, with or without the blank.
-bool validCanadianPostalCode(std::string_view code);
+inline bool validCanadianPostalCode(std::string_view code) { return filedCanadianPostalCode(code).has_value(); }
+
+// An initial is blank or one letter.
+bool validInitial(std::string_view initial);
 
 // Province and postal code for the country code: a Canadian province and
 // postal code, a state of the United States, as the Lookup file lists them.
 // Fields are -1 when not known.
-void checkAddress(const ProvinceCodes& codes, std::string_view country, std::string_view province,
+void checkAddress(const CodeLists& codes, std::string_view country, std::string_view province,
                   std::string_view postalCode, int provinceField, int postalCodeField, std::vector<Finding>& findings);
 
 // Name lines 1 and 2 as the persons make them for types '1' and '2' (surname,
@@ -54,10 +60,11 @@ std::optional<std::pair<std::string, std::string>> recipientNameLines(const reco
 // The recipient fields the rules read, resolved once per layout.
 class RecipientRules {
 public:
-    RecipientRules(const records::FileDef& def, ProvinceCodes codes);
+    RecipientRules(const records::FileDef& def, CodeLists codes);
     // Every field read, for reads that load only these.
     std::vector<int> fieldsRead() const;
-    // Rules of a recipient that has a slip: type, names, countries, tax
+    // Rules of a recipient that has a slip: type, names and initials,
+    // countries and exemption codes as the Lookup file lists them, tax
     // number, address and amounts.
     void check(const records::Record& recipient, std::vector<Finding>& findings) const;
     // Amounts on line 2 and none on line 1: a warning, found by check().
@@ -65,9 +72,9 @@ public:
     int autoInc() const { return m_autoInc; }
 
 private:
-    ProvinceCodes m_codes;
+    CodeLists m_codes;
     int m_printNr, m_autoInc, m_name01, m_userId, m_rcptType, m_surname1, m_surname2, m_country, m_taxCountry,
-        m_foreignSin, m_prov, m_pcode;
+        m_foreignSin, m_prov, m_pcode, m_initial1, m_initial2, m_exempt18, m_exempt28;
     int m_amount[4];
 };
 

@@ -344,6 +344,19 @@ TEST_F(FileCommandRun, TheKindKeptWithTheTransmitterIsFiledAndAKindGivenIsKept)
     EXPECT_EQ(out, (startup / "NR4-2016-ORG-002-48213907.xml").string() + "\n") << err;
 }
 
+// The number that marks "not drawn yet" is refused with that reason, and nothing is filed.
+TEST_F(FileCommandRun, TheUndrawnRandomNumberIsRefusedWithItsReason)
+{
+    std::string out, err;
+    EXPECT_EQ(run({"--submission", "1", "--payers", "all", "--random", "12345678", "--ignore-errors"}, out, err), 2);
+    EXPECT_TRUE(out.empty()) << out;
+    EXPECT_EQ(err,
+              "nr4: the options of the return were refused\n"
+              "nr4: The random number 12345678 marks a number not drawn yet: draw one, or give another of eight "
+              "digits.\n");
+    EXPECT_FALSE(fs::exists(startup / "NR4-2016-ORG-001-12345678.xml"));
+}
+
 TEST_F(FileCommandRun, SettingsThatCannotBeReadStopTheRunUnlessTheDataDirectoryIsGiven)
 {
     struct Case {

@@ -137,6 +137,30 @@ TEST_F(FilingCheck, EachRuleFindsItsProblem)
         {"slip without amounts", {}, {}, {{"BOX16_GROSS", "0"}, {"PRINT_NR", "1"}}, {{S::Warning, "Amounts"}}},
         {"payer of another year", {}, {{"YEAR", "2017"}}, {}, {{S::Warning, "Selection"}, {S::Error, "Selection"}}},
         {"payer without slips", {}, {}, {{"BOX16_GROSS", "0"}}, {{S::Warning, "Selection"}, {S::Error, "Selection"}}},
+        // Codes are held against the lists of the lookup file, as stored.
+        {"income code outside the list", {}, {{"INCCODE01", "99"}}, {}, {{S::Error, "Income code, line 1"}}},
+        {"currency outside the list", {}, {{"CURRENCYCODE01", "XYZ"}}, {}, {{S::Error, "Currency, line 1"}}},
+        {"payer country outside the list", {}, {{"SLIPCOUNTRY_CODE", "XXX"}}, {}, {{S::Error, "Country"}}},
+        {"exemption code Z", {}, {}, {{"BOX18_EXEMPTCODE", "Z"}}, {{S::Error, "Box 18, exemption code"}}},
+        {"exemption code 1", {}, {}, {{"BOX28_EXEMPTCODE", "1"}}, {{S::Error, "Box 28, exemption code"}}},
+        {"exemption code in lower case", {}, {}, {{"BOX18_EXEMPTCODE", "g"}}, {{S::Error, "Box 18, exemption code"}}},
+        {"listed exemption codes", {}, {}, {{"BOX18_EXEMPTCODE", "G"}, {"BOX28_EXEMPTCODE", "U"}}, {}},
+        {"address country US", {}, {}, {{"COUNTRY_CODE", "US"}}, {{S::Error, "Country"}}},
+        {"tax country XX", {}, {}, {{"TAXCOUNTRYCODE", "XX"}}, {{S::Error, "Tax country"}}},
+        {"account of zero digits", {}, {{"NR_ACCTNUMBER", "NRX000000"}}, {}, {{S::Error, "NR account number"}}},
+        {"initial a dash", {}, {}, {{"INITIAL_1", "-"}}, {{S::Error, "Initial"}}},
+        {"initial a digit", {}, {}, {{"INITIAL_1", "1"}}, {{S::Error, "Initial"}}},
+        {"second initial a full stop",
+         {},
+         {},
+         {{"RCPTTYPE", "2"}, {"SURNAME_2", "Roe"}, {"INITIAL_2", "."}},
+         {{S::Error, "Initial of the second person"}}},
+        {"initials that are letters", {}, {}, {{"INITIAL_1", "J"}, {"INITIAL_2", "\u00C9"}}, {}},
+        {"Canadian postal code with a leading blank",
+         {},
+         {},
+         {{"COUNTRY_CODE", "CAN"}, {"PROV", "ON"}, {"PCODE", " K1A 0B1"}},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -152,7 +176,7 @@ TEST_F(FilingCheck, EachRuleFindsItsProblem)
     }
 }
 
-// Provinces and states are the lookup file's: a row it adds is taken, and a
+// Provinces, states and the other codes are the lookup file's: a row it adds is taken, one it drops is refused, and a
 // file without its lists stops the check rather than fault every address.
 TEST_F(FilingCheck, ProvincesAndStatesComeFromTheLookupFile)
 {
@@ -173,6 +197,16 @@ TEST_F(FilingCheck, ProvincesAndStatesComeFromTheLookupFile)
     sql("INSERT INTO data (AUTOINC, TOPIC, ABBREVIATION, DESC) VALUES (9001, 2, 'XT', 'New Territory')");
     problems = check();
     EXPECT_TRUE(problems.empty()) << "a province the lookup file lists: " << describe(problems);
+
+    // The other lists too: a code the file no longer lists is refused.
+    sql("DELETE FROM data WHERE (TOPIC = 25 AND ABBREVIATION = '11') OR (TOPIC = 1 AND ABBREVIATION = 'USA')");
+    problems = check();
+    std::vector<std::string> refused;
+    for (const auto& p : problems)
+        refused.push_back(p.fieldText(Language::English) + ": " + p.text(Language::English));
+    EXPECT_EQ(refused,
+              (std::vector<std::string>{"Tax country: \"USA\" is not a country code of the lookup list.",
+                                        "Income code, line 1: \"11\" is not an income code of the lookup list."}));
 
     sql("DELETE FROM data WHERE TOPIC = 3");
     auto checked = checkBeforeFiling(checkRun, transmitter, *files);

@@ -117,6 +117,9 @@ TEST_F(ReturnOptionsTest, ContinueStraightAfterOpeningMakesNoReturn)
     EXPECT_FALSE(f.complete().value());
     EXPECT_TRUE(f.randomHighlighted());
     EXPECT_FALSE(f.submissionHighlighted());
+    EXPECT_EQ(f.refusals(),
+              std::vector<std::string>{"The random number 12345678 marks a number not drawn yet: draw "
+                                       "one, or give another of eight digits."});
 
     f.drawRandomNumber();
     EXPECT_FALSE(f.randomHighlighted());
@@ -125,6 +128,7 @@ TEST_F(ReturnOptionsTest, ContinueStraightAfterOpeningMakesNoReturn)
     EXPECT_EQ(f.fileName(), "NR4-2016-ORG-001-48213907.xml");
     EXPECT_FALSE(f.complete().value());
     EXPECT_TRUE(f.submissionHighlighted());
+    EXPECT_EQ(f.refusals(), std::vector<std::string>{"The submission number must be 1 to 255 (now 0)."});
     EXPECT_FALSE(f.setRandomNumber(1234567));
     EXPECT_TRUE(f.randomHighlighted());
 }

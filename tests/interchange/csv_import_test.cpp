@@ -292,18 +292,20 @@ TEST_F(RecipientImport, EachBadValueIsAProblemOnItsRowNeverCutOrChanged)
         {"16 Gross income", "twelve", "Not an amount."},
         {"Country", "Atlantis", "Unknown country: neither a code nor a name of the country list."},
         {"18 Exemption code", "K", "Unknown exemption code."},
+        {"Initial", "-", "An initial is one letter."},
+        {"Initial", "1", "An initial is one letter."},
         {"Type", "7",
          "Unknown recipient type: 1 to 5, or Individual, Joint account, Corporation, Trust / other, Government."},
     };
     for (const auto& c : cases) {
         const std::string csv = std::string("Surname,Country,Tax country,Tax identification number,16 Gross income,")
-            + "18 Exemption code,Type\n" + "Good,GBR,GBR,1,10,,1\n";
+            + "18 Exemption code,Type,Initial\n" + "Good,GBR,GBR,1,10,,1,J\n";
         std::string row = "Bad,GBR,GBR,1,10,,1";
         // Put the value in its column.
         std::vector<std::string> cols{
             "Surname",         "Country",           "Tax country", "Tax identification number",
-            "16 Gross income", "18 Exemption code", "Type"};
-        std::vector<std::string> values{"Bad", "GBR", "GBR", "1", "10", "", "1"};
+            "16 Gross income", "18 Exemption code", "Type",        "Initial"};
+        std::vector<std::string> values{"Bad", "GBR", "GBR", "1", "10", "", "1", "J."};
         for (std::size_t i = 0; i < cols.size(); ++i)
             if (cols[i] == c.column)
                 values[i] = c.value;

@@ -155,8 +155,22 @@ TEST_F(XmlImport, RefusesWhatIsNotAWellFormedNr4SubmissionWithTheLineAndReason)
         long line;
         const char* reason;
     };
+    const auto withInitial = [](const char* initial) {
+        std::string s = withAmount("10.00");
+        s.replace(s.find("</gvn_nm>"), 9, std::string("</gvn_nm><init>") + initial + "</init>");
+        return s;
+    };
     const std::vector<Case> cases{
         {withAmount("12.345"), 4, "Not an amount of the return: digits, a full stop and two decimals, no sign."},
+        {withInitial("-"), 4, "An initial is one letter."},
+        {withInitial("1"), 4, "An initial is one letter."},
+        {[&] {
+             std::string s = withAmount("10.00");
+             for (auto at = s.find("NRX123456"); at != std::string::npos; at = s.find("NRX123456"))
+                 s.replace(at, 9, "NRX000000");
+             return s;
+         }(),
+         5, "Its six digits cannot all be zero: no account has that number."},
         {withAmount("-5.00"), 4, "Not an amount of the return: digits, a full stop and two decimals, no sign."},
         {"<?xml version=\"1.0\"?>\n<T4Submission/>\n", 2,
          "Not an NR4 Submission: the document's first element is <T4Submission>."},

@@ -399,7 +399,8 @@ TEST(PayerAccountNumber, ThreeUpperCaseLettersThenSixDigits)
                                                          {"AB", false, true},          {"ABC12", false, true},
                                                          {"abc123456", false, false},  {"AB1234567", false, false},
                                                          {"ABC1234567", false, false}, {"ABCD23456", false, false},
-                                                         {"ABC12345X", false, false},  {"ÉBC123456", false, false}};
+                                                         {"ABC12345X", false, false},  {"ÉBC123456", false, false},
+                                                         {"NRX000000", false, true},   {"NRX000001", true, true}};
     for (const auto& [number, complete, beginning] : cases) {
         EXPECT_EQ(accountNumberComplete(number), complete) << number;
         EXPECT_EQ(accountNumberBeginning(number), beginning) << number;
@@ -414,6 +415,11 @@ TEST_F(PayerFormTest, AnIncompleteAccountNumberKeepsTheFormOpenOnThatField)
     EXPECT_EQ(outcome.focus, field("NR_ACCTNUMBER"));
     ASSERT_EQ(ui.shown().size(), 1u);
     EXPECT_EQ(ui.lastMessage().text, "Format: 3 letters, 6 numbers");
+    // Six zeros name no account.
+    const auto zeros = f->form.ok(inputs({{"SLIPNAME_01", "Acme"}, {"NR_ACCTNUMBER", "NRX000000"}}));
+    EXPECT_FALSE(zeros.done);
+    EXPECT_EQ(zeros.focus, field("NR_ACCTNUMBER"));
+    EXPECT_EQ(ui.lastMessage().text, "The 6 numbers cannot all be zero: no account has that number.");
     EXPECT_TRUE(f->form.ok(inputs({{"SLIPNAME_01", "Acme"}, {"NR_ACCTNUMBER", "NRA123456"}})).done);
     EXPECT_EQ(stored(f->form.savedId())->text("NR_ACCTNUMBER"), "NRA123456");
 }

@@ -362,6 +362,8 @@ TEST_F(RecipientFormTest, WhatDoesNotFitIsRefusedWithAClearMessageAndNothingIsSa
          "The value of Surname is too long: it can hold at most 20 characters."},
         {true, "CITY", "Łódź", "Erreur de valeur de champ",
          "La valeur de Ville contient le caractère 'Ł', qui ne peut pas être enregistré."},
+        {false, "INITIAL_1", "-", "Field Value Error", "Given name & initial: an initial is one letter."},
+        {true, "INITIAL_1", "1", "Erreur de valeur de champ", "Prénom & initiale : une initiale est une seule lettre."},
     };
     const auto payer = addPayer();
     for (const auto& c : cases) {
