@@ -122,6 +122,32 @@ TEST_F(TransferCommands, ImportPriorCarriesLastYearIntoTheDataDirectoryOfTheSett
     EXPECT_EQ(now.payers()[0].number("TAXREMITTANCES"), 150000);
 }
 
+// A writer opens a file with the checks of a reader: into a recipient file
+// whose amount column another program made a text column (where every read
+// would refuse what is written), neither the copy nor the import writes.
+TEST_F(TransferCommands, NothingIsWrittenIntoAFileThatTheReadsRefuse)
+{
+    {
+        auto here = current();
+        here.addRecipient(here.addPayer("Acme"), "R", 100);
+        auto old = prior();
+        old.addRecipient(old.addPayer("Acme"), "R", 100);
+        auto there = other();
+        there.addRecipient(there.addPayer("There"), "T", 100);
+    }
+    execSql(store::recipientFilePath(dir("other")),
+            "ALTER TABLE data DROP COLUMN BOX16_GROSS; ALTER TABLE data ADD COLUMN BOX16_GROSS TEXT");
+    const auto before = nr4::testing::readFile(store::recipientFilePath(dir("other")));
+    const auto payersBefore = nr4::testing::readFile(store::payerFilePath(dir("other")));
+    EXPECT_EQ(run(copyCommand(), {dir("data"), dir("other"), "--payers", "all"}), cli::stopped);
+    EXPECT_NE(err.str().find("the column BOX16_GROSS is of type TEXT, not INTEGER"), std::string::npos) << err.str();
+    settings::IniFile(m_root / "start" / "Kestrin.ini").write("Initialization", "DataPathVANTRO", dir("other"));
+    EXPECT_EQ(run(importPriorCommand(), {dir("prior"), "--keep-empty", "--keep-amounts"}), cli::stopped);
+    EXPECT_NE(err.str().find("the column BOX16_GROSS is of type TEXT, not INTEGER"), std::string::npos) << err.str();
+    EXPECT_EQ(nr4::testing::readFile(store::recipientFilePath(dir("other"))), before);
+    EXPECT_EQ(nr4::testing::readFile(store::payerFilePath(dir("other"))), payersBefore);
+}
+
 // The field of the one record of a file as a read takes it (a number as its
 // digits), or nothing when the read refuses it with message 111.
 std::optional<std::string> readBack(const std::string& file, const records::FileDef& def, const char* field,
