@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <system_error>
 
@@ -101,6 +104,78 @@ std::vector<std::pair<std::string, std::string>> declaredColumns(const FileDef& 
     return columns;
 }
 
+// A commit over several files writes a super-journal beside the connection's
+// main file ("NAME-mj" and nine characters) that lists the files' journals,
+// syncs it and only then names it in each journal. A process killed between
+// the two leaves a super-journal that no journal names, which SQLite never
+// removes. One is removed here only when every file it lists can be locked for
+// writing at once: a commit in progress holds those locks, and taking them
+// first rolls back what a killed commit left.
+void removeIfLeftOver(const std::filesystem::path& super)
+{
+    std::ifstream in(super, std::ios::binary);
+    if (!in)
+        return;
+    const std::string listed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::vector<std::string> databases;
+    const std::string suffix = "-journal";
+    for (std::size_t at = 0; at < listed.size();) {
+        const auto end = std::min(listed.find('\0', at), listed.size());
+        const std::string journal = listed.substr(at, end - at);
+        at = end + 1;
+        if (journal.size() <= suffix.size() || journal.compare(journal.size() - suffix.size(), suffix.size(), suffix))
+            continue;
+        std::error_code ec;
+        const std::string database = journal.substr(0, journal.size() - suffix.size());
+        if (std::filesystem::exists(database, ec))
+            databases.push_back(database);
+    }
+    std::error_code ec;
+    if (listed.empty()) {
+        // Killed before writing the list: a commit writes it at once.
+        const auto written = std::filesystem::last_write_time(super, ec);
+        if (!ec && std::filesystem::file_time_type::clock::now() - written > std::chrono::minutes(1))
+            std::filesystem::remove(super, ec);
+        return;
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return;
+    }
+    bool attached = true;
+    for (std::size_t i = 0; attached && i < databases.size(); ++i) {
+        sqlite3_stmt* st = nullptr;
+        attached = sqlite3_prepare_v2(db, ("ATTACH DATABASE ?1 AS l" + std::to_string(i)).c_str(), -1, &st, nullptr)
+                == SQLITE_OK
+            && sqlite3_bind_text(st, 1, databases[i].c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_finalize(st);
+    }
+    if (attached && exec(db, "BEGIN IMMEDIATE") == SQLITE_OK) {
+        std::filesystem::remove(super, ec);
+        exec(db, "ROLLBACK");
+    }
+    sqlite3_close_v2(db);
+}
+
+void removeLeftOverSuperJournals(const std::filesystem::path& file)
+{
+    const std::string prefix = file.filename().string() + "-mj";
+    std::error_code ec;
+    std::vector<std::filesystem::path> found;
+    for (std::filesystem::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == prefix.size() + 9 && name.compare(0, prefix.size(), prefix) == 0
+            && std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                           [](unsigned char c) { return std::isxdigit(c) != 0; }))
+            found.push_back(it->path());
+    }
+    for (const auto& super : found)
+        removeIfLeftOver(super);
+}
+
 }  // namespace
 
 Owner::Owner(OwnerOptions options)
@@ -161,6 +236,8 @@ Result Owner::attach(const std::filesystem::path& path, bool createIfMissing, bo
         return Result::failure(Status::FileMissing, 26,
                                {{"File", name}, {"ErrorText", "File Not Found"}, {"ErrorCode", "2"}});
 
+    if (exists)
+        removeLeftOverSuperJournals(full);
     const int creationMessage = exists ? 26 : 12;
     // Only a file of no bytes at all may be taken for one just created (by
     // this program, or by another station at this moment); one that holds
