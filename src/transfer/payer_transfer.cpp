@@ -113,37 +113,6 @@ Result copyOne(RecordFile& sourcePayers, RecordFile& sourceRecipients, RecordFil
     return Result::success();
 }
 
-// Reads every record that the copy would take: the payers and their
-// recipients, through the same conversion as any read. A stored value that a
-// read refuses stops the transfer before anything is written, so that mending
-// it and starting again copies no payer twice.
-Result readAll(RecordFile& sourcePayers, RecordFile& sourceRecipients, const std::vector<std::int64_t>& payerIds,
-               ui::Progress* progress)
-{
-    const int byPayer = sourceRecipients.def().keyIndex("KeyPayer");
-    for (std::int64_t sourceId : payerIds) {
-        if (progress && progress->cancelled())
-            return Result::success();
-        Record& payer = sourcePayers.record();
-        payer.clear();
-        payer.setNumber(store::pyr("AUTOINC"), sourceId);
-        if (Result r = sourcePayers.fetch("KeyAutoInc"); !r) {
-            if (r.status() == Status::NotFound)
-                continue;
-            return r;
-        }
-        Record& recipient = sourceRecipients.record();
-        recipient.clear();
-        recipient.setNumber(store::emp("PAYERAUTOINC"), sourceId);
-        Result r = sourceRecipients.set(byPayer, Position::First, 1);
-        while (r && (r = sourceRecipients.next())) { }
-        sourceRecipients.pause();
-        if (r.status() != Status::EndOfFile)
-            return r;
-    }
-    return Result::success();
-}
-
 Result collectIds(store::FileSet& files, FileId payers, const char* key, std::vector<std::int64_t>& ids)
 {
     ids.clear();
@@ -224,11 +193,6 @@ TransferOutcome transferPayers(store::FileSet& files, const TransferPlan& plan,
     RecordFile& sourceRecipients = files.file(plan.sourceRecipients);
     RecordFile& targetPayers = files.file(plan.targetPayers);
     RecordFile& targetRecipients = files.file(plan.targetRecipients);
-
-    if (Result r = readAll(sourcePayers, sourceRecipients, payerIds, progress); !r) {
-        outcome.failure = r;
-        return outcome;
-    }
 
     // Payers written since the last commit: they become durable together.
     bool inTransaction = false;

@@ -968,6 +968,36 @@ Result RecordFile::step(bool forward)
 
 ValueOr<std::int64_t> RecordFile::count() { return countRange(-1, 0); }
 
+// A value that the conversion of a read takes as it is: a text in a text
+// field, a whole number within the field's bounds (0 in a date field).
+std::string RecordFile::plainStored(int field) const
+{
+    // Without function calls, for speed: a number sorts before every text and
+    // a text before every blob; a real number in an integer column is a
+    // fraction or too large, and differs from its whole part.
+    const FieldDef& f = m_def->field(field);
+    const auto q = sql::quoted(f.name);
+    if (f.type == FieldType::Text)
+        return "(" + q + " COLLATE BINARY >= '' AND " + q + " < x'')";
+    std::int64_t low = 0;
+    std::int64_t high = 0;
+    if (!numberBounds(f, low, high))
+        return "(" + q + " = 0)";
+    return "(" + q + " BETWEEN " + std::to_string(low) + " AND " + std::to_string(high) + " AND CAST(" + q
+        + " AS INTEGER) = " + q + ")";
+}
+
+// Each value through the conversion of a read: another program may have left
+// text or fractions in a number column, which a read refuses and a copy must
+// refuse too, not carry or judge otherwise. What the conversion takes as it is
+// skips the call.
+std::string RecordFile::storedAsRead(int field) const
+{
+    const auto q = sql::quoted(m_def->field(field).name);
+    return "CASE WHEN " + plainStored(field) + " THEN " + q + " ELSE nr4_stored(" + q + ", rowid, "
+        + std::to_string(field) + ") END";
+}
+
 // Steps st, whose values of source pass through nr4_stored; refused holds the
 // first value the conversion refused.
 int RecordFile::converting(const RecordFile& source, sqlite3_stmt* st, Result& refused)
@@ -1006,12 +1036,7 @@ Result RecordFile::appendCopies(RecordFile& source, int key, int rangeComponents
     int p = 1;
     std::string columns;
     std::string values;
-    // Each value through the conversion of a read: another program may have
-    // left text or fractions in a number column, which a read refuses and a
-    // copy must refuse too, not carry or judge otherwise.
-    auto asRead = [this](int i) {
-        return "nr4_stored(" + sql::quoted(m_def->field(i).name) + ", rowid, " + std::to_string(i) + ")";
-    };
+    const auto asRead = [this](int i) { return storedAsRead(i); };
     for (int i = 0; i < m_def->fieldCount(); ++i) {
         const auto q = sql::quoted(m_def->field(i).name);
         columns += q + ", ";

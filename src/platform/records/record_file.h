@@ -164,6 +164,8 @@ private:
     Result storedValueFailure(sqlite3_value* value, int field, std::int64_t rowId) const;
     Result step(bool forward);
     int converting(const RecordFile& source, sqlite3_stmt* st, Result& refused);
+    std::string plainStored(int field) const;
+    std::string storedAsRead(int field) const;
     Result fetchByRowId(std::int64_t rowId, Record& into, bool& found);
     Result deleteCascades(const Record& removed, int depth);
     Result updateCascades(const Record& before);
