@@ -274,7 +274,6 @@ TEST_F(PriorImport, AFailedInsertTakesBackThatPayerAloneAndIsReported)
     EXPECT_EQ(now.recipients().size(), 2u);
 }
 
-
 #ifndef _WIN32
 TEST_F(PriorImport, LastYearsFilesInAReadOnlyDirectoryAreReadAndLeftUnwritten)
 {
