@@ -1,6 +1,5 @@
 #include "transfer/prior_import.h"
 
-#include "platform/records/collation.h"
 #include "platform/settings/ini_file.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/as_user.h"
