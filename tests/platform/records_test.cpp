@@ -506,6 +506,74 @@ TEST_F(Records, RefusesARecordFileOfAnotherLayout)
     EXPECT_EQ(foreign.rows("SELECT name FROM sqlite_master"), names({"ledger"}));
 }
 
+// Another program dropped, added or retyped a column: the file is refused on
+// opening, to read or to write, and no statement takes a missing column's
+// name for a text.
+TEST_F(Records, RefusesATableWhoseColumnsAreNotTheLayouts)
+{
+    struct Case {
+        const char* alter;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"ALTER TABLE data DROP COLUMN BORN", "the table has no column BORN"},
+        {"ALTER TABLE data DROP COLUMN SEQ; ALTER TABLE data ADD COLUMN SEQ TEXT",
+         "the column SEQ is of type TEXT, not INTEGER"},
+        {"ALTER TABLE data DROP COLUMN BORN; ALTER TABLE data ADD COLUMN BORN", "the column BORN is of type none"},
+        {"ALTER TABLE data ADD COLUMN EXTRA INTEGER", "the table has a column EXTRA that the layout does not declare"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(recipientPath().string() + ".TPS");
+        {
+            Owner owner(fast);
+            RecordFile recipients(owner, recipientDef());
+            recipients.setPath(recipientPath());
+            ASSERT_TRUE(recipients.open());
+            addRecipient(recipients, 1, "Kept");
+        }
+        {
+            Plain other(recipientPath().string() + ".TPS");
+            ASSERT_EQ(other.exec(c.alter), SQLITE_OK) << other.error();
+        }
+        for (bool attached : {false, true}) {
+            Owner owner(fast);
+            RecordFile first(owner, payerDef());
+            first.setPath(payerPath());
+            if (attached) {
+                ASSERT_TRUE(first.open());
+            }
+            RecordFile recipients(owner, recipientDef());
+            recipients.setPath(recipientPath());
+            const Result r = recipients.open();
+            EXPECT_EQ(r.status(), Status::LayoutMismatch) << c.alter << " " << describe(r);
+            EXPECT_EQ(r.message(), 26) << c.alter;
+            EXPECT_EQ(r.value("ErrorText").rfind(c.why, 0), 0u) << c.alter << " " << describe(r);
+            EXPECT_FALSE(recipients.isOpen());
+        }
+    }
+
+    // Dropped while the file is open: the next read fails, it does not show
+    // the text column's name as its value.
+    Owner owner(fast);
+    RecordFile payers(owner, payerDef());
+    payers.setPath(payerPath());
+    ASSERT_TRUE(payers.open());
+    const auto id = addPayer(payers, "Kept", "Toronto");
+    {
+        Plain other(payerPath().string() + ".TPS");
+        ASSERT_EQ(other.exec("DROP INDEX KeyCity; ALTER TABLE data DROP COLUMN CITY"), SQLITE_OK) << other.error();
+    }
+    payers.record().clear();
+    payers.record().setNumber("ID", id);
+    const Result fetched = payers.fetch("KeyId");
+    EXPECT_FALSE(fetched) << payers.record().text("CITY");
+    ASSERT_TRUE(payers.set(payers.def().keyIndex("KeyName")));
+    const Result read = payers.next();
+    EXPECT_FALSE(read) << payers.record().text("CITY");
+    payers.pause();
+    EXPECT_FALSE(payers.prime() && payers.insert());
+}
+
 TEST_F(Records, RebuildsAMissingOrAlteredKey)
 {
     const std::pair<const char*, const char*> damages[] = {

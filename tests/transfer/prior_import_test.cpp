@@ -1,6 +1,5 @@
 #include "transfer/prior_import.h"
 
-#include "platform/records/collation.h"
 #include "platform/settings/ini_file.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/as_user.h"
@@ -272,84 +271,6 @@ TEST_F(PriorImport, AFailedInsertTakesBackThatPayerAloneAndIsReported)
     ASSERT_EQ(payers.size(), 1u);
     EXPECT_EQ(payers[0].text("SLIPNAME_01"), "First");
     EXPECT_EQ(now.recipients().size(), 2u);
-}
-
-namespace {
-
-void execSql(const std::string& file, const char* sql)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    records::registerKeyCollation(db);
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
-}
-
-std::vector<std::string> queryColumn(const std::string& file, const char* sql)
-{
-    std::vector<std::string> rows;
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    records::registerKeyCollation(db);
-    sqlite3_stmt* st = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    while (st && sqlite3_step(st) == SQLITE_ROW)
-        rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return rows;
-}
-
-}  // namespace
-
-TEST_F(PriorImport, NumbersAnotherProgramWroteAsTextOrFractionsAreCopiedAsTheRecordsReadThem)
-{
-    {
-        auto old = prior();
-        const auto id = old.addPayer("Foreign");
-        old.addRecipient(id, "Text", 100);
-        old.addRecipient(id, "Fraction", 100);
-    }
-    // A slip flag that reads as 0 (no financial data) and amounts that are not whole numbers.
-    execSql(dir("prior") + "NR4C150.TPS",
-            "UPDATE data SET BOX16_GROSS = '12x', PRINT_NR = 'yes' WHERE NAME_01 = 'Text';"
-            "UPDATE data SET BOX16_GROSS = 1234.567, BOX17_WITHHELD = '250' WHERE NAME_01 = 'Fraction'");
-    struct Case {
-        bool keepEmpty;
-        std::vector<std::string> names;  // copied, in name order
-        std::int64_t withSlips;
-    };
-    const Case cases[] = {
-        {false, {"Fraction"}, 1},
-        {true, {"Fraction", "Text"}, 1},
-    };
-    for (const auto& c : cases) {
-        fs::remove(store::payerFilePath(dir("data")));
-        fs::remove(store::recipientFilePath(dir("data")));
-        const auto outcome = import({true, false, !c.keepEmpty});
-        ASSERT_TRUE(outcome.failure.ok()) << outcome.failure.message();
-        auto now = current();
-        ASSERT_EQ(now.payers().size(), 1u);
-        const auto payer = now.payers()[0];
-        EXPECT_EQ(payer.number(store::pyr("NUMBERONFILE")), static_cast<std::int64_t>(c.names.size())) << c.keepEmpty;
-        EXPECT_EQ(payer.number(store::pyr("NUMBERSLIPSNR")), c.withSlips) << c.keepEmpty;
-        EXPECT_EQ(queryColumn(store::recipientFilePath(dir("data")), "SELECT NAME_01 FROM data ORDER BY NAME_01"),
-                  c.names)
-            << c.keepEmpty;
-        // Only whole numbers are stored in this year's number columns.
-        EXPECT_EQ(queryColumn(store::recipientFilePath(dir("data")),
-                              "SELECT NAME_01 || typeof(BOX16_GROSS) || typeof(BOX17_WITHHELD) || typeof(PRINT_NR) "
-                              "FROM data WHERE typeof(BOX16_GROSS) <> 'integer' OR typeof(BOX17_WITHHELD) <> 'integer' "
-                              "OR typeof(PRINT_NR) <> 'integer'"),
-                  std::vector<std::string>{})
-            << c.keepEmpty;
-        for (const auto& r : now.recipientsOf(payer.number(store::pyr("AUTOINC")))) {
-            const bool text = r.text(store::emp("NAME_01")) == "Text";
-            EXPECT_EQ(r.number(store::emp("BOX16_GROSS")), text ? 12 : 1234) << r.text(store::emp("NAME_01"));
-            EXPECT_EQ(r.number(store::emp("BOX17_WITHHELD")), text ? 25 : 250) << r.text(store::emp("NAME_01"));
-            EXPECT_EQ(r.number(store::emp("PRINT_NR")), text ? 0 : 1) << r.text(store::emp("NAME_01"));
-        }
-    }
 }
 
 #ifndef _WIN32

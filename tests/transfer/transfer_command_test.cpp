@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 
 namespace nr4::transfer {
 namespace {
 
+using testing::execSql;
 using testing::PayerFiles;
 using testing::TransferTest;
 namespace fs = std::filesystem;
@@ -118,6 +120,134 @@ TEST_F(TransferCommands, ImportPriorCarriesLastYearIntoTheDataDirectoryOfTheSett
     ASSERT_EQ(now.payers().size(), 1u);
     EXPECT_EQ(now.payers()[0].text("YEAR"), "2016");
     EXPECT_EQ(now.payers()[0].number("TAXREMITTANCES"), 150000);
+}
+
+// A writer opens a file with the checks of a reader: into a recipient file
+// whose amount column another program made a text column (where every read
+// would refuse what is written), neither the copy nor the import writes.
+TEST_F(TransferCommands, NothingIsWrittenIntoAFileThatTheReadsRefuse)
+{
+    {
+        auto here = current();
+        here.addRecipient(here.addPayer("Acme"), "R", 100);
+        auto old = prior();
+        old.addRecipient(old.addPayer("Acme"), "R", 100);
+        auto there = other();
+        there.addRecipient(there.addPayer("There"), "T", 100);
+    }
+    execSql(store::recipientFilePath(dir("other")),
+            "ALTER TABLE data DROP COLUMN BOX16_GROSS; ALTER TABLE data ADD COLUMN BOX16_GROSS TEXT");
+    const auto before = nr4::testing::readFile(store::recipientFilePath(dir("other")));
+    const auto payersBefore = nr4::testing::readFile(store::payerFilePath(dir("other")));
+    EXPECT_EQ(run(copyCommand(), {dir("data"), dir("other"), "--payers", "all"}), cli::stopped);
+    EXPECT_NE(err.str().find("the column BOX16_GROSS is of type TEXT, not INTEGER"), std::string::npos) << err.str();
+    settings::IniFile(m_root / "start" / "Kestrin.ini").write("Initialization", "DataPathVANTRO", dir("other"));
+    EXPECT_EQ(run(importPriorCommand(), {dir("prior"), "--keep-empty", "--keep-amounts"}), cli::stopped);
+    EXPECT_NE(err.str().find("the column BOX16_GROSS is of type TEXT, not INTEGER"), std::string::npos) << err.str();
+    EXPECT_EQ(nr4::testing::readFile(store::recipientFilePath(dir("other"))), before);
+    EXPECT_EQ(nr4::testing::readFile(store::payerFilePath(dir("other"))), payersBefore);
+}
+
+// The field of the one record of a file as a read takes it (a number as its
+// digits), or nothing when the read refuses it with message 111.
+std::optional<std::string> readBack(const std::string& file, const records::FileDef& def, const char* field,
+                                    std::string& refusal)
+{
+    records::Owner owner;
+    records::RecordFile f(owner, def);
+    f.setPath(file);
+    EXPECT_TRUE(f.open(records::OpenMode::MustExist));
+    EXPECT_TRUE(f.set(f.def().keyIndex("KeyAutoInc")));
+    const records::Result r = f.next();
+    f.pause();
+    if (!r) {
+        EXPECT_EQ(r.message(), 111) << field;
+        refusal = r.value("Field");
+        return std::nullopt;
+    }
+    const int i = def.requiredFieldIndex(field);
+    return def.field(i).type == records::FieldType::Text ? std::string(f.record().text(i))
+                                                         : std::to_string(f.record().number(i));
+}
+
+TEST_F(TransferCommands, AStoredValueIsTakenOrRefusedAlikeByEveryReadAndEveryCopy)
+{
+    struct Case {
+        bool payer;  // in the payer, else in its recipient
+        const char* field;
+        const char* stored;  // as another program writes it
+        std::optional<std::string> read;  // what every path takes; none: refused
+    };
+    const Case cases[] = {
+        {false, "BOX16_GROSS", "'12abc'", std::nullopt},
+        {false, "BOX16_GROSS", "'12.5'", std::nullopt},
+        {false, "BOX16_GROSS", "1e20", std::nullopt},
+        {false, "BOX16_GROSS", "x'3132'", std::nullopt},
+        {false, "BOX16_GROSS", "''", std::nullopt},
+        {false, "BOX16_GROSS", "1000000000000", std::nullopt},  // 13 digits in decimal(11,2)
+        {false, "BOX16_GROSS", "'-7'", "-7"},  // a whole number: the check before filing refuses its sign
+        {false, "BOX16_GROSS", "'0012'", "12"},
+        {false, "PRINT_NR", "'-7'", std::nullopt},
+        {false, "PRINT_NR", "'yes'", std::nullopt},
+        {false, "NAME_01", "x'41'", std::nullopt},
+        {false, "NAME_01", "12", "12"},
+        {true, "TAXREMITTANCES", "'12.5'", std::nullopt},
+        {true, "PERIODENDDATE", "'2015-12-31'", std::nullopt},
+    };
+    // The import goes into a directory of its own.
+    fs::create_directories(m_root / "next");
+    settings::IniFile(m_root / "start" / "Kestrin.ini").write("Initialization", "DataPathVANTRO", dir("next"));
+    const std::string priorPayers = dir("prior") + "NR4P150.TPS";
+    const std::string priorRecipients = dir("prior") + "NR4C150.TPS";
+    for (const auto& c : cases) {
+        const std::string label = std::string(c.field) + " = " + c.stored;
+        for (const char* d : {"data", "other", "prior", "next"})
+            for (const auto& file : fs::directory_iterator(m_root / d))
+                fs::remove(file.path());
+        {
+            auto here = current();
+            here.addRecipient(here.addPayer("Acme"), "R", 100);
+            auto old = prior();
+            old.addRecipient(old.addPayer("Acme"), "R", 100);
+        }
+        const std::string update = std::string("UPDATE data SET ") + c.field + " = " + c.stored;
+        execSql(c.payer ? store::payerFilePath(dir("data")) : store::recipientFilePath(dir("data")), update);
+        execSql(c.payer ? priorPayers : priorRecipients, update);
+
+        // Reading the record.
+        std::string refused;
+        const records::FileDef& def = c.payer ? store::payerDef() : store::recipientDef();
+        const auto path = [&](const std::string& d) {
+            return c.payer ? store::payerFilePath(dir(d)) : store::recipientFilePath(dir(d));
+        };
+        EXPECT_EQ(readBack(path("data"), def, c.field, refused), c.read) << label;
+
+        // nr4 copy and nr4 import-prior, keeping what they would otherwise reset.
+        const int copied = run(copyCommand(), {dir("data"), dir("other"), "--payers", "all"});
+        const std::string copyErr = err.str();
+        const int imported = run(importPriorCommand(), {dir("prior"), "--keep-year", "--keep-amounts", "--keep-empty"});
+        const std::string importErr = err.str();
+        if (!c.read) {
+            EXPECT_EQ(copied, cli::stopped) << label;
+            EXPECT_NE(copyErr.find("holds in " + refused), std::string::npos) << label << ": " << copyErr;
+            EXPECT_EQ(imported, cli::stopped) << label;
+            EXPECT_NE(importErr.find("NR4" + std::string(c.payer ? "P" : "C") + "150.TPS"), std::string::npos)
+                << label << ": " << importErr;
+            EXPECT_NE(importErr.find("holds in"), std::string::npos) << label << ": " << importErr;
+            // Nothing of the payer was written anywhere.
+            EXPECT_TRUE(!fs::exists(store::payerFilePath(dir("other"))) || other().payers().empty()) << label;
+            EXPECT_TRUE(!fs::exists(store::payerFilePath(dir("next")))
+                        || PayerFiles(store::payerFilePath(dir("next")), store::recipientFilePath(dir("next")))
+                               .payers()
+                               .empty())
+                << label;
+            continue;
+        }
+        EXPECT_EQ(copied, cli::success) << label << ": " << copyErr;
+        EXPECT_EQ(imported, cli::success) << label << ": " << importErr;
+        EXPECT_EQ(readBack(path("other"), def, c.field, refused), c.read) << label;
+        EXPECT_EQ(readBack(path("next"), def, c.field, refused), c.read) << label;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/records/collation.h"
 #include "platform/records/owner.h"
 #include "platform/records/record_file.h"
 #include "shell/globals.h"
@@ -9,6 +10,7 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +20,16 @@
 namespace nr4::transfer::testing {
 
 namespace fs = std::filesystem;
+
+// Statements run on a file as another program would run them.
+inline void execSql(const std::string& file, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    records::registerKeyCollation(db);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db) << ": " << sql;
+    sqlite3_close(db);
+}
 
 // A payer file and its recipient file, opened together on one owner.
 class PayerFiles {

@@ -8,6 +8,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <system_error>
 
 namespace nr4::records {
@@ -53,6 +58,123 @@ struct IndexShape {
     bool partial = false;
     std::vector<std::pair<std::string, std::string>> columns;  // name, collation
 };
+
+// nr4_stored(value, rowid, field): the stored value as a read of the record
+// takes it, for statements that copy records inside the storage; a value that
+// a read refuses fails the statement and is kept for the caller.
+void storedValueFunction(sqlite3_context* context, int, sqlite3_value** args)
+{
+    auto* owner = static_cast<Owner*>(sqlite3_user_data(context));
+    const RecordFile* file = owner->convertingFile();
+    if (!file) {
+        sqlite3_result_error(context, "no file converts stored values", -1);
+        return;
+    }
+    const int field = sqlite3_value_int(args[2]);
+    std::int64_t number = 0;
+    std::string_view text;
+    Result r = file->convertStored(args[0], field, sqlite3_value_int64(args[1]), number, text);
+    if (!r) {
+        owner->refuseStoredValue(std::move(r));
+        sqlite3_result_error(context, "a stored value does not fit its field", -1);
+        return;
+    }
+    if (file->def().field(field).type == FieldType::Text)
+        sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    else
+        sqlite3_result_int64(context, number);
+}
+
+void registerStoredValue(sqlite3* db, Owner* owner)
+{
+    // Direct only: a trigger or view inside a file cannot call it.
+    sqlite3_create_function_v2(db, "nr4_stored", 3, SQLITE_UTF8 | SQLITE_DIRECTONLY, owner, storedValueFunction,
+                               nullptr, nullptr, nullptr);
+}
+
+// The columns of a record file's table as its layout declares them, with
+// their declared types.
+std::vector<std::pair<std::string, std::string>> declaredColumns(const FileDef& def)
+{
+    std::vector<std::pair<std::string, std::string>> columns;
+    for (int i = 0; i < def.fieldCount(); ++i)
+        columns.emplace_back(std::string(def.field(i).name), def.field(i).type == FieldType::Text ? "TEXT" : "INTEGER");
+    columns.emplace_back("_rev", "INTEGER");
+    columns.emplace_back("_reserved", "INTEGER");
+    return columns;
+}
+
+// A commit over several files writes a super-journal beside the connection's
+// main file ("NAME-mj" and nine characters) that lists the files' journals,
+// syncs it and only then names it in each journal. A process killed between
+// the two leaves a super-journal that no journal names, which SQLite never
+// removes. One is removed here only when every file it lists can be locked for
+// writing at once: a commit in progress holds those locks, and taking them
+// first rolls back what a killed commit left.
+void removeIfLeftOver(const std::filesystem::path& super)
+{
+    std::ifstream in(super, std::ios::binary);
+    if (!in)
+        return;
+    const std::string listed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::vector<std::string> databases;
+    const std::string suffix = "-journal";
+    for (std::size_t at = 0; at < listed.size();) {
+        const auto end = std::min(listed.find('\0', at), listed.size());
+        const std::string journal = listed.substr(at, end - at);
+        at = end + 1;
+        if (journal.size() <= suffix.size() || journal.compare(journal.size() - suffix.size(), suffix.size(), suffix))
+            continue;
+        std::error_code ec;
+        const std::string database = journal.substr(0, journal.size() - suffix.size());
+        if (std::filesystem::exists(database, ec))
+            databases.push_back(database);
+    }
+    std::error_code ec;
+    if (listed.empty()) {
+        // Killed before writing the list: a commit writes it at once.
+        const auto written = std::filesystem::last_write_time(super, ec);
+        if (!ec && std::filesystem::file_time_type::clock::now() - written > std::chrono::minutes(1))
+            std::filesystem::remove(super, ec);
+        return;
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return;
+    }
+    bool attached = true;
+    for (std::size_t i = 0; attached && i < databases.size(); ++i) {
+        sqlite3_stmt* st = nullptr;
+        attached = sqlite3_prepare_v2(db, ("ATTACH DATABASE ?1 AS l" + std::to_string(i)).c_str(), -1, &st, nullptr)
+                == SQLITE_OK
+            && sqlite3_bind_text(st, 1, databases[i].c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_finalize(st);
+    }
+    if (attached && exec(db, "BEGIN IMMEDIATE") == SQLITE_OK) {
+        std::filesystem::remove(super, ec);
+        exec(db, "ROLLBACK");
+    }
+    sqlite3_close_v2(db);
+}
+
+void removeLeftOverSuperJournals(const std::filesystem::path& file)
+{
+    const std::string prefix = file.filename().string() + "-mj";
+    std::error_code ec;
+    std::vector<std::filesystem::path> found;
+    for (std::filesystem::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == prefix.size() + 9 && name.compare(0, prefix.size(), prefix) == 0
+            && std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                           [](unsigned char c) { return std::isxdigit(c) != 0; }))
+            found.push_back(it->path());
+    }
+    for (const auto& super : found)
+        removeIfLeftOver(super);
+}
 
 }  // namespace
 
@@ -114,6 +236,8 @@ Result Owner::attach(const std::filesystem::path& path, bool createIfMissing, bo
         return Result::failure(Status::FileMissing, 26,
                                {{"File", name}, {"ErrorText", "File Not Found"}, {"ErrorCode", "2"}});
 
+    if (exists)
+        removeLeftOverSuperJournals(full);
     const int creationMessage = exists ? 26 : 12;
     // Only a file of no bytes at all may be taken for one just created (by
     // this program, or by another station at this moment); one that holds
@@ -137,7 +261,12 @@ Result Owner::attach(const std::filesystem::path& path, bool createIfMissing, bo
         }
         sqlite3_extended_result_codes(db, 1);
         sqlite3_busy_timeout(db, static_cast<int>(m_options.lockWait.count()));
+        // A quoted name is a column or an error, never a text: a column missing
+        // from a file must not read as its own name.
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
         registerKeyCollation(db);
+        registerStoredValue(db, this);
         m_db = db;
         newAlias = "main";
     } else {
@@ -308,6 +437,8 @@ Result Owner::prepareSchema(const std::string& alias, const FileDef& def, const 
              {"ErrorText", haveLayout ? "the record layout differs" : "not a record file of this program"},
              {"ErrorCode", "47"}});
     }
+    if (Result shape = checkTable(alias, def, fileName); !shape)
+        return shape;
     if (sqlite3_db_readonly(m_db, alias.c_str()) != 1)
         exec(m_db, "PRAGMA " + schema + "journal_mode = DELETE");
 
@@ -378,6 +509,62 @@ Result Owner::prepareSchema(const std::string& alias, const FileDef& def, const 
     }
     if (rebuilt)
         return Result::withNotice(30, {{"File", fileName}});
+    return Result::success();
+}
+
+// The table as it is, against the layout: every column there with its type,
+// the id field as the row id, nothing else. Another program may have dropped,
+// added or retyped a column; reading or writing such a file would store or
+// show values that are not the record's.
+Result Owner::checkTable(const std::string& alias, const FileDef& def, const std::string& fileName)
+{
+    auto mismatch = [&](const std::string& why) {
+        return Result::failure(Status::LayoutMismatch, 26,
+                               {{"File", fileName}, {"ErrorText", why}, {"ErrorCode", "47"}});
+    };
+    struct Column {
+        std::string type;
+        bool primary = false;
+        bool seen = false;
+    };
+    std::map<std::string, Column> actual;
+    std::vector<std::string> order;
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, ("PRAGMA " + sql::quoted(alias) + ".table_info(" + sql::table + ")").c_str(), -1,
+                                &st, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const auto* name = sqlite3_column_text(st, 1);
+            const auto* type = sqlite3_column_text(st, 2);
+            const std::string n = name ? reinterpret_cast<const char*>(name) : "";
+            actual[n] = {type ? reinterpret_cast<const char*>(type) : "", sqlite3_column_int(st, 5) != 0, false};
+            order.push_back(n);
+        }
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        return Result::failure(Status::Error, 26, fileError(fileName, m_db, rc));
+    if (actual.empty())
+        return mismatch("the file holds no table of records");
+    for (const auto& [name, type] : declaredColumns(def)) {
+        auto it = actual.find(name);
+        if (it == actual.end())
+            return mismatch("the table has no column " + name);
+        it->second.seen = true;
+        std::string stored = it->second.type;
+        std::transform(stored.begin(), stored.end(), stored.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        if (stored != type)
+            return mismatch("the column " + name + " is of type " + (stored.empty() ? "none" : stored) + ", not "
+                            + type);
+        const bool rowId = def.rowIdField() >= 0 && name == def.field(def.rowIdField()).name;
+        if (rowId != it->second.primary)
+            return mismatch(rowId ? "the column " + name + " is not the row id"
+                                  : "the column " + name + " is the row id");
+    }
+    for (const auto& name : order)
+        if (!actual[name].seen)
+            return mismatch("the table has a column " + name + " that the layout does not declare");
     return Result::success();
 }
 

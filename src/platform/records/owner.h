@@ -48,6 +48,14 @@ public:
     // Number of files attached to the connection (for tests of open counting).
     int attachedFiles() const;
 
+    // For the SQL function of the one conversion of stored values.
+    const RecordFile* convertingFile() const { return m_converting; }
+    void refuseStoredValue(Result refused)
+    {
+        if (m_refusedValue.ok())
+            m_refusedValue = std::move(refused);
+    }
+
 private:
     friend class RecordFile;
     struct Attachment {
@@ -66,9 +74,14 @@ private:
     // file is refused as damaged.
     Result prepareSchema(const std::string& alias, const FileDef& def, const std::string& fileName, bool rebuildKeys,
                          bool mayLayOut);
+    Result checkTable(const std::string& alias, const FileDef& def, const std::string& fileName);
     void closeIfUnused();
 
     OwnerOptions m_options;
+    // The file whose stored values a statement converts through the SQL
+    // function of the one conversion, and the first value it refused.
+    const RecordFile* m_converting = nullptr;
+    Result m_refusedValue;
     sqlite3* m_db = nullptr;
     std::vector<Attachment> m_attachments;
     int m_nextAlias = 1;

@@ -23,6 +23,18 @@ Range rangeOf(const FieldDef& f)
     case FieldType::Short: return {std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()};
     case FieldType::UShort: return {0, std::numeric_limits<std::uint16_t>::max()};
     case FieldType::Byte: return {0, 255};
+    case FieldType::Decimal: {
+        // Fewer than 10^precision units either way.
+        if (f.size <= 0)
+            return {0, 0};
+        std::int64_t limit = 1;
+        for (int i = 0; i < f.size; ++i) {
+            if (limit > std::numeric_limits<std::int64_t>::max() / 10)
+                return {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()};
+            limit *= 10;
+        }
+        return {1 - limit, limit - 1};
+    }
     default: return {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()};
     }
 }
@@ -44,6 +56,16 @@ Result tooManyDigits(const FileDef& def, int field)
 }
 
 }  // namespace
+
+bool numberBounds(const FieldDef& field, std::int64_t& low, std::int64_t& high)
+{
+    if (field.type == FieldType::Text || field.type == FieldType::Date)
+        return false;
+    const Range r = rangeOf(field);
+    low = r.low;
+    high = r.high;
+    return true;
+}
 
 text::Placeholders fieldPlaceholders(const FileDef& def, int field, std::string message)
 {
@@ -78,10 +100,12 @@ Result Record::checkNumber(int field, std::int64_t value) const
     const FieldDef& f = m_def->field(field);
     switch (f.type) {
     case FieldType::Text: throw std::logic_error(m_def->qualifiedName(field) + " is a text field");
-    case FieldType::Decimal:
-        if (!text::fitsDecimal(value, f.size))
+    case FieldType::Decimal: {
+        const Range r = rangeOf(f);
+        if (value < r.low || value > r.high)
             return tooManyDigits(*m_def, field);
         return Result::success();
+    }
     case FieldType::Date:
         if (!text::isValidDate(static_cast<long>(value)))
             return refused(*m_def, field, 106, std::to_string(value));

@@ -102,4 +102,8 @@ private:
 // The message placeholders naming a field, for checks declared beside a layout.
 text::Placeholders fieldPlaceholders(const FileDef& def, int field, std::string message = {});
 
+// The whole numbers a number field holds, from low to high; a date field
+// holds some of them (0 and calendar dates), and says so with false.
+bool numberBounds(const FieldDef& field, std::int64_t& low, std::int64_t& high);
+
 }  // namespace nr4::records

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace nr4::records {
 namespace {
@@ -266,59 +267,75 @@ int RecordFile::bindFields(sqlite3_stmt* st, int first) const
     return first + m_def->fieldCount();
 }
 
-Result RecordFile::storedValueFailure(sqlite3_stmt* st, int field, int column) const
+Result RecordFile::storedValueFailure(sqlite3_value* value, int field, std::int64_t rowId) const
 {
     std::string what;
-    switch (sqlite3_column_type(st, column)) {
+    switch (sqlite3_value_type(value)) {
     case SQLITE_TEXT: {
-        const auto* t = sqlite3_column_text(st, column);
+        const auto* t = sqlite3_value_text(value);
         what = "the text \"" + std::string(t ? reinterpret_cast<const char*>(t) : "") + "\" where a number belongs";
         break;
     }
     case SQLITE_FLOAT:
-        what = "the number " + std::to_string(sqlite3_column_double(st, column))
-            + ", not a whole number of the field's units";
+        what
+            = "the number " + std::to_string(sqlite3_value_double(value)) + ", not a whole number of the field's units";
         break;
     case SQLITE_BLOB: what = "binary data"; break;
     case SQLITE_INTEGER:
         if (m_def->field(field).type == FieldType::Text)
-            what = "the number " + std::to_string(sqlite3_column_int64(st, column)) + " where text belongs";
+            what = "the number " + std::to_string(sqlite3_value_int64(value)) + " where text belongs";
         else
-            what = std::to_string(sqlite3_column_int64(st, column)) + ", outside what the field holds";
+            what = std::to_string(sqlite3_value_int64(value)) + ", outside what the field holds";
         break;
     default: what = "a value of unknown kind"; break;
     }
     return Result::failure(Status::Invalid, 111,
                            {{"File", displayName()},
-                            {"Record", std::to_string(sqlite3_column_int64(st, 0))},
+                            {"Record", std::to_string(rowId)},
                             {"Field", m_def->qualifiedName(field)},
                             {"Message", what}});
 }
 
 // A value that another program wrote is taken only as the field's type holds
 // it: no text read as 0, no real number cut to whole units.
+Result RecordFile::convertStored(sqlite3_value* value, int field, std::int64_t rowId, std::int64_t& number,
+                                 std::string_view& text) const
+{
+    const int type = sqlite3_value_type(value);
+    number = 0;
+    text = {};
+    if (m_def->field(field).type == FieldType::Text) {
+        if (type != SQLITE_TEXT && type != SQLITE_NULL)
+            return storedValueFailure(value, field, rowId);
+        const auto* t = sqlite3_value_text(value);
+        if (t)
+            text = std::string_view(reinterpret_cast<const char*>(t),
+                                    static_cast<std::size_t>(sqlite3_value_bytes(value)));
+        return Result::success();
+    }
+    if (type == SQLITE_NULL)
+        return Result::success();
+    if (type != SQLITE_INTEGER)
+        return storedValueFailure(value, field, rowId);
+    const auto stored = sqlite3_value_int64(value);
+    if (stored != 0 && !m_record.checkNumber(field, stored))
+        return storedValueFailure(value, field, rowId);
+    number = stored;
+    return Result::success();
+}
+
 Result RecordFile::loadValue(sqlite3_stmt* st, Record& into, int field, int column) const
 {
     auto& slot = into.m_slots[static_cast<std::size_t>(field)];
-    const int type = sqlite3_column_type(st, column);
-    if (m_def->field(field).type == FieldType::Text) {
-        if (type != SQLITE_TEXT && type != SQLITE_NULL)
-            return storedValueFailure(st, field, column);
-        const auto* t = sqlite3_column_text(st, column);
-        slot.text.assign(t ? reinterpret_cast<const char*>(t) : "",
-                         static_cast<std::size_t>(sqlite3_column_bytes(st, column)));
-        return Result::success();
-    }
-    if (type == SQLITE_NULL) {
-        slot.number = 0;
-        return Result::success();
-    }
-    if (type != SQLITE_INTEGER)
-        return storedValueFailure(st, field, column);
-    const auto value = sqlite3_column_int64(st, column);
-    if (value != 0 && !into.checkNumber(field, value))
-        return storedValueFailure(st, field, column);
-    slot.number = value;
+    std::int64_t number = 0;
+    std::string_view text;
+    if (Result r = convertStored(sqlite3_column_value(st, column), field, sqlite3_column_int64(st, 0), number, text);
+        !r)
+        return r;
+    if (m_def->field(field).type == FieldType::Text)
+        slot.text.assign(text);
+    else
+        slot.number = number;
     return Result::success();
 }
 
@@ -951,6 +968,48 @@ Result RecordFile::step(bool forward)
 
 ValueOr<std::int64_t> RecordFile::count() { return countRange(-1, 0); }
 
+// A value that the conversion of a read takes as it is: a text in a text
+// field, a whole number within the field's bounds (0 in a date field).
+std::string RecordFile::plainStored(int field) const
+{
+    // Without function calls, for speed: a number sorts before every text and
+    // a text before every blob; a real number in an integer column is a
+    // fraction or too large, and differs from its whole part.
+    const FieldDef& f = m_def->field(field);
+    const auto q = sql::quoted(f.name);
+    if (f.type == FieldType::Text)
+        return "(" + q + " COLLATE BINARY >= '' AND " + q + " < x'')";
+    std::int64_t low = 0;
+    std::int64_t high = 0;
+    if (!numberBounds(f, low, high))
+        return "(" + q + " = 0)";
+    return "(" + q + " BETWEEN " + std::to_string(low) + " AND " + std::to_string(high) + " AND CAST(" + q
+        + " AS INTEGER) = " + q + ")";
+}
+
+// Each value through the conversion of a read: another program may have left
+// text or fractions in a number column, which a read refuses and a copy must
+// refuse too, not carry or judge otherwise. What the conversion takes as it is
+// skips the call.
+std::string RecordFile::storedAsRead(int field) const
+{
+    const auto q = sql::quoted(m_def->field(field).name);
+    return "CASE WHEN " + plainStored(field) + " THEN " + q + " ELSE nr4_stored(" + q + ", rowid, "
+        + std::to_string(field) + ") END";
+}
+
+// Steps st, whose values of source pass through nr4_stored; refused holds the
+// first value the conversion refused.
+int RecordFile::converting(const RecordFile& source, sqlite3_stmt* st, Result& refused)
+{
+    m_owner->m_converting = &source;
+    m_owner->m_refusedValue = Result::success();
+    const int rc = sqlite3_step(st);
+    m_owner->m_converting = nullptr;
+    refused = std::exchange(m_owner->m_refusedValue, Result::success());
+    return rc;
+}
+
 Result RecordFile::appendCopies(RecordFile& source, int key, int rangeComponents, const CopyWith& with, Copied& copied)
 {
     copied = {};
@@ -977,13 +1036,7 @@ Result RecordFile::appendCopies(RecordFile& source, int key, int rangeComponents
     int p = 1;
     std::string columns;
     std::string values;
-    // Each value as a read of the record would see it: another program may
-    // have left text or fractions in a number column, which must neither
-    // travel into the copy nor be judged otherwise than the record shows it.
-    auto asRead = [this](int i) {
-        const auto q = sql::quoted(m_def->field(i).name);
-        return m_def->field(i).type == FieldType::Text ? "CAST(" + q + " AS TEXT)" : "CAST(" + q + " AS INTEGER)";
-    };
+    const auto asRead = [this](int i) { return storedAsRead(i); };
     for (int i = 0; i < m_def->fieldCount(); ++i) {
         const auto q = sql::quoted(m_def->field(i).name);
         columns += q + ", ";
@@ -1034,9 +1087,12 @@ Result RecordFile::appendCopies(RecordFile& source, int key, int rangeComponents
         if (!st)
             return prepared;
         bind(st, true);
-        const int rc = sqlite3_step(st);
+        Result refused;
+        const int rc = converting(source, st, refused);
         const std::int64_t nonZero = rc == SQLITE_ROW ? sqlite3_column_int64(st, 1) : 0;
         sqlite3_reset(st);
+        if (!refused)
+            return refused;
         if (rc != SQLITE_ROW)
             return storageFailure(statusOf(rc), 1);
         const auto set = std::find_if(with.numbers.begin(), with.numbers.end(),
@@ -1051,8 +1107,11 @@ Result RecordFile::appendCopies(RecordFile& source, int key, int rangeComponents
     if (!st)
         return prepared;
     bind(st, true);
-    const int rc = sqlite3_step(st);
+    Result refused;
+    const int rc = converting(source, st, refused);
     sqlite3_reset(st);
+    if (!refused)
+        return refused;
     if (rc != SQLITE_DONE)
         return statusOf(rc) == Status::Duplicate ? duplicateFailure() : storageFailure(statusOf(rc), 4);
     copied.records = sqlite3_changes(m_owner->m_db);

@@ -15,6 +15,7 @@
 #include <vector>
 
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace nr4::records {
 
@@ -126,6 +127,14 @@ public:
 
     const std::string& alias() const { return m_alias; }
 
+    // The one conversion of a value stored in field of the record with this
+    // row id into what the field holds: a number into number, a text into
+    // text (valid while value is). What no read may take (a text or a
+    // fraction where a number belongs, a number outside the field, binary
+    // data) is refused with message 111, by every read and every copy.
+    Result convertStored(sqlite3_value* value, int field, std::int64_t rowId, std::int64_t& number,
+                         std::string_view& text) const;
+
 private:
     friend class Owner;
     struct Cursor {
@@ -152,8 +161,11 @@ private:
     Result loadRow(sqlite3_stmt* st, Record& into) const;
     Result loadReadFields(sqlite3_stmt* st, Record& into) const;
     Result loadValue(sqlite3_stmt* st, Record& into, int field, int column) const;
-    Result storedValueFailure(sqlite3_stmt* st, int field, int column) const;
+    Result storedValueFailure(sqlite3_value* value, int field, std::int64_t rowId) const;
     Result step(bool forward);
+    int converting(const RecordFile& source, sqlite3_stmt* st, Result& refused);
+    std::string plainStored(int field) const;
+    std::string storedAsRead(int field) const;
     Result fetchByRowId(std::int64_t rowId, Record& into, bool& found);
     Result deleteCascades(const Record& removed, int depth);
     Result updateCascades(const Record& before);
