@@ -13,6 +13,7 @@
 #include "store/recipient_file.h"
 #include "store/tax_year.h"
 #include "store/payer_file.h"
+#include "store/payer_rules.h"
 
 #include <algorithm>
 #include <cctype>
@@ -170,10 +171,11 @@ Result storeRecipient(store::FileSet& files, RecipientStore how, std::int64_t pa
                                                    : recipients.remove();
         }
         if (result) {
-            // The record is kept whatever the count does: the buffer already
-            // took the new revision.
+            // The record is kept whatever else the count does: the buffer
+            // already took the new revision. A payer whose count is full takes
+            // no more recipients.
             counted = refreshPayerCounts(files, payerId);
-            result = tx.commit();
+            result = how == RecipientStore::Insert && store::tooManyRecipients(counted) ? counted : tx.commit();
         }
     }
     files.close(FileId::Recipient2);
