@@ -39,5 +39,7 @@ struct ProblemList {
 std::string severityWord(Severity severity, Language language);
 // The list as tab-separated lines with a heading line, for the clipboard and printing.
 std::string problemsAsText(const ProblemList& problems, Language language, bool byElement = false);
+// The line that ends a list cut short: "... and 105,062 more problems not listed.".
+std::string moreProblemsLine(long leftOut, Language language);
 
 }  // namespace nr4::interchange

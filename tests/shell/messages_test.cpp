@@ -1,4 +1,5 @@
 #include "shell/messages.h"
+#include "shell/report_run.h"
 #include "platform/ui/ending_ui.h"
 #include "platform/ui/scripted_ui.h"
 
@@ -34,7 +35,7 @@ const std::vector<IdKind> kExpectedIds = {
     {12, F},  {13, N},  {14, N},  {15, N},  {16, N},  {17, N},  {18, N},  {19, N},  {20, N},  {21, N},  {23, N},
     {24, N},  {25, N},  {26, F},  {27, N},  {28, N},  {29, F},  {30, N},  {31, N},  {33, N},  {34, N},  {35, Q},
     {36, Q},  {37, Q},  {38, Q},  {39, Q},  {40, Q},  {41, N},  {42, F},  {43, N},  {101, N}, {102, N}, {103, N},
-    {104, N}, {105, N}, {106, N}, {107, N}, {108, N}, {109, N}, {110, N}, {111, N}, {112, N},
+    {104, N}, {105, N}, {106, N}, {107, N}, {108, N}, {109, N}, {110, N}, {111, N}, {112, N}, {113, N},
 };
 
 // Tests that install a table put English back, so that order does not matter.
@@ -62,7 +63,7 @@ TEST(MessageTable, BothLanguagesHoldExactlyTheSameIdsAndKinds)
             EXPECT_NE(std::string(entry->title), "") << "id " << id;
             EXPECT_NE(std::string(entry->text), "") << "id " << id;
         }
-        for (const int absent : {0, 22, 32, 44, 53, 100, 113, -1})
+        for (const int absent : {0, 22, 32, 44, 53, 100, 114, -1})
             EXPECT_EQ(table.find(absent), nullptr) << "id " << absent;
     }
 }
@@ -425,6 +426,23 @@ TEST(EndingUi, AFatalMessageEndsTheProgramOnceAndNoOtherDoes)
     EXPECT_EQ(ends, 1);
     EXPECT_TRUE(ui.ending());
     EXPECT_EQ(shown.shown().size(), 4u) << "every message is still shown";
+}
+
+TEST(PrintFailedMessage, NamesThePrinterOrTheDefaultOneAndClaimsNothingElse)
+{
+    struct Case {
+        std::string printer;
+        Language language;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"", Language::English, "The forms could not be printed on the default printer:|no printer."},
+        {"", Language::French, "Les formulaires n'ont pu être imprimés sur l'imprimante par défaut :|no printer."},
+        {"Front %2 Desk", Language::English,
+         "The forms could not be printed on the printer Front %2 Desk:|no printer."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(printFailedMessage(c.printer, "no printer", c.language).text, c.text);
 }
 
 }  // namespace

@@ -442,15 +442,22 @@ Result Owner::begin(const std::vector<RecordFile*>& writes)
                 Status::Error, 24,
                 {{"File", f->displayName()}, {"ErrorText", "the file belongs to another window"}, {"ErrorCode", "0"}});
     }
+    std::string named = m_depth == 0 ? std::string() : m_transactionFiles;
+    for (auto* f : writes) {
+        const std::string name = f->displayName();
+        if (("; " + named + "; ").find("; " + name + "; ") == std::string::npos)
+            named += (named.empty() ? "" : "; ") + name;
+    }
+    if (named.empty())
+        named = m_attachments.empty() ? std::string() : m_attachments.front().path.string();
     if (!m_db)
         return Result::failure(Status::NotOpen, 24,
-                               {{"File", ""}, {"ErrorText", "no file is open"}, {"ErrorCode", "0"}});
+                               {{"File", named}, {"ErrorText", "no file is open"}, {"ErrorCode", "0"}});
     const std::string statement = m_depth == 0 ? std::string("BEGIN") : "SAVEPOINT nr4_" + std::to_string(m_depth);
     if (exec(m_db, statement) != SQLITE_OK)
-        return Result::failure(
-            Status::Error, 24,
-            fileError(writes.empty() ? std::string() : writes.front()->displayName(), m_db, SQLITE_ERROR));
+        return Result::failure(Status::Error, 24, fileError(named, m_db, SQLITE_ERROR));
     ++m_depth;
+    m_transactionFiles = named;
     for (auto* f : writes) {
         Result locked = lockForWrite(*f);
         if (!locked) {
@@ -472,7 +479,7 @@ Result Owner::commit()
     }
     const int rc = exec(m_db, "COMMIT");
     if (rc != SQLITE_OK) {
-        auto values = fileError("", m_db, rc);
+        auto values = fileError(m_transactionFiles, m_db, rc);
         rollback();
         const Status status = (rc & 0xff) == SQLITE_BUSY ? Status::Locked : Status::Error;
         return Result::failure(status, 24, values);

@@ -74,6 +74,8 @@ private:
     int m_nextAlias = 1;
     int m_depth = 0;
     std::set<std::string> m_writeLocked;
+    // The files the open transaction writes, as its messages name them.
+    std::string m_transactionFiles;
     std::vector<RecordFile*> m_handles;  // every handle made on this owner, open or not
 };
 
