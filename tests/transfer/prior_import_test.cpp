@@ -408,6 +408,7 @@ TEST_F(PriorImport, ADirectoryWithoutLastYearsFileIsRefusedAndGetsNone)
     EXPECT_FALSE(session.continueStep());
     ASSERT_EQ(ui.shown().size(), 1u);
     EXPECT_EQ(ui.lastMessage().title, "No Data Available");
+    EXPECT_EQ(ui.lastMessage().icon, ui::Icon::Information);
     EXPECT_EQ(ui.lastMessage().text, "The from directory selected by you|contains no data available for transfer.");
     EXPECT_FALSE(fs::exists(m_root / "prior" / "NR4P150.TPS"));
     // An empty file is no data either.
