@@ -3,6 +3,7 @@
 #include "filing/filing_texts.h"
 #include "filing/work_file_writer.h"
 #include "platform/text/windows1252.h"
+#include "store/field_captions.h"
 #include "store/payer_rules.h"
 #include "store/recipient_file.h"
 #include "store/recipient_rules.h"
@@ -198,7 +199,8 @@ void Checker::storedTexts(const Record& record)
         if (field.type != records::FieldType::Text)
             continue;
         const std::string_view value = record.text(i);
-        const Text label{field.name};
+        const auto* caption = store::findFieldCaption(def.qualifiedName(i));
+        const Text label = caption ? Text{caption->english, caption->french} : Text{field.name};
         std::size_t characters = 0;
         for (const unsigned char c : value) {
             if ((c & 0xC0) != 0x80)

@@ -136,12 +136,12 @@ TEST(MessageTable, ExactTitlesAndTextsWithPlaceholders)
          17,
          {{"Field", "TRA:TechSex"}, {"Message", "'Male','Female'"}},
          "Value Error",
-         "The value of TRA:TechSex must be in the list : 'Male','Female'."},
+         "The value of Salutation must be in the list : 'Male','Female'."},
         {Fr,
          17,
          {{"Field", "TRA:TechSex"}, {"Message", "'Male','Female'"}},
          "Valeur erronée",
-         "La valeur de TRA:TechSex doit être dans la liste : 'Male','Female'."},
+         "La valeur de Titre de civilité doit être dans la liste : 'Male','Female'."},
         {E,
          18,
          {{"Field", "USR:TaxOffice"}, {"Message", "0 .. 99"}},
@@ -426,6 +426,32 @@ TEST(EndingUi, AFatalMessageEndsTheProgramOnceAndNoOtherDoes)
     EXPECT_EQ(ends, 1);
     EXPECT_TRUE(ui.ending());
     EXPECT_EQ(shown.shown().size(), 4u) << "every message is still shown";
+}
+
+TEST(MessageTable, AFieldGoesByItsCaptionInTheLanguageOfTheTable)
+{
+    struct Case {
+        const char* field;
+        Language language;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"EMP:BOX16_GROSS", Language::English, "16 Gross income"},
+        {"EMP:BOX16_GROSS", Language::French, "16 Revenu brut"},
+        {"C150:BOX27_WITHHELD", Language::English, "27 Tax withheld"},
+        {"PYR2:NUMBERONFILE", Language::French, "Bénéficiaires totaux"},
+        {"TRA:TechSex", Language::English, "Salutation"},
+        {"EMP:PDL_PROV", Language::English, "EMP:PDL_PROV"},  // no caption: as declared
+        {"LOO:DESC", Language::English, "LOO:DESC"},
+    };
+    for (const auto& c : cases) {
+        const auto m = recordMessage(messageTable(c.language), 111,
+                                     {{"Record", "4"}, {"File", "NR4C160.TPS"}, {"Field", c.field}, {"Message", "x"}});
+        EXPECT_NE(m.text.find(std::string(" ") + c.shown + " "), std::string::npos) << m.text;
+        if (c.shown != std::string(c.field)) {
+            EXPECT_EQ(m.text.find(c.field), std::string::npos) << m.text;
+        }
+    }
 }
 
 TEST(PrintFailedMessage, NamesThePrinterOrTheDefaultOneAndClaimsNothingElse)
