@@ -1512,6 +1512,12 @@ TEST_F(Records, ACommitThatCannotFinishNamesTheFilesOfItsTransaction)
     EXPECT_EQ(r.value("File"), payers.displayName());
     ASSERT_EQ(station.exec("COMMIT"), SQLITE_OK);
     EXPECT_EQ(payers.count(), 0) << "the refused commit is rolled back";
+
+    Transaction tx(owner, {&payers});
+    ASSERT_TRUE(tx.commit());
+    const Result again = tx.commit();
+    EXPECT_EQ(again.message(), 24);
+    EXPECT_EQ(again.value("File"), payers.displayName());
 }
 
 TEST_F(Records, LockKeepsOtherOwnersFromWriting)

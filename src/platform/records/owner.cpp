@@ -470,8 +470,11 @@ Result Owner::begin(const std::vector<RecordFile*>& writes)
 
 Result Owner::commit()
 {
-    if (m_depth == 0)
-        return Result::failure(Status::Error, 24, {{"File", ""}, {"ErrorText", "no transaction"}, {"ErrorCode", "0"}});
+    if (m_depth == 0) {
+        const std::string file = m_attachments.empty() ? std::string() : m_attachments.front().path.string();
+        return Result::failure(Status::Error, 24,
+                               {{"File", file}, {"ErrorText", "no transaction"}, {"ErrorCode", "0"}});
+    }
     if (m_depth > 1) {
         --m_depth;
         exec(m_db, "RELEASE nr4_" + std::to_string(m_depth));
@@ -517,6 +520,7 @@ Transaction::Transaction(Owner& owner, const std::vector<RecordFile*>& writes)
     : m_owner(owner)
     , m_begun(owner.begin(writes))
     , m_active(m_begun.ok())
+    , m_files(m_active ? owner.transactionFiles() : std::string())
 {
 }
 
@@ -529,7 +533,10 @@ Transaction::~Transaction()
 Result Transaction::commit()
 {
     if (!m_active)
-        return m_begun.ok() ? Result::failure(Status::Error, 24, {}) : m_begun;
+        return m_begun.ok() ? Result::failure(
+                   Status::Error, 24,
+                   {{"File", m_files}, {"ErrorText", "the transaction has already ended"}, {"ErrorCode", "0"}})
+                            : m_begun;
     m_active = false;
     return m_owner.commit();
 }
