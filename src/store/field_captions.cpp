@@ -3,6 +3,7 @@
 #include "store/payer_file.h"
 #include "store/recipient_file.h"
 #include "store/transmitter_file.h"
+#include "store/users_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -101,6 +102,13 @@ constexpr FieldCaption captions[] = {
     {tra("QUEIDENTIFIER"), "Identifier", "Numéro d'identification"},
     {tra("SERIAL_R3_LASER"), "Laser", "Laser"},
     {tra("SERIAL_R3_MFILE"), "Disk filing", "Disquette"},
+
+    {usr("USERNAME"), "Operator", "Opérateur"},
+    {usr("TAXOFFICE"), "Tax office", "Bureau d'impôt"},
+    {usr("CERTIFYTITLE"), "Certification title", "Titre d'attestation"},
+    {usr("CONTACTGIVENNAME"), "Given name", "Prénom"},
+    {usr("CONTACTSURNAME"), "Surname", "Nom de famille"},
+    {usr("CONTACTPHONE"), "Telephone", "Téléphone"},
 };
 
 // The declared table of the files whose fields go by this prefix.
@@ -112,6 +120,8 @@ const records::FieldDef* tableOf(std::string_view prefix)
         return recipientFields;
     if (prefix == "TRA")
         return transmitterFields;
+    if (prefix == "USR")
+        return usersFields;
     return nullptr;
 }
 

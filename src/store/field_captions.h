@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-// The fields of the payer, recipient and transmitter files as the user meets
+// The fields of the payer, recipient, transmitter and operator files as the user meets
 // them on the forms, in English and French: messages name a field by its
 // caption, never by its declared name.
 namespace nr4::store {
