@@ -10,6 +10,7 @@
 #include "store/users_file.h"
 #include "store/transmitter_file.h"
 #include "store/payer_file.h"
+#include "store/payer_rules.h"
 #include "store/recipient_file.h"
 
 #include <algorithm>
@@ -96,8 +97,6 @@ struct Coded {
 constexpr Coded incomeCodes[] = {{"02", 574}, {"06", 578}, {"09", 581}, {"11", 583}, {"13", 585}, {"61", 625}};
 constexpr Coded currencies[] = {{"CAD", 155}, {"CAD", 155}, {"CAD", 155}, {"USD", 530}, {"EUR", 433}};
 constexpr std::int64_t countryCanada = 4;
-// The payer's counts are shorts: a larger count is stored as their largest value.
-constexpr long long largestCount = 32767;
 // decimal(11,2), in cents: only a payer of a huge set could reach it.
 constexpr std::int64_t largestAmount = 99999999999;
 constexpr std::int64_t provinceQuebec = 330;
@@ -383,8 +382,6 @@ private:
             .number(store::pyr("PDL_CURRENCY01"), currency1.row)
             .text(store::pyr("CURRENCYCODE02"), currency2.code)
             .number(store::pyr("PDL_CURRENCY02"), currency2.row)
-            .number(store::pyr("NUMBERONFILE"), std::min(totals.onFile, largestCount))
-            .number(store::pyr("NUMBERSLIPSNR"), std::min(totals.slips, largestCount))
             .text(store::pyr("MEMO"), m_gen.of(memos))
             .number(store::pyr("ISESTATEORTRUST"),
                     name.find("Fiducie") != std::string::npos || name.find("Trust") != std::string::npos ? 1 : 0)
@@ -404,6 +401,8 @@ private:
         }
         if (!f.result())
             return f.result();
+        if (Result r = store::setPayerCounts(payers.record(), totals.onFile, totals.slips); !r)
+            return r;
         if (Result r = payers.insert(); !r)
             return r;
         ++m_payers;

@@ -4,6 +4,7 @@
 #include "filing/work_file_writer.h"
 #include "platform/text/windows1252.h"
 #include "store/field_checks.h"
+#include "store/field_captions.h"
 #include "store/payer_rules.h"
 #include "store/recipient_file.h"
 #include "store/recipient_rules.h"
@@ -208,7 +209,8 @@ void Checker::storedTexts(const Record& record)
         if (field.type != records::FieldType::Text)
             continue;
         const std::string_view value = record.text(i);
-        const Text label{field.name};
+        const auto* caption = store::findFieldCaption(def.qualifiedName(i));
+        const Text label = caption ? Text{caption->english, caption->french} : Text{field.name};
         if (const auto c = store::controlCharacter(value))
             error(label, controlText, std::to_string(*c));
         std::size_t characters = 0;

@@ -5,6 +5,7 @@
 #include "platform/text/safe_file.h"
 #include "platform/text/windows1252.h"
 #include "shell/messages.h"
+#include "store/field_captions.h"
 #include "store/file_names.h"
 #include "store/payer_rules.h"
 #include "store/users_file.h"
@@ -90,13 +91,29 @@ constexpr FieldLabel fieldLabels[] = {
      "GROSSNR601_602",
      {"the gross income reported on NR601 and NR602", "le revenu brut déclaré sur les NR601 et NR602"}},
     {"SUMS", "TAXNR601_602", {"the tax reported on NR601 and NR602", "l'impôt déclaré sur les NR601 et NR602"}},
+    // Fields filled from a record field of another name.
+    {"SLIP", "STATE", {"Province", "Province"}},
+    {"SLIP", "PAYERREMITTERIDENT", {"Identifier", "Code de tri"}},
+    {"SLIP", "COUNTRYCODE01", {"the payer's currency of line 1", "la devise de la ligne 1 du payeur"}},
+    {"SLIP", "COUNTRYCODE02", {"the payer's currency of line 2", "la devise de la ligne 2 du payeur"}},
+    {"RCT", "COUNTRY_CODE", {"Country", "Pays"}},
+    {"RCT", "LANGCODE", {"Language", "Langue"}},
 };
+
+// The record each work record is filled from, whose fields mostly share their names.
+constexpr std::pair<std::string_view, std::string_view> filledFrom[]
+    = {{"SLIP", "EMP"}, {"SUMS", "PYR"}, {"RCT", "TRA"}};
 
 std::string fieldLabel(std::string_view prefix, const WorkField& field, Language language)
 {
     for (const auto& l : fieldLabels)
         if (l.prefix == prefix && l.name == field.name)
             return l.label.in(language);
+    for (const auto& [work, record] : filledFrom)
+        if (work == prefix)
+            if (auto caption = store::fieldCaption(std::string(record) + ":" + std::string(field.name), language);
+                !caption.empty())
+                return caption;
     return std::string(prefix) + ":" + std::string(field.name);
 }
 

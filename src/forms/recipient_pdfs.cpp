@@ -1,6 +1,7 @@
 #include "forms/recipient_pdfs.h"
 
 #include "platform/records/record.h"
+#include "platform/text/safe_file.h"
 #include "platform/ui/ui.h"
 #include "selection/jobs.h"
 #include "shell/texts.h"
@@ -106,6 +107,17 @@ std::string RecipientPdfNames::next(const records::Record& payer, const records:
         name = stem + "-" + std::to_string(n) + ".pdf";
     m_used.insert(lower(name));
     return name;
+}
+
+bool isRecipientPdfName(std::string_view name)
+{
+    constexpr std::string_view extension = ".pdf";
+    if (name.size() <= extension.size() || name.substr(name.size() - extension.size()) != extension)
+        return false;
+    const auto stem = name.substr(0, name.size() - extension.size());
+    return stem.find('_') != std::string_view::npos && std::all_of(stem.begin(), stem.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+           });
 }
 
 ui::Message fileFailedMessage(const fs::path& file, const std::string& reason, Language language)
@@ -225,6 +237,9 @@ RecipientPdfOutcome writeRecipientPdfs(const RecipientPdfRequest& request, store
         outcome.failure = fileFailedMessage(request.directory, noDirectoryText.in(request.language), request.language);
         return outcome;
     }
+    // Each file is written without looking at the folder (there may be
+    // thousands); the folder is looked at once here.
+    text::removeStaleTemporariesIn(request.directory, isRecipientPdfName);
     RecipientPdfNames names;
     LookupDescriptions lookup(files);
     const auto describe = lookup.function();

@@ -31,6 +31,9 @@ private:
     std::set<std::string> m_used;
 };
 
+// A name RecipientPdfNames can give: what a run into a folder may take as its own.
+bool isRecipientPdfName(std::string_view name);
+
 using PdfSinkFactory
     = std::function<std::unique_ptr<report::PageSink>(const std::filesystem::path& file, const std::string& title)>;
 
@@ -50,6 +53,8 @@ struct RecipientPdfOutcome {
 
 // Walks the print queue of job 601; progress may be null. The sinks are made
 // and used on worker threads. The files written are listed in queue order.
+// The temporaries that ended runs left under names of recipients' files in
+// the directory are removed first.
 RecipientPdfOutcome writeRecipientPdfs(const RecipientPdfRequest& request, store::FileSet& files,
                                        const PdfSinkFactory& makeSink, ui::Progress* progress);
 

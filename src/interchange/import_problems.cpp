@@ -1,6 +1,7 @@
 #include "interchange/import_problems.h"
 
 #include "platform/text/utf8.h"
+#include "platform/text/decimal.h"
 
 namespace nr4::interchange {
 namespace {
@@ -71,8 +72,14 @@ std::string problemsAsText(const ProblemList& problems, Language language, bool 
             + oneLine(p.text(language)) + "\n";
     }
     if (problems.leftOut > 0)
-        out += text::replacePlaceholders(moreText.in(language), {{"Count", std::to_string(problems.leftOut)}}) + "\n";
+        out += moreProblemsLine(problems.leftOut, language) + "\n";
     return out;
+}
+
+std::string moreProblemsLine(long leftOut, Language language)
+{
+    return text::replacePlaceholders(moreText.in(language),
+                                     {{"Count", text::formatDecimal(leftOut, 0, true, language == Language::French)}});
 }
 
 }  // namespace nr4::interchange

@@ -44,5 +44,7 @@ std::string encodingLine(const ProblemList& problems, Language language);
 // printing; after the encoding line when there is one. Every text the file
 // gave is shown with its control characters escaped (text::visibleText).
 std::string problemsAsText(const ProblemList& problems, Language language, bool byElement = false);
+// The line that ends a list cut short: "... and 105,062 more problems not listed.".
+std::string moreProblemsLine(long leftOut, Language language);
 
 }  // namespace nr4::interchange

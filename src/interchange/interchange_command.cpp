@@ -1,6 +1,7 @@
 #include "interchange/interchange_command.h"
 
 #include "interchange/csv_export.h"
+#include "interchange/import_problems.h"
 #include "interchange/mapping_memory.h"
 #include "interchange/recipient_import.h"
 #include "interchange/xml_import.h"
@@ -45,7 +46,7 @@ void printProblems(const ProblemList& problems, Language language, bool byElemen
         err << "\n";
     }
     if (problems.leftOut)
-        err << "... " << problems.leftOut << "\n";
+        err << moreProblemsLine(problems.leftOut, language) << "\n";
 }
 
 int failed(const records::Result& r, std::ostream& err)

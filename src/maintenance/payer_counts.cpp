@@ -3,10 +3,8 @@
 #include "platform/records/owner.h"
 #include "store/file_set.h"
 #include "store/payer_file.h"
+#include "store/payer_rules.h"
 #include "store/recipient_file.h"
-
-#include <algorithm>
-#include <limits>
 
 namespace nr4::maintenance {
 namespace {
@@ -39,11 +37,6 @@ private:
     FileId m_id;
     Result m_result;
 };
-
-std::int64_t shortCount(std::int64_t n)
-{
-    return std::clamp<std::int64_t>(n, 0, std::numeric_limits<std::int16_t>::max());
-}
 
 Result count(records::RecordFile& recipients, std::int64_t payerId, PayerCounts& counts)
 {
@@ -82,12 +75,10 @@ Result store(records::RecordFile& payers, std::int64_t payerId, const PayerCount
         return Result::success();
     if (!read)
         return read;
-    const int onFile = p.field(store::pyr("NUMBERONFILE"));
-    const int slips = p.field(store::pyr("NUMBERSLIPSNR"));
-    if (p.number(onFile) == shortCount(counts.onFile) && p.number(slips) == shortCount(counts.slips))
+    if (p.number(store::pyr("NUMBERONFILE")) == counts.onFile && p.number(store::pyr("NUMBERSLIPSNR")) == counts.slips)
         return tx.commit();
-    p.setNumber(onFile, shortCount(counts.onFile));
-    p.setNumber(slips, shortCount(counts.slips));
+    if (Result set = store::setPayerCounts(p, counts.onFile, counts.slips); !set)
+        return set;
     if (Result changed = payers.change(); !changed)
         return changed;
     return tx.commit();

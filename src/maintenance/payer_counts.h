@@ -21,8 +21,8 @@ struct PayerCounts {
 // Counts the payer's recipients in EMP:KeyPayer order.
 records::Result countPayerRecipients(store::FileSet& files, std::int64_t payerId, PayerCounts& counts);
 
-// Reads the payer again and stores the counts in one transaction. A count
-// beyond what the short fields hold is stored as their largest value.
+// Reads the payer again and stores the counts in one transaction. A payer
+// with more recipients than its count holds is refused (store::setPayerCounts).
 // A payer that no longer exists is not an error: there is nothing to keep in step.
 records::Result storePayerCounts(store::FileSet& files, std::int64_t payerId, const PayerCounts& counts);
 

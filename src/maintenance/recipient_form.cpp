@@ -1,5 +1,4 @@
 #include "maintenance/recipient_form.h"
-#include "maintenance/recipient_texts.h"
 
 #include "store/recipient_rules.h"
 #include "maintenance/lookup.h"
@@ -9,10 +8,12 @@
 #include "platform/text/placeholders.h"
 #include "platform/text/windows1252.h"
 #include "shell/texts.h"
+#include "store/field_captions.h"
 #include "store/file_set.h"
 #include "store/recipient_file.h"
 #include "store/tax_year.h"
 #include "store/payer_file.h"
+#include "store/payer_rules.h"
 
 #include <algorithm>
 #include <cctype>
@@ -39,38 +40,6 @@ constexpr Text negativeAmount{
     "refuse les montants négatifs."};
 constexpr Text mismatchTitle{"ERROR requiring correction", "ERREUR - Correction requise"};
 constexpr Text mismatchText{"Mismatched province and country", "La province n'existe pas dans ce pays."};
-
-// The captions of the form, as messages name its fields.
-struct FieldCaption {
-    records::FieldRef field;
-    Text text;
-};
-constexpr FieldCaption captions[] = {
-    {store::emp("LANGUAGEISFRENCH"), {"Correspondence in French?", "Correspondence en français?"}},
-    {store::emp("RCPTTYPE"), {"Type", "Bénéficiaire"}},
-    {store::emp("USER_ID"), {"Identifier", "Code de tri"}},
-    {store::emp("GIVEN_1"), {"Given name & initial", "Prénom & initiale"}},
-    {store::emp("INITIAL_1"), {"Given name & initial", "Prénom & initiale"}},
-    {store::emp("SURNAME_1"), {"Surname", "Nom de famille"}},
-    {store::emp("GIVEN_2"), {"Given name & initial", "Prénom & initiale"}},
-    {store::emp("INITIAL_2"), {"Given name & initial", "Prénom & initiale"}},
-    {store::emp("SURNAME_2"), {"Surname", "Nom de famille"}},
-    {store::emp("NAME_01"), {"Name", "Nom"}},
-    {store::emp("NAME_02"), {"Name", "Nom"}},
-    {store::emp("ADDR_01"), {"Address", "Adresse"}},
-    {store::emp("ADDR_02"), {"Address", "Adresse"}},
-    {store::emp("CITY"), {"City", "Ville"}},
-    {store::emp("PROV"), {"Province"}},
-    {store::emp("PCODE"), {"Postal code", "Code postal"}},
-    {store::emp("COUNTRY_CODE"), {"Country", "Pays"}},
-    {store::emp("TAXCOUNTRYCODE"), shell::ourFrench("Tax country", "Pays de résidence")},
-    {store::emp("BOX16_GROSS"), recipientBoxCaptions[0]},
-    {store::emp("BOX17_WITHHELD"), recipientBoxCaptions[1]},
-    {store::emp("BOX18_EXEMPTCODE"), recipientBoxCaptions[2]},
-    {store::emp("BOX26_GROSS"), recipientBoxCaptions[3]},
-    {store::emp("BOX27_WITHHELD"), recipientBoxCaptions[4]},
-    {store::emp("BOX28_EXEMPTCODE"), recipientBoxCaptions[5]},
-};
 
 constexpr records::FieldRef amountFields[] = {store::emp("BOX16_GROSS"), store::emp("BOX17_WITHHELD"),
                                               store::emp("BOX26_GROSS"), store::emp("BOX27_WITHHELD")};
@@ -172,10 +141,11 @@ Result storeRecipient(store::FileSet& files, RecipientStore how, std::int64_t pa
                                                    : recipients.remove();
         }
         if (result) {
-            // The record is kept whatever the count does: the buffer already
-            // took the new revision.
+            // The record is kept whatever else the count does: the buffer
+            // already took the new revision. A payer whose count is full takes
+            // no more recipients.
             counted = refreshPayerCounts(files, payerId);
-            result = tx.commit();
+            result = how == RecipientStore::Insert && store::tooManyRecipients(counted) ? counted : tx.commit();
         }
     }
     files.close(FileId::Recipient2);
@@ -353,9 +323,8 @@ std::string RecipientForm::caption(int field) const
     const auto& def = store::recipientDef();
     if (field == def.fieldIndex(store::emp("FOREIGNSIN")))
         return layout().sinPrompt;
-    for (const auto& c : captions)
-        if (def.fieldIndex(c.field) == field)
-            return c.text.in(language());
+    if (auto caption = store::fieldCaption(def, field, language()); !caption.empty())
+        return caption;
     return def.qualifiedName(field);
 }
 

@@ -92,6 +92,9 @@ constexpr MessageEntry kEntries[] = {
     // A lookup file that another program cut short: addresses cannot be checked.
     {112, MessageKind::Notice, "Lookup File Error",
      "The lookup file %File lists no provinces of Canada or no states of the United States, so addresses cannot be checked.|Install the program again to restore the file."},
+    // A payer's count of recipients is a short field: it is never stored cut.
+    {113, MessageKind::Notice, "Too Many Recipients",
+     "The payer %Payer would have %Count recipients on file; a payer can have at most %Message."},
 };
 
 }  // namespace

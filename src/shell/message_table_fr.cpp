@@ -103,6 +103,9 @@ constexpr MessageEntry kEntries[] = {
      "L'enregistrement %Record du fichier %File contient dans %Field une valeur qui ne lui convient pas : %Message.|Il n'est pas utilisé."},
     {112, MessageKind::Notice, "Erreur de fichier de consultation",
      "Le fichier de consultation %File ne contient aucune province du Canada ou aucun État des États-Unis : les adresses ne peuvent être vérifiées.|Installez de nouveau le programme pour rétablir le fichier."},
+    // A payer's count of recipients is a short field: it is never stored cut.
+    {113, MessageKind::Notice, "Trop de bénéficiaires",
+     "Le payeur %Payer aurait %Count bénéficiaires au dossier; un payeur peut en avoir au plus %Message."},
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "shell/messages.h"
 
+#include "store/field_captions.h"
+
 #include "platform/settings/ini_file.h"
 
 #include <algorithm>
@@ -159,10 +161,20 @@ Message recordMessage(const MessageTable& table, int id, const text::Placeholder
     if (entry == nullptr)
         return unknownMessage(table.language(), id);
 
-    std::string text = text::replacePlaceholders(entry->text, values);
+    // A field goes by its caption in the table's language, as the forms name it.
+    const text::Placeholders* shown = &values;
+    text::Placeholders named;
+    if (const auto field = values.find("Field"); field != values.end()) {
+        if (auto caption = store::fieldCaption(field->second, table.language()); !caption.empty()) {
+            named = values;
+            named["Field"] = std::move(caption);
+            shown = &named;
+        }
+    }
+    std::string text = text::replacePlaceholders(entry->text, *shown);
     if (entry->kind == MessageKind::Fatal)
         text += table.language() == Language::French ? kClosingFrench : kClosingEnglish;
-    return makeMessage(id, entry->kind, text::replacePlaceholders(entry->title, values), std::move(text));
+    return makeMessage(id, entry->kind, text::replacePlaceholders(entry->title, *shown), std::move(text));
 }
 
 Message legacyMessage(int id, const std::string& fileName, const std::string& errorText)

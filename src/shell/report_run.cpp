@@ -9,15 +9,21 @@ namespace nr4::shell {
 namespace {
 
 constexpr Text printFailedTitle{"Printing Stopped", "Impression arrêtée"};
-constexpr Text printFailedText{"The forms could not be printed on %1:|%2.|Nothing was marked printed.",
-                               "Les formulaires n'ont pu être imprimés sur %1 :|%2.|Rien n'a été marqué imprimé."};
+constexpr Text printFailedText{"The forms could not be printed on %1:|%2.",
+                               "Les formulaires n'ont pu être imprimés sur %1 :|%2."};
+constexpr Text printerText{"the printer ", "l'imprimante "};
+// A print target without a name is the default printer.
+constexpr Text defaultPrinterText{"the default printer", "l'imprimante par défaut"};
 
+// The values are put in once: a %2 in the printer's name stays as it is.
 std::string replaced(std::string text, const std::string& a, const std::string& b)
 {
-    if (auto at = text.find("%1"); at != std::string::npos)
-        text.replace(at, 2, a);
-    if (auto at = text.find("%2"); at != std::string::npos)
-        text.replace(at, 2, b);
+    const auto first = text.find("%1");
+    const auto second = text.find("%2");
+    if (second != std::string::npos)
+        text.replace(second, 2, b);
+    if (first != std::string::npos && (second == std::string::npos || first < second))
+        text.replace(first, 2, a);
     return text;
 }
 
@@ -25,7 +31,8 @@ std::string replaced(std::string text, const std::string& a, const std::string& 
 
 ui::Message printFailedMessage(const std::string& target, const std::string& reason, Language language)
 {
-    return ui::notice(printFailedTitle.in(language), replaced(printFailedText.in(language), target, reason),
+    const std::string printer = target.empty() ? defaultPrinterText.in(language) : printerText.in(language) + target;
+    return ui::notice(printFailedTitle.in(language), replaced(printFailedText.in(language), printer, reason),
                       ui::Beep::Exclamation);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/records/record.h"
+#include "platform/records/result.h"
 #include "store/tax_year.h"
 
+#include <cstdint>
 #include <string_view>
 
 // Rules about a payer that the forms, the selection, the check before filing
@@ -35,5 +37,19 @@ inline bool takenByReturn(const records::Record& payer, TaxYear filingYear, std:
 {
     return returnExclusion(payer, filingYear, dataType) == ReturnExclusion::None;
 }
+
+// The most recipients a payer can have: its count PYR:NUMBERONFILE is a short
+// field, and the reports, the labels and the copies read the count from it.
+inline constexpr std::int64_t mostRecipientsOfPayer = 32767;
+// Of the record and file message table: "%Payer would have %Count recipients".
+inline constexpr int tooManyRecipientsMessage = 113;
+
+// Puts the payer's two counts into its record: the recipients on file and,
+// of those, the ones with NR4 data. A payer with more recipients than its
+// count can hold is refused (tooManyRecipientsMessage) and left unchanged:
+// a count is never stored cut.
+records::Result setPayerCounts(records::Record& payer, std::int64_t onFile, std::int64_t slips);
+// The refusal of setPayerCounts.
+bool tooManyRecipients(const records::Result& r);
 
 }  // namespace nr4::store

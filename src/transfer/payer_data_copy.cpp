@@ -155,7 +155,7 @@ std::optional<CopyFiles> CopyDirsSession::continueStep()
         }
     }
     if (!hasPayerData(from)) {
-        m_ui.show(noDataAvailableMessage(m_language));
+        m_ui.show(noDataAvailableMessage(m_language, ui::Icon::Question));
         return std::nullopt;
     }
     // Compared as text: directories that differ in letter case are others.

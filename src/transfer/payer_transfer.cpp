@@ -5,6 +5,7 @@
 #include "platform/ui/ui.h"
 #include "store/file_set.h"
 #include "store/payer_file.h"
+#include "store/payer_rules.h"
 #include "store/recipient_file.h"
 
 #include <filesystem>
@@ -66,12 +67,8 @@ Result copyOne(RecordFile& sourcePayers, RecordFile& sourceRecipients, RecordFil
     Record& payer = targetPayers.record();
     payer.clear();
     payer.copyFieldsFrom(source);
-    const int onFile = payer.field(store::pyr("NUMBERONFILE"));
-    const int withSlips = payer.field(store::pyr("NUMBERSLIPSNR"));
-    if (rules.recount) {
-        payer.setNumber(onFile, 0);
-        payer.setNumber(withSlips, 0);
-    }
+    if (rules.recount)
+        store::setPayerCounts(payer, 0, 0);
     if (rules.adjustPayer)
         rules.adjustPayer(payer);
     // Not primed: the insert numbers it as the highest id plus one.
@@ -100,12 +97,8 @@ Result copyOne(RecordFile& sourcePayers, RecordFile& sourceRecipients, RecordFil
         !r)
         return r;
     recipients += copied.records;
-    const std::int64_t copiedOnFile = copied.records;
-    const std::int64_t copiedWithSlips = copied.nonZero;
     if (rules.recount) {
-        if (Result set = payer.setNumber(onFile, copiedOnFile); !set)
-            return set;
-        if (Result set = payer.setNumber(withSlips, copiedWithSlips); !set)
+        if (Result set = store::setPayerCounts(payer, copied.records, copied.nonZero); !set)
             return set;
         if (Result changed = targetPayers.change(); !changed)
             return changed;

@@ -182,9 +182,11 @@ PriorImportTexts priorImportTexts(Language l, int currentYear)
     return t;
 }
 
-ui::Message noDataAvailableMessage(Language l)
+ui::Message noDataAvailableMessage(Language l, ui::Icon icon)
 {
-    return ui::notice(noDataTitle.in(l), noDataText.in(l), ui::Beep::Exclamation);
+    auto m = ui::notice(noDataTitle.in(l), noDataText.in(l), ui::Beep::Exclamation);
+    m.icon = icon;
+    return m;
 }
 
 ui::Message priorPathNotSavedMessage(Language l, const fs::path& iniFile)

@@ -73,8 +73,9 @@ struct PriorImportTexts {
 PriorImportTexts priorImportTexts(Language language, int currentYear);
 inline constexpr const char* priorImportHelpTopic = "Import_Old_Data.htm";
 
-// "No Data Available", shared with the copy of payer data.
-ui::Message noDataAvailableMessage(Language language);
+// "No Data Available", shared with the copy of payer data, which shows it
+// with the question icon.
+ui::Message noDataAvailableMessage(Language language, ui::Icon icon = ui::Icon::Information);
 ui::Message priorPathNotSavedMessage(Language language, const std::filesystem::path& iniFile);
 // The end of an import (not a message of the import itself: the command line's line).
 std::string importSummary(const TransferOutcome& outcome);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 namespace nr4::filing {
 namespace {
 
@@ -438,6 +440,22 @@ TEST_F(WorkFileWriter, ValuesThatCannotBeFiledStopTheRunAndNameWhereTheyAre)
         }
         EXPECT_TRUE(workFilesOnDisk().empty()) << c.what;
     }
+}
+
+TEST_F(WorkFileWriter, ATextThatCannotBeFiledIsNamedByTheCaptionOfItsField)
+{
+    const auto id = addPayer({{"SLIPNAME_01", "Faulty Payer"}});
+    addRecipient(id, {{"NAME_01", "Faulty Recipient"}, {"BOX16_GROSS", "10"}});
+    // Another program wrote a character the return cannot carry.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(names.fileChild.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE data SET ADDR_01 = 'Rue \xE6\x97\xA5'", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    run.payerIds = {id};
+    EXPECT_EQ(make().outcome, RunOutcome::Stopped);
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_NE(ui.lastMessage().text.find("The text of Address for recipient Faulty Recipient"), std::string::npos)
+        << ui.lastMessage().text;
 }
 
 TEST_F(WorkFileWriter, TotalTooLargeForTheSummaryStopsTheRun)

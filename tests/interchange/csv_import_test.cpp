@@ -1,4 +1,5 @@
 #include "interchange/csv_reader.h"
+#include "store/payer_rules.h"
 #include "platform/records/collation.h"
 
 #include "support/temp_dir.h"
@@ -275,6 +276,25 @@ TEST_F(RecipientImport, OneBadRowAmongAThousandStoresNothing)
     EXPECT_EQ(outcome.end, ImportEnd::Stored) << problemsAsText(outcome.problems, Language::English);
     EXPECT_EQ(recipientsOf(payer).size(), 1000u);
     EXPECT_EQ(countsOf(payer), std::make_pair(std::int64_t{1000}, std::int64_t{1000}));
+}
+
+TEST_F(RecipientImport, APayerPastWhatItsCountHoldsIsRefusedAndKeepsNothing)
+{
+    std::string csv = "Surname;Country;Tax country;Tax identification number;16 Gross income\n";
+    for (int i = 1; i <= 32768; ++i)
+        csv += "Name;GBR;GBR;X" + std::to_string(i) + ";1.00\n";
+    auto outcome = import(csv);
+    EXPECT_EQ(outcome.end, ImportEnd::Failed);
+    EXPECT_TRUE(store::tooManyRecipients(outcome.failure)) << outcome.failure.message();
+    EXPECT_EQ(outcome.failure.value("Count"), "32,768");
+    EXPECT_TRUE(recipientsOf(payer).empty());
+    EXPECT_EQ(countsOf(payer), std::make_pair(std::int64_t{0}, std::int64_t{0}));
+
+    // One row fewer fits, and the counts are the rows stored.
+    csv.erase(csv.rfind("Name;"));
+    outcome = import(csv);
+    EXPECT_EQ(outcome.end, ImportEnd::Stored) << outcome.failure.message();
+    EXPECT_EQ(countsOf(payer), std::make_pair(std::int64_t{32767}, std::int64_t{32767}));
 }
 
 TEST_F(RecipientImport, EachBadValueIsAProblemOnItsRowNeverCutOrChanged)

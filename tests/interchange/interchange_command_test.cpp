@@ -1,5 +1,6 @@
 #include "interchange/interchange_command.h"
 
+#include "interchange/import_problems.h"
 #include "interchange/mapping_memory.h"
 #include "interchange_fixture.h"
 #include "store/payer_file.h"
@@ -101,6 +102,20 @@ TEST_F(InterchangeCommand, ProblemLinesNeverPrintAControlCharacter)
     for (const char c : err)
         EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << static_cast<int>(c);
     EXPECT_TRUE(recipientsOf(payer).empty());
+}
+
+TEST_F(InterchangeCommand, ALongProblemListEndsBySayingHowManyMoreThereAre)
+{
+    const auto payer = addPayer("Northern Trust Co");
+    std::string csv = "Surname;Country;Tax country;Tax identification number;16 Gross income\n";
+    for (int i = 0; i < 11234; ++i)
+        csv += "Weber;DEU;DEU;DE1;-5.00\n";  // one problem a row
+    nr4::testing::writeFile(startup / "a.csv", csv);
+    std::string out, err;
+    EXPECT_EQ(run(true, {"recipients", (startup / "a.csv").string(), "--payer", std::to_string(payer)}, out, err), 2);
+    const auto last = err.substr(err.rfind('\n', err.size() - 2) + 1);
+    EXPECT_EQ(last, "... and 1,234 more problems not listed.\n");
+    EXPECT_EQ(moreProblemsLine(105062, Language::English), "... and 105,062 more problems not listed.");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "store/file_set.h"
 #include "support/temp_dir.h"
 #include "store/payer_file.h"
+#include "store/payer_rules.h"
 #include "store/recipient_file.h"
 
 #include <gtest/gtest.h>
@@ -147,7 +148,7 @@ TEST_F(PayerTotalsTest, NoReadLockIsHeldBetweenStepsSoAnotherWindowCanSaveMeanwh
     EXPECT_EQ(totals.figures().line1Gross, Money::fromCents(400));
 }
 
-TEST_F(PayerTotalsTest, RefreshedCountsFollowTheRecipientsAndStopAtWhatTheFieldsHold)
+TEST_F(PayerTotalsTest, RefreshedCountsFollowTheRecipientsAndAreNeverStoredCut)
 {
     const auto payer = addPayer(7, 7);
     addRecipient(payer, 100, 0, 0, 0);
@@ -160,8 +161,14 @@ TEST_F(PayerTotalsTest, RefreshedCountsFollowTheRecipientsAndStopAtWhatTheFields
     EXPECT_EQ(counts(payer), (std::pair<std::int64_t, std::int64_t>{2, 1}));
     EXPECT_EQ(files.record(FileId::Payer).text("SLIPNAME_01"), "being edited");
 
-    ASSERT_TRUE(storePayerCounts(files, payer, {40000, 35000}));
+    ASSERT_TRUE(storePayerCounts(files, payer, {32767, 32767}));
     EXPECT_EQ(counts(payer), (std::pair<std::int64_t, std::int64_t>{32767, 32767}));
+    for (const PayerCounts past : {PayerCounts{32768, 0}, PayerCounts{100000, 89903}}) {
+        const auto refused = storePayerCounts(files, payer, past);
+        EXPECT_TRUE(store::tooManyRecipients(refused)) << past.onFile;
+        EXPECT_EQ(refused.value("Payer"), "Payer");
+        EXPECT_EQ(counts(payer), (std::pair<std::int64_t, std::int64_t>{32767, 32767})) << "left as it was";
+    }
     // A payer deleted meanwhile has nothing to keep in step.
     EXPECT_TRUE(refreshPayerCounts(files, payer + 100));
 }

@@ -1,6 +1,9 @@
 #include "maintenance/lookup.h"
 #include "maintenance/recipient_form.h"
+#include "store/payer_rules.h"
+#include "maintenance/payer_counts.h"
 #include "maintenance/recipient_list.h"
+#include "platform/records/owner.h"
 #include "platform/ui/scripted_ui.h"
 #include "shell/messages.h"
 #include "store/file_set.h"
@@ -334,6 +337,49 @@ TEST_F(RecipientFormTest, TheSlipFlagAndThePayersCountsFollowInsertChangeAndDele
     EXPECT_EQ(ui.lastMessage().title, "Changes will be lost!");
     EXPECT_EQ(counts(payer), std::make_pair(std::int64_t{2}, std::int64_t{0}));
     EXPECT_EQ(insert(payer, inputs({{"SURNAME_1", "Dorr"}})), reserved);
+}
+
+TEST_F(RecipientFormTest, APayerWhoseCountIsFullTakesNoMoreRecipients)
+{
+    const auto payer = addPayer();
+    std::int64_t last = 0;
+    {
+        store::FileSet files(globals.fileNamesSource());
+        ASSERT_TRUE(files.open(FileId::Recipient));
+        auto& r = files.file(FileId::Recipient);
+        records::Transaction tx(files.owner(), {&r});
+        for (int i = 0; i < store::mostRecipientsOfPayer; ++i) {
+            ASSERT_TRUE(r.prime());
+            r.record().setNumber(store::emp("PAYERAUTOINC"), payer);
+            r.record().setText(store::emp("SURNAME_1"), "Many");
+            ASSERT_TRUE(r.insert());
+        }
+        last = r.record().number(store::emp("AUTOINC"));
+        ASSERT_TRUE(tx.commit());
+        ASSERT_TRUE(refreshPayerCounts(files, payer));
+    }
+    EXPECT_EQ(counts(payer), std::make_pair(store::mostRecipientsOfPayer, std::int64_t{0}));
+
+    {
+        auto f = form(FormMode::Insert, payer);
+        EXPECT_FALSE(f->form.ok(inputs({{"SURNAME_1", "One more"}, {"BOX16_GROSS", "1.00"}})).done);
+        EXPECT_EQ(ui.lastMessage().title, "Too Many Recipients");
+        EXPECT_NE(ui.lastMessage().text.find("32,768"), std::string::npos) << ui.lastMessage().text;
+    }
+    EXPECT_EQ(counts(payer), std::make_pair(store::mostRecipientsOfPayer, std::int64_t{0}));
+    {
+        store::FileSet files(globals.fileNamesSource());
+        ASSERT_TRUE(files.open(FileId::Recipient));
+        const auto onFile = files.file(FileId::Recipient).count();
+        ASSERT_TRUE(onFile);
+        EXPECT_EQ(*onFile, store::mostRecipientsOfPayer);
+        // Room again once one has gone.
+        records::Result counted;
+        ASSERT_TRUE(removeRecipient(files, stored(last), payer, counted));
+        EXPECT_TRUE(counted);
+    }
+    insert(payer, inputs({{"SURNAME_1", "One more"}, {"BOX16_GROSS", "1.00"}}));
+    EXPECT_EQ(counts(payer), std::make_pair(store::mostRecipientsOfPayer, std::int64_t{1}));
 }
 
 TEST_F(RecipientFormTest, WhatDoesNotFitIsRefusedWithAClearMessageAndNothingIsSaved)

@@ -253,7 +253,7 @@ TEST_F(Transmitter, TheFileCheckRefusesASalutationOutsideTheList)
     w->ok();
     ASSERT_EQ(ui.shown().size(), 1u);
     EXPECT_EQ(ui.shown()[0].message.title, "Value Error");
-    EXPECT_EQ(ui.shown()[0].message.text, "The value of TRA:TechSex must be in the list : 'Male','Female'.");
+    EXPECT_EQ(ui.shown()[0].message.text, "The value of Salutation must be in the list : 'Male','Female'.");
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(stored(id).text("NAME01"), "Old data");
 

@@ -1563,6 +1563,31 @@ TEST_F(Records, WritesWaitForAnotherStation)
     EXPECT_EQ(payers.count(), 2);
 }
 
+TEST_F(Records, ACommitThatCannotFinishNamesTheFilesOfItsTransaction)
+{
+    Owner owner(fast);
+    RecordFile payers(owner, payerDef());
+    payers.setPath(payerPath());
+    ASSERT_TRUE(payers.open());
+    Plain station(m_dir / "PAYER.TPS");
+    ASSERT_TRUE(owner.begin({&payers}));
+    addPayer(payers, "Alpha");
+    // A reader of another station keeps the commit from writing.
+    ASSERT_EQ(station.exec("BEGIN; SELECT count(*) FROM data"), SQLITE_OK) << station.error();
+    const Result r = owner.commit();
+    EXPECT_EQ(r.status(), Status::Locked) << describe(r);
+    EXPECT_EQ(r.message(), 24);
+    EXPECT_EQ(r.value("File"), payers.displayName());
+    ASSERT_EQ(station.exec("COMMIT"), SQLITE_OK);
+    EXPECT_EQ(payers.count(), 0) << "the refused commit is rolled back";
+
+    Transaction tx(owner, {&payers});
+    ASSERT_TRUE(tx.commit());
+    const Result again = tx.commit();
+    EXPECT_EQ(again.message(), 24);
+    EXPECT_EQ(again.value("File"), payers.displayName());
+}
+
 TEST_F(Records, LockKeepsOtherOwnersFromWriting)
 {
     Owner a(fast);

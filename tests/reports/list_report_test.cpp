@@ -120,7 +120,7 @@ TEST_F(ListReports, AnUnreadablePayerEndsThePayerStatusReport)
     sql(store::FileId::Payer, "UPDATE data SET NUMBERONFILE = 'many'");
     EXPECT_EQ(run(MenuReport::PayerStatus, 0).result, 2);
     ASSERT_EQ(ui.shown().size(), 1u);
-    EXPECT_NE(ui.lastMessage().text.find("NUMBERONFILE"), std::string::npos) << ui.lastMessage().text;
+    EXPECT_NE(ui.lastMessage().text.find("in Recipients on file a value"), std::string::npos) << ui.lastMessage().text;
     EXPECT_TRUE(pages().empty());
 }
 

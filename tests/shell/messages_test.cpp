@@ -1,4 +1,5 @@
 #include "shell/messages.h"
+#include "shell/report_run.h"
 #include "platform/ui/ending_ui.h"
 #include "platform/ui/scripted_ui.h"
 
@@ -34,7 +35,7 @@ const std::vector<IdKind> kExpectedIds = {
     {12, F},  {13, N},  {14, N},  {15, N},  {16, N},  {17, N},  {18, N},  {19, N},  {20, N},  {21, N},  {23, N},
     {24, N},  {25, N},  {26, F},  {27, N},  {28, N},  {29, F},  {30, N},  {31, N},  {33, N},  {34, N},  {35, Q},
     {36, Q},  {37, Q},  {38, Q},  {39, Q},  {40, Q},  {41, N},  {42, F},  {43, N},  {101, N}, {102, N}, {103, N},
-    {104, N}, {105, N}, {106, N}, {107, N}, {108, N}, {109, N}, {110, N}, {111, N}, {112, N},
+    {104, N}, {105, N}, {106, N}, {107, N}, {108, N}, {109, N}, {110, N}, {111, N}, {112, N}, {113, N},
 };
 
 // Tests that install a table put English back, so that order does not matter.
@@ -62,7 +63,7 @@ TEST(MessageTable, BothLanguagesHoldExactlyTheSameIdsAndKinds)
             EXPECT_NE(std::string(entry->title), "") << "id " << id;
             EXPECT_NE(std::string(entry->text), "") << "id " << id;
         }
-        for (const int absent : {0, 22, 32, 44, 53, 100, 113, -1})
+        for (const int absent : {0, 22, 32, 44, 53, 100, 114, -1})
             EXPECT_EQ(table.find(absent), nullptr) << "id " << absent;
     }
 }
@@ -135,22 +136,22 @@ TEST(MessageTable, ExactTitlesAndTextsWithPlaceholders)
          17,
          {{"Field", "TRA:TechSex"}, {"Message", "'Male','Female'"}},
          "Value Error",
-         "The value of TRA:TechSex must be in the list : 'Male','Female'."},
+         "The value of Salutation must be in the list : 'Male','Female'."},
         {Fr,
          17,
          {{"Field", "TRA:TechSex"}, {"Message", "'Male','Female'"}},
          "Valeur erronée",
-         "La valeur de TRA:TechSex doit être dans la liste : 'Male','Female'."},
+         "La valeur de Titre de civilité doit être dans la liste : 'Male','Female'."},
         {E,
          18,
          {{"Field", "USR:TaxOffice"}, {"Message", "0 .. 99"}},
          "Range Error",
-         "The value of USR:TaxOffice must be in range 0 .. 99."},
+         "The value of Tax office must be in range 0 .. 99."},
         {Fr,
          18,
          {{"Field", "USR:TaxOffice"}, {"Message", "0 .. 99"}},
          "Erreur de plage",
-         "La valeur de USR:TaxOffice doit se situer entre 0 .. 99."},
+         "La valeur de Bureau d'impôt doit se situer entre 0 .. 99."},
         {E, 26, file, "File Access Error",
          "File NR4P160.TPS could not be opened.  Error: File Not Found (2).  Press OK to end this application"},
         {Fr, 26, file, "Erreur d'accès de fichier",
@@ -425,6 +426,49 @@ TEST(EndingUi, AFatalMessageEndsTheProgramOnceAndNoOtherDoes)
     EXPECT_EQ(ends, 1);
     EXPECT_TRUE(ui.ending());
     EXPECT_EQ(shown.shown().size(), 4u) << "every message is still shown";
+}
+
+TEST(MessageTable, AFieldGoesByItsCaptionInTheLanguageOfTheTable)
+{
+    struct Case {
+        const char* field;
+        Language language;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"EMP:BOX16_GROSS", Language::English, "16 Gross income"},
+        {"EMP:BOX16_GROSS", Language::French, "16 Revenu brut"},
+        {"C150:BOX27_WITHHELD", Language::English, "27 Tax withheld"},
+        {"PYR2:NUMBERONFILE", Language::French, "Bénéficiaires totaux"},
+        {"TRA:TechSex", Language::English, "Salutation"},
+        {"EMP:PDL_PROV", Language::English, "EMP:PDL_PROV"},  // no caption: as declared
+        {"LOO:DESC", Language::English, "LOO:DESC"},
+    };
+    for (const auto& c : cases) {
+        const auto m = recordMessage(messageTable(c.language), 111,
+                                     {{"Record", "4"}, {"File", "NR4C160.TPS"}, {"Field", c.field}, {"Message", "x"}});
+        EXPECT_NE(m.text.find(std::string(" ") + c.shown + " "), std::string::npos) << m.text;
+        if (c.shown != std::string(c.field)) {
+            EXPECT_EQ(m.text.find(c.field), std::string::npos) << m.text;
+        }
+    }
+}
+
+TEST(PrintFailedMessage, NamesThePrinterOrTheDefaultOneAndClaimsNothingElse)
+{
+    struct Case {
+        std::string printer;
+        Language language;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"", Language::English, "The forms could not be printed on the default printer:|no printer."},
+        {"", Language::French, "Les formulaires n'ont pu être imprimés sur l'imprimante par défaut :|no printer."},
+        {"Front %2 Desk", Language::English,
+         "The forms could not be printed on the printer Front %2 Desk:|no printer."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(printFailedMessage(c.printer, "no printer", c.language).text, c.text);
 }
 
 }  // namespace

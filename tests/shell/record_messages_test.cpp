@@ -46,11 +46,11 @@ TEST(RecordMessages, ARefusedFieldValueNamesTheField)
     const auto tooLong = r.setText(store::usr("USERNAME"), std::string(36, 'a'));
     ASSERT_FALSE(tooLong);
     EXPECT_EQ(recordMessage(messageTable(Language::English), tooLong.message(), tooLong.failure().values).text,
-              "The value of USR:USERNAME is too long: it can hold at most 35 characters.");
+              "The value of Operator is too long: it can hold at most 35 characters.");
     const auto foreign = r.setText(store::usr("USERNAME"), "Ωmega");
     ASSERT_FALSE(foreign);
     EXPECT_EQ(recordMessage(messageTable(Language::French), foreign.message(), foreign.failure().values).text,
-              "La valeur de USR:USERNAME contient le caractère 'Ω', qui ne peut pas être enregistré.");
+              "La valeur de Opérateur contient le caractère 'Ω', qui ne peut pas être enregistré.");
     EXPECT_EQ(r.text(store::usr("USERNAME")), "") << "a refused value leaves the field as it was";
 }
 

@@ -132,6 +132,8 @@ TEST_F(PayerDataCopy, TheDirectoriesWindowChecksFromAndTo)
     // No payer file in the from directory.
     EXPECT_FALSE(session.continueStep());
     EXPECT_EQ(ui.lastMessage().title, "No Data Available");
+    EXPECT_EQ(ui.lastMessage().icon, ui::Icon::Question);
+    EXPECT_EQ(ui.lastMessage().buttons, std::vector<ui::Button>{ui::Button::Ok});
     EXPECT_FALSE(fs::exists(store::payerFilePath(dir("data"))));
 
     {

@@ -1,5 +1,8 @@
 #include "transfer/prior_import.h"
 
+#include "store/payer_rules.h"
+
+#include "platform/records/collation.h"
 #include "platform/settings/ini_file.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/as_user.h"
@@ -142,6 +145,29 @@ TEST_F(PriorImport, AllOptionsCarryA2015PayerInto2016WithoutLastYearsAmounts)
     auto old = prior();
     EXPECT_EQ(old.payers()[1].text("YEAR"), "2015");
     EXPECT_EQ(old.recipients().size(), 3u);
+}
+
+TEST_F(PriorImport, APayerWithMoreRecipientsThanItsCountHoldsIsRefusedWhole)
+{
+    {
+        auto old = prior();
+        old.addRecipient(old.addPayer("Small"), "One", 100);
+        const auto big = old.addPayer("Big");
+        records::Transaction tx(old.recipientFile().owner(), {&old.recipientFile()});
+        for (int i = 0; i <= store::mostRecipientsOfPayer; ++i)
+            old.addRecipient(big, "R", 100);
+        ASSERT_TRUE(tx.commit());
+    }
+    const auto outcome = import({false, false, false});
+    EXPECT_TRUE(store::tooManyRecipients(outcome.failure)) << outcome.failure.message();
+    EXPECT_EQ(outcome.failure.value("Payer"), "Big");
+    EXPECT_EQ(outcome.payers, 1);
+
+    auto now = current();
+    const auto payers = now.payers();
+    ASSERT_EQ(payers.size(), 1u);
+    EXPECT_EQ(payers[0].text(store::pyr("SLIPNAME_01")), "Small");
+    EXPECT_EQ(now.recipients().size(), 1u) << "none of the refused payer's recipients";
 }
 
 TEST_F(PriorImport, YearOptionOffMovesAnOlderPayerToLastYearOnly)
@@ -329,6 +355,7 @@ TEST_F(PriorImport, ADirectoryWithoutLastYearsFileIsRefusedAndGetsNone)
     EXPECT_FALSE(session.continueStep());
     ASSERT_EQ(ui.shown().size(), 1u);
     EXPECT_EQ(ui.lastMessage().title, "No Data Available");
+    EXPECT_EQ(ui.lastMessage().icon, ui::Icon::Information);
     EXPECT_EQ(ui.lastMessage().text, "The from directory selected by you|contains no data available for transfer.");
     EXPECT_FALSE(fs::exists(m_root / "prior" / "NR4P150.TPS"));
     // An empty file is no data either.

@@ -1,6 +1,7 @@
 #include "transfer/transfer_command.h"
 
 #include "platform/settings/ini_file.h"
+#include "store/field_captions.h"
 #include "transfer_fixture.h"
 
 #include <gtest/gtest.h>
@@ -229,7 +230,9 @@ TEST_F(TransferCommands, AStoredValueIsTakenOrRefusedAlikeByEveryReadAndEveryCop
         const std::string importErr = err.str();
         if (!c.read) {
             EXPECT_EQ(copied, cli::stopped) << label;
-            EXPECT_NE(copyErr.find("holds in " + refused), std::string::npos) << label << ": " << copyErr;
+            // The message names the field by its caption.
+            EXPECT_NE(copyErr.find("holds in " + store::fieldCaption(refused, Language::English)), std::string::npos)
+                << label << ": " << copyErr;
             EXPECT_EQ(imported, cli::stopped) << label;
             EXPECT_NE(importErr.find("NR4" + std::string(c.payer ? "P" : "C") + "150.TPS"), std::string::npos)
                 << label << ": " << importErr;

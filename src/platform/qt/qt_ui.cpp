@@ -182,9 +182,11 @@ QWidget* QtUi::parentWidget() const
 ui::Button QtUi::show(const ui::Message& message)
 {
     return onGui([&] {
-        QMessageBox box(message.icon == ui::Icon::Exclamation ? QMessageBox::Warning : QMessageBox::Information,
-                        QString::fromStdString(message.title), QString::fromStdString(ui::displayText(message.text)),
-                        QMessageBox::NoButton, parentWidget());
+        const auto icon = message.icon == ui::Icon::Exclamation ? QMessageBox::Warning
+            : message.icon == ui::Icon::Question                ? QMessageBox::Question
+                                                                : QMessageBox::Information;
+        QMessageBox box(icon, QString::fromStdString(message.title),
+                        QString::fromStdString(ui::displayText(message.text)), QMessageBox::NoButton, parentWidget());
         auto buttons = message.buttons;
         if (buttons.empty())
             buttons = {ui::Button::Ok};

@@ -629,15 +629,22 @@ Result Owner::begin(const std::vector<RecordFile*>& writes)
                 Status::Error, 24,
                 {{"File", f->displayName()}, {"ErrorText", "the file belongs to another window"}, {"ErrorCode", "0"}});
     }
+    std::string named = m_depth == 0 ? std::string() : m_transactionFiles;
+    for (auto* f : writes) {
+        const std::string name = f->displayName();
+        if (("; " + named + "; ").find("; " + name + "; ") == std::string::npos)
+            named += (named.empty() ? "" : "; ") + name;
+    }
+    if (named.empty())
+        named = m_attachments.empty() ? std::string() : m_attachments.front().path.string();
     if (!m_db)
         return Result::failure(Status::NotOpen, 24,
-                               {{"File", ""}, {"ErrorText", "no file is open"}, {"ErrorCode", "0"}});
+                               {{"File", named}, {"ErrorText", "no file is open"}, {"ErrorCode", "0"}});
     const std::string statement = m_depth == 0 ? std::string("BEGIN") : "SAVEPOINT nr4_" + std::to_string(m_depth);
     if (exec(m_db, statement) != SQLITE_OK)
-        return Result::failure(
-            Status::Error, 24,
-            fileError(writes.empty() ? std::string() : writes.front()->displayName(), m_db, SQLITE_ERROR));
+        return Result::failure(Status::Error, 24, fileError(named, m_db, SQLITE_ERROR));
     ++m_depth;
+    m_transactionFiles = named;
     for (auto* f : writes) {
         Result locked = lockForWrite(*f);
         if (!locked) {
@@ -650,8 +657,11 @@ Result Owner::begin(const std::vector<RecordFile*>& writes)
 
 Result Owner::commit()
 {
-    if (m_depth == 0)
-        return Result::failure(Status::Error, 24, {{"File", ""}, {"ErrorText", "no transaction"}, {"ErrorCode", "0"}});
+    if (m_depth == 0) {
+        const std::string file = m_attachments.empty() ? std::string() : m_attachments.front().path.string();
+        return Result::failure(Status::Error, 24,
+                               {{"File", file}, {"ErrorText", "no transaction"}, {"ErrorCode", "0"}});
+    }
     if (m_depth > 1) {
         --m_depth;
         exec(m_db, "RELEASE nr4_" + std::to_string(m_depth));
@@ -659,7 +669,7 @@ Result Owner::commit()
     }
     const int rc = exec(m_db, "COMMIT");
     if (rc != SQLITE_OK) {
-        auto values = fileError("", m_db, rc);
+        auto values = fileError(m_transactionFiles, m_db, rc);
         rollback();
         const Status status = (rc & 0xff) == SQLITE_BUSY ? Status::Locked : Status::Error;
         return Result::failure(status, 24, values);
@@ -697,6 +707,7 @@ Transaction::Transaction(Owner& owner, const std::vector<RecordFile*>& writes)
     : m_owner(owner)
     , m_begun(owner.begin(writes))
     , m_active(m_begun.ok())
+    , m_files(m_active ? owner.transactionFiles() : std::string())
 {
 }
 
@@ -709,7 +720,10 @@ Transaction::~Transaction()
 Result Transaction::commit()
 {
     if (!m_active)
-        return m_begun.ok() ? Result::failure(Status::Error, 24, {}) : m_begun;
+        return m_begun.ok() ? Result::failure(
+                   Status::Error, 24,
+                   {{"File", m_files}, {"ErrorText", "the transaction has already ended"}, {"ErrorCode", "0"}})
+                            : m_begun;
     m_active = false;
     return m_owner.commit();
 }

@@ -44,6 +44,8 @@ public:
     Result commit();
     void rollback();
     bool inTransaction() const { return m_depth > 0; }
+    // The files the open transaction writes, as its messages name them.
+    const std::string& transactionFiles() const { return m_transactionFiles; }
 
     // Number of files attached to the connection (for tests of open counting).
     int attachedFiles() const;
@@ -87,6 +89,7 @@ private:
     int m_nextAlias = 1;
     int m_depth = 0;
     std::set<std::string> m_writeLocked;
+    std::string m_transactionFiles;
     std::vector<RecordFile*> m_handles;  // every handle made on this owner, open or not
 };
 
@@ -106,6 +109,7 @@ private:
     Owner& m_owner;
     Result m_begun;
     bool m_active = false;
+    std::string m_files;  // for a message after the transaction ended
 };
 
 }  // namespace nr4::records

@@ -1,10 +1,14 @@
 #include "platform/text/safe_file.h"
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
+#include <utility>
 #include <cerrno>
 #include <system_error>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -33,6 +37,44 @@ bool writeAll(int fd, const char* data, std::size_t size)
         size -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// The name of the file a temporary stands for: "NAME" of "NAME.<pid>-<n>.tmp",
+// with the pid; nothing for any other name.
+std::optional<std::pair<std::string, long>> temporaryTarget(const std::string& name)
+{
+    if (name.size() <= temporarySuffix.size()
+        || name.compare(name.size() - temporarySuffix.size(), temporarySuffix.size(), temporarySuffix) != 0)
+        return std::nullopt;
+    const std::string run = name.substr(0, name.size() - temporarySuffix.size());
+    const auto dot = run.rfind('.');
+    const auto dash = run.rfind('-');
+    if (dot == std::string::npos || dot == 0 || dash == std::string::npos || dash < dot + 2 || dash + 1 == run.size())
+        return std::nullopt;
+    auto digits = [&](std::size_t from, std::size_t to) {
+        return std::all_of(run.begin() + static_cast<std::ptrdiff_t>(from),
+                           run.begin() + static_cast<std::ptrdiff_t>(to), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(dot + 1, dash) || !digits(dash + 1, run.size()) || dash - dot > 10)
+        return std::nullopt;
+    return std::make_pair(run.substr(0, dot), std::stol(run.substr(dot + 1, dash - dot - 1)));
+}
+
+// Removes a temporary that its run no longer writes: the run holds a lock on
+// it while it is open, and a process of that id still running on this
+// machine may be one that made it and has not taken the lock yet.
+void removeIfStale(const fs::path& temporary, long pid)
+{
+    if (pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM))
+        return;
+    const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        std::error_code removed;
+        fs::remove(temporary, removed);
+    }
+    ::close(fd);
 }
 
 bool isTemporaryOf(const fs::path& candidate, const fs::path& target)
@@ -178,15 +220,18 @@ void removeStaleTemporaries(const fs::path& target)
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (!isTemporaryOf(it->path(), target))
             continue;
-        const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0)
-            continue;
-        // Only a run that has ended no longer holds its temporary.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            std::error_code removed;
-            fs::remove(it->path(), removed);
-        }
-        ::close(fd);
+        const auto run = temporaryTarget(it->path().filename().string());
+        removeIfStale(it->path(), run && run->first == target.filename().string() ? run->second : 0);
+    }
+}
+
+void removeStaleTemporariesIn(const fs::path& folder, const std::function<bool(std::string_view targetName)>& ours)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const auto run = temporaryTarget(it->path().filename().string());
+        if (run && ours(run->first) && it->is_regular_file(ec))
+            removeIfStale(it->path(), run->second);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,6 +66,11 @@ private:
 
 // Removes the temporaries of target that no running program is writing.
 void removeStaleTemporaries(const std::filesystem::path& target);
+// The same for every file of folder whose name ours() takes: one look at the
+// folder for a run that writes many files there. Temporaries of other names
+// are left alone, whoever made them.
+void removeStaleTemporariesIn(const std::filesystem::path& folder,
+                              const std::function<bool(std::string_view targetName)>& ours);
 // The temporaries of target in its folder, ended runs' or live ones.
 std::vector<std::filesystem::path> temporariesOf(const std::filesystem::path& target);
 

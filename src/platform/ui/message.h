@@ -7,7 +7,7 @@ namespace nr4::ui {
 
 enum class MessageKind { Notice, Question, Fatal };
 enum class Button { Ok, Yes, No, Cancel, Ignore };
-enum class Icon { Information, Exclamation };
+enum class Icon { Information, Exclamation, Question };
 // The system's sounds that go with a message.
 enum class Beep { None, Exclamation, Asterisk };
 

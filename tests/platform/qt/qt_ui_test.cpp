@@ -74,6 +74,13 @@ TEST(QtUiTest, AQuestionIsABoxWithItsTitleLinesIconAndDefaultAndReturnsTheAnswer
     EXPECT_EQ(ui.show(ui::notice("Record Added", "Done")), ui::Button::Ok);
     EXPECT_EQ(seen.icon, QMessageBox::Information);
     EXPECT_EQ(seen.buttons, QMessageBox::Ok);
+
+    auto asking = ui::notice("No Data Available", "None");
+    asking.icon = ui::Icon::Question;
+    answerNextBox(QMessageBox::Ok, seen);
+    EXPECT_EQ(ui.show(asking), ui::Button::Ok);
+    EXPECT_EQ(seen.icon, QMessageBox::Question);
+    EXPECT_EQ(seen.buttons, QMessageBox::Ok);
 }
 
 TEST(QtUiTest, ACallFromAWorkerThreadIsShownOnTheGuiThreadAndWaitsForTheAnswer)
