@@ -3,6 +3,7 @@
 #include "filing/filing_texts.h"
 #include "filing/work_file_writer.h"
 #include "platform/text/windows1252.h"
+#include "store/field_checks.h"
 #include "store/payer_rules.h"
 #include "store/recipient_file.h"
 #include "store/recipient_rules.h"
@@ -90,8 +91,7 @@ constexpr Text xmlSizeText{
     "The XML file may reach about %Value MB, more than the 150 MB the Internet filing service accepts: file the payers in several returns.",
     "Le fichier XML pourrait atteindre environ %Value Mo, plus que les 150 Mo qu'accepte le service de transmission par Internet : produisez les payeurs en plusieurs déclarations."};
 
-constexpr Text controlText{"Holds a control character (code %Value), which cannot be filed.",
-                           "Contient un caractère de contrôle (code %Value), qui ne peut être produit."};
+constexpr Text controlText{store::controlCharacterText.en, store::controlCharacterText.fr};
 constexpr Text tooLongText{"Longer than the %Value characters the field holds.",
                            "Plus long que les %Value caractères que contient le champ."};
 constexpr Text orphanText{
@@ -199,15 +199,12 @@ void Checker::storedTexts(const Record& record)
             continue;
         const std::string_view value = record.text(i);
         const Text label{field.name};
+        if (const auto c = store::controlCharacter(value))
+            error(label, controlText, std::to_string(*c));
         std::size_t characters = 0;
-        for (const unsigned char c : value) {
+        for (const unsigned char c : value)
             if ((c & 0xC0) != 0x80)
                 ++characters;
-            if (c < 0x20 || c == 0x7F) {
-                error(label, controlText, std::to_string(c));
-                break;
-            }
-        }
         if (characters > static_cast<std::size_t>(field.size))
             error(label, tooLongText, std::to_string(field.size));
     }

@@ -1,6 +1,7 @@
 #include "store/field_checks.h"
 
 #include "platform/records/record.h"
+#include "platform/text/utf8.h"
 
 #include <string>
 
@@ -42,6 +43,18 @@ records::RecordCheck required(records::FieldRef field)
         failure = {109, {{"Field", r.def().qualifiedName(r.def().requiredFieldIndex(field))}}};
         return false;
     };
+}
+
+std::optional<char32_t> controlCharacter(std::string_view utf8)
+{
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto c = text::decodeUtf8(utf8.substr(i));
+        if (c.length > 0 && text::isControlCharacter(c.cp))
+            return c.cp;
+        i += c.length > 0 ? static_cast<std::size_t>(c.length) : 1;
+    }
+    return std::nullopt;
 }
 
 }  // namespace nr4::store

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/records/file_def.h"
+#include "store/recipient_rules.h"
 
+#include <optional>
 #include <string_view>
 
 namespace nr4::store {
@@ -19,5 +21,14 @@ records::RecordCheck inRange(records::FieldRef field, long low, long high, std::
 // A text that must not be blank (a name the record is known by); message 109
 // naming the field on failure.
 records::RecordCheck required(records::FieldRef field);
+
+// The first control character of a text (a line break, a tab, an escape...):
+// no text of a record may hold one, as the tax authority's files cannot. The
+// check before filing and the imports hold every text to it.
+std::optional<char32_t> controlCharacter(std::string_view utf8);
+// What is wrong with such a text; %Value stands for the character's code.
+inline constexpr Bilingual controlCharacterText{
+    "Holds a control character (code %Value), which cannot be filed.",
+    "Contient un caractère de contrôle (code %Value), qui ne peut être produit."};
 
 }  // namespace nr4::store

@@ -117,6 +117,14 @@ inline std::size_t skipAscii(const unsigned char* p, std::size_t i, std::size_t 
 
 }  // namespace
 
+Utf8Character decodeUtf8(std::string_view utf8)
+{
+    if (utf8.empty())
+        return {};
+    const auto d = decode(bytesOf(utf8), bytesOf(utf8) + utf8.size());
+    return {d.cp, d.length};
+}
+
 void appendUtf8(std::string& out, char32_t cp)
 {
     if (cp < 0x80) {
