@@ -81,9 +81,10 @@ constexpr Text onFileText{"Payer already on file (payer %Value): left out unless
                           "Payeur déjà au dossier (payeur %Value) : exclu à moins d'être remplacé."};
 constexpr Text transmitterKeptText{"A transmitter is on file: it is kept, the T619 section is not read into it.",
                                    "Un transmetteur est au dossier : il est gardé, la section T619 n'y est pas lue."};
-constexpr Text doctypeText{"The document declares a document type (<!DOCTYPE): an NR4 return has none, so it is not read.",
-                           "Le document déclare un type de document (<!DOCTYPE) : une déclaration NR4 n'en a pas, il "
-                           "n'est donc pas lu."};
+constexpr Text doctypeText{
+    "The document declares a document type (<!DOCTYPE): an NR4 return has none, so it is not read.",
+    "Le document déclare un type de document (<!DOCTYPE) : une déclaration NR4 n'en a pas, il "
+    "n'est donc pas lu."};
 constexpr Text tooLongTokenText{
     "More than a million characters without markup, or in one tag or comment: not an NR4 return, not read.",
     "Plus d'un million de caractères sans balise, ou dans une même balise ou un même commentaire : pas une "
@@ -92,8 +93,9 @@ constexpr Text tooDeepText{"Elements nested more than %Max deep: not an NR4 retu
                            "Des éléments imbriqués sur plus de %Max niveaux : pas une déclaration NR4, non lue."};
 constexpr Text tooManyElementsText{"More than %Max elements in one section: not an NR4 return, not read.",
                                    "Plus de %Max éléments dans une même section : pas une déclaration NR4, non lue."};
-constexpr Text yearNotOfferedText{"A return of tax year %Value: the program offers the tax years %Years.",
-                                   "Une déclaration de l'année d'imposition %Value : le programme offre les années %Years."};
+constexpr Text yearNotOfferedText{
+    "A return of tax year %Value: the program offers the tax years %Years.",
+    "Une déclaration de l'année d'imposition %Value : le programme offre les années %Years."};
 constexpr Text payerNameText{"The payer has no name: PAYR_NM needs its first line, l1_nm.",
                              "Le payeur n'a pas de nom : PAYR_NM exige sa première ligne, l1_nm."};
 constexpr Text elementInTextText{"An element where the text of <%Value> belongs.",
@@ -120,7 +122,10 @@ struct Section {
     std::vector<std::string> elements;  // every element below the section's own, containers too
     long line = 0;
 
-    bool has(std::string_view name) const { return std::find(elements.begin(), elements.end(), name) != elements.end(); }
+    bool has(std::string_view name) const
+    {
+        return std::find(elements.begin(), elements.end(), name) != elements.end();
+    }
 
     const std::string* find(std::string_view name) const
     {
@@ -177,23 +182,43 @@ constexpr std::string_view summaryElements[] = {"nr_acct_nbr",
                                                 "tot_nr_nrpt_tx_amt"};
 // The transmittal of both shapes: the one this program writes and the one
 // sent from 2025 on, which names the transmitter by its account and country.
-constexpr std::string_view t619Elements[]
-    = {"sbmt_ref_id",     "rpt_tcd",       "trnmtr_nbr",
-       "trnmtr_tcd",      "summ_cnt",      "lang_cd",
-       "TRNMTR_NM",       "l1_nm",         "l2_nm",
-       "TRNMTR_ADDR",     "addr_l1_txt",   "addr_l2_txt",
-       "cty_nm",          "prov_cd",       "cntry_cd",
-       "pstl_cd",         "CNTC",          "cntc_nm",
-       "cntc_area_cd",    "cntc_phn_nbr",  "cntc_extn_nbr",
-       "cntc_email_area", "sec_cntc_email_area", "TransmitterAccountNumber",
-       "nr4",             "trust",         "bn15",
-       "bn9",             "TransmitterRepID", "RepID",
-       "TransmitterName", "TransmitterCountryCode"};
+constexpr std::string_view t619Elements[] = {"sbmt_ref_id",
+                                             "rpt_tcd",
+                                             "trnmtr_nbr",
+                                             "trnmtr_tcd",
+                                             "summ_cnt",
+                                             "lang_cd",
+                                             "TRNMTR_NM",
+                                             "l1_nm",
+                                             "l2_nm",
+                                             "TRNMTR_ADDR",
+                                             "addr_l1_txt",
+                                             "addr_l2_txt",
+                                             "cty_nm",
+                                             "prov_cd",
+                                             "cntry_cd",
+                                             "pstl_cd",
+                                             "CNTC",
+                                             "cntc_nm",
+                                             "cntc_area_cd",
+                                             "cntc_phn_nbr",
+                                             "cntc_extn_nbr",
+                                             "cntc_email_area",
+                                             "sec_cntc_email_area",
+                                             "TransmitterAccountNumber",
+                                             "nr4",
+                                             "trust",
+                                             "bn15",
+                                             "bn9",
+                                             "TransmitterRepID",
+                                             "RepID",
+                                             "TransmitterName",
+                                             "TransmitterCountryCode"};
 // Elements that hold elements, never a text.
 constexpr std::string_view containerElements[]
-    = {"RCPNT_NM",  "SEC_RCPNT_NM", "ENTPRS_NM",   "RCPNT_ADDR", "NR4_AMT",
-       "PAYR_NM",   "PAYR_ADDR",    "CNTC",        "NR4_TAMT",   "TRNMTR_NM",
-       "TRNMTR_ADDR", "TransmitterAccountNumber", "TransmitterRepID", "TransmitterName"};
+    = {"RCPNT_NM",         "SEC_RCPNT_NM",   "ENTPRS_NM", "RCPNT_ADDR", "NR4_AMT",     "PAYR_NM",
+       "PAYR_ADDR",        "CNTC",           "NR4_TAMT",  "TRNMTR_NM",  "TRNMTR_ADDR", "TransmitterAccountNumber",
+       "TransmitterRepID", "TransmitterName"};
 
 template <std::size_t N> bool known(const std::string_view (&list)[N], std::string_view name)
 {
@@ -259,7 +284,7 @@ enum class Kind { None, T619, Slip, Summary };
 
 bool knownIn(Kind kind, std::string_view name)
 {
-    return kind == Kind::Slip ? known(slipElements, name)
+    return kind == Kind::Slip   ? known(slipElements, name)
         : kind == Kind::Summary ? known(summaryElements, name)
                                 : known(t619Elements, name);
 }
@@ -538,8 +563,8 @@ void Reader::transmitter(const Section& s)
         if (const auto row = m_lookup.byCode(topic::country, country))
             t.setNumber(store::tra("PDL_COUNTRY"), row->id);
         else
-            ok = false, problem(Severity::Error, s.lineOf(countryElement), std::string(countryElement), country,
-                                countryText);
+            ok = false,
+            problem(Severity::Error, s.lineOf(countryElement), std::string(countryElement), country, countryText);
     }
     ok = text(t, store::tra("POSTCODE"), s, "pstl_cd",
               country == "CAN" ? canadianPostalCode(s.get("pstl_cd")) : s.get("pstl_cd"))
@@ -550,8 +575,9 @@ void Reader::transmitter(const Section& s)
             if (const auto* v = s.find(kind); v && account.empty())
                 account = *v;
         if (!transmitterAccount(account))
-            ok = false, problem(Severity::Error, s.lineOf("TransmitterAccountNumber"), "TransmitterAccountNumber",
-                                account, transmitterAccountText);
+            ok = false,
+            problem(Severity::Error, s.lineOf("TransmitterAccountNumber"), "TransmitterAccountNumber", account,
+                    transmitterAccountText);
         else
             problem(Severity::Warning, s.lineOf("TransmitterAccountNumber"), "TransmitterAccountNumber", account,
                     transmitterNumberLeftText, {{"Value", account}});
@@ -917,8 +943,7 @@ bool Reader::stream(bool second)
         if (token == QXmlStreamReader::StartElement) {
             std::string name = ascii(xml.name());
             if (path.size() >= maxDepth) {
-                problem(Severity::Error, xml.lineNumber(), name, {}, tooDeepText,
-                        {{"Max", std::to_string(maxDepth)}});
+                problem(Severity::Error, xml.lineNumber(), name, {}, tooDeepText, {{"Max", std::to_string(maxDepth)}});
                 return false;
             }
             if (path.empty() && name != "Submission") {
@@ -1041,9 +1066,10 @@ XmlImportOutcome Reader::run(bool storeIt)
     // beside this one cannot store the same payers in between.
     std::optional<records::Transaction> transaction;
     if (storeIt) {
-        transaction.emplace(m_files.owner(), std::initializer_list<records::RecordFile*>{
-                                                 &m_files.file(FileId::Payer), &m_files.file(FileId::Recipient),
-                                                 &m_files.file(FileId::Transmitter)});
+        transaction.emplace(m_files.owner(),
+                            std::initializer_list<records::RecordFile*>{&m_files.file(FileId::Payer),
+                                                                        &m_files.file(FileId::Recipient),
+                                                                        &m_files.file(FileId::Transmitter)});
         if (!transaction->begun()) {
             m_outcome.failure = transaction->begun();
             return m_outcome;
