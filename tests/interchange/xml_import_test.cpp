@@ -62,6 +62,30 @@ TEST_F(XmlImport, TheDemonstrationReturnReadBackFilesTheSameBytes)
     nr4::testing::TempDir demo;
     nr4::testing::copyLookupFiles(demo.path());
     ASSERT_TRUE(demo::writeDemoData(demo.path(), 8, 150).ok);
+    {
+        // One recipient with a Canadian address, its province in the slip's state.
+        store::FileNames demoNames = names;
+        demoNames.programDir = demo.path();
+        demoNames.fileParent = store::payerFilePath(store::withTrailingSeparator(demo.path().string()));
+        demoNames.fileChild = store::recipientFilePath(store::withTrailingSeparator(demo.path().string()));
+        store::FileSet set([demoNames] { return demoNames; });
+        ASSERT_TRUE(set.open(store::FileId::Recipient));
+        auto& recipients = set.file(store::FileId::Recipient);
+        ASSERT_TRUE(recipients.set(recipients.def().keyIndex("KeyAutoInc")));
+        bool changed = false;
+        while (!changed && recipients.next())
+            if (recipients.record().number(store::emp("PRINT_NR")) == 1) {
+                auto& r = recipients.record();
+                r.setText(store::emp("COUNTRY_CODE"), "CAN");
+                r.setNumber(store::emp("PDL_COUNTRY"), store::lookupRow::countryCAN);
+                r.setText(store::emp("PROV"), "ON");
+                r.setText(store::emp("PCODE"), "K1A 0B1");
+                ASSERT_TRUE(recipients.change());
+                changed = true;
+            }
+        recipients.pause();
+        ASSERT_TRUE(changed);
+    }
     std::string out, err;
     // Each directory with settings of its own, which remember the data directory.
     nr4::testing::TempDir demoSettings;
@@ -69,6 +93,7 @@ TEST_F(XmlImport, TheDemonstrationReturnReadBackFilesTheSameBytes)
     const fs::path original = demo / "NR4-2016-ORG-007-31415926.xml";
     const auto bytes = nr4::testing::readFile(original);
     ASSERT_FALSE(bytes.empty());
+    ASSERT_NE(bytes.find("<ste_cd>ON</ste_cd>"), std::string::npos);
 
     const auto outcome = import(original);
     ASSERT_EQ(outcome.end, XmlImportEnd::Stored) << problemsAsText(outcome.problems, Language::English, true);
