@@ -22,6 +22,7 @@
 #include <QXmlStreamReader>
 
 #include <array>
+#include <cstring>
 #include <optional>
 #include <set>
 #include <utility>
@@ -43,8 +44,8 @@ constexpr Text notNr4Text{"Not an NR4 return: the Return holds <%Value>.",
                           "Pas une déclaration NR4 : le Return contient <%Value>."};
 constexpr Text emptyText{"The Submission has neither a T619 section nor an NR4 return.",
                          "La Submission n'a ni section T619 ni déclaration NR4."};
-constexpr Text noSummaryText{"The Return has slips but no NR4Summary: its payer is not known.",
-                             "Le Return a des feuillets mais pas de NR4Summary : son payeur n'est pas connu."};
+constexpr Text noSummaryText{"The Return has no NR4Summary: its payer is not known.",
+                             "Le Return n'a pas de NR4Summary : son payeur n'est pas connu."};
 constexpr Text unknownElementText{"Element not read: the program has no field for it.",
                                   "Élément non lu : le programme n'a pas de champ pour lui."};
 constexpr Text tooLongText{"Too long: at most %Max characters.", "Trop long : au plus %Max caractères."};
@@ -91,6 +92,8 @@ constexpr Text tooLongTokenText{
     "déclaration NR4, non lue."};
 constexpr Text tooDeepText{"Elements nested more than %Max deep: not an NR4 return, not read.",
                            "Des éléments imbriqués sur plus de %Max niveaux : pas une déclaration NR4, non lue."};
+constexpr Text tooManyReturnsText{"More than %Max Returns: more than one submission can hold, not read.",
+                                  "Plus de %Max Return : plus qu'une même transmission peut en contenir, non lue."};
 constexpr Text tooManyElementsText{"More than %Max elements in one section: not an NR4 return, not read.",
                                    "Plus de %Max éléments dans une même section : pas une déclaration NR4, non lue."};
 constexpr Text yearNotOfferedText{
@@ -296,6 +299,8 @@ constexpr std::size_t maxDepth = 32;
 constexpr std::size_t maxSectionElements = 1000;
 constexpr std::size_t maxValueBytes = 4096;
 constexpr std::int64_t maxTokenBytes = 1 << 20;
+// As many as the transmittal's six-digit count of summaries can tell.
+constexpr std::size_t maxReturns = 999999;
 
 struct Screened {
     bool ok = true;
@@ -387,8 +392,42 @@ Screened screenDocument(QIODevice& file)
 }
 
 // One Return as the first pass finds it: its payer, whether it is stored.
+// A record kept in few bytes, its fields one after the other: a return may
+// hold many thousand payers, each kept from the first reading to the second.
+std::string packed(const Record& r)
+{
+    std::string out;
+    for (int f = 0; f < r.def().fieldCount(); ++f) {
+        if (r.def().field(f).type == records::FieldType::Text) {
+            out += r.text(f);
+            out.push_back('\0');
+        } else {
+            const std::int64_t n = r.number(f);
+            out.append(reinterpret_cast<const char*>(&n), sizeof n);
+        }
+    }
+    return out;
+}
+
+void unpack(std::string_view bytes, Record& r)
+{
+    for (int f = 0; f < r.def().fieldCount(); ++f) {
+        if (r.def().field(f).type == records::FieldType::Text) {
+            const auto end = bytes.find('\0');
+            r.setText(f, bytes.substr(0, end));
+            bytes.remove_prefix(end + 1);
+        } else {
+            std::int64_t n = 0;
+            std::memcpy(&n, bytes.data(), sizeof n);
+            r.setNumber(f, n);
+            bytes.remove_prefix(sizeof n);
+        }
+    }
+}
+
 struct ReturnPlan {
-    std::optional<Record> payer;
+    std::string payer;  // packed, empty until its summary is read
+    std::int64_t payerId = 0;  // once stored
     std::string account;
     long slips = 0;
     std::int64_t onFile = 0;
@@ -722,7 +761,7 @@ void Reader::summary(const Section& s)
         }
     }
     m_outcome.returns.push_back({account, std::string(p.text(store::pyr("SLIPNAME_01"))), plan.slips, plan.onFile});
-    plan.payer = std::move(p);
+    plan.payer = packed(p);
     if (!plan.leftOut) {
         ++m_outcome.payers;
         m_outcome.recipients += plan.slips;
@@ -837,7 +876,7 @@ void Reader::slip(const Section& s)
         }
         return;
     }
-    e.setNumber(store::emp("PAYERAUTOINC"), plan.payer->number(store::pyr("AUTOINC")));
+    e.setNumber(store::emp("PAYERAUTOINC"), plan.payerId);
     if (auto r = m_files.file(FileId::Recipient).insert(); !r) {
         m_failure = r;
         m_stopped = true;
@@ -847,6 +886,8 @@ void Reader::slip(const Section& s)
 bool Reader::storePayer(ReturnPlan& plan)
 {
     auto& payers = m_files.file(FileId::Payer);
+    Record payer(store::payerDef());
+    unpack(plan.payer, payer);
     if (plan.onFile != 0) {
         // Replaced: the payer keeps its id, identifier and notes; its recipients go.
         payers.record().clear();
@@ -879,19 +920,19 @@ bool Reader::storePayer(ReturnPlan& plan)
                 || f == payers.def().requiredFieldIndex(store::pyr("MEMO")))
                 continue;
             if (payers.def().field(f).type == records::FieldType::Text)
-                payers.record().setText(f, plan.payer->text(f));
+                payers.record().setText(f, payer.text(f));
             else
-                payers.record().setNumber(f, plan.payer->number(f));
+                payers.record().setNumber(f, payer.number(f));
         }
-        plan.payer->setNumber(store::pyr("AUTOINC"), plan.onFile);
+        plan.payerId = plan.onFile;
         if (auto c = payers.change(); !c)
             return m_failure = c, false;
         return true;
     }
-    payers.record() = *plan.payer;
+    payers.record() = payer;
     if (auto r = payers.insert(); !r)
         return m_failure = r, false;
-    plan.payer->setNumber(store::pyr("AUTOINC"), payers.record().number(store::pyr("AUTOINC")));
+    plan.payerId = payers.record().number(store::pyr("AUTOINC"));
     return true;
 }
 
@@ -957,11 +998,16 @@ bool Reader::stream(bool second)
             if (path.size() == 1 && name == "Return") {
                 ++m_return;
                 sawContent = true;
-                if (!second)
+                if (!second) {
+                    if (m_plans.size() >= maxReturns) {
+                        problem(Severity::Error, xml.lineNumber(), "Return", {}, tooManyReturnsText,
+                                {{"Max", std::to_string(maxReturns)}});
+                        return false;
+                    }
                     m_plans.emplace_back();
-                else if (m_store) {
+                } else if (m_store) {
                     auto& plan = m_plans[static_cast<std::size_t>(m_return)];
-                    if (!plan.payer) {
+                    if (plan.payer.empty()) {
                         problem(Severity::Error, xml.lineNumber(), "Return", {}, noSummaryText);
                         return false;
                     }
@@ -1019,6 +1065,12 @@ bool Reader::stream(bool second)
                 s.lines.push_back(xml.lineNumber());
             }
             leaf = false;
+            // A Return without its summary is refused where it ends, before the next is read.
+            if (!second && path.size() == 2 && path.back() == "Return" && m_return >= 0
+                && m_plans[static_cast<std::size_t>(m_return)].payer.empty() && !m_refused) {
+                problem(Severity::Error, xml.lineNumber(), "Return", {}, noSummaryText);
+                return false;
+            }
             path.pop_back();
         }
     }
@@ -1035,7 +1087,7 @@ bool Reader::stream(bool second)
     }
     if (!second)
         for (std::size_t i = 0; i < m_plans.size(); ++i)
-            if (!m_plans[i].payer && m_plans[i].slips > 0)
+            if (m_plans[i].payer.empty())
                 problem(Severity::Error, 0, "Return", {}, noSummaryText);
     return !m_stopped;
 }
@@ -1099,9 +1151,9 @@ XmlImportOutcome Reader::run(bool storeIt)
         return m_outcome;
     }
     for (const auto& plan : m_plans) {
-        if (plan.leftOut || !plan.payer)
+        if (plan.leftOut || plan.payer.empty())
             continue;
-        if (auto r = maintenance::refreshPayerCounts(m_files, plan.payer->number(store::pyr("AUTOINC"))); !r) {
+        if (auto r = maintenance::refreshPayerCounts(m_files, plan.payerId); !r) {
             m_outcome.failure = r;
             return m_outcome;
         }

@@ -234,6 +234,10 @@ TEST_F(XmlImport, RefusesWhatIsNotAWellFormedNr4SubmissionWithTheLineAndReason)
              }()
              + "\n",
          3, "Elements nested more than 32 deep"},
+        // Empty Returns are refused at the first, not gathered by the million.
+        {replaced(withAmount("1.00"), "</Submission>",
+                  "<Return>\r\n</Return>" + std::string(100000, ' ') + "<Return/></Submission>"),
+         7, "The Return has no NR4Summary: its payer is not known."},
         {replaced(withAmount("1.00"), "<tx_yr>2016</tx_yr>", "<tx_yr>2015</tx_yr>"), 5,
          "A return of tax year 2015: the program offers the tax years 2016, 2017."},
         {replaced(withAmount("1.00"), "<tx_yr>2016</tx_yr>", "<tx_yr>2025</tx_yr>"), 5,
