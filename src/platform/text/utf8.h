@@ -20,4 +20,9 @@ Utf8Character decodeUtf8(std::string_view utf8);
 // holds one, and no message shows one as it is.
 constexpr bool isControlCharacter(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 
+// utf8 as a message may show it: every control character written as an escape
+// ("\r", "\n", "\t", "\x1B", "\u0085") and every byte that is not UTF-8 as
+// "\xFF", so that echoed input never moves the cursor or drives the terminal.
+std::string visibleText(std::string_view utf8);
+
 }  // namespace nr4::text
