@@ -620,6 +620,12 @@ void Reader::transmitter(const Section& s)
         else
             problem(Severity::Warning, s.lineOf("TransmitterAccountNumber"), "TransmitterAccountNumber", account,
                     transmitterNumberLeftText, {{"Value", account}});
+        // The kind of return, one a file, is the slips' (known once the document has been read).
+        for (const auto& plan : m_plans)
+            if (plan.dataType == "O" || plan.dataType == "A") {
+                t.setText(store::tra("FEDDATATYPE"), plan.dataType == "O" ? "1" : "2");
+                break;
+            }
     } else {
         const std::string number = s.get("trnmtr_nbr");
         if (number.size() == 8 && number.rfind("MM", 0) == 0 && digits(number.substr(2), 6))

@@ -352,7 +352,10 @@ TEST_F(XmlImport, ReadsTheTransmittalSentFrom2025On)
     EXPECT_EQ(refused.end, XmlImportEnd::Refused);
     ASSERT_TRUE(firstError(refused.problems));
     EXPECT_EQ(firstError(refused.problems)->column, "TransmitterAccountNumber");
-    nr4::testing::writeFile(startup / "new.xml", replaced(withAmount("5.00"), oldT619.substr(head.size()), newT619));
+    // Amended slips: the transmitter files amended returns.
+    nr4::testing::writeFile(startup / "new.xml",
+                            replaced(replaced(withAmount("5.00"), oldT619.substr(head.size()), newT619),
+                                     "<rpt_tcd>O</rpt_tcd></NR4Slip>", "<rpt_tcd>A</rpt_tcd></NR4Slip>"));
     const auto outcome = import(startup / "new.xml");
     ASSERT_EQ(outcome.end, XmlImportEnd::Stored) << problemsAsText(outcome.problems, Language::English, true);
     EXPECT_TRUE(outcome.transmitter);
@@ -368,6 +371,7 @@ TEST_F(XmlImport, ReadsTheTransmittalSentFrom2025On)
     EXPECT_EQ(t.record().text(store::tra("PROV")), "");
     EXPECT_EQ(t.record().text(store::tra("LANGUAGEISFRENCH")), "1");
     EXPECT_EQ(t.record().number(store::tra("FEDMMNUMBER")), 0);
+    EXPECT_EQ(t.record().text(store::tra("FEDDATATYPE")), "2");
     EXPECT_EQ(t.record().number(store::tra("TECHPHONE")), 5145550101);
     files->close(store::FileId::Transmitter);
 }
