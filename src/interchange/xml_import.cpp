@@ -8,17 +8,21 @@
 #include "platform/text/decimal.h"
 #include "platform/text/windows1252.h"
 #include "platform/ui/ui.h"
+#include "store/field_checks.h"
 #include "store/file_set.h"
 #include "store/lookup_file.h"
 #include "store/payer_file.h"
 #include "store/payer_rules.h"
 #include "store/recipient_rules.h"
 #include "store/recipient_file.h"
+#include "store/tax_year.h"
 #include "store/transmitter_file.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <array>
+#include <cstring>
 #include <optional>
 #include <set>
 #include <utility>
@@ -40,8 +44,8 @@ constexpr Text notNr4Text{"Not an NR4 return: the Return holds <%Value>.",
                           "Pas une déclaration NR4 : le Return contient <%Value>."};
 constexpr Text emptyText{"The Submission has neither a T619 section nor an NR4 return.",
                          "La Submission n'a ni section T619 ni déclaration NR4."};
-constexpr Text noSummaryText{"The Return has slips but no NR4Summary: its payer is not known.",
-                             "Le Return a des feuillets mais pas de NR4Summary : son payeur n'est pas connu."};
+constexpr Text noSummaryText{"The Return has no NR4Summary: its payer is not known.",
+                             "Le Return n'a pas de NR4Summary : son payeur n'est pas connu."};
 constexpr Text unknownElementText{"Element not read: the program has no field for it.",
                                   "Élément non lu : le programme n'a pas de champ pour lui."};
 constexpr Text tooLongText{"Too long: at most %Max characters.", "Trop long : au plus %Max caractères."};
@@ -81,6 +85,38 @@ constexpr Text onFileText{"Payer already on file (payer %Value): left out unless
                           "Payeur déjà au dossier (payeur %Value) : exclu à moins d'être remplacé."};
 constexpr Text transmitterKeptText{"A transmitter is on file: it is kept, the T619 section is not read into it.",
                                    "Un transmetteur est au dossier : il est gardé, la section T619 n'y est pas lue."};
+constexpr Text doctypeText{
+    "The document declares a document type (<!DOCTYPE): an NR4 return has none, so it is not read.",
+    "Le document déclare un type de document (<!DOCTYPE) : une déclaration NR4 n'en a pas, il "
+    "n'est donc pas lu."};
+constexpr Text tooLongTokenText{
+    "More than a million characters without markup, or in one tag or comment: not an NR4 return, not read.",
+    "Plus d'un million de caractères sans balise, ou dans une même balise ou un même commentaire : pas une "
+    "déclaration NR4, non lue."};
+constexpr Text tooDeepText{"Elements nested more than %Max deep: not an NR4 return, not read.",
+                           "Des éléments imbriqués sur plus de %Max niveaux : pas une déclaration NR4, non lue."};
+constexpr Text tooManyReturnsText{"More than %Max Returns: more than one submission can hold, not read.",
+                                  "Plus de %Max Return : plus qu'une même transmission peut en contenir, non lue."};
+constexpr Text tooManyElementsText{"More than %Max elements in one section: not an NR4 return, not read.",
+                                   "Plus de %Max éléments dans une même section : pas une déclaration NR4, non lue."};
+constexpr Text yearNotOfferedText{
+    "A return of tax year %Value: the program offers the tax years %Years.",
+    "Une déclaration de l'année d'imposition %Value : le programme offre les années %Years."};
+constexpr Text payerNameText{"The payer has no name: PAYR_NM needs its first line, l1_nm.",
+                             "Le payeur n'a pas de nom : PAYR_NM exige sa première ligne, l1_nm."};
+constexpr Text elementInTextText{"An element where the text of <%Value> belongs.",
+                                 "Un élément là où doit se trouver le texte de <%Value>."};
+constexpr Text payerCountryText{"The return gives no country for the payer's address: left blank.",
+                                "La déclaration ne donne pas de pays pour l'adresse du payeur : laissé en blanc."};
+constexpr Text transmitterAccountText{
+    "Not a transmitter account: three letters and six digits, a letter and eight digits, or a business number.",
+    "Pas un compte de transmetteur : trois lettres et six chiffres, une lettre et huit chiffres, ou un numéro "
+    "d'entreprise."};
+constexpr Text transmitterNumberLeftText{
+    "The transmitter is named by its account (%Value), which the transmitter record does not hold: its MM number "
+    "is left blank.",
+    "Le transmetteur est désigné par son compte (%Value), que la fiche du transmetteur ne contient pas : son numéro "
+    "MM est laissé en blanc."};
 constexpr Text importedMessage{"%Payers payers and %Recipients recipients imported.",
                                "%Payers payeurs et %Recipients bénéficiaires importés."};
 
@@ -89,7 +125,13 @@ constexpr Text importedMessage{"%Payers payers and %Recipients recipients import
 struct Section {
     std::vector<std::pair<std::string, std::string>> values;
     std::vector<long> lines;
+    std::vector<std::string> elements;  // every element below the section's own, containers too
     long line = 0;
+
+    bool has(std::string_view name) const
+    {
+        return std::find(elements.begin(), elements.end(), name) != elements.end();
+    }
 
     const std::string* find(std::string_view name) const
     {
@@ -144,11 +186,45 @@ constexpr std::string_view summaryElements[] = {"nr_acct_nbr",
                                                 "tot_nr_tx_2_amt",
                                                 "tot_nrpt_incamt",
                                                 "tot_nr_nrpt_tx_amt"};
-constexpr std::string_view t619Elements[]
-    = {"sbmt_ref_id",  "rpt_tcd",      "trnmtr_nbr",    "trnmtr_tcd",     "summ_cnt",    "lang_cd",
-       "TRNMTR_NM",    "l1_nm",        "l2_nm",         "TRNMTR_ADDR",    "addr_l1_txt", "addr_l2_txt",
-       "cty_nm",       "prov_cd",      "cntry_cd",      "pstl_cd",        "CNTC",        "cntc_nm",
-       "cntc_area_cd", "cntc_phn_nbr", "cntc_extn_nbr", "cntc_email_area"};
+// The transmittal of both shapes: the one this program writes and the one
+// sent from 2025 on, which names the transmitter by its account and country.
+constexpr std::string_view t619Elements[] = {"sbmt_ref_id",
+                                             "rpt_tcd",
+                                             "trnmtr_nbr",
+                                             "trnmtr_tcd",
+                                             "summ_cnt",
+                                             "lang_cd",
+                                             "TRNMTR_NM",
+                                             "l1_nm",
+                                             "l2_nm",
+                                             "TRNMTR_ADDR",
+                                             "addr_l1_txt",
+                                             "addr_l2_txt",
+                                             "cty_nm",
+                                             "prov_cd",
+                                             "cntry_cd",
+                                             "pstl_cd",
+                                             "CNTC",
+                                             "cntc_nm",
+                                             "cntc_area_cd",
+                                             "cntc_phn_nbr",
+                                             "cntc_extn_nbr",
+                                             "cntc_email_area",
+                                             "sec_cntc_email_area",
+                                             "TransmitterAccountNumber",
+                                             "nr4",
+                                             "trust",
+                                             "bn15",
+                                             "bn9",
+                                             "TransmitterRepID",
+                                             "RepID",
+                                             "TransmitterName",
+                                             "TransmitterCountryCode"};
+// Elements that hold elements, never a text.
+constexpr std::string_view containerElements[]
+    = {"RCPNT_NM",         "SEC_RCPNT_NM",   "ENTPRS_NM", "RCPNT_ADDR", "NR4_AMT",     "PAYR_NM",
+       "PAYR_ADDR",        "CNTC",           "NR4_TAMT",  "TRNMTR_NM",  "TRNMTR_ADDR", "TransmitterAccountNumber",
+       "TransmitterRepID", "TransmitterName"};
 
 template <std::size_t N> bool known(const std::string_view (&list)[N], std::string_view name)
 {
@@ -170,6 +246,24 @@ std::string ascii(QStringView name)
 bool digits(std::string_view s, std::size_t n)
 {
     return s.size() == n && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The account a transmittal of 2025 on names its sender by: of the shape
+// "AAA999999" (NR4), "A99999999" (trust), "999999999AA9999" or "999999999".
+bool transmitterAccount(std::string_view s)
+{
+    const auto shaped = [s](std::string_view shape) {
+        if (s.size() != shape.size())
+            return false;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            const char c = s[i];
+            const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+            if (shape[i] == 'A' ? !letter : !(c >= '0' && c <= '9'))
+                return false;
+        }
+        return true;
+    };
+    return shaped("AAA999999") || shaped("A99999999") || shaped("999999999AA9999") || shaped("999999999");
 }
 
 // "1234.56": the amounts the return writes.
@@ -194,9 +288,149 @@ std::string canadianPostalCode(std::string code)
 
 enum class Kind { None, T619, Slip, Summary };
 
+bool knownIn(Kind kind, std::string_view name)
+{
+    return kind == Kind::Slip   ? known(slipElements, name)
+        : kind == Kind::Summary ? known(summaryElements, name)
+                                : known(t619Elements, name);
+}
+
+// Bounds that no NR4 return comes near, so that memory stays bounded whatever
+// the file holds: a return is six elements deep, a section holds some forty
+// elements and a value at most a hundred characters.
+constexpr std::size_t maxDepth = 32;
+constexpr std::size_t maxSectionElements = 1000;
+constexpr std::size_t maxValueBytes = 4096;
+constexpr std::int64_t maxTokenBytes = 1 << 20;
+// As many as the transmittal's six-digit count of summaries can tell.
+constexpr std::size_t maxReturns = 999999;
+
+struct Screened {
+    bool ok = true;
+    long line = 0;
+    Text what;
+};
+
+// Read once as bytes before the document is parsed: a document type
+// declaration (whose entities could expand without end) or a run of text,
+// a tag or a comment longer than maxTokenBytes is refused before the parser
+// would hold it whole.
+Screened screenDocument(QIODevice& file)
+{
+    enum class In { Text, Open, Bang, Tag, Comment, CData, Instruction, Declaration };
+    In in = In::Text;
+    std::int64_t length = 0;  // of the text, tag or comment being read
+    std::string opening;  // what follows "<!"
+    char quote = 0;
+    char last[2] = {0, 0};
+    long line = 1;
+    char buffer[65536];
+    const auto refuse = [&line](Text what) { return Screened{false, line, what}; };
+    for (;;) {
+        const auto n = file.read(buffer, sizeof buffer);
+        if (n < 0)
+            return refuse(cannotReadText);
+        if (n == 0)
+            break;
+        for (qint64 i = 0; i < n; ++i) {
+            const char c = buffer[i];
+            if (c == '\n')
+                ++line;
+            if (++length > maxTokenBytes)
+                return refuse(tooLongTokenText);
+            switch (in) {
+            case In::Text:
+                if (c == '<')
+                    in = In::Open, length = 0;
+                break;
+            case In::Open:
+                in = c == '!' ? In::Bang : c == '?' ? In::Instruction : In::Tag;
+                opening.clear();
+                quote = 0;
+                if (in == In::Tag && c == '>')
+                    in = In::Text, length = 0;
+                break;
+            case In::Bang:
+                opening.push_back(c);
+                if (opening == "--")
+                    in = In::Comment, last[0] = last[1] = 0;
+                else if (opening == "[CDATA[")
+                    in = In::CData, last[0] = last[1] = 0;
+                else if (opening.size() == 7) {
+                    if (upperAscii(opening) == "DOCTYPE")
+                        return refuse(doctypeText);
+                    in = In::Declaration;
+                } else if (c == '>')
+                    in = In::Text, length = 0;
+                break;
+            case In::Tag:
+                if (quote != 0) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    in = In::Text, length = 0;
+                }
+                break;
+            case In::Comment:
+            case In::CData:
+            case In::Instruction:
+                if (c == '>'
+                    && ((in == In::Comment && last[0] == '-' && last[1] == '-')
+                        || (in == In::CData && last[0] == ']' && last[1] == ']')
+                        || (in == In::Instruction && last[1] == '?')))
+                    in = In::Text, length = 0;
+                last[0] = last[1];
+                last[1] = c;
+                break;
+            case In::Declaration:
+                if (c == '>')
+                    in = In::Text, length = 0;
+                break;
+            }
+        }
+    }
+    return {};
+}
+
 // One Return as the first pass finds it: its payer, whether it is stored.
+// A record kept in few bytes, its fields one after the other: a return may
+// hold many thousand payers, each kept from the first reading to the second.
+std::string packed(const Record& r)
+{
+    std::string out;
+    for (int f = 0; f < r.def().fieldCount(); ++f) {
+        if (r.def().field(f).type == records::FieldType::Text) {
+            out += r.text(f);
+            out.push_back('\0');
+        } else {
+            const std::int64_t n = r.number(f);
+            out.append(reinterpret_cast<const char*>(&n), sizeof n);
+        }
+    }
+    return out;
+}
+
+void unpack(std::string_view bytes, Record& r)
+{
+    for (int f = 0; f < r.def().fieldCount(); ++f) {
+        if (r.def().field(f).type == records::FieldType::Text) {
+            const auto end = bytes.find('\0');
+            r.setText(f, bytes.substr(0, end));
+            bytes.remove_prefix(end + 1);
+        } else {
+            std::int64_t n = 0;
+            std::memcpy(&n, bytes.data(), sizeof n);
+            r.setNumber(f, n);
+            bytes.remove_prefix(sizeof n);
+        }
+    }
+}
+
 struct ReturnPlan {
-    std::optional<Record> payer;
+    std::string payer;  // packed, empty until its summary is read
+    std::int64_t payerId = 0;  // once stored
     std::string account;
     long slips = 0;
     std::int64_t onFile = 0;
@@ -263,7 +497,9 @@ private:
     bool m_second = false;
     bool m_store = false;
     bool m_transmitterOnFile = false;
+    std::set<FileId> m_missing;  // record files not on disk, not created by a check
     bool m_stopped = false;
+    bool m_refused = false;  // the document is not read further
     Result m_failure;
     long m_slipsSeen = 0;
 };
@@ -283,6 +519,12 @@ bool Reader::text(Record& r, records::FieldRef field, const Section& s, std::str
         problem(Severity::Error, s.lineOf(element), std::string(element), value, foreignText, {{"Char", c}});
         return false;
     }
+    if (const auto c = store::controlCharacter(value)) {
+        problem(Severity::Error, s.lineOf(element), std::string(element), value,
+                Text{store::controlCharacterText.en, store::controlCharacterText.fr},
+                {{"Value", std::to_string(static_cast<std::uint32_t>(*c))}});
+        return false;
+    }
     r.setText(f, value);
     return true;
 }
@@ -291,8 +533,13 @@ bool Reader::code(Record& r, records::FieldRef field, records::FieldRef rowField
                   const Section& s, std::string_view element, Text unknown)
 {
     const std::string value = s.get(element);
-    if (value.empty())
+    if (value.empty()) {
+        // Left blank, as the return has it, not the record's default.
+        r.setText(field, "");
+        if (!rowField.empty())
+            r.setNumber(rowField, 0);
         return true;
+    }
     const auto row = m_lookup.byCode(topicNumber, value);
     if (!row) {
         problem(Severity::Error, s.lineOf(element), std::string(element), value, unknown);
@@ -341,34 +588,62 @@ void Reader::transmitter(const Section& s)
     Record t(store::transmitterDef());
     t.clear();
     t.applyDefaults();
+    // Sent from 2025 on: no address, no MM number and no report type; the
+    // transmitter is named by its account and its country.
+    const bool byAccount = s.has("TransmitterAccountNumber") || s.has("TransmitterCountryCode")
+        || s.has("TransmitterName") || s.has("TransmitterRepID");
     bool ok = text(t, store::tra("NAME01"), s, "l1_nm") & text(t, store::tra("NAME02"), s, "l2_nm")
         & text(t, store::tra("ADDR01"), s, "addr_l1_txt") & text(t, store::tra("ADDR02"), s, "addr_l2_txt")
         & text(t, store::tra("CITY"), s, "cty_nm")
         & code(t, store::tra("PROV"), store::tra("PDL_PROV"), topic::provState, s, "prov_cd", provinceText)
         & text(t, store::tra("TECHNAME"), s, "cntc_nm") & text(t, store::tra("TECHEMAIL"), s, "cntc_email_area")
         & phone(t, store::tra("TECHPHONE"), s);
-    const std::string country = s.get("cntry_cd");
+    const std::string_view countryElement = byAccount ? "TransmitterCountryCode" : "cntry_cd";
+    const std::string country = s.get(countryElement);
+    t.setNumber(store::tra("PDL_COUNTRY"), 0);
     if (!country.empty()) {
         if (const auto row = m_lookup.byCode(topic::country, country))
             t.setNumber(store::tra("PDL_COUNTRY"), row->id);
         else
-            ok = false, problem(Severity::Error, s.lineOf("cntry_cd"), "cntry_cd", country, countryText);
+            ok = false,
+            problem(Severity::Error, s.lineOf(countryElement), std::string(countryElement), country, countryText);
     }
     ok = text(t, store::tra("POSTCODE"), s, "pstl_cd",
               country == "CAN" ? canadianPostalCode(s.get("pstl_cd")) : s.get("pstl_cd"))
         && ok;
-    const std::string number = s.get("trnmtr_nbr");
-    if (number.size() == 8 && number.rfind("MM", 0) == 0 && digits(number.substr(2), 6))
-        t.setNumber(store::tra("FEDMMNUMBER"), std::stoll(number.substr(2)));
-    else
-        problem(Severity::Error, s.lineOf("trnmtr_nbr"), "trnmtr_nbr", number, transmitterText);
-    ok = text(t, store::tra("FEDTRANSMITTERTYPE"), s, "trnmtr_tcd") && ok;
-    const std::string kind = s.get("rpt_tcd");
-    if (kind == "O" || kind == "A")
-        t.setText(store::tra("FEDDATATYPE"), kind == "O" ? "1" : "2");
-    else
-        problem(Severity::Error, s.lineOf("rpt_tcd"), "rpt_tcd", kind, reportText);
-    t.setText(store::tra("LANGUAGEISFRENCH"), s.get("lang_cd") == "F" ? "1" : "0");
+    if (byAccount) {
+        std::string account;
+        for (const auto* kind : {"nr4", "trust", "bn15", "bn9"})
+            if (const auto* v = s.find(kind); v && account.empty())
+                account = *v;
+        if (!transmitterAccount(account))
+            ok = false,
+            problem(Severity::Error, s.lineOf("TransmitterAccountNumber"), "TransmitterAccountNumber", account,
+                    transmitterAccountText);
+        else
+            problem(Severity::Warning, s.lineOf("TransmitterAccountNumber"), "TransmitterAccountNumber", account,
+                    transmitterNumberLeftText, {{"Value", account}});
+        // The kind of return, one a file, is the slips' (known once the document has been read).
+        for (const auto& plan : m_plans)
+            if (plan.dataType == "O" || plan.dataType == "A") {
+                t.setText(store::tra("FEDDATATYPE"), plan.dataType == "O" ? "1" : "2");
+                break;
+            }
+    } else {
+        const std::string number = s.get("trnmtr_nbr");
+        if (number.size() == 8 && number.rfind("MM", 0) == 0 && digits(number.substr(2), 6))
+            t.setNumber(store::tra("FEDMMNUMBER"), std::stoll(number.substr(2)));
+        else
+            problem(Severity::Error, s.lineOf("trnmtr_nbr"), "trnmtr_nbr", number, transmitterText);
+        ok = text(t, store::tra("FEDTRANSMITTERTYPE"), s, "trnmtr_tcd") && ok;
+        const std::string kind = s.get("rpt_tcd");
+        if (kind == "O" || kind == "A")
+            t.setText(store::tra("FEDDATATYPE"), kind == "O" ? "1" : "2");
+        else
+            problem(Severity::Error, s.lineOf("rpt_tcd"), "rpt_tcd", kind, reportText);
+    }
+    const std::string language = upperAscii(s.get("lang_cd"));
+    t.setText(store::tra("LANGUAGEISFRENCH"), language == "F" ? "1" : "0");
     m_outcome.transmitter = true;
     if (!m_store || !m_second || !ok)
         return;
@@ -382,6 +657,8 @@ void Reader::transmitter(const Section& s)
 
 std::optional<std::int64_t> Reader::payerOnFile(const std::string& account, const std::string& name)
 {
+    if (m_missing.count(FileId::Payer))
+        return std::nullopt;
     auto& payers = m_files.file(FileId::Payer);
     payers.record().clear();
     if (!payers.record().setText(store::pyr("SLIPNAME_01"), name))
@@ -424,18 +701,32 @@ void Reader::summary(const Section& s)
             & amount(p, store::pyr("GROSSNR601_602"), s, "tot_nrpt_incamt")
             & amount(p, store::pyr("TAXNR601_602"), s, "tot_nr_nrpt_tx_amt")
         && ok;
+    if (text::trimRight(p.text(store::pyr("SLIPNAME_01"))).empty()) {
+        const std::string_view at = s.find("l1_nm") ? "l1_nm" : "PAYR_NM";
+        problem(Severity::Error, s.lineOf(at), std::string(at), s.get("l1_nm"), payerNameText);
+        ok = false;
+    }
     const std::string country = s.get("cntry_cd");
+    if (country.empty())
+        problem(Severity::Warning, s.lineOf(s.has("PAYR_ADDR") ? "cntry_cd" : "NR4Summary"), "cntry_cd", {},
+                payerCountryText);
     ok = text(p, store::pyr("SLIPPCODE"), s, "pstl_cd",
               country == "CAN" ? canadianPostalCode(s.get("pstl_cd")) : s.get("pstl_cd"))
         && ok;
     p.setNumber(store::pyr("CONTACTDEFAULT"), 0);
     p.setText(store::pyr("FILINGMETHOD"), "3");
     const std::string year = s.get("tx_yr");
-    if (digits(year, 4)) {
+    if (!digits(year, 4)) {
+        problem(Severity::Error, s.lineOf("tx_yr"), "tx_yr", year, yearText);
+    } else if (!store::TaxYear::parse(year)) {
+        // Nothing of a year the program does not offer is read.
+        problem(Severity::Error, s.lineOf("tx_yr"), "tx_yr", year, yearNotOfferedText,
+                {{"Value", year}, {"Years", store::TaxYear::offeredText()}});
+        m_refused = true;
+        return;
+    } else {
         p.setText(store::pyr("YEAR"), year);
         p.setNumber(store::pyr("PERIODENDDATE"), std::stoll(year) * 10000 + 1231);
-    } else {
-        problem(Severity::Error, s.lineOf("tx_yr"), "tx_yr", year, yearText);
     }
     const std::string kind = plan.dataType.empty() ? s.get("rpt_tcd") : plan.dataType;
     if (kind == "O" || kind == "A" || kind == "C")
@@ -481,7 +772,7 @@ void Reader::summary(const Section& s)
         }
     }
     m_outcome.returns.push_back({account, std::string(p.text(store::pyr("SLIPNAME_01"))), plan.slips, plan.onFile});
-    plan.payer = std::move(p);
+    plan.payer = packed(p);
     if (!plan.leftOut) {
         ++m_outcome.payers;
         m_outcome.recipients += plan.slips;
@@ -537,9 +828,9 @@ void Reader::slip(const Section& s)
         if (const auto row = m_lookup.byCode(topic::provState, e.text(store::emp("PROV"))))
             e.setNumber(store::emp("PDL_PROV"), row->id);
     } else if (country == "CAN") {
-        e.setText(store::emp("PROV"), "");
-        e.setNumber(store::emp("PDL_PROV"), 0);
-        problem(Severity::Warning, s.lineOf("ste_cd"), "ste_cd", state, canadianProvinceText);
+        ok = code(e, store::emp("PROV"), store::emp("PDL_PROV"), topic::provState, s, "ste_cd", provinceText) && ok;
+        if (state.empty())
+            problem(Severity::Warning, s.lineOf("ste_cd"), "ste_cd", state, canadianProvinceText);
     } else {
         const auto zz = m_lookup.byCode(topic::provState, store::outsideCode);
         e.setText(store::emp("PROV"), store::outsideCode);
@@ -548,7 +839,8 @@ void Reader::slip(const Section& s)
     ok = text(e, store::emp("PCODE"), s, "fgn_pstl_cd",
               country == "CAN" ? canadianPostalCode(s.get("fgn_pstl_cd")) : s.get("fgn_pstl_cd"))
         && ok;
-    e.setNumber(store::emp("PRINT_NR"), store::hasSlipData(e) ? 1 : 0);
+    // A slip of the return is a slip, with amounts or without.
+    e.setNumber(store::emp("PRINT_NR"), 1);
 
     if (!m_second) {
         for (int i = 0; i < 4; ++i)
@@ -598,7 +890,7 @@ void Reader::slip(const Section& s)
         }
         return;
     }
-    e.setNumber(store::emp("PAYERAUTOINC"), plan.payer->number(store::pyr("AUTOINC")));
+    e.setNumber(store::emp("PAYERAUTOINC"), plan.payerId);
     if (auto r = m_files.file(FileId::Recipient).insert(); !r) {
         m_failure = r;
         m_stopped = true;
@@ -608,6 +900,8 @@ void Reader::slip(const Section& s)
 bool Reader::storePayer(ReturnPlan& plan)
 {
     auto& payers = m_files.file(FileId::Payer);
+    Record payer(store::payerDef());
+    unpack(plan.payer, payer);
     if (plan.onFile != 0) {
         // Replaced: the payer keeps its id, identifier and notes; its recipients go.
         payers.record().clear();
@@ -640,19 +934,19 @@ bool Reader::storePayer(ReturnPlan& plan)
                 || f == payers.def().requiredFieldIndex(store::pyr("MEMO")))
                 continue;
             if (payers.def().field(f).type == records::FieldType::Text)
-                payers.record().setText(f, plan.payer->text(f));
+                payers.record().setText(f, payer.text(f));
             else
-                payers.record().setNumber(f, plan.payer->number(f));
+                payers.record().setNumber(f, payer.number(f));
         }
-        plan.payer->setNumber(store::pyr("AUTOINC"), plan.onFile);
+        plan.payerId = plan.onFile;
         if (auto c = payers.change(); !c)
             return m_failure = c, false;
         return true;
     }
-    payers.record() = *plan.payer;
+    payers.record() = payer;
     if (auto r = payers.insert(); !r)
         return m_failure = r, false;
-    plan.payer->setNumber(store::pyr("AUTOINC"), payers.record().number(store::pyr("AUTOINC")));
+    plan.payerId = payers.record().number(store::pyr("AUTOINC"));
     return true;
 }
 
@@ -675,6 +969,16 @@ bool Reader::stream(bool second)
         problem(Severity::Error, 0, {}, m_request.file.string(), cannotReadText);
         return false;
     }
+    if (!second) {
+        if (const auto screened = screenDocument(file); !screened.ok) {
+            problem(Severity::Error, screened.line, {}, {}, screened.what);
+            return false;
+        }
+        if (!file.seek(0)) {
+            problem(Severity::Error, 0, {}, m_request.file.string(), cannotReadText);
+            return false;
+        }
+    }
     const auto size = file.size();
     QXmlStreamReader xml(&file);
     std::vector<std::string> path;
@@ -684,10 +988,19 @@ bool Reader::stream(bool second)
     std::string value;
     bool leaf = false;
     bool sawContent = false;
-    while (!xml.atEnd() && !m_stopped) {
+    while (!xml.atEnd() && !m_stopped && !m_refused) {
         const auto token = xml.readNext();
+        if (token == QXmlStreamReader::DTD) {
+            // Never reached past the screening; kept so that no declaration is ever expanded.
+            problem(Severity::Error, xml.lineNumber(), "DOCTYPE", {}, doctypeText);
+            return false;
+        }
         if (token == QXmlStreamReader::StartElement) {
             std::string name = ascii(xml.name());
+            if (path.size() >= maxDepth) {
+                problem(Severity::Error, xml.lineNumber(), name, {}, tooDeepText, {{"Max", std::to_string(maxDepth)}});
+                return false;
+            }
             if (path.empty() && name != "Submission") {
                 problem(Severity::Error, xml.lineNumber(), name, name, notSubmissionText, {{"Value", name}});
                 return false;
@@ -699,11 +1012,16 @@ bool Reader::stream(bool second)
             if (path.size() == 1 && name == "Return") {
                 ++m_return;
                 sawContent = true;
-                if (!second)
+                if (!second) {
+                    if (m_plans.size() >= maxReturns) {
+                        problem(Severity::Error, xml.lineNumber(), "Return", {}, tooManyReturnsText,
+                                {{"Max", std::to_string(maxReturns)}});
+                        return false;
+                    }
                     m_plans.emplace_back();
-                else if (m_store) {
+                } else if (m_store) {
                     auto& plan = m_plans[static_cast<std::size_t>(m_return)];
-                    if (!plan.payer) {
+                    if (plan.payer.empty()) {
                         problem(Severity::Error, xml.lineNumber(), "Return", {}, noSummaryText);
                         return false;
                     }
@@ -719,19 +1037,30 @@ bool Reader::stream(bool second)
                 sectionDepth = path.size();
                 s.values.clear();
                 s.lines.clear();
+                s.elements.clear();
                 s.line = xml.lineNumber();
             } else if (kind != Kind::None && !second) {
-                const bool isKnown = kind == Kind::Slip ? known(slipElements, name)
-                    : kind == Kind::Summary             ? known(summaryElements, name)
-                                                        : known(t619Elements, name);
-                if (!isKnown && m_unknown.insert(name).second)
+                if (s.elements.size() >= maxSectionElements) {
+                    problem(Severity::Error, xml.lineNumber(), name, {}, tooManyElementsText,
+                            {{"Max", std::to_string(maxSectionElements)}});
+                    return false;
+                }
+                if (leaf && path.size() > sectionDepth + 1 && knownIn(kind, path.back())
+                    && !known(containerElements, path.back()))
+                    problem(Severity::Error, xml.lineNumber(), path.back(), name, elementInTextText,
+                            {{"Value", path.back()}});
+                const bool isKnown = knownIn(kind, name);
+                if (!isKnown && m_unknown.size() < maxSectionElements && m_unknown.insert(name).second)
                     problem(Severity::Warning, xml.lineNumber(), name, {}, unknownElementText);
             }
+            if (kind != Kind::None && path.size() > sectionDepth)
+                s.elements.push_back(name);
             path.push_back(std::move(name));
             value.clear();
             leaf = true;
         } else if (token == QXmlStreamReader::Characters) {
-            if (kind != Kind::None && leaf)
+            // Longer than any field can be: the rest is not kept, the value is refused as too long.
+            if (kind != Kind::None && leaf && value.size() <= maxValueBytes)
                 value += xml.text().toUtf8().toStdString();
         } else if (token == QXmlStreamReader::EndElement) {
             if (kind != Kind::None && path.size() == sectionDepth + 1) {
@@ -750,6 +1079,12 @@ bool Reader::stream(bool second)
                 s.lines.push_back(xml.lineNumber());
             }
             leaf = false;
+            // A Return without its summary is refused where it ends, before the next is read.
+            if (!second && path.size() == 2 && path.back() == "Return" && m_return >= 0
+                && m_plans[static_cast<std::size_t>(m_return)].payer.empty() && !m_refused) {
+                problem(Severity::Error, xml.lineNumber(), "Return", {}, noSummaryText);
+                return false;
+            }
             path.pop_back();
         }
     }
@@ -758,13 +1093,15 @@ bool Reader::stream(bool second)
                 {{"Value", xml.errorString().toStdString()}});
         return false;
     }
+    if (m_refused)
+        return false;
     if (!second && !sawContent) {
         problem(Severity::Error, 0, "Submission", {}, emptyText);
         return false;
     }
     if (!second)
         for (std::size_t i = 0; i < m_plans.size(); ++i)
-            if (!m_plans[i].payer && m_plans[i].slips > 0)
+            if (m_plans[i].payer.empty())
                 problem(Severity::Error, 0, "Return", {}, noSummaryText);
     return !m_stopped;
 }
@@ -772,21 +1109,46 @@ bool Reader::stream(bool second)
 XmlImportOutcome Reader::run(bool storeIt)
 {
     m_store = storeIt;
-    for (auto id : {FileId::Payer, FileId::Recipient, FileId::Transmitter})
-        if (auto r = m_files.open(id); !r) {
+    // A check only reads: a file that is not there holds nothing and is not
+    // created, so that a refused import leaves a new data directory as it was.
+    const auto names = m_files.names();
+    for (auto id : {FileId::Payer, FileId::Recipient, FileId::Transmitter}) {
+        std::error_code error;
+        if (!storeIt && !std::filesystem::exists(records::pathOnDisk(store::pathOf(id, names)), error)) {
+            m_missing.insert(id);
+            continue;
+        }
+        if (auto r = storeIt ? m_files.open(id) : m_files.openAlone(id); !r) {
             m_outcome.failure = r;
             return m_outcome;
         }
+    }
     if (auto r = m_lookup.load(m_files.owner(), m_request.programDir); !r) {
         m_outcome.failure = r;
         return m_outcome;
     }
-    const auto transmitters = m_files.file(FileId::Transmitter).count();
-    if (!transmitters) {
-        m_outcome.failure = transmitters.result();
-        return m_outcome;
+    // Storing, what is on file (the transmitter, the payer with an account
+    // number and name) is looked at under the write lock, so that an import
+    // beside this one cannot store the same payers in between.
+    std::optional<records::Transaction> transaction;
+    if (storeIt) {
+        transaction.emplace(m_files.owner(),
+                            std::initializer_list<records::RecordFile*>{&m_files.file(FileId::Payer),
+                                                                        &m_files.file(FileId::Recipient),
+                                                                        &m_files.file(FileId::Transmitter)});
+        if (!transaction->begun()) {
+            m_outcome.failure = transaction->begun();
+            return m_outcome;
+        }
     }
-    m_transmitterOnFile = *transmitters > 0;
+    if (!m_missing.count(FileId::Transmitter)) {
+        const auto transmitters = m_files.file(FileId::Transmitter).count();
+        if (!transmitters) {
+            m_outcome.failure = transmitters.result();
+            return m_outcome;
+        }
+        m_transmitterOnFile = *transmitters > 0;
+    }
     if (!stream(false) || m_outcome.problems.hasErrors()) {
         if (m_outcome.end != XmlImportEnd::Cancelled)
             m_outcome.end = XmlImportEnd::Refused;
@@ -796,13 +1158,6 @@ XmlImportOutcome Reader::run(bool storeIt)
         m_outcome.end = XmlImportEnd::Checked;
         return m_outcome;
     }
-    records::Transaction transaction(
-        m_files.owner(),
-        {&m_files.file(FileId::Payer), &m_files.file(FileId::Recipient), &m_files.file(FileId::Transmitter)});
-    if (!transaction.begun()) {
-        m_outcome.failure = transaction.begun();
-        return m_outcome;
-    }
     if (!stream(true)) {
         m_outcome.failure = m_failure;
         if (m_outcome.end != XmlImportEnd::Cancelled)
@@ -810,14 +1165,14 @@ XmlImportOutcome Reader::run(bool storeIt)
         return m_outcome;
     }
     for (const auto& plan : m_plans) {
-        if (plan.leftOut || !plan.payer)
+        if (plan.leftOut || plan.payer.empty())
             continue;
-        if (auto r = maintenance::refreshPayerCounts(m_files, plan.payer->number(store::pyr("AUTOINC"))); !r) {
+        if (auto r = maintenance::refreshPayerCounts(m_files, plan.payerId); !r) {
             m_outcome.failure = r;
             return m_outcome;
         }
     }
-    if (auto r = transaction.commit(); !r) {
+    if (auto r = transaction->commit(); !r) {
         m_outcome.failure = r;
         return m_outcome;
     }
@@ -834,6 +1189,18 @@ XmlImportOutcome checkXmlReturn(store::FileSet& files, const XmlImportRequest& r
 
 XmlImportOutcome storeXmlReturn(store::FileSet& files, const XmlImportRequest& request, ui::Progress* progress)
 {
+    // Into a directory without its record files, the document is checked
+    // first, so that a refused one creates none.
+    const auto names = files.names();
+    for (auto id : {FileId::Payer, FileId::Recipient, FileId::Transmitter}) {
+        std::error_code error;
+        if (std::filesystem::exists(records::pathOnDisk(store::pathOf(id, names)), error))
+            continue;
+        auto checked = Reader(files, request, progress).run(false);
+        if (checked.end != XmlImportEnd::Checked)
+            return checked;
+        break;
+    }
     return Reader(files, request, progress).run(true);
 }
 

@@ -20,6 +20,8 @@ public:
     ~FileSet();
 
     records::Owner& owner() { return m_owner; }
+    // The names the files are opened by, as of now.
+    FileNames names() const { return m_names(); }
     // The handle of a file, opened or not.
     records::RecordFile& file(FileId id);
     records::Record& record(FileId id) { return file(id).record(); }

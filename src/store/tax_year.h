@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,11 +16,24 @@ public:
     static constexpr TaxYear current() { return TaxYear(2016); }
     static constexpr TaxYear next() { return TaxYear(current().m_year + 1); }
 
+    // Every year the program offers, oldest first: the one list that the
+    // imports, the windows and the messages naming the years take.
+    static constexpr std::array<TaxYear, 2> offered() { return {current(), next()}; }
+    // "2016, 2017", as messages name the years offered.
+    static std::string offeredText()
+    {
+        std::string s;
+        for (const auto year : offered())
+            s += (s.empty() ? "" : ", ") + year.text();
+        return s;
+    }
+
     // 2016 or 2017; nothing for any other year.
     static constexpr std::optional<TaxYear> of(long long year)
     {
-        if (year == current().m_year || year == next().m_year)
-            return TaxYear(static_cast<int>(year));
+        for (const auto offer : offered())
+            if (year == offer.m_year)
+                return offer;
         return std::nullopt;
     }
     // "2016" or "2017" (as PYR:YEAR stores it, trailing blanks allowed).

@@ -10,6 +10,7 @@
 #include "support/lookup_files.h"
 #include "store/users_file.h"
 #include "store/payer_file.h"
+#include "store/transmitter_file.h"
 
 #include <sstream>
 
@@ -61,6 +62,30 @@ TEST_F(XmlImport, TheDemonstrationReturnReadBackFilesTheSameBytes)
     nr4::testing::TempDir demo;
     nr4::testing::copyLookupFiles(demo.path());
     ASSERT_TRUE(demo::writeDemoData(demo.path(), 8, 150).ok);
+    {
+        // One recipient with a Canadian address, its province in the slip's state.
+        store::FileNames demoNames = names;
+        demoNames.programDir = demo.path();
+        demoNames.fileParent = store::payerFilePath(store::withTrailingSeparator(demo.path().string()));
+        demoNames.fileChild = store::recipientFilePath(store::withTrailingSeparator(demo.path().string()));
+        store::FileSet set([demoNames] { return demoNames; });
+        ASSERT_TRUE(set.open(store::FileId::Recipient));
+        auto& recipients = set.file(store::FileId::Recipient);
+        ASSERT_TRUE(recipients.set(recipients.def().keyIndex("KeyAutoInc")));
+        bool changed = false;
+        while (!changed && recipients.next())
+            if (recipients.record().number(store::emp("PRINT_NR")) == 1) {
+                auto& r = recipients.record();
+                r.setText(store::emp("COUNTRY_CODE"), "CAN");
+                r.setNumber(store::emp("PDL_COUNTRY"), store::lookupRow::countryCAN);
+                r.setText(store::emp("PROV"), "ON");
+                r.setText(store::emp("PCODE"), "K1A 0B1");
+                ASSERT_TRUE(recipients.change());
+                changed = true;
+            }
+        recipients.pause();
+        ASSERT_TRUE(changed);
+    }
     std::string out, err;
     // Each directory with settings of its own, which remember the data directory.
     nr4::testing::TempDir demoSettings;
@@ -68,6 +93,7 @@ TEST_F(XmlImport, TheDemonstrationReturnReadBackFilesTheSameBytes)
     const fs::path original = demo / "NR4-2016-ORG-007-31415926.xml";
     const auto bytes = nr4::testing::readFile(original);
     ASSERT_FALSE(bytes.empty());
+    ASSERT_NE(bytes.find("<ste_cd>ON</ste_cd>"), std::string::npos);
 
     const auto outcome = import(original);
     ASSERT_EQ(outcome.end, XmlImportEnd::Stored) << problemsAsText(outcome.problems, Language::English, true);
@@ -117,6 +143,32 @@ std::string withAmount(const std::string& amount)
     std::string s = slipReturn;
     s.replace(s.find("AMOUNT"), 6, amount);
     return s;
+}
+
+// The return with one part of it replaced.
+std::string replaced(std::string document, const std::string& part, const std::string& by)
+{
+    const auto at = document.find(part);
+    EXPECT_NE(at, std::string::npos) << part;
+    if (at != std::string::npos)
+        document.replace(at, part.size(), by);
+    return document;
+}
+
+const ImportProblem* firstError(const ProblemList& problems)
+{
+    for (const auto& p : problems.items)
+        if (p.severity == Severity::Error)
+            return &p;
+    return nullptr;
+}
+
+bool hasWarning(const ProblemList& problems, const std::string& element, const std::string& start)
+{
+    for (const auto& p : problems.items)
+        if (p.severity == Severity::Warning && p.column == element && p.text(Language::English).rfind(start, 0) == 0)
+            return true;
+    return false;
 }
 
 TEST_F(XmlImport, ReadsWindows1252ByItsDeclarationIntoThePayerAndItsRecipients)
@@ -179,6 +231,31 @@ TEST_F(XmlImport, RefusesWhatIsNotAWellFormedNr4SubmissionWithTheLineAndReason)
         {std::string(slipReturn).substr(0, 900), 0, "Not a well-formed XML document"},
         {"<?xml version=\"1.0\"?>\n<Submission><T619>\n<a></b></T619></Submission>", 3,
          "Not a well-formed XML document"},
+        // An entity used many times would take all memory: no declaration is read at all.
+        {"<?xml version=\"1.0\"?>\n<!DOCTYPE Submission [\n<!ENTITY a \"aaaaaaaaaa\">\n<!ENTITY b \"&a;&a;&a;&a;&a;&a;\">\n]>\n"
+         "<Submission><T619><l1_nm>&b;&b;&b;&b;</l1_nm></T619></Submission>\n",
+         2, "The document declares a document type (<!DOCTYPE)"},
+        {"<?xml version=\"1.0\"?>\n<Submission>\n" + std::string(3 << 20, ' ') + "</Submission>\n", 3,
+         "More than a million characters without markup"},
+        {"<?xml version=\"1.0\"?>\n<Submission><!--\n" + std::string(2 << 20, '>') + "--></Submission>\n", 3,
+         "More than a million characters without markup"},
+        {"<?xml version=\"1.0\"?>\n<Submission>\n<Return><NR4>" +
+             [] {
+                 std::string deep;
+                 for (int i = 0; i < 100000; ++i)
+                     deep += "<a>";
+                 return deep;
+             }()
+             + "\n",
+         3, "Elements nested more than 32 deep"},
+        // Empty Returns are refused at the first, not gathered by the million.
+        {replaced(withAmount("1.00"), "</Submission>",
+                  "<Return>\r\n</Return>" + std::string(100000, ' ') + "<Return/></Submission>"),
+         7, "The Return has no NR4Summary: its payer is not known."},
+        {replaced(withAmount("1.00"), "<tx_yr>2016</tx_yr>", "<tx_yr>2015</tx_yr>"), 5,
+         "A return of tax year 2015: the program offers the tax years 2016, 2017."},
+        {replaced(withAmount("1.00"), "<tx_yr>2016</tx_yr>", "<tx_yr>2025</tx_yr>"), 5,
+         "A return of tax year 2025: the program offers the tax years 2016, 2017."},
     };
     for (const auto& c : cases) {
         nr4::testing::writeFile(startup / "bad.xml", c.document);
@@ -197,6 +274,132 @@ TEST_F(XmlImport, RefusesWhatIsNotAWellFormedNr4SubmissionWithTheLineAndReason)
         EXPECT_TRUE(recipientsOf(1).empty());
     }
     EXPECT_FALSE(files->open(store::FileId::Payer) && files->file(store::FileId::Payer).count().value() > 0);
+}
+
+TEST_F(XmlImport, RefusesAPayerWithoutANameAndTextsWithControlCharacters)
+{
+    const std::string payerName = "<PAYR_NM><l1_nm>\x80uro Fonds &amp; Cie</l1_nm></PAYR_NM>";
+    struct Case {
+        std::string part, by;
+        const char* element;
+        const char* reason;
+    };
+    const std::vector<Case> cases{
+        {payerName, "<PAYR_NM><l1_nm></l1_nm></PAYR_NM>", "l1_nm", "The payer has no name"},
+        {payerName, "<PAYR_NM><l1_nm>   </l1_nm><l2_nm>Second line</l2_nm></PAYR_NM>", "l1_nm",
+         "The payer has no name"},
+        {payerName, "", "PAYR_NM", "The payer has no name"},
+        {payerName, "<PAYR_NM><l1_nm><b>Fonds</b></l1_nm></PAYR_NM>", "l1_nm",
+         "An element where the text of <l1_nm> belongs."},
+        {payerName, "<PAYR_NM><l1_nm>Fonds&#13;&#10;Cie</l1_nm></PAYR_NM>", "l1_nm",
+         "Holds a control character (code 13)"},
+        {"<cty_nm>Paris</cty_nm>", "<cty_nm>Pa&#127;ris</cty_nm>", "cty_nm", "Holds a control character (code 127)"},
+        {"<cty_nm>Paris</cty_nm>", "<cty_nm>Pa\x9Dris</cty_nm>", "cty_nm", "Holds a control character (code 157)"},
+        {"<snm>Lef\xE8vre</snm>", "<snm>Lef&#9;vre</snm>", "snm", "Holds a control character (code 9)"},
+    };
+    for (const auto& c : cases) {
+        nr4::testing::writeFile(startup / "bad.xml", replaced(withAmount("1.00"), c.part, c.by));
+        const auto outcome = import(startup / "bad.xml");
+        EXPECT_EQ(outcome.end, XmlImportEnd::Refused) << c.by;
+        const auto* error = firstError(outcome.problems);
+        ASSERT_TRUE(error) << c.by;
+        EXPECT_EQ(error->column, c.element) << c.by;
+        EXPECT_EQ(error->text(Language::English).rfind(c.reason, 0), 0u) << error->text(Language::English);
+    }
+    EXPECT_TRUE(recipientsOf(1).empty());
+}
+
+TEST_F(XmlImport, ACanadianRecipientKeepsItsProvinceAndWhatTheReturnLeavesBlankStaysBlank)
+{
+    // A Canadian recipient, a second slip without amounts and a payer without an address.
+    std::string document
+        = replaced(withAmount("10.00"), "<cty_nm>Paris</cty_nm><ste_cd>ZZ</ste_cd><cntry_cd>FRA</cntry_cd>",
+                   "<cty_nm>Ottawa</cty_nm><ste_cd>ON</ste_cd><cntry_cd>CAN</cntry_cd>"
+                   "<fgn_pstl_cd>K1A0B1</fgn_pstl_cd>");
+    document = replaced(document,
+                        "<PAYR_ADDR><prov_cd>QC</prov_cd><cntry_cd>CAN</cntry_cd><pstl_cd>H2X1Y4</pstl_cd></PAYR_ADDR>",
+                        "<PAYR_ADDR></PAYR_ADDR>");
+    document = replaced(document, "<NR4Summary>",
+                        "<NR4Slip><RCPNT_NM><snm>Vide</snm></RCPNT_NM><RCPNT_ADDR><cntry_cd>GBR</cntry_cd></RCPNT_ADDR>"
+                        "<tx_cntry_cd>GBR</tx_cntry_cd><fssn_nbr>GB2</fssn_nbr><nr_acct_nbr>NRX123456</nr_acct_nbr>"
+                        "<rcpnt_tcd>1</rcpnt_tcd><rpt_tcd>O</rpt_tcd></NR4Slip>\r\n<NR4Summary>");
+    document = replaced(document, "<slp_cnt>0000001</slp_cnt>", "<slp_cnt>0000002</slp_cnt>");
+    nr4::testing::writeFile(startup / "r.xml", document);
+    const auto outcome = import(startup / "r.xml");
+    ASSERT_EQ(outcome.end, XmlImportEnd::Stored) << problemsAsText(outcome.problems, Language::English, true);
+    EXPECT_TRUE(hasWarning(outcome.problems, "cntry_cd", "The return gives no country for the payer's address"))
+        << problemsAsText(outcome.problems, Language::English, true);
+    const auto stored = recipientsOf(1);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].at("PROV"), "ON");
+    EXPECT_NE(stored[0].at("PDL_PROV"), "0");
+    EXPECT_EQ(stored[0].at("PCODE"), "K1A 0B1");
+    EXPECT_EQ(stored[1].at("SURNAME_1"), "Vide");
+    EXPECT_EQ(stored[1].at("PRINT_NR"), "1");
+    ASSERT_TRUE(files->open(store::FileId::Payer));
+    auto& payers = files->file(store::FileId::Payer);
+    payers.record().setNumber(store::pyr("AUTOINC"), 1);
+    ASSERT_TRUE(payers.fetch("KeyAutoInc"));
+    EXPECT_EQ(payers.record().text(store::pyr("SLIPPROV")), "");
+    EXPECT_EQ(payers.record().text(store::pyr("SLIPCOUNTRY_CODE")), "");
+    EXPECT_EQ(payers.record().number(store::pyr("PDL_SLIPPROV")), 0);
+    EXPECT_EQ(payers.record().number(store::pyr("PDL_SLIPCOUNTRY")), 0);
+    EXPECT_EQ(payers.record().number(store::pyr("NUMBERSLIPSNR")), 2);
+}
+
+TEST_F(XmlImport, ReadsTheTransmittalSentFrom2025On)
+{
+    const std::string oldT619 = std::string(slipReturn).substr(0, std::string(slipReturn).find("</T619>") + 7);
+    const std::string head = oldT619.substr(0, oldT619.find("<T619>"));
+    const std::string newT619
+        = "<T619><TransmitterAccountNumber><bn15>123456789RP0001</bn15></TransmitterAccountNumber>"
+          "<TransmitterRepID><RepID>ABC1234</RepID></TransmitterRepID><summ_cnt>1</summ_cnt><lang_cd>f</lang_cd>"
+          "<TransmitterName><l1_nm>Comptables \xC9lite</l1_nm></TransmitterName>"
+          "<TransmitterCountryCode>CAN</TransmitterCountryCode>"
+          "<CNTC><cntc_nm>Ana</cntc_nm><cntc_area_cd>514</cntc_area_cd><cntc_phn_nbr>555-0101</cntc_phn_nbr>"
+          "<cntc_email_area>a@b.ca</cntc_email_area><sec_cntc_email_area>c@b.ca</sec_cntc_email_area></CNTC></T619>";
+    // An account of no known shape is refused.
+    nr4::testing::writeFile(startup / "bad.xml",
+                            replaced(replaced(withAmount("5.00"), oldT619.substr(head.size()), newT619),
+                                     "<bn15>123456789RP0001</bn15>", "<bn15>12345</bn15>"));
+    const auto refused = import(startup / "bad.xml");
+    EXPECT_EQ(refused.end, XmlImportEnd::Refused);
+    ASSERT_TRUE(firstError(refused.problems));
+    EXPECT_EQ(firstError(refused.problems)->column, "TransmitterAccountNumber");
+    // Amended slips: the transmitter files amended returns.
+    nr4::testing::writeFile(startup / "new.xml",
+                            replaced(replaced(withAmount("5.00"), oldT619.substr(head.size()), newT619),
+                                     "<rpt_tcd>O</rpt_tcd></NR4Slip>", "<rpt_tcd>A</rpt_tcd></NR4Slip>"));
+    const auto outcome = import(startup / "new.xml");
+    ASSERT_EQ(outcome.end, XmlImportEnd::Stored) << problemsAsText(outcome.problems, Language::English, true);
+    EXPECT_TRUE(outcome.transmitter);
+    EXPECT_TRUE(hasWarning(outcome.problems, "TransmitterAccountNumber", "The transmitter is named by its account"));
+    for (const auto& p : outcome.problems.items)
+        EXPECT_NE(p.what.in(Language::English).rfind("Element not read", 0), 0u) << p.column;
+    ASSERT_TRUE(files->open(store::FileId::Transmitter));
+    auto& t = files->file(store::FileId::Transmitter);
+    ASSERT_TRUE(t.set(t.def().keyIndex("KeyAutoInc")));
+    ASSERT_TRUE(t.next());
+    EXPECT_EQ(t.record().text(store::tra("NAME01")), "Comptables Élite");
+    EXPECT_EQ(t.record().number(store::tra("PDL_COUNTRY")), store::lookupRow::countryCAN);
+    EXPECT_EQ(t.record().text(store::tra("PROV")), "");
+    EXPECT_EQ(t.record().text(store::tra("LANGUAGEISFRENCH")), "1");
+    EXPECT_EQ(t.record().number(store::tra("FEDMMNUMBER")), 0);
+    EXPECT_EQ(t.record().text(store::tra("FEDDATATYPE")), "2");
+    EXPECT_EQ(t.record().number(store::tra("TECHPHONE")), 5145550101);
+    files->close(store::FileId::Transmitter);
+}
+
+TEST_F(XmlImport, ARefusedImportIntoAnEmptyDirectoryCreatesNoRecordFile)
+{
+    nr4::testing::writeFile(startup / "bad.xml", withAmount("-1.00"));
+    EXPECT_EQ(import(startup / "bad.xml", false).end, XmlImportEnd::Refused);
+    EXPECT_EQ(import(startup / "bad.xml", true).end, XmlImportEnd::Refused);
+    for (auto id : {store::FileId::Payer, store::FileId::Recipient, store::FileId::Transmitter})
+        EXPECT_FALSE(fs::exists(records::pathOnDisk(store::pathOf(id, names)))) << store::pathOf(id, names);
+    nr4::testing::writeFile(startup / "good.xml", withAmount("1.00"));
+    EXPECT_EQ(import(startup / "good.xml", true).end, XmlImportEnd::Stored);
+    EXPECT_EQ(recipientsOf(1).size(), 1u);
 }
 
 class CancelNow : public ui::Progress {
