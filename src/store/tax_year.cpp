@@ -31,6 +31,14 @@ std::optional<TaxYear> TaxYear::of(long long year)
     return std::nullopt;
 }
 
+std::vector<TaxYear> TaxYear::offered()
+{
+    std::vector<TaxYear> years{current()};
+    if (const auto n = next(); !(n == years.front()))
+        years.push_back(n);
+    return years;
+}
+
 std::optional<TaxYear> TaxYear::parse(std::string_view text)
 {
     while (!text.empty() && text.back() == ' ')

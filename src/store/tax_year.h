@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nr4::store {
 
@@ -22,6 +23,8 @@ public:
 
     // The working year or its next; nothing for any other year.
     static std::optional<TaxYear> of(long long year);
+    // The years a payer or a return can be of now: the working year, then its next.
+    static std::vector<TaxYear> offered();
     // "2016" or "2017" (as PYR:YEAR stores it, trailing blanks allowed).
     static std::optional<TaxYear> parse(std::string_view text);
 
