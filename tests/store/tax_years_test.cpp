@@ -194,11 +194,12 @@ TEST(BuiltInTaxYears, EveryYearFrom2016To2026IsDescribedWithoutFault)
 {
     const auto& years = taxYears();
     EXPECT_TRUE(years.faults().empty()) << faultList(years.faults());
-    ASSERT_EQ(years.years().size(), 11u);
-    for (int y = 2016; y <= 2026; ++y) {
+    for (int y = 2016; y <= 2026; ++y)
+        EXPECT_NE(years.find(y), nullptr) << y;
+    for (const auto& described : years.years()) {
+        const int y = described.year;
         SCOPED_TRACE(y);
-        const auto* d = years.find(y);
-        ASSERT_NE(d, nullptr);
+        const auto* d = &described;
         const std::string yy = std::to_string(y % 100);
         EXPECT_EQ(d->payerFileName, "NR4P" + yy + "0.TPS");
         EXPECT_EQ(d->recipientFileName, "NR4C" + yy + "0.TPS");
