@@ -199,6 +199,8 @@ private:
     {
         std::string section;
         int line = 0;
+        if (text.substr(0, 3) == "\xEF\xBB\xBF")  // a byte order mark, as some editors save
+            text.remove_prefix(3);
         while (!text.empty()) {
             const auto end = text.find('\n');
             const auto raw = text.substr(0, end);

@@ -80,6 +80,15 @@ TEST(TaxYearDescriptions, ASoundDescriptionReadsWhole)
     EXPECT_EQ(d.paperPenalty(50), 125);
     EXPECT_EQ(d.paperPenalty(51), 250);
     EXPECT_EQ(d.paperPenalty(100000), 250);
+
+    // As an editor on another system may save it.
+    std::string saved = "\xEF\xBB\xBF";
+    for (char c : std::string(sound))
+        saved += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const auto again = parseTaxYearDescription(saved, "2030.year");
+    ASSERT_TRUE(std::holds_alternative<TaxYearDescription>(again))
+        << faultList(std::get<std::vector<DescriptionFault>>(again));
+    EXPECT_EQ(std::get<TaxYearDescription>(again).summaryLabel, "NR4 SUM (30)");
 }
 
 TEST(TaxYearDescriptions, EachFaultIsRefusedNamingItsFileAndLine)
