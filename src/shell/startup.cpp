@@ -34,7 +34,7 @@ const Text& yearFaultTextOf(store::DescriptionFaultKind kind)
         = ourFrench("\"%Key\" is neither a comment, a [section] nor key = value.",
                     "« %Key » n'est ni un commentaire, ni une [section], ni clé = valeur.");
     static constexpr Text unknownSection
-        = ourFrench("the section [%Key] is not known.", "la section [%Key] est inconnue.");
+        = ourFrench("the section [%Key] does not belong here.", "la section [%Key] n'a pas sa place ici.");
     static constexpr Text unknownKey
         = ourFrench("the key \"%Key\" is not known here.", "la clé « %Key » est inconnue ici.");
     static constexpr Text duplicateKey = ourFrench("\"%Key\" is given twice.", "« %Key » est donné deux fois.");

@@ -95,7 +95,7 @@ struct TaxYearDescription {
 enum class DescriptionFaultKind {
     Unreadable,  // the file could not be read
     NotKeyValue,  // a line that is neither a comment, a section nor key = value
-    UnknownSection,
+    UnknownSection,  // not known, or not in place (a Canadian number without its rule)
     UnknownKey,
     DuplicateKey,
     MissingKey,  // subject: the key
