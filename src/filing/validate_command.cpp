@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 std::string editionYears()
 {
     std::string years;
-    for (const auto& e : store::schemaEditions)
+    for (const auto& e : store::schemaEditions())
         years += (years.empty() ? "" : ", ") + std::to_string(e.taxYear);
     return years;
 }

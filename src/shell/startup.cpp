@@ -5,6 +5,7 @@
 #include "shell/messages.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/tax_years.h"
 #include "store/users_file.h"
 
 #include <ostream>
@@ -17,6 +18,59 @@ constexpr Text unreadableTitle{"Settings Not Read", "Paramètres non lus"};
 constexpr Text unreadableText{
     "The settings file %File could not be read.|The program starts with its default settings.",
     "Le fichier de paramètres %File n'a pu être lu.|Le logiciel démarre avec ses paramètres par défaut."};
+
+constexpr Text yearFaultTitle = ourFrench("Tax Years Refused", "Années d'imposition refusées");
+constexpr Text yearFaultIntro = ourFrench(
+    "These tax year descriptions were refused; the other years are offered as before:",
+    "Ces descriptions d'années d'imposition ont été refusées; les autres années sont offertes comme avant :");
+constexpr Text yearFaultPlace = ourFrench("%File, line %Line: ", "%File, ligne %Line : ");
+constexpr Text yearFaultFile = ourFrench("%File: ", "%File : ");
+
+const Text& yearFaultTextOf(store::DescriptionFaultKind kind)
+{
+    using K = store::DescriptionFaultKind;
+    static constexpr Text unreadable = ourFrench("the file could not be read.", "le fichier n'a pu être lu.");
+    static constexpr Text notKeyValue
+        = ourFrench("\"%Key\" is neither a comment, a [section] nor key = value.",
+                    "« %Key » n'est ni un commentaire, ni une [section], ni clé = valeur.");
+    static constexpr Text unknownSection
+        = ourFrench("the section [%Key] does not belong here.", "la section [%Key] n'a pas sa place ici.");
+    static constexpr Text unknownKey
+        = ourFrench("the key \"%Key\" is not known here.", "la clé « %Key » est inconnue ici.");
+    static constexpr Text duplicateKey = ourFrench("\"%Key\" is given twice.", "« %Key » est donné deux fois.");
+    static constexpr Text missingKey = ourFrench("\"%Key\" is missing.", "« %Key » manque.");
+    static constexpr Text badValue
+        = ourFrench("\"%Value\" is not a value that %Key takes.", "« %Value » n'est pas une valeur que %Key accepte.");
+    static constexpr Text unknownShape = ourFrench("the program knows no transmittal shape \"%Key\".",
+                                                   "le logiciel ne connaît aucune forme d'envoi « %Key ».");
+    static constexpr Text unknownRule = ourFrench("the program knows no edition rule \"%Key\".",
+                                                  "le logiciel ne connaît aucune règle d'édition « %Key ».");
+    static constexpr Text otherYear = ourFrench("the file describes tax year %Key, not the year of its name.",
+                                                "le fichier décrit l'année %Key, non celle de son nom.");
+    static constexpr Text duplicateYear
+        = ourFrench("the year is already described by %Key.", "l'année est déjà décrite par %Key.");
+    static constexpr Text sharedFile
+        = ourFrench("the record file %Key is already that of %Value.", "le fichier %Key est déjà celui de %Value.");
+    static constexpr Text nextMissing
+        = ourFrench("its next year %Key is not described: the year is offered without it.",
+                    "son année suivante %Key n'est pas décrite : l'année est offerte sans elle.");
+    switch (kind) {
+    case K::Unreadable: return unreadable;
+    case K::NotKeyValue: return notKeyValue;
+    case K::UnknownSection: return unknownSection;
+    case K::UnknownKey: return unknownKey;
+    case K::DuplicateKey: return duplicateKey;
+    case K::MissingKey: return missingKey;
+    case K::BadValue: return badValue;
+    case K::UnknownShape: return unknownShape;
+    case K::UnknownRule: return unknownRule;
+    case K::OtherYearsFile: return otherYear;
+    case K::DuplicateYear: return duplicateYear;
+    case K::SharedFileName: return sharedFile;
+    case K::NextNotDescribed: return nextMissing;
+    }
+    return badValue;
+}
 
 bool flag(const settings::IniFile& ini, const char* key, long fallback)
 {
@@ -59,6 +113,22 @@ std::optional<std::int64_t> chooseOperator(store::FileSet& files, const std::str
     users.pause();
     files.close(store::FileId::Users);
     return chosen;
+}
+
+std::string yearFaultText(const store::DescriptionFault& fault, Language language)
+{
+    const text::Placeholders values{
+        {"File", fault.file}, {"Line", std::to_string(fault.line)}, {"Key", fault.subject}, {"Value", fault.value}};
+    const Text& place = fault.line > 0 ? yearFaultPlace : yearFaultFile;
+    return text::replacePlaceholders(place.in(language) + yearFaultTextOf(fault.kind).in(language), values);
+}
+
+ui::Message yearFaultNotice(const std::vector<store::DescriptionFault>& faults, Language language)
+{
+    std::string text = yearFaultIntro.in(language);
+    for (const auto& fault : faults)
+        text += "|" + yearFaultText(fault, language);
+    return ui::notice(yearFaultTitle.in(language), text);
 }
 
 void applyLanguage(GlobalValues& v)
@@ -116,6 +186,9 @@ StartupOutcome startUp(const StartupOptions& options)
         m.text.replace(at, 5, kestrin.path().string());
         out.notices.push_back(m);
     }
+
+    if (const auto& faults = store::taxYears().faults(); !faults.empty())
+        out.notices.push_back(yearFaultNotice(faults, v.language()));
 
     if (auto operators = operatorsOnFile(v.fileNames())) {
         out.operatorsOnFile = operators->count;

@@ -5,6 +5,7 @@
 #include "shell/globals.h"
 #include "store/file_set.h"
 #include "store/operator_rules.h"
+#include "store/tax_year_description.h"
 
 #include <filesystem>
 #include <iosfwd>
@@ -44,6 +45,11 @@ StartupOutcome startUp(const StartupOptions& options);
 // follow, and "Global"/"Language" is written at once.
 void switchLanguage(Globals& globals, const std::filesystem::path& settingsDir);
 void applyLanguage(GlobalValues& values);
+
+// The faults of refused tax year descriptions, each naming its file and line:
+// a notice of start-up, and a line of it.
+ui::Message yearFaultNotice(const std::vector<store::DescriptionFault>& faults, Language language);
+std::string yearFaultText(const store::DescriptionFault& fault, Language language);
 
 // "Data Dir = /data" / "Répertoire = /data": the status bar's third zone.
 std::string dataDirectoryStatus(const GlobalValues& values);

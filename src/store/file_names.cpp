@@ -50,13 +50,15 @@ std::string withTrailingSeparator(std::string path)
     return path;
 }
 
-std::string payerFilePath(const std::string& dataPath)
+std::string payerFilePath(const std::string& dataPath) { return payerFilePath(dataPath, TaxYear::current()); }
+std::string recipientFilePath(const std::string& dataPath) { return recipientFilePath(dataPath, TaxYear::current()); }
+std::string payerFilePath(const std::string& dataPath, TaxYear year)
 {
-    return withTrailingSeparator(dataPath) + std::string(payerFileName);
+    return withTrailingSeparator(dataPath) + year.description().payerFileName;
 }
-std::string recipientFilePath(const std::string& dataPath)
+std::string recipientFilePath(const std::string& dataPath, TaxYear year)
 {
-    return withTrailingSeparator(dataPath) + std::string(recipientFileName);
+    return withTrailingSeparator(dataPath) + year.description().recipientFileName;
 }
 
 std::filesystem::path pathOf(FileId id, const FileNames& names)

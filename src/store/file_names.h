@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/records/file_def.h"
+#include "store/tax_year.h"
 
 #include <filesystem>
 #include <string>
@@ -37,7 +38,9 @@ struct KeyedFileInfo {
 const std::vector<KeyedFileInfo>& keyedFiles();
 const KeyedFileInfo& keyedFile(FileId id);
 
-// Fixed names of the program, not computed from the tax year.
+// Fixed names of the program. The payer and recipient files of a tax year are
+// named by its description; these two are those of 2016 (its description holds
+// them too), the previous two those of 2015, which no description holds.
 inline constexpr std::string_view payerFileName = "NR4P160.TPS";
 inline constexpr std::string_view recipientFileName = "NR4C160.TPS";
 inline constexpr std::string_view previousPayerFileName = "NR4P150.TPS";
@@ -74,8 +77,12 @@ struct FileNames {
 
 // G:DataPath always ends with the platform's separator.
 std::string withTrailingSeparator(std::string path);
+// The payer and recipient files of a tax year in a data directory; without a
+// year, of the working year.
 std::string payerFilePath(const std::string& dataPath);
 std::string recipientFilePath(const std::string& dataPath);
+std::string payerFilePath(const std::string& dataPath, TaxYear year);
+std::string recipientFilePath(const std::string& dataPath, TaxYear year);
 
 // Where the file is opened now.
 std::filesystem::path pathOf(FileId id, const FileNames& names);

@@ -1,24 +1,30 @@
 #pragma once
 
-#include <array>
+#include "store/tax_year_description.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nr4::store {
 
-// A tax year the system works on: the current one (G:CurrentTaxYear) or the
-// next, the only two a payer or a return can be of. The previous year is
-// only a number, for the names of the files the import reads.
+// A tax year the system works on: the working year (G:CurrentTaxYear) or its
+// next, the only two a payer or a return can be of, each with its
+// description. The previous year is only a number, for the names of the
+// files the import reads. A run takes what it needs of the description once.
 class TaxYear {
 public:
-    static constexpr TaxYear current() { return TaxYear(2016); }
-    static constexpr TaxYear next() { return TaxYear(current().m_year + 1); }
+    // The working year: 2016 until one is chosen (see TaxYears::defaultWorkingYear).
+    static TaxYear current();
+    // The working year's next; the working year itself when it has none.
+    static TaxYear next();
 
-    // Every year the program offers, oldest first: the one list that the
-    // imports, the windows and the messages naming the years take.
-    static constexpr std::array<TaxYear, 2> offered() { return {current(), next()}; }
+    // The working year or its next; nothing for any other year.
+    static std::optional<TaxYear> of(long long year);
+    // The years a payer or a return can be of now: the working year, then its next.
+    static std::vector<TaxYear> offered();
     // "2016, 2017", as messages name the years offered.
     static std::string offeredText()
     {
@@ -27,49 +33,26 @@ public:
             s += (s.empty() ? "" : ", ") + year.text();
         return s;
     }
-
-    // 2016 or 2017; nothing for any other year.
-    static constexpr std::optional<TaxYear> of(long long year)
-    {
-        for (const auto offer : offered())
-            if (year == offer.m_year)
-                return offer;
-        return std::nullopt;
-    }
     // "2016" or "2017" (as PYR:YEAR stores it, trailing blanks allowed).
     static std::optional<TaxYear> parse(std::string_view text);
 
-    constexpr int number() const { return m_year; }
-    constexpr int previousNumber() const { return m_year - 1; }
+    int number() const { return m_description->year; }
+    int previousNumber() const { return number() - 1; }
     // Four digits, "2016".
-    std::string text() const { return std::to_string(m_year); }
+    std::string text() const { return std::to_string(number()); }
     // The option of the return's window: 0 for the current year, 1 for the next.
-    constexpr int offset() const { return m_year - current().m_year; }
+    int offset() const { return number() - current().number(); }
+    const TaxYearDescription& description() const { return *m_description; }
 
-    friend constexpr bool operator==(TaxYear a, TaxYear b) { return a.m_year == b.m_year; }
+    friend bool operator==(TaxYear a, TaxYear b) { return a.number() == b.number(); }
 
 private:
-    constexpr explicit TaxYear(int year)
-        : m_year(year)
+    explicit TaxYear(const TaxYearDescription& description)
+        : m_description(&description)
     {
     }
-    int m_year;
+    const TaxYearDescription* m_description;
 };
-
-inline std::optional<TaxYear> TaxYear::parse(std::string_view text)
-{
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    if (text.size() != 4)
-        return std::nullopt;
-    int year = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        year = year * 10 + (c - '0');
-    }
-    return of(year);
-}
 
 // Rows of the shipped lookup files that the system names by id.
 namespace lookupRow {

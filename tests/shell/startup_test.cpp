@@ -1,6 +1,7 @@
 #include "platform/records/owner.h"
 #include "platform/settings/ini_file.h"
 #include "shell/startup.h"
+#include "store/tax_years.h"
 #include "store/file_set.h"
 #include "support/temp_dir.h"
 #include "store/users_file.h"
@@ -178,6 +179,33 @@ TEST_F(Startup, TwoSwitchesReturnToTheStartingLanguageAndKey)
     EXPECT_EQ(globals.get().helpFile, "NR4Help08.chm");
     EXPECT_EQ(kestrin().read("Global", "Language"), "0");
     EXPECT_EQ(installedMessageTable().language(), Language::English);
+}
+
+}  // namespace
+}  // namespace nr4::shell
+
+namespace nr4::shell {
+namespace {
+
+TEST(YearFaults, TheNoticeNamesEachRefusedFileAndLineInTheUsersLanguage)
+{
+    const store::TaxYears years({
+        {"2030.year", "year = 2030\n[faces]\ncolour = blue\n"},
+        {"2031.year", {}, true},
+    });
+    ASSERT_GE(years.faults().size(), 2u);
+    const auto english = yearFaultNotice(years.faults(), Language::English);
+    const auto french = yearFaultNotice(years.faults(), Language::French);
+    EXPECT_NE(english.text.find("|2030.year, line 3: the key \"colour\" is not known here."), std::string::npos)
+        << english.text;
+    EXPECT_NE(english.text.find("|2031.year: the file could not be read."), std::string::npos) << english.text;
+    EXPECT_NE(french.text.find("|2030.year, ligne 3 : la clé « colour » est inconnue ici."), std::string::npos)
+        << french.text;
+    EXPECT_NE(french.title, english.title);
+
+    store::DescriptionFault bad{"2030.year", 9, store::DescriptionFaultKind::BadValue, "due", "2030-02-30"};
+    EXPECT_EQ(yearFaultText(bad, Language::English),
+              "2030.year, line 9: \"2030-02-30\" is not a value that due takes.");
 }
 
 }  // namespace
