@@ -296,7 +296,7 @@ bool ImportRecipientsWindow::loadFile()
         auto* box = new QComboBox(m_preview);
         box->addItem(q(leftOutText, m_language), -1);
         for (const auto& info : recipientColumns())
-            if (!info.field.empty())
+            if (importable(info))
                 box->addItem(q(heading(info.column, m_language)), static_cast<int>(info.column));
         const auto current = mapping[static_cast<std::size_t>(c)];
         box->setCurrentIndex(current ? box->findData(static_cast<int>(*current)) : 0);

@@ -136,6 +136,19 @@ const std::vector<ColumnInfo>& recipientColumns()
          {"Box 28", "Case 28"}},
         {Column::PayerName, "payer", {}, "Payer", "Payeur", {}},
         {Column::PayerAccount, "payer-account", {}, "Payer NR account number", "Numéro de compte NR du payeur", {}},
+        {Column::PayerIdentifier,
+         "payer-identifier",
+         {},
+         "Payer identifier or NR account number",
+         "Code de tri ou numéro de compte NR du payeur",
+         {},
+         true},
+        {Column::SlipStatus, "slip-status", {}, "Slip status", "État du feuillet", {}, true},
+        {Column::TaxYear, "tax-year", {}, "Tax year", "Année d'imposition", {}, true},
+        {Column::IncomeCode1, "income-code-1", {}, "Income code 1", "Code de revenu 1", {}, true},
+        {Column::Currency1, "currency-1", {}, "Currency code 1", "Code de devise 1", {}, true},
+        {Column::IncomeCode2, "income-code-2", {}, "Income code 2", "Code de revenu 2", {}, true},
+        {Column::Currency2, "currency-2", {}, "Currency code 2", "Code de devise 2", {}, true},
     };
     return columns;
 }
@@ -197,11 +210,76 @@ std::string heading(Column column, Language language)
     return std::string(language == Language::French ? c.french : c.english);
 }
 
+namespace {
+
+// The headings of the one-row-a-slip layout. Some read as ours do but mean
+// otherwise: its COUNTRYCODE is the country of residence for tax purposes.
+std::optional<Column> slipLayoutColumn(std::string_view heading)
+{
+    static const std::pair<std::string_view, Column> headings[]{
+        {"lastname1", Column::Surname},
+        {"firstname1", Column::GivenName},
+        {"initial1", Column::Initial},
+        {"lastname2", Column::SecondSurname},
+        {"firstname2", Column::SecondGivenName},
+        {"initial2", Column::SecondInitial},
+        {"name1", Column::NameLine1},
+        {"name2", Column::NameLine2},
+        {"address1", Column::AddressLine1},
+        {"address2", Column::AddressLine2},
+        {"city", Column::City},
+        {"prov", Column::Province},
+        {"postal", Column::PostalCode},
+        {"country", Column::Country},
+        {"slipstatus", Column::SlipStatus},
+        {"taxyear", Column::TaxYear},
+        {"rectype", Column::Type},
+        {"countrycode", Column::TaxCountry},
+        {"payerid", Column::PayerIdentifier},
+        {"sin", Column::TaxNumber},
+        {"incomecode1", Column::IncomeCode1},
+        {"currencycode1", Column::Currency1},
+        {"income1", Column::Gross16},
+        {"tax1", Column::Withheld17},
+        {"exemptioncode1", Column::Exemption18},
+        {"incomecode2", Column::IncomeCode2},
+        {"currencycode2", Column::Currency2},
+        {"income2", Column::Gross26},
+        {"tax2", Column::Withheld27},
+        {"exemptioncode2", Column::Exemption28},
+    };
+    const auto folded = foldHeading(heading);
+    for (const auto& [name, column] : headings)
+        if (name == folded)
+            return column;
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool oneRowASlipLayout(const std::vector<std::string>& headings)
+{
+    return !headings.empty() && foldHeading(headings.front()) == "nr4";
+}
+
+bool leftOutByLayout(const std::vector<std::string>& headings, std::size_t column)
+{
+    return oneRowASlipLayout(headings) && column < headings.size()
+        && (column == 0 || foldHeading(headings[column]) == "null");
+}
+
 ColumnMapping mappingFromHeadings(const std::vector<std::string>& headings)
 {
     ColumnMapping mapping;
-    for (const auto& h : headings) {
-        auto c = columnForHeading(h);
+    const bool slipLayout = oneRowASlipLayout(headings);
+    for (std::size_t i = 0; i < headings.size(); ++i) {
+        const auto& h = headings[i];
+        std::optional<Column> c;
+        if (!leftOutByLayout(headings, i)) {
+            c = slipLayout ? slipLayoutColumn(h) : std::nullopt;
+            if (!c)
+                c = columnForHeading(h);
+        }
         // A column named twice is taken once, from its first place.
         if (c && std::find(mapping.begin(), mapping.end(), c) != mapping.end())
             c.reset();

@@ -43,6 +43,15 @@ enum class Column {
     // Written by export beside the recipient's own columns; import passes over them.
     PayerName,
     PayerAccount,
+    // Held by the payer in these records: a row's value is checked against
+    // the payer it is imported into, never stored with the recipient.
+    PayerIdentifier,
+    SlipStatus,
+    TaxYear,
+    IncomeCode1,
+    Currency1,
+    IncomeCode2,
+    Currency2,
 };
 
 struct ColumnInfo {
@@ -52,7 +61,11 @@ struct ColumnInfo {
     std::string_view english;
     std::string_view french;
     std::vector<std::string_view> aliases;
+    bool checkedAgainstPayer = false;
 };
+
+// A column the import reads: a recipient field, or a value held against the payer.
+inline bool importable(const ColumnInfo& c) { return !c.field.empty() || c.checkedAgainstPayer; }
 
 const std::vector<ColumnInfo>& recipientColumns();
 const ColumnInfo& columnInfo(Column column);
@@ -67,6 +80,13 @@ std::string foldHeading(std::string_view heading);
 
 // Which column each column of the file fills; nothing for a column left out.
 using ColumnMapping = std::vector<std::optional<Column>>;
+// The headings name the columns; a file in the one-row-a-slip layout, whose
+// first heading reads "NR4", names them by that layout's own headings first.
 ColumnMapping mappingFromHeadings(const std::vector<std::string>& headings);
+// Whether the headings are of the one-row-a-slip layout.
+bool oneRowASlipLayout(const std::vector<std::string>& headings);
+// A column that layout leaves out by its heading: its first ("NR4") and
+// those headed "NULL". The import passes over them without a word.
+bool leftOutByLayout(const std::vector<std::string>& headings, std::size_t column);
 
 }  // namespace nr4::interchange

@@ -108,6 +108,31 @@ constexpr Text scientificText{
 constexpr Text changedSinceText{
     "The payer's recipients changed since the file was checked: import it again.",
     "Les bénéficiaires du payeur ont changé depuis la vérification du fichier : importez-le de nouveau."};
+constexpr Text otherPayerText{
+    "The row is for another payer on file (%Payer), not for the payer imported into: import it into that payer.",
+    "La rangée est pour un autre payeur au dossier (%Payer), pas pour le payeur où l'on importe : importez-la dans ce "
+    "payeur."};
+constexpr Text unknownPayerText{"No payer on file has this identifier or NR account number.",
+                                "Aucun payeur au dossier n'a ce code de tri ni ce numéro de compte NR."};
+constexpr Text taxYearText{"The row is of another tax year: the payer imported into files %Year.",
+                           "La rangée est d'une autre année d'imposition : le payeur où l'on importe produit %Year."};
+constexpr Text slipStatusText{"Unknown slip status: Original, Amended or Cancelled (O, A or C).",
+                              "État du feuillet inconnu : Original, Modifié ou Annulé (O, A ou C)."};
+// The payer's data type, which all its slips share.
+constexpr Text payerStatusTexts[]{
+    {"The payer's data is original: every slip imported into it is original.",
+     "Les données du payeur sont originales : tout feuillet importé chez lui est original."},
+    {"The payer's data is amended: every slip imported into it is amended.",
+     "Les données du payeur sont modifiées : tout feuillet importé chez lui est modifié."},
+    {"The payer's data is cancelled: every slip imported into it is cancelled.",
+     "Les données du payeur sont annulées : tout feuillet importé chez lui est annulé."},
+};
+constexpr Text payerCodeText{
+    "Not the payer's (%Payer): the records of %Year hold the income code and currency of a line per payer, so "
+    "every slip carries its payer's. Import the row into a payer with these codes, or change the payer's.",
+    "Pas celui du payeur (%Payer) : les dossiers de %Year tiennent le code de revenu et la devise d'une ligne par "
+    "payeur, et tout feuillet porte ceux de son payeur. Importez la rangée dans un payeur qui a ces codes, ou "
+    "changez ceux du payeur."};
 constexpr Text importedMessage{"%Count recipients imported, %Updated of them changed.",
                                "%Count bénéficiaires importés, dont %Updated changés."};
 
@@ -255,18 +280,59 @@ std::optional<int> language(std::string_view v)
     return std::nullopt;
 }
 
+// A payer's identifier or NR account number as a row may give it: upper
+// case, no blanks.
+std::string payerKey(std::string_view v)
+{
+    std::string out;
+    for (char c : upperAscii(v))
+        if (c != ' ')
+            out.push_back(c);
+    return out;
+}
+
+// A slip status as the payer's data type holds it: '1' Original, '2' Amended, '3' Cancelled.
+std::optional<char> slipStatus(std::string_view v)
+{
+    static const std::vector<std::pair<std::string_view, char>> names{
+        {"O", '1'},         {"1", '1'},        {"Original", '1'}, {"A", '2'}, {"2", '2'},
+        {"Amended", '2'},   {"Modifié", '2'},  {"M", '2'},        {"C", '3'}, {"3", '3'},
+        {"Cancelled", '3'}, {"Canceled", '3'}, {"Annulé", '3'},
+    };
+    const auto folded = foldHeading(v);
+    for (const auto& [name, code] : names)
+        if (foldHeading(name) == folded)
+            return code;
+    return std::nullopt;
+}
+
+// What the rows are held against: the payer imported into, and the other
+// payers on file by identifier and NR account number.
+struct PayerFacts {
+    std::int64_t id = 0;
+    std::string identifier;  // payerKey
+    std::string account;  // payerKey
+    std::string year;
+    char dataType = '1';
+    std::string incomeCode[2];
+    std::string currency[2];
+    // Other payers: key, "name (identifier)".
+    std::multimap<std::string, std::string> others;
+};
+
 // Everything one pass over the file needs: the mapping, the lookup rows, the
 // identifiers on file, and the rules.
 class RowConverter {
 public:
     RowConverter(const RecipientImportRequest& request, const LookupIndex& lookup,
                  const std::vector<std::string>& headings, ColumnMapping mapping,
-                 std::multimap<std::string, std::int64_t> onFile)
+                 std::multimap<std::string, std::int64_t> onFile, const PayerFacts& payer)
         : m_request(request)
         , m_lookup(lookup)
         , m_headings(headings)
         , m_mapping(std::move(mapping))
         , m_onFile(std::move(onFile))
+        , m_payer(payer)
         , m_rules(store::recipientDef(), lookup.codes())
     {
         const auto& def = store::recipientDef();
@@ -299,6 +365,7 @@ private:
         problems.add(std::move(p));
     }
     bool setText(Record& rec, int field, int column, std::string_view value, ProblemList& problems);
+    void checkAgainstPayer(Column column, int col, const std::string& v, Record& rec, ProblemList& problems);
     std::string withoutTitle(std::string_view value, int column, ProblemList& problems);
     int columnOfField(int field) const
     {
@@ -326,6 +393,7 @@ private:
             , surname1(d.requiredFieldIndex(store::emp("SURNAME_1")))
             , userId(d.requiredFieldIndex(store::emp("USER_ID")))
             , pdlTaxCountry(d.requiredFieldIndex(store::emp("PDL_TAXCOUNTRY")))
+            , reportCode(d.requiredFieldIndex(store::emp("REPORTCODE")))
             , person1{d.requiredFieldIndex(store::emp("SURNAME_1")), d.requiredFieldIndex(store::emp("GIVEN_1")),
                       d.requiredFieldIndex(store::emp("INITIAL_1"))}
             , person2{d.requiredFieldIndex(store::emp("SURNAME_2")), d.requiredFieldIndex(store::emp("GIVEN_2")),
@@ -333,7 +401,7 @@ private:
         {
         }
         int payer, pdlProv, prov, country, pdlCountry, pcode, type, name1, name2, printNr, surname1, userId;
-        int pdlTaxCountry;
+        int pdlTaxCountry, reportCode;
         int person1[3];  // surname, given name, initial
         int person2[3];
     };
@@ -345,6 +413,7 @@ private:
     ColumnMapping m_mapping;
     std::vector<int> m_fieldOf;
     std::multimap<std::string, std::int64_t> m_onFile;  // folded identifier, recipient id
+    const PayerFacts& m_payer;
     std::unordered_map<std::string, long> m_seen;  // folded identifier, first row
     store::RecipientRules m_rules;
     std::optional<CodeRow> m_zz;
@@ -395,6 +464,62 @@ std::string RowConverter::withoutTitle(std::string_view value, int column, Probl
     return std::string(value);
 }
 
+// A blank cell says nothing against the payer.
+void RowConverter::checkAgainstPayer(Column column, int col, const std::string& v, Record& rec, ProblemList& problems)
+{
+    if (v.empty())
+        return;
+    switch (column) {
+    case Column::PayerIdentifier: {
+        const auto key = payerKey(v);
+        if (key == m_payer.identifier || key == m_payer.account)
+            return;
+        if (const auto other = m_payer.others.find(key); other != m_payer.others.end())
+            problem(problems, Severity::Error, col, v, otherPayerText, {{"Payer", other->second}});
+        else
+            problem(problems, Severity::Error, col, v, unknownPayerText);
+        return;
+    }
+    case Column::TaxYear:
+        if (v != m_payer.year)
+            problem(problems, Severity::Error, col, v, taxYearText, {{"Year", m_payer.year}});
+        return;
+    case Column::SlipStatus: {
+        const auto status = slipStatus(v);
+        if (!status) {
+            problem(problems, Severity::Error, col, v, slipStatusText);
+            return;
+        }
+        if (*status != m_payer.dataType) {
+            const int type = m_payer.dataType >= '1' && m_payer.dataType <= '3' ? m_payer.dataType - '1' : 0;
+            problem(problems, Severity::Error, col, v, payerStatusTexts[type]);
+            return;
+        }
+        // The slip's report code: the first item of its list is original, the second amended.
+        if (*status != '3')
+            rec.setText(m_f.reportCode, *status == '1' ? "0" : "1");
+        return;
+    }
+    case Column::IncomeCode1:
+    case Column::IncomeCode2:
+    case Column::Currency1:
+    case Column::Currency2: {
+        // The records of these years hold the codes per payer: a row's must be
+        // its payer's. Records holding them per slip would store them here.
+        const bool income = column == Column::IncomeCode1 || column == Column::IncomeCode2;
+        const int line = column == Column::IncomeCode1 || column == Column::Currency1 ? 0 : 1;
+        std::string code = upperAscii(v);
+        if (income && code.size() == 1 && allDigits(code))
+            code.insert(0, 1, '0');  // the leading zero a spreadsheet drops
+        const auto& payers = income ? m_payer.incomeCode[line] : m_payer.currency[line];
+        if (code != payers)
+            problem(problems, Severity::Error, col, v, payerCodeText, {{"Payer", payers}, {"Year", m_payer.year}});
+        return;
+    }
+    default: return;
+    }
+}
+
 bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemList& problems, std::int64_t& target)
 {
     m_row = number;
@@ -417,13 +542,17 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
     bool haveProvince = false, haveCountry = false;
     std::string identifier, nameLine;
     for (std::size_t i = 0; i < m_mapping.size() && i < row.fields.size(); ++i) {
-        if (!m_mapping[i] || m_fieldOf[i] < 0)
+        if (!m_mapping[i] || (m_fieldOf[i] < 0 && !columnInfo(*m_mapping[i]).checkedAgainstPayer))
             continue;
         const int col = static_cast<int>(i);
         const int field = m_fieldOf[i];
         std::string v(trimmed(row.fields[i]));
         if (const auto c = store::controlCharacter(v)) {
             problem(problems, Severity::Error, col, v, controlText, {{"Value", std::to_string(*c)}});
+            continue;
+        }
+        if (field < 0) {
+            checkAgainstPayer(*m_mapping[i], col, v, rec, problems);
             continue;
         }
         // What export wrote so that a spreadsheet keeps it as text.
@@ -670,8 +799,10 @@ private:
         return false;
     }
     bool identifiersOnFile(std::multimap<std::string, std::int64_t>& onFile);
+    bool otherPayers();
 
     store::FileSet& m_files;
+    PayerFacts m_payer;
     const RecipientImportRequest& m_request;
     ui::Progress* m_progress;
     RecipientImportOutcome m_outcome;
@@ -714,6 +845,40 @@ bool Pass::openPayer()
         m_outcome.end = ImportEnd::Refused;
         return false;
     }
+    const auto& p = payers.record();
+    const auto text = [&p](records::FieldRef f) { return std::string(text::trimRight(p.text(f))); };
+    m_payer.id = m_request.payerId;
+    m_payer.identifier = payerKey(text(store::pyr("USER_ID")));
+    m_payer.account = payerKey(text(store::pyr("NR_ACCTNUMBER")));
+    m_payer.year = text(store::pyr("YEAR"));
+    const auto type = text(store::pyr("DATAORGAMCXL"));
+    m_payer.dataType = type.empty() ? '1' : type[0];
+    m_payer.incomeCode[0] = text(store::pyr("INCCODE01"));
+    m_payer.incomeCode[1] = text(store::pyr("INCCODE02"));
+    m_payer.currency[0] = text(store::pyr("CURRENCYCODE01"));
+    m_payer.currency[1] = text(store::pyr("CURRENCYCODE02"));
+    return true;
+}
+
+// The other payers, by what a row may name its payer with.
+bool Pass::otherPayers()
+{
+    auto& payers = m_files.file(FileId::Payer);
+    Result r = payers.set(payers.def().keyIndex("KeyAutoInc"));
+    while (r && (r = payers.next())) {
+        const auto& p = payers.record();
+        if (p.number(store::pyr("AUTOINC")) == m_payer.id)
+            continue;
+        const std::string identifier(text::trimRight(p.text(store::pyr("USER_ID"))));
+        const std::string name = std::string(text::trimRight(p.text(store::pyr("SLIPNAME_01"))))
+            + (identifier.empty() ? std::string() : " (" + identifier + ")");
+        for (auto key : {payerKey(identifier), payerKey(text::trimRight(p.text(store::pyr("NR_ACCTNUMBER"))))})
+            if (!key.empty())
+                m_payer.others.emplace(key, name);
+    }
+    payers.pause();
+    if (r.status() != records::Status::EndOfFile)
+        return fail(r);
     return true;
 }
 
@@ -833,7 +998,7 @@ RecipientImportOutcome Pass::run(bool storeRows, bool keepRows)
     ColumnMapping mapping = m_request.mapping.empty() ? mappingFromHeadings(headings) : m_request.mapping;
     mapping.resize(headings.size());
     for (std::size_t i = 0; i < headings.size(); ++i) {
-        if (!mapping[i] && !headings[i].empty()) {
+        if (!mapping[i] && !headings[i].empty() && !leftOutByLayout(headings, i)) {
             ImportProblem p;
             p.severity = Severity::Warning;
             p.column = headings[i];
@@ -849,6 +1014,8 @@ RecipientImportOutcome Pass::run(bool storeRows, bool keepRows)
         return m_outcome;
     }
     if (!openPayer())
+        return m_outcome;
+    if (std::find(mapping.begin(), mapping.end(), Column::PayerIdentifier) != mapping.end() && !otherPayers())
         return m_outcome;
     LookupIndex lookup;
     if (auto r = lookup.load(m_files.owner(), m_request.programDir); !r) {
@@ -869,7 +1036,7 @@ RecipientImportOutcome Pass::run(bool storeRows, bool keepRows)
     std::multimap<std::string, std::int64_t> onFile;
     if (!identifiersOnFile(onFile))
         return m_outcome;
-    RowConverter converter(m_request, lookup, headings, std::move(mapping), std::move(onFile));
+    RowConverter converter(m_request, lookup, headings, std::move(mapping), std::move(onFile), m_payer);
     converter.readAs(shortEncodingName(reader.encoding()));
     Record converted(recipients.def());
     Record& rec = storeRows ? recipients.record() : converted;

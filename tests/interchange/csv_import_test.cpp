@@ -737,5 +737,171 @@ TEST_F(RecipientImport, AControlCharacterInAnyTextRefusesItsRow)
     EXPECT_TRUE(recipientsOf(payer).empty());
 }
 
+// A spreadsheet laid out one row a slip, "NR4" in its first heading, as an
+// office's templates for another program are.
+class SlipLayoutImport : public RecipientImport {
+protected:
+    static constexpr const char* heads
+        = "NR4,LASTNAME1,FIRSTNAME1,INITIAL1,LASTNAME2,FIRSTNAME2,INITIAL2,NAME1,NAME2,ADDRESS1,ADDRESS2,CITY,PROV,"
+          "POSTAL,COUNTRY,SLIPSTATUS,TAXYEAR,RECTYPE,COUNTRYCODE,PAYERID,SIN,INCOMECODE1,CURRENCYCODE1,INCOME1,TAX1,"
+          "EXEMPTIONCODE1,NULL,INCOMECODE2,CURRENCYCODE2,INCOME2,TAX2,EXEMPTIONCODE2,NULL\r\n";
+
+    void SetUp() override
+    {
+        RecipientImport::SetUp();
+        changePayer(payer, [](records::Record& p) {
+            p.setText(store::pyr("USER_ID"), "MLR1");
+            p.setText(store::pyr("INCCODE01"), "11");
+            p.setText(store::pyr("CURRENCYCODE01"), "USD");
+        });
+    }
+
+    void changePayer(std::int64_t id, const std::function<void(records::Record&)>& change)
+    {
+        ASSERT_TRUE(files->open(store::FileId::Payer));
+        auto& payers = files->file(store::FileId::Payer);
+        payers.record().clear();
+        payers.record().setNumber(store::pyr("AUTOINC"), id);
+        ASSERT_TRUE(payers.fetch("KeyAutoInc"));
+        change(payers.record());
+        ASSERT_TRUE(payers.change());
+        files->close(store::FileId::Payer);
+    }
+};
+
+TEST_F(SlipLayoutImport, ATemplateWithTheLayoutsHeadingsIsImportedWhole)
+{
+    const std::string csv = std::string(heads)
+        + "NR4,Dupont,Jean,J,,,,,,12 Main St,,Boston,MA,02108,USA,O,2016,1,GBR,MLR1,GB-123,11,usd,\"1,000.00\","
+          "250.00,,notes,,,,,,x\r\n"
+          "NR4,Martin,Anne,,Martin,Paul,P,,,3 rue Royale,,Paris,,75008,FRA,Original,2016,2,FRA,nrx 123456,FR-9,11,"
+          "USD,500,125,,,0,CAD,10,2.50,,\r\n"
+          "NR4,,,,,,,Acme Holdings Ltd,Attn Treasury,1 Bay Rd,,Tokyo,,100-0001,JPN,,,3,JPN,,JP-77,,,2000,500,,,,,"
+          ",,,\r\n";
+    const auto outcome = import(csv);
+    ASSERT_EQ(outcome.end, ImportEnd::Stored) << problemsAsText(outcome.problems, Language::English);
+    // The first column and those headed NULL are passed over without a word.
+    EXPECT_TRUE(outcome.problems.empty()) << problemsAsText(outcome.problems, Language::English);
+    const auto stored = recipientsOf(payer);
+    ASSERT_EQ(stored.size(), 3u);
+    const std::vector<std::map<std::string, std::string>> expected{
+        {{"RCPTTYPE", "1"},
+         {"SURNAME_1", "Dupont"},
+         {"GIVEN_1", "Jean"},
+         {"INITIAL_1", "J"},
+         {"NAME_01", "Dupont, Jean J"},
+         {"ADDR_01", "12 Main St"},
+         {"CITY", "Boston"},
+         {"PROV", "MA"},
+         {"PCODE", "02108"},
+         {"COUNTRY_CODE", "USA"},
+         {"TAXCOUNTRYCODE", "GBR"},
+         {"FOREIGNSIN", "GB-123"},
+         {"REPORTCODE", "0"},
+         {"BOX16_GROSS", "100000"},
+         {"BOX17_WITHHELD", "25000"}},
+        {{"RCPTTYPE", "2"},
+         {"SURNAME_2", "Martin"},
+         {"GIVEN_2", "Paul"},
+         {"INITIAL_2", "P"},
+         {"COUNTRY_CODE", "FRA"},
+         {"TAXCOUNTRYCODE", "FRA"},
+         {"BOX16_GROSS", "50000"},
+         {"BOX26_GROSS", "1000"},
+         {"BOX27_WITHHELD", "250"}},
+        {{"RCPTTYPE", "3"},
+         {"NAME_01", "Acme Holdings Ltd"},
+         {"NAME_02", "Attn Treasury"},
+         {"SURNAME_1", ""},
+         {"COUNTRY_CODE", "JPN"},
+         {"PROV", "ZZ"},
+         {"FOREIGNSIN", "JP-77"},
+         {"BOX16_GROSS", "200000"}},
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        for (const auto& [field, value] : expected[i])
+            EXPECT_EQ(stored[i].at(field), value) << "row " << i + 1 << " " << field;
+    EXPECT_EQ(countsOf(payer), std::make_pair(std::int64_t{3}, std::int64_t{3}));
+
+    // The layout is told by its first heading: elsewhere "Country code" is the address's country.
+    EXPECT_EQ(mappingFromHeadings({"COUNTRYCODE"}).at(0), Column::Country);
+    EXPECT_EQ(mappingFromHeadings({"NR4", "COUNTRYCODE"}).at(1), Column::TaxCountry);
+}
+
+TEST_F(SlipLayoutImport, ARowThatIsNotOfThePayerImportedIntoIsRefusedWithWhy)
+{
+    const auto second = addPayer("Second Payer", "NRY111111");
+    changePayer(second, [](records::Record& p) { p.setText(store::pyr("USER_ID"), "OTHER1"); });
+    const std::vector<std::string> columns{"SLIPSTATUS",    "TAXYEAR",     "PAYERID",      "INCOMECODE1",
+                                           "CURRENCYCODE1", "INCOMECODE2", "CURRENCYCODE2"};
+    const std::vector<std::string> good{"O", "2016", "MLR1", "11", "USD", "00", "CAD"};
+    const auto fileWith = [&](const std::vector<std::string>& values) {
+        std::string csv = "NR4,LASTNAME1,COUNTRY,COUNTRYCODE,SIN,INCOME1";
+        for (const auto& c : columns)
+            csv += "," + c;
+        csv += "\nNR4,Good,GBR,GBR,1,10";
+        for (const auto& v : good)
+            csv += "," + v;
+        csv += "\nNR4,Bad,GBR,GBR,2,10";
+        for (const auto& v : values)
+            csv += "," + v;
+        return csv + "\n";
+    };
+    struct Case {
+        const char* column;
+        const char* value;
+        const char* problem;
+    };
+    const std::vector<Case> cases{
+        {"PAYERID", "other1",
+         "The row is for another payer on file (Second Payer (OTHER1)), not for the payer imported into: import it "
+         "into that payer."},
+        {"PAYERID", "NRY 111111",
+         "The row is for another payer on file (Second Payer (OTHER1)), not for the payer imported into: import it "
+         "into that payer."},
+        {"PAYERID", "NRZ999999", "No payer on file has this identifier or NR account number."},
+        {"TAXYEAR", "2017", "The row is of another tax year: the payer imported into files 2016."},
+        {"SLIPSTATUS", "A", "The payer's data is original: every slip imported into it is original."},
+        {"SLIPSTATUS", "Revised", "Unknown slip status: Original, Amended or Cancelled (O, A or C)."},
+        {"INCOMECODE1", "12",
+         "Not the payer's (11): the records of 2016 hold the income code and currency of a line per payer, so every "
+         "slip carries its payer's. Import the row into a payer with these codes, or change the payer's."},
+        {"CURRENCYCODE2", "USD",
+         "Not the payer's (CAD): the records of 2016 hold the income code and currency of a line per payer, so every "
+         "slip carries its payer's. Import the row into a payer with these codes, or change the payer's."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + "=" + c.value);
+        auto values = good;
+        values[static_cast<std::size_t>(std::find(columns.begin(), columns.end(), c.column) - columns.begin())]
+            = c.value;
+        const auto outcome = import(fileWith(values));
+        EXPECT_EQ(outcome.end, ImportEnd::Refused);
+        ASSERT_EQ(outcome.problems.errors, 1) << problemsAsText(outcome.problems, Language::English);
+        const auto& p = outcome.problems.items.back();
+        EXPECT_EQ(p.row, 2);
+        EXPECT_EQ(p.column, c.column);
+        EXPECT_EQ(p.value, c.value);
+        EXPECT_EQ(p.text(Language::English), c.problem);
+    }
+    EXPECT_TRUE(recipientsOf(payer).empty());
+
+    // An amended payer takes amended slips only.
+    changePayer(payer, [](records::Record& p) { p.setText(store::pyr("DATAORGAMCXL"), "2"); });
+    const auto original = import(fileWith({"A", "2016", "MLR1", "11", "USD", "00", "CAD"}));
+    ASSERT_EQ(original.end, ImportEnd::Refused);
+    EXPECT_EQ(original.problems.items.back().row, 1);
+    EXPECT_EQ(original.problems.items.back().text(Language::French),
+              "Les données du payeur sont modifiées : tout feuillet importé chez lui est modifié.");
+    auto amended = fileWith({"A", "2016", "MLR1", "11", "USD", "00", "CAD"});
+    amended.replace(amended.find(",O,"), 3, ",Amended,");
+    const auto stored = import(amended);
+    ASSERT_EQ(stored.end, ImportEnd::Stored) << problemsAsText(stored.problems, Language::English);
+    const auto recipients = recipientsOf(payer);
+    ASSERT_EQ(recipients.size(), 2u);
+    EXPECT_EQ(recipients[0].at("REPORTCODE"), "1");
+    EXPECT_EQ(recipients[1].at("REPORTCODE"), "1");
+}
+
 }  // namespace
 }  // namespace nr4::interchange
