@@ -110,6 +110,7 @@ int runImportPrior(cli::Invocation& call)
     request.toParent = started.values.fileParent;
     request.toChild = started.values.fileChild;
     request.programDir = call.startupDir;
+    request.lookupName = started.values.lookupName;
     request.options = options;
     request.currentYear = started.values.currentTaxYear.number();
     const auto outcome = importPriorYear(request, nullptr);
