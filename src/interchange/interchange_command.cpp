@@ -65,25 +65,30 @@ bool number(const std::string& s, long long& n)
 // The payer named by id or by identifier; 0 with the reason on err when none or several.
 std::int64_t findPayer(store::FileSet& files, long long id, const std::string& identifier, std::ostream& err)
 {
-    if (auto r = files.open(FileId::Payer); !r) {
-        failed(r, err);
+    // A missing payer file holds no payer: it is not created only to be found empty.
+    const auto opened = files.open(FileId::Payer, records::OpenMode::MustExist, records::KeyRepair::Rebuild);
+    const bool none = opened.status() == records::Status::FileMissing;
+    if (!opened && !none) {
+        failed(opened, err);
         return 0;
     }
     auto& payers = files.file(FileId::Payer);
     payers.record().clear();
     if (id > 0) {
         payers.record().setNumber(store::pyr("AUTOINC"), id);
-        if (payers.fetch("KeyAutoInc"))
+        if (!none && payers.fetch("KeyAutoInc"))
             return id;
         err << "nr4: no payer has the id " << id << "\n";
         return 0;
     }
-    payers.record().setText(store::pyr("USER_ID"), identifier);
     std::vector<std::int64_t> found;
-    auto r = payers.set(payers.def().keyIndex("KeyUser"), records::Position::AtBuffer, 1);
-    while (r && (r = payers.next()))
-        found.push_back(payers.record().number(store::pyr("AUTOINC")));
-    payers.pause();
+    if (!none) {
+        payers.record().setText(store::pyr("USER_ID"), identifier);
+        auto r = payers.set(payers.def().keyIndex("KeyUser"), records::Position::AtBuffer, 1);
+        while (r && (r = payers.next()))
+            found.push_back(payers.record().number(store::pyr("AUTOINC")));
+        payers.pause();
+    }
     if (found.size() == 1)
         return found[0];
     if (found.empty())
@@ -146,7 +151,8 @@ int runImportCommand(const std::vector<std::string>& args, const std::filesystem
 {
     if (args.size() < 2 || (args[0] != "recipients" && args[0] != "xml"))
         return usage("import needs recipients FILE or xml FILE", err);
-    const auto started = shell::startUp({startupDir, settingsDir});
+    const auto started
+        = shell::startUp({.programDir = startupDir, .settingsDir = settingsDir, .createOperatorFile = false});
     const Language language = started.values.language();
     const auto names = started.values.fileNames();
     store::FileSet files([names] { return names; });
@@ -234,7 +240,8 @@ int runExportCommand(const std::vector<std::string>& args, const std::filesystem
 {
     if (args.size() < 2 || (args[0] != "recipients" && args[0] != "payers"))
         return usage("export needs recipients FILE or payers FILE", err);
-    const auto started = shell::startUp({startupDir, settingsDir});
+    const auto started
+        = shell::startUp({.programDir = startupDir, .settingsDir = settingsDir, .createOperatorFile = false});
     const Language language = started.values.language();
     const auto names = started.values.fileNames();
     store::FileSet files([names] { return names; });

@@ -104,7 +104,8 @@ int runImportPrior(cli::Invocation& call)
         call.err << noDataLine(from) << "\n";
         return cli::stopped;
     }
-    const auto started = shell::startUp({call.startupDir, call.settingsDir});
+    const auto started
+        = shell::startUp({.programDir = call.startupDir, .settingsDir = call.settingsDir, .createOperatorFile = false});
     PriorImportRequest request;
     request.fromDir = from;
     request.toParent = started.values.fileParent;
