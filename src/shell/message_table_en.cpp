@@ -97,9 +97,9 @@ constexpr MessageEntry kEntries[] = {
      "The payer %Payer would have %Count recipients on file; a payer can have at most %Message."},
     // A copied payer or recipient holds a code that the lookup file does not list.
     {114, MessageKind::Notice, "Code Not Listed",
-     "The payer %Payer holds in %Field the code \"%Value\", which the lookup file %File does not list.|Nothing of this payer was copied."},
+     "The payer %Payer holds \"%Value\" in %Field, a code that the lookup file %File does not list.|Nothing of this payer was copied."},
     {115, MessageKind::Notice, "Code Not Listed",
-     "The recipient %Recipient of the payer %Payer holds in %Field the code \"%Value\", which the lookup file %File does not list.|Nothing of this payer was copied."},
+     "The recipient %Recipient of the payer %Payer holds \"%Value\" in %Field, a code that the lookup file %File does not list.|Nothing of this payer was copied."},
 };
 
 }  // namespace

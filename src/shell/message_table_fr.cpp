@@ -107,9 +107,9 @@ constexpr MessageEntry kEntries[] = {
     {113, MessageKind::Notice, "Trop de bénéficiaires",
      "Le payeur %Payer aurait %Count bénéficiaires au dossier; un payeur peut en avoir au plus %Message."},
     {114, MessageKind::Notice, "Code non répertorié",
-     "Le payeur %Payer contient dans %Field le code « %Value », que le fichier de consultation %File ne répertorie pas.|Rien de ce payeur n'a été copié."},
+     "Le payeur %Payer contient « %Value » dans %Field, un code que le fichier de consultation %File ne répertorie pas.|Rien de ce payeur n'a été copié."},
     {115, MessageKind::Notice, "Code non répertorié",
-     "Le bénéficiaire %Recipient du payeur %Payer contient dans %Field le code « %Value », que le fichier de consultation %File ne répertorie pas.|Rien de ce payeur n'a été copié."},
+     "Le bénéficiaire %Recipient du payeur %Payer contient « %Value » dans %Field, un code que le fichier de consultation %File ne répertorie pas.|Rien de ce payeur n'a été copié."},
 };
 
 }  // namespace

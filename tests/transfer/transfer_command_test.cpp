@@ -262,24 +262,24 @@ TEST_F(TransferCommands, EveryCopyHoldsTheCodesItCopiesAgainstTheLookupLists)
         bool payer;  // in the payer, else in its recipient
         const char* field;  // the field named in the refusal
         const char* set;  // as another program writes it
-        bool listed;
+        const char* value;  // the code named in the refusal; none: a listed code, copied
     };
     const Case cases[] = {
-        {true, "INCCODE01", "INCCODE01 = '99'", false},
-        {true, "INCCODE02", "INCCODE02 = '1'", false},
-        {true, "INCCODE01", "INCCODE01 = '09'", true},
-        {true, "CURRENCYCODE01", "CURRENCYCODE01 = 'XXX'", false},
-        {true, "CURRENCYCODE02", "CURRENCYCODE02 = 'USD'", true},
-        {true, "SLIPCOUNTRY_CODE", "SLIPCOUNTRY_CODE = 'US'", false},
-        {true, "SLIPPROV", "SLIPCOUNTRY_CODE = 'CAN', SLIPPROV = 'QQ'", false},
-        {true, "SLIPPROV", "SLIPCOUNTRY_CODE = 'USA', SLIPPROV = 'NY'", true},
-        {false, "BOX18_EXEMPTCODE", "BOX18_EXEMPTCODE = 'Z'", false},
-        {false, "BOX28_EXEMPTCODE", "BOX28_EXEMPTCODE = '1'", false},
-        {false, "BOX18_EXEMPTCODE", "BOX18_EXEMPTCODE = 'H'", true},
-        {false, "COUNTRY_CODE", "COUNTRY_CODE = 'US'", false},
-        {false, "TAXCOUNTRYCODE", "TAXCOUNTRYCODE = 'XX'", false},
-        {false, "PROV", "COUNTRY_CODE = 'USA', PROV = 'ZZ'", false},
-        {false, "PROV", "COUNTRY_CODE = 'CAN', PROV = 'ON', TAXCOUNTRYCODE = 'FRA'", true},
+        {true, "INCCODE01", "INCCODE01 = '99'", "99"},
+        {true, "INCCODE02", "INCCODE02 = '1'", "1"},
+        {true, "INCCODE01", "INCCODE01 = '09'", nullptr},
+        {true, "CURRENCYCODE01", "CURRENCYCODE01 = 'XXX'", "XXX"},
+        {true, "CURRENCYCODE02", "CURRENCYCODE02 = 'USD'", nullptr},
+        {true, "SLIPCOUNTRY_CODE", "SLIPCOUNTRY_CODE = 'US'", "US"},
+        {true, "SLIPPROV", "SLIPCOUNTRY_CODE = 'CAN', SLIPPROV = 'QQ'", "QQ"},
+        {true, "SLIPPROV", "SLIPCOUNTRY_CODE = 'USA', SLIPPROV = 'NY'", nullptr},
+        {false, "BOX18_EXEMPTCODE", "BOX18_EXEMPTCODE = 'Z'", "Z"},
+        {false, "BOX28_EXEMPTCODE", "BOX28_EXEMPTCODE = '1'", "1"},
+        {false, "BOX18_EXEMPTCODE", "BOX18_EXEMPTCODE = 'H'", nullptr},
+        {false, "COUNTRY_CODE", "COUNTRY_CODE = 'US'", "US"},
+        {false, "TAXCOUNTRYCODE", "TAXCOUNTRYCODE = 'XX'", "XX"},
+        {false, "PROV", "COUNTRY_CODE = 'USA', PROV = 'ZZ'", "ZZ"},
+        {false, "PROV", "COUNTRY_CODE = 'CAN', PROV = 'ON', TAXCOUNTRYCODE = 'FRA'", nullptr},
     };
     fs::create_directories(m_root / "next");
     settings::IniFile(m_root / "start" / "Kestrin.ini").write("Initialization", "DataPathVANTRO", dir("next"));
@@ -311,7 +311,7 @@ TEST_F(TransferCommands, EveryCopyHoldsTheCodesItCopiesAgainstTheLookupLists)
         const std::string copyErr = err.str();
         const int imported = run(importPriorCommand(), {dir("prior"), "--keep-year", "--keep-amounts"});
         const std::string importErr = err.str();
-        if (c.listed) {
+        if (!c.value) {
             EXPECT_EQ(copied, cli::success) << label << ": " << copyErr;
             EXPECT_EQ(imported, cli::success) << label << ": " << importErr;
             EXPECT_EQ(payersIn("other"), 2u) << label;
@@ -324,7 +324,8 @@ TEST_F(TransferCommands, EveryCopyHoldsTheCodesItCopiesAgainstTheLookupLists)
         for (const auto& [code, text] : {std::pair{copied, copyErr}, std::pair{imported, importErr}}) {
             EXPECT_EQ(code, cli::stopped) << label;
             EXPECT_NE(text.find("Acme"), std::string::npos) << label << ": " << text;
-            EXPECT_NE(text.find(" " + caption + " "), std::string::npos) << label << ": " << text;
+            EXPECT_NE(text.find("\"" + std::string(c.value) + "\" in " + caption + ","), std::string::npos)
+                << label << ": " << text;
             EXPECT_NE(text.find("English.TPS"), std::string::npos) << label << ": " << text;
             EXPECT_NE(text.find("Nothing of this payer was copied"), std::string::npos) << label << ": " << text;
             if (!c.payer) {
