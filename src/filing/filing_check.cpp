@@ -39,9 +39,6 @@ constexpr Text emailField{"E-mail", "Courriel"};
 constexpr Text accountField{"NR account number", "Numéro de compte de non-résident"};
 constexpr Text contactField{"Summary contact", "Personne-ressource du sommaire"};
 constexpr Text contactPhoneField{"Summary contact telephone", "Téléphone de la personne-ressource du sommaire"};
-constexpr Text incomeCodeFields[2]
-    = {{"Income code, line 1", "Code de revenu, ligne 1"}, {"Income code, line 2", "Code de revenu, ligne 2"}};
-constexpr Text currencyFields[2] = {{"Currency, line 1", "Devise, ligne 1"}, {"Currency, line 2", "Devise, ligne 2"}};
 constexpr Text nr601Fields[2] = {{"Gross income on NR601 and NR602", "Revenu brut des NR601 et NR602"},
                                  {"Tax on NR601 and NR602", "Impôt des NR601 et NR602"}};
 constexpr Text selectionField{"Selection", "Sélection"};
@@ -74,19 +71,6 @@ constexpr Text accountText{"Must be three letters and six digits (now \"%Value\"
 constexpr Text zeroAccountText{
     "Its six digits cannot all be zero: no account has that number (now \"%Value\").",
     "Ses six chiffres ne peuvent être tous des zéros : aucun compte ne porte ce numéro (actuellement « %Value »)."};
-constexpr Text incomeCodeText{
-    "Slips of this payer have amounts on this line, but its income code is \"%Value\".",
-    "Des feuillets de ce payeur ont des montants à cette ligne, mais son code de revenu est « %Value »."};
-constexpr Text unlistedIncomeCodeText{"\"%Value\" is not an income code of the lookup list.",
-                                      "« %Value » n'est pas un code de revenu de la liste de consultation."};
-constexpr Text unlistedCurrencyText{"\"%Value\" is not a currency code of the lookup list.",
-                                    "« %Value » n'est pas un code de devise de la liste de consultation."};
-constexpr Text unlistedCountryText{"\"%Value\" is not a country code of the lookup list.",
-                                   "« %Value » n'est pas un code de pays de la liste de consultation."};
-constexpr Text countryField{"Country", "Pays"};
-constexpr Text currencyText{
-    "Slips of this payer have amounts on this line, but it has no currency code (now \"%Value\").",
-    "Des feuillets de ce payeur ont des montants à cette ligne, mais il n'a pas de code de devise (actuellement « %Value »)."};
 constexpr Text negativeText{"Negative amount (%Value): it cannot be filed.",
                             "Montant négatif (%Value) : il ne peut être produit."};
 constexpr Text otherYearText{"Left out: its tax year is not this return's.",
@@ -112,9 +96,6 @@ constexpr Text recipientField{"Recipient", "Bénéficiaire"};
 
 constexpr Text errorWord{"Error", "Erreur"};
 constexpr Text warningWord{"Warning", "Avertissement"};
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
 
 bool tenDigits(std::int64_t phone) { return phone >= 1'000'000'000 && phone <= 9'999'999'999; }
 
@@ -313,8 +294,9 @@ bool Checker::payer(const Record& p, Result& failure)
               std::string(text::trimRight(account)));
     required(nameLine1Field, p.text(store::pyr("SLIPNAME_01")));
     const std::string_view country = code3(p.text(store::pyr("SLIPCOUNTRY_CODE")));
-    if (!country.empty() && !m_codes.listed(store::topic::country, country))
-        error(countryField, unlistedCountryText, std::string(country));
+    std::vector<store::Finding> found;
+    store::checkPayerCountry(m_codes, p, found);
+    report(found);
     address(country, p.text(store::pyr("SLIPPROV")), p.text(store::pyr("SLIPPCODE")));
     const bool own = p.number(store::pyr("CONTACTDEFAULT")) == 0;
     required(contactField, own ? std::string(p.text(store::pyr("CONTACTNAME"))) : m_operatorName);
@@ -372,16 +354,9 @@ bool Checker::payer(const Record& p, Result& failure)
     for (int i = 0; i < 2; ++i) {
         if (!line[i])
             continue;
-        const std::string code(text::trimBlanks(p.text(i == 0 ? store::pyr("INCCODE01") : store::pyr("INCCODE02"))));
-        if (code.size() != 2 || !isDigit(code[0]) || !isDigit(code[1]) || code == "00")
-            error(incomeCodeFields[i], incomeCodeText, code);
-        else if (!m_codes.listed(store::topic::incomeNR4, code))
-            error(incomeCodeFields[i], unlistedIncomeCodeText, code);
-        const std::string currency(code3(p.text(i == 0 ? store::pyr("CURRENCYCODE01") : store::pyr("CURRENCYCODE02"))));
-        if (currency.size() != 3 || !std::all_of(currency.begin(), currency.end(), isUpper))
-            error(currencyFields[i], currencyText, currency);
-        else if (!m_codes.listed(store::topic::currency, currency))
-            error(currencyFields[i], unlistedCurrencyText, currency);
+        std::vector<store::Finding> codes;
+        store::checkPayerLineCodes(m_codes, p, i, true, codes);
+        report(codes);
     }
     return true;
 }

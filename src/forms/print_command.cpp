@@ -413,7 +413,8 @@ int runPrintCommand(const PrintCommandOptions& o, const std::filesystem::path& s
                     const std::filesystem::path& settingsDir, const PrintDevices& devices, std::ostream& out,
                     std::ostream& err)
 {
-    const auto started = shell::startUp({startupDir, settingsDir});
+    const auto started
+        = shell::startUp({.programDir = startupDir, .settingsDir = settingsDir, .createOperatorFile = false});
     shell::Globals globals;
     globals.update([&](shell::GlobalValues& v) { v = started.values; });
     const Language language = started.values.language();

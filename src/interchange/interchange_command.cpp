@@ -65,25 +65,30 @@ bool number(const std::string& s, long long& n)
 // The payer named by id or by identifier; 0 with the reason on err when none or several.
 std::int64_t findPayer(store::FileSet& files, long long id, const std::string& identifier, std::ostream& err)
 {
-    if (auto r = files.open(FileId::Payer); !r) {
-        failed(r, err);
+    // A missing payer file holds no payer: it is not created only to be found empty.
+    const auto opened = files.open(FileId::Payer, records::OpenMode::MustExist, records::KeyRepair::Rebuild);
+    const bool none = opened.status() == records::Status::FileMissing;
+    if (!opened && !none) {
+        failed(opened, err);
         return 0;
     }
     auto& payers = files.file(FileId::Payer);
     payers.record().clear();
     if (id > 0) {
         payers.record().setNumber(store::pyr("AUTOINC"), id);
-        if (payers.fetch("KeyAutoInc"))
+        if (!none && payers.fetch("KeyAutoInc"))
             return id;
         err << "nr4: no payer has the id " << id << "\n";
         return 0;
     }
-    payers.record().setText(store::pyr("USER_ID"), identifier);
     std::vector<std::int64_t> found;
-    auto r = payers.set(payers.def().keyIndex("KeyUser"), records::Position::AtBuffer, 1);
-    while (r && (r = payers.next()))
-        found.push_back(payers.record().number(store::pyr("AUTOINC")));
-    payers.pause();
+    if (!none) {
+        payers.record().setText(store::pyr("USER_ID"), identifier);
+        auto r = payers.set(payers.def().keyIndex("KeyUser"), records::Position::AtBuffer, 1);
+        while (r && (r = payers.next()))
+            found.push_back(payers.record().number(store::pyr("AUTOINC")));
+        payers.pause();
+    }
     if (found.size() == 1)
         return found[0];
     if (found.empty())
@@ -107,15 +112,18 @@ const char* importCommandUsage()
     return "Usage: nr4 import recipients FILE.csv --payer ID|--identifier ID [--update] [--map HEADING=COLUMN]...\n"
            "       nr4 import xml FILE.xml [--replace]\n"
            "\n"
-           "recipients  reads a spreadsheet saved as CSV (UTF-8 or Windows-1252; comma, semicolon or\n"
-           "            tab) into the recipients of the payer. The headings name the columns, in\n"
-           "            English or French; --map names the column a heading fills (identifier, type,\n"
-           "            surname, given-name, initial, second-surname, second-given-name,\n"
-           "            second-initial, name-line-1, name-line-2, address-line-1, address-line-2,\n"
-           "            city, province, postal-code, country, tax-country, tax-number, language,\n"
-           "            box-16, box-17, box-18, box-26, box-27, box-28; held against the payer:\n"
-           "            payer-identifier, slip-status, tax-year, income-code-1, currency-1,\n"
-           "            income-code-2, currency-2), or \"-\" to leave it out;\n"
+           "recipients  reads a spreadsheet saved as CSV (comma, semicolon or tab) into the\n"
+           "            recipients of the payer. The whole file is read in one encoding, UTF-8,\n"
+           "            Windows-1252 or UTF-16 (with its byte order mark), which the problems list\n"
+           "            names; a row holding bytes that are not text in that encoding is refused.\n"
+           "            The headings name the columns, in English or French; --map names the\n"
+           "            column a heading fills (identifier, type, surname, given-name, initial,\n"
+           "            second-surname, second-given-name, second-initial, name-line-1,\n"
+           "            name-line-2, address-line-1, address-line-2, city, province, postal-code,\n"
+           "            country, tax-country, tax-number, language, box-16, box-17, box-18,\n"
+           "            box-26, box-27, box-28; held against the payer: payer-identifier,\n"
+           "            slip-status, tax-year, income-code-1, currency-1, income-code-2,\n"
+           "            currency-2), or \"-\" to leave it out;\n"
            "            the mappings chosen in the import window are remembered and used too.\n"
            "            A sheet one row a slip whose first heading reads NR4 is read by that\n"
            "            layout's headings (LASTNAME1, COUNTRYCODE, PAYERID, INCOME1, ...; NULL left out).\n"
@@ -124,6 +132,10 @@ const char* importCommandUsage()
            "xml         reads an NR4 XML return: the transmitter when there is none on file, each\n"
            "            Return's payer and its recipients. A payer on file with the same account\n"
            "            number and name is left out, or replaced with its recipients (--replace).\n"
+           "            A document that declares a document type (<!DOCTYPE) is refused before it\n"
+           "            is read, and one of sizes no NR4 return comes near (elements nested too deep,\n"
+           "            too many in one section or too many Returns, a million characters without\n"
+           "            markup or in one tag or comment) is refused whole.\n"
            "\n"
            "Every row is checked first; with any error nothing is stored and the problems are\n"
            "listed on standard error. Warnings are listed and the import goes on.\n";
@@ -143,7 +155,8 @@ int runImportCommand(const std::vector<std::string>& args, const std::filesystem
 {
     if (args.size() < 2 || (args[0] != "recipients" && args[0] != "xml"))
         return usage("import needs recipients FILE or xml FILE", err);
-    const auto started = shell::startUp({startupDir, settingsDir});
+    const auto started
+        = shell::startUp({.programDir = startupDir, .settingsDir = settingsDir, .createOperatorFile = false});
     const Language language = started.values.language();
     const auto names = started.values.fileNames();
     store::FileSet files([names] { return names; });
@@ -231,7 +244,8 @@ int runExportCommand(const std::vector<std::string>& args, const std::filesystem
 {
     if (args.size() < 2 || (args[0] != "recipients" && args[0] != "payers"))
         return usage("export needs recipients FILE or payers FILE", err);
-    const auto started = shell::startUp({startupDir, settingsDir});
+    const auto started
+        = shell::startUp({.programDir = startupDir, .settingsDir = settingsDir, .createOperatorFile = false});
     const Language language = started.values.language();
     const auto names = started.values.fileNames();
     store::FileSet files([names] { return names; });

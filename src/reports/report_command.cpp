@@ -152,7 +152,8 @@ int runReportCommand(const ReportCommandOptions& o, const std::filesystem::path&
                      const std::filesystem::path& settingsDir, const ReportDevices& devices, std::ostream& out,
                      std::ostream& err)
 {
-    const auto started = shell::startUp({startupDir, settingsDir});
+    const auto started
+        = shell::startUp({.programDir = startupDir, .settingsDir = settingsDir, .createOperatorFile = false});
     shell::Globals globals;
     globals.update([&](shell::GlobalValues& v) { v = started.values; });
     const auto g = globals.get();

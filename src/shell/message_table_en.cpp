@@ -95,6 +95,11 @@ constexpr MessageEntry kEntries[] = {
     // A payer's count of recipients is a short field: it is never stored cut.
     {113, MessageKind::Notice, "Too Many Recipients",
      "The payer %Payer would have %Count recipients on file; a payer can have at most %Message."},
+    // A copied payer or recipient holds a code that the lookup file does not list.
+    {114, MessageKind::Notice, "Code Not Listed",
+     "The payer %Payer holds \"%Value\" in %Field, a code that the lookup file %File does not list.|Nothing of this payer was copied."},
+    {115, MessageKind::Notice, "Code Not Listed",
+     "The recipient %Recipient of the payer %Payer holds \"%Value\" in %Field, a code that the lookup file %File does not list.|Nothing of this payer was copied."},
 };
 
 }  // namespace

@@ -106,6 +106,10 @@ constexpr MessageEntry kEntries[] = {
     // A payer's count of recipients is a short field: it is never stored cut.
     {113, MessageKind::Notice, "Trop de bénéficiaires",
      "Le payeur %Payer aurait %Count bénéficiaires au dossier; un payeur peut en avoir au plus %Message."},
+    {114, MessageKind::Notice, "Code non répertorié",
+     "Le payeur %Payer contient « %Value » dans %Field, un code que le fichier de consultation %File ne répertorie pas.|Rien de ce payeur n'a été copié."},
+    {115, MessageKind::Notice, "Code non répertorié",
+     "Le bénéficiaire %Recipient du payeur %Payer contient « %Value » dans %Field, un code que le fichier de consultation %File ne répertorie pas.|Rien de ce payeur n'a été copié."},
 };
 
 }  // namespace

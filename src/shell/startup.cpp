@@ -77,24 +77,41 @@ bool flag(const settings::IniFile& ini, const char* key, long fallback)
     return ini.readInt("Global", key, fallback) == 1;
 }
 
+// Opens the operator file only when it is there: nothing when it is missing.
+records::Result openExistingOperators(store::FileSet& files, bool& missing)
+{
+    const auto opened = files.open(store::FileId::Users, records::OpenMode::MustExist, records::KeyRepair::Rebuild);
+    missing = opened.status() == records::Status::FileMissing;
+    return missing ? records::Result::success() : opened;
+}
+
 }  // namespace
 
-records::ValueOr<store::OperatorsOnFile> operatorsOnFile(const store::FileNames& names)
+records::ValueOr<store::OperatorsOnFile> operatorsOnFile(const store::FileNames& names, bool createWhenMissing)
 {
     store::FileSet files([names] { return names; });
+    if (!createWhenMissing) {
+        bool missing = false;
+        if (auto opened = openExistingOperators(files, missing); !opened)
+            return opened;
+        if (missing)
+            return store::OperatorsOnFile{};
+    }
     return store::operatorsOnFile(files);
 }
 
 std::optional<std::int64_t> chooseOperator(store::FileSet& files, const std::string& name, std::ostream& err)
 {
-    if (auto opened = files.open(store::FileId::Users); !opened) {
+    bool missing = false;
+    if (auto opened = openExistingOperators(files, missing); !opened) {
         err << "nr4: " << ui::messageLine(recordMessage(opened.message(), opened.failure().values)) << "\n";
         return std::nullopt;
     }
     auto& users = files.file(store::FileId::Users);
     std::optional<std::int64_t> chosen;
     if (name.empty()) {
-        const auto operators = store::operatorsOnFile(files);
+        const auto operators = missing ? records::ValueOr<store::OperatorsOnFile>(store::OperatorsOnFile{})
+                                       : store::operatorsOnFile(files);
         if (!operators) {
             const auto& failed = operators.result();
             err << "nr4: " << ui::messageLine(recordMessage(failed.message(), failed.failure().values)) << "\n";
@@ -105,13 +122,15 @@ std::optional<std::int64_t> chooseOperator(store::FileSet& files, const std::str
         }
     } else {
         users.record().setText(store::usr("USERNAME"), name);
-        if (users.fetch("KeyUserName"))
+        if (!missing && users.fetch("KeyUserName"))
             chosen = users.record().number(store::usr("AUTOINC"));
         else
             err << "nr4: no operator is named " << name << "\n";
     }
-    users.pause();
-    files.close(store::FileId::Users);
+    if (!missing) {
+        users.pause();
+        files.close(store::FileId::Users);
+    }
     return chosen;
 }
 
@@ -190,7 +209,7 @@ StartupOutcome startUp(const StartupOptions& options)
     if (const auto& faults = store::taxYears().faults(); !faults.empty())
         out.notices.push_back(yearFaultNotice(faults, v.language()));
 
-    if (auto operators = operatorsOnFile(v.fileNames())) {
+    if (auto operators = operatorsOnFile(v.fileNames(), options.createOperatorFile)) {
         out.operatorsOnFile = operators->count;
         if (operators->only)
             v.user = *operators->only;

@@ -25,6 +25,11 @@ struct StartupOptions {
     bool honourSavedLanguage = true;
     // The brand's default province ("QC") when "DefaultProv" is not set.
     bool brandDefaultProvince = true;
+    // Open the operator file as the frame does, creating it when missing.
+    // A command leaves it uncreated: a missing file holds no operator, and a
+    // command that only reads or that is refused leaves the directories as
+    // it found them.
+    bool createOperatorFile = true;
 };
 
 struct StartupOutcome {
@@ -55,10 +60,12 @@ std::string yearFaultText(const store::DescriptionFault& fault, Language languag
 std::string dataDirectoryStatus(const GlobalValues& values);
 
 // Counts the operators on file, or tells why the operator file cannot be read.
-records::ValueOr<store::OperatorsOnFile> operatorsOnFile(const store::FileNames& names);
+// Without createWhenMissing a missing file is counted as none and not created.
+records::ValueOr<store::OperatorsOnFile> operatorsOnFile(const store::FileNames& names, bool createWhenMissing = true);
 // The operator a command runs as: the one named, else the only one on file.
 // Nothing, with the reason on err, when there is no such operator or the
-// operator file cannot be read.
+// operator file cannot be read. A missing operator file holds none and is
+// not created.
 std::optional<std::int64_t> chooseOperator(store::FileSet& files, const std::string& name, std::ostream& err);
 
 }  // namespace nr4::shell

@@ -15,6 +15,34 @@ namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
 
+constexpr Bilingual countryField{"Country", "Pays"};
+constexpr Bilingual incomeCodeFields[2]
+    = {{"Income code, line 1", "Code de revenu, ligne 1"}, {"Income code, line 2", "Code de revenu, ligne 2"}};
+constexpr Bilingual currencyFields[2]
+    = {{"Currency, line 1", "Devise, ligne 1"}, {"Currency, line 2", "Devise, ligne 2"}};
+constexpr Bilingual incomeCodeText{
+    "Slips of this payer have amounts on this line, but its income code is \"%Value\".",
+    "Des feuillets de ce payeur ont des montants à cette ligne, mais son code de revenu est « %Value »."};
+constexpr Bilingual unlistedIncomeCodeText{"\"%Value\" is not an income code of the lookup list.",
+                                           "« %Value » n'est pas un code de revenu de la liste de consultation."};
+constexpr Bilingual unlistedCurrencyText{"\"%Value\" is not a currency code of the lookup list.",
+                                         "« %Value » n'est pas un code de devise de la liste de consultation."};
+constexpr Bilingual unlistedCountryText{"\"%Value\" is not a country code of the lookup list.",
+                                        "« %Value » n'est pas un code de pays de la liste de consultation."};
+constexpr Bilingual currencyText{
+    "Slips of this payer have amounts on this line, but it has no currency code (now \"%Value\").",
+    "Des feuillets de ce payeur ont des montants à cette ligne, mais il n'a pas de code de devise (actuellement « %Value »)."};
+
+std::string_view code3(std::string_view code)
+{
+    return text::trimBlanks(code.substr(0, std::min<std::size_t>(3, code.size())));
+}
+
+void add(std::vector<Finding>& findings, int field, Bilingual label, Bilingual what, std::string_view value)
+{
+    findings.push_back({false, field, label, what, std::string(value)});
+}
+
 static_assert(payerFields[pyr("NUMBERONFILE").index].type == records::FieldType::Short
               && payerFields[pyr("NUMBERSLIPSNR").index].type == records::FieldType::Short
               && mostRecipientsOfPayer == std::numeric_limits<std::int16_t>::max());
@@ -40,6 +68,40 @@ bool accountNumberShaped(std::string_view number)
 bool accountNumberWellFormed(std::string_view number)
 {
     return accountNumberShaped(number) && text::trimRight(number).substr(3) != "000000";
+}
+
+void checkPayerCountry(const CodeLists& codes, const records::Record& payer, std::vector<Finding>& findings)
+{
+    const int field = payer.field(pyr("SLIPCOUNTRY_CODE"));
+    const std::string_view country = code3(payer.text(field));
+    if (!country.empty() && !codes.listed(topic::country, country))
+        add(findings, field, countryField, unlistedCountryText, country);
+}
+
+void checkPayerLineCodes(const CodeLists& codes, const records::Record& payer, int line, bool filed,
+                         std::vector<Finding>& findings)
+{
+    const int incomeField = payer.field(line == 0 ? pyr("INCCODE01") : pyr("INCCODE02"));
+    const std::string_view code = text::trimBlanks(payer.text(incomeField));
+    if (filed && (code.size() != 2 || !isDigit(code[0]) || !isDigit(code[1]) || code == "00"))
+        add(findings, incomeField, incomeCodeFields[line], incomeCodeText, code);
+    else if ((filed || !code.empty()) && !codes.listed(topic::incomeNR4, code))
+        add(findings, incomeField, incomeCodeFields[line], unlistedIncomeCodeText, code);
+    const int currencyField = payer.field(line == 0 ? pyr("CURRENCYCODE01") : pyr("CURRENCYCODE02"));
+    const std::string_view currency = code3(payer.text(currencyField));
+    if (filed && (currency.size() != 3 || !std::all_of(currency.begin(), currency.end(), isUpper)))
+        add(findings, currencyField, currencyFields[line], currencyText, currency);
+    else if ((filed || !currency.empty()) && !codes.listed(topic::currency, currency))
+        add(findings, currencyField, currencyFields[line], unlistedCurrencyText, currency);
+}
+
+void checkPayerCodes(const CodeLists& codes, const records::Record& payer, std::vector<Finding>& findings)
+{
+    checkPayerCountry(codes, payer, findings);
+    checkProvince(codes, code3(payer.text(pyr("SLIPCOUNTRY_CODE"))), payer.text(pyr("SLIPPROV")),
+                  payer.field(pyr("SLIPPROV")), findings);
+    for (int line = 0; line < 2; ++line)
+        checkPayerLineCodes(codes, payer, line, false, findings);
 }
 
 ReturnExclusion returnExclusion(const records::Record& payer, TaxYear filingYear, std::string_view dataType)

@@ -2,10 +2,13 @@
 
 #include "platform/records/record.h"
 #include "platform/records/result.h"
+#include "store/lookup_file.h"
+#include "store/recipient_rules.h"
 #include "store/tax_year.h"
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 // Rules about a payer that the forms, the selection, the check before filing
 // and the electronic return share.
@@ -19,6 +22,18 @@ bool accountNumberShaped(std::string_view number);
 // A whole account number: shaped so, and its six digits are not all zeros,
 // which name no account.
 bool accountNumberWellFormed(std::string_view number);
+
+// The payer's country as the Lookup file lists it, when it is not blank.
+void checkPayerCountry(const CodeLists& codes, const records::Record& payer, std::vector<Finding>& findings);
+// The income code and currency of line 0 or 1 as the Lookup file lists
+// them. A line that is filed needs both, an income code of two digits other
+// than 00 and a currency of three capitals; a line that is not filed (yet)
+// may leave either blank.
+void checkPayerLineCodes(const CodeLists& codes, const records::Record& payer, int line, bool filed,
+                         std::vector<Finding>& findings);
+// The country, the province or state and both lines' codes of a payer that
+// may still be unfinished: a code that is not blank is one the Lookup file lists.
+void checkPayerCodes(const CodeLists& codes, const records::Record& payer, std::vector<Finding>& findings);
 
 // Why the electronic return of a year and kind does not take a payer.
 enum class ReturnExclusion {

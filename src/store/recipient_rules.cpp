@@ -84,6 +84,14 @@ void add(std::vector<Finding>& findings, bool warning, int field, Bilingual labe
     findings.push_back({warning, field, label, what, std::move(value)});
 }
 
+// A code that is not blank is one of the topic's list.
+void listedCode(const CodeLists& codes, std::int64_t topicNumber, std::string_view code, int field, Bilingual label,
+                Bilingual what, std::vector<Finding>& findings)
+{
+    if (!code.empty() && !codes.listed(topicNumber, code))
+        add(findings, false, field, label, what, std::string(code));
+}
+
 std::string clipped(std::string_view s) { return std::string(text::trimRight(s)); }
 
 std::string personLine(const records::Record& r, records::FieldRef given, records::FieldRef initial,
@@ -138,19 +146,23 @@ bool validInitial(std::string_view initial)
     return c >= 0x80 && c <= 0xBF && c != 0x97 && c != 0xB7;
 }
 
+void checkProvince(const CodeLists& codes, std::string_view country, std::string_view province, int provinceField,
+                   std::vector<Finding>& findings)
+{
+    const std::string prov(text::trimBlanks(province));
+    if (country == "CAN" && !codes.canadian(prov))
+        add(findings, false, provinceField, provinceLabel, provinceText, prov);
+    else if (country == "USA" && !codes.unitedStates(prov))
+        add(findings, false, provinceField, provinceLabel, stateText, prov);
+}
+
 void checkAddress(const CodeLists& codes, std::string_view country, std::string_view province,
                   std::string_view postalCode, int provinceField, int postalCodeField, std::vector<Finding>& findings)
 {
-    const std::string prov(text::trimBlanks(province));
-    if (country == "CAN") {
-        if (!codes.canadian(prov))
-            add(findings, false, provinceField, provinceLabel, provinceText, prov);
-        if (!validCanadianPostalCode(postalCode))
-            add(findings, false, postalCodeField, postalCodeLabel, postalCodeText,
-                std::string(text::trimBlanks(postalCode)));
-    } else if (country == "USA" && !codes.unitedStates(prov)) {
-        add(findings, false, provinceField, provinceLabel, stateText, prov);
-    }
+    checkProvince(codes, country, province, provinceField, findings);
+    if (country == "CAN" && !validCanadianPostalCode(postalCode))
+        add(findings, false, postalCodeField, postalCodeLabel, postalCodeText,
+            std::string(text::trimBlanks(postalCode)));
 }
 
 RecipientRules::RecipientRules(const records::FileDef& d, CodeLists codes)
@@ -207,21 +219,16 @@ void RecipientRules::check(const records::Record& e, std::vector<Finding>& findi
     const std::string_view country = code3(e.text(m_country));
     if (country.empty())
         add(findings, false, m_country, countryField, blankText);
-    else if (!m_codes.listed(topic::country, country))
-        add(findings, false, m_country, countryField, countryText, std::string(country));
+    else
+        listedCode(m_codes, topic::country, country, m_country, countryField, countryText, findings);
     const std::string_view taxCountry = code3(e.text(m_taxCountry));
     if (taxCountry.empty())
         add(findings, false, m_taxCountry, taxCountryField, blankText);
     else if (taxCountry == "CAN")
         add(findings, false, m_taxCountry, taxCountryField, canadaTaxCountryText);
-    else if (!m_codes.listed(topic::country, taxCountry))
-        add(findings, false, m_taxCountry, taxCountryField, countryText, std::string(taxCountry));
-    const int exemptions[2] = {m_exempt18, m_exempt28};
-    for (int i = 0; i < 2; ++i) {
-        const std::string_view code = text::trimBlanks(e.text(exemptions[i]));
-        if (!code.empty() && !m_codes.listed(topic::exemptionCode, code))
-            add(findings, false, exemptions[i], exemptionFields[i], exemptionText, std::string(code));
-    }
+    else
+        listedCode(m_codes, topic::country, taxCountry, m_taxCountry, taxCountryField, countryText, findings);
+    checkExemptions(e, findings);
     required(m_foreignSin, taxNumberField);
     checkAddress(m_codes, country, e.text(m_prov), e.text(m_pcode), m_prov, m_pcode, findings);
 
@@ -237,6 +244,24 @@ void RecipientRules::check(const records::Record& e, std::vector<Finding>& findi
         add(findings, true, -1, amountsField, line2OnlyText);
     if (!hasAmount[0] && !hasAmount[1])
         add(findings, true, -1, amountsField, noAmountText);
+}
+
+void RecipientRules::checkExemptions(const records::Record& e, std::vector<Finding>& findings) const
+{
+    const int exemptions[2] = {m_exempt18, m_exempt28};
+    for (int i = 0; i < 2; ++i)
+        listedCode(m_codes, topic::exemptionCode, text::trimBlanks(e.text(exemptions[i])), exemptions[i],
+                   exemptionFields[i], exemptionText, findings);
+}
+
+void RecipientRules::checkCodes(const records::Record& e, std::vector<Finding>& findings) const
+{
+    const std::string_view country = code3(e.text(m_country));
+    listedCode(m_codes, topic::country, country, m_country, countryField, countryText, findings);
+    listedCode(m_codes, topic::country, code3(e.text(m_taxCountry)), m_taxCountry, taxCountryField, countryText,
+               findings);
+    checkExemptions(e, findings);
+    checkProvince(m_codes, country, e.text(m_prov), m_prov, findings);
 }
 
 std::optional<std::string_view> exemptionDescription(std::string_view code)

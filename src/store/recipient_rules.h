@@ -46,6 +46,11 @@ inline bool validCanadianPostalCode(std::string_view code) { return filedCanadia
 // An initial is blank or one letter.
 bool validInitial(std::string_view initial);
 
+// The province or state for the country code: a Canadian province, a state
+// of the United States, as the Lookup file lists them; -1 when not known.
+void checkProvince(const CodeLists& codes, std::string_view country, std::string_view province, int provinceField,
+                   std::vector<Finding>& findings);
+
 // Province and postal code for the country code: a Canadian province and
 // postal code, a state of the United States, as the Lookup file lists them.
 // Fields are -1 when not known.
@@ -67,11 +72,17 @@ public:
     // countries and exemption codes as the Lookup file lists them, tax
     // number, address and amounts.
     void check(const records::Record& recipient, std::vector<Finding>& findings) const;
+    // The coded fields alone, each as check() holds it when it is not blank:
+    // countries, exemption codes and the province or state. What a copy of
+    // stored recipients takes, whose other fields may still be unfinished.
+    void checkCodes(const records::Record& recipient, std::vector<Finding>& findings) const;
     // Amounts on line 2 and none on line 1: a warning, found by check().
     int printNr() const { return m_printNr; }
     int autoInc() const { return m_autoInc; }
 
 private:
+    void checkExemptions(const records::Record& recipient, std::vector<Finding>& findings) const;
+
     CodeLists m_codes;
     int m_printNr, m_autoInc, m_name01, m_userId, m_rcptType, m_surname1, m_surname2, m_country, m_taxCountry,
         m_foreignSin, m_prov, m_pcode, m_initial1, m_initial2, m_exempt18, m_exempt28;

@@ -66,6 +66,7 @@ TransferOutcome copyPayerData(const PayerCopyRequest& request, ui::Progress* pro
 {
     store::FileNames names;
     names.programDir = request.programDir;
+    names.lookupName = request.lookupName;
     names.fileParent = request.files.fromParent;
     names.fileChild = request.files.fromChild;
     names.copyToParent = request.files.toParent;
@@ -184,6 +185,7 @@ void transferWinData(shell::Globals& globals, ui::Ui& ui, const RunCopyDirsWindo
     PayerCopyRequest request;
     request.files = *files;
     request.programDir = g.programDir;
+    request.lookupName = g.lookupName;
     request.payerIds = *payers;
     TransferOutcome outcome;
     ui.runJob(session.texts().progressTitle,

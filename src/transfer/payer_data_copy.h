@@ -38,6 +38,7 @@ struct PayerCopyRequest {
     std::filesystem::path programDir;
     std::vector<std::int64_t> payerIds;  // in the order to copy
     std::chrono::milliseconds commitEvery = groupedCommits;
+    std::string lookupName = std::string(store::englishLookupFileName);  // the copied codes are held against it
 };
 
 // Copies the payers (every field, the counts included) and all their

@@ -3,10 +3,13 @@
 #include "platform/records/owner.h"
 #include "platform/records/record_file.h"
 #include "platform/ui/ui.h"
+#include "platform/text/windows1252.h"
 #include "store/file_set.h"
+#include "store/lookup_file.h"
 #include "store/payer_file.h"
 #include "store/payer_rules.h"
 #include "store/recipient_file.h"
+#include "store/recipient_rules.h"
 
 #include <filesystem>
 #include <system_error>
@@ -53,10 +56,63 @@ private:
     Result m_result;
 };
 
+// The lists a copied code is held against: those of the run's Lookup file.
+struct CodeCheck {
+    store::CodeLists codes;
+    std::optional<store::RecipientRules> recipients;
+    std::string lookupFile;
+};
+
+std::string trimmed(std::string_view s) { return std::string(text::trimBlanks(s)); }
+
+// A code of the payer, or of one of its recipients, that the Lookup file does not list.
+Result unlistedCode(const Record& payer, const Record* recipient, const store::Finding& found,
+                    const std::string& lookupFile)
+{
+    const Record& record = recipient ? *recipient : payer;
+    text::Placeholders values{{"Payer", trimmed(payer.text(store::pyr("SLIPNAME_01")))},
+                              {"Field", record.def().qualifiedName(found.field)},
+                              {"Value", found.value},
+                              {"File", lookupFile}};
+    if (recipient) {
+        std::string name = trimmed(recipient->text(store::emp("NAME_01")));
+        if (name.empty())
+            name = trimmed(recipient->text(store::emp("SURNAME_1")));
+        values["Recipient"] = std::move(name);
+    }
+    return Result::failure(Status::Invalid, recipient ? unlistedRecipientCodeMessage : unlistedPayerCodeMessage,
+                           std::move(values));
+}
+
+// The codes of the recipients just copied to the payer newId.
+Result checkCopiedCodes(RecordFile& targetRecipients, const Record& payer, std::int64_t newId, const CodeCheck& check)
+{
+    const store::RecipientRules& rules = *check.recipients;
+    targetRecipients.setReadFields(rules.fieldsRead());
+    Record& r = targetRecipients.record();
+    r.clear();
+    r.setNumber(store::emp("PAYERAUTOINC"), newId);
+    Result read = targetRecipients.set(targetRecipients.def().keyIndex("KeyPayer"), Position::AtBuffer, 1);
+    Result refused = Result::success();
+    while (read && (read = targetRecipients.next())) {
+        std::vector<store::Finding> found;
+        rules.checkCodes(r, found);
+        if (!found.empty()) {
+            refused = unlistedCode(payer, &r, found.front(), check.lookupFile);
+            break;
+        }
+    }
+    targetRecipients.pause();
+    targetRecipients.setReadFields({});
+    if (!refused)
+        return refused;
+    return read || read.status() == Status::EndOfFile || read.status() == Status::NotFound ? Result::success() : read;
+}
+
 // One payer with its recipients, inside the transaction the caller opened.
 Result copyOne(RecordFile& sourcePayers, RecordFile& sourceRecipients, RecordFile& targetPayers,
-               RecordFile& targetRecipients, std::int64_t sourceId, const CopyRules& rules, std::int64_t& newId,
-               long long& recipients)
+               RecordFile& targetRecipients, std::int64_t sourceId, const CopyRules& rules, const CodeCheck& check,
+               std::int64_t& newId, long long& recipients)
 {
     Record& source = sourcePayers.record();
     source.clear();
@@ -71,6 +127,10 @@ Result copyOne(RecordFile& sourcePayers, RecordFile& sourceRecipients, RecordFil
         store::setPayerCounts(payer, 0, 0);
     if (rules.adjustPayer)
         rules.adjustPayer(payer);
+    std::vector<store::Finding> found;
+    store::checkPayerCodes(check.codes, payer, found);
+    if (!found.empty())
+        return unlistedCode(payer, nullptr, found.front(), check.lookupFile);
     // Not primed: the insert numbers it as the highest id plus one.
     if (Result r = targetPayers.insert(); !r)
         return r;
@@ -96,6 +156,8 @@ Result copyOne(RecordFile& sourcePayers, RecordFile& sourceRecipients, RecordFil
         = targetRecipients.appendCopies(sourceRecipients, sourceRecipients.def().keyIndex("KeyPayer"), 1, with, copied);
         !r)
         return r;
+    if (Result r = checkCopiedCodes(targetRecipients, payer, newId, check); !r)
+        return r;
     recipients += copied.records;
     if (rules.recount) {
         if (Result set = store::setPayerCounts(payer, copied.records, copied.nonZero); !set)
@@ -103,6 +165,21 @@ Result copyOne(RecordFile& sourcePayers, RecordFile& sourceRecipients, RecordFil
         if (Result changed = targetPayers.change(); !changed)
             return changed;
     }
+    return Result::success();
+}
+
+// The code lists of the run's Lookup file, opened for the time of the read.
+Result readCodeCheck(store::FileSet& files, const records::FileDef& recipientDef, CodeCheck& check)
+{
+    if (Result r = files.open(FileId::Lookup); !r)
+        return r;
+    auto codes = store::readCodeLists(files.file(FileId::Lookup));
+    check.lookupFile = files.file(FileId::Lookup).displayName();
+    files.close(FileId::Lookup);
+    if (!codes)
+        return codes.result();
+    check.codes = std::move(*codes);
+    check.recipients.emplace(recipientDef, check.codes);
     return Result::success();
 }
 
@@ -186,6 +263,11 @@ TransferOutcome transferPayers(store::FileSet& files, const TransferPlan& plan,
     RecordFile& sourceRecipients = files.file(plan.sourceRecipients);
     RecordFile& targetPayers = files.file(plan.targetPayers);
     RecordFile& targetRecipients = files.file(plan.targetRecipients);
+    CodeCheck check;
+    if (Result r = readCodeCheck(files, targetRecipients.def(), check); !r) {
+        outcome.failure = r;
+        return outcome;
+    }
 
     // Payers written since the last commit: they become durable together.
     bool inTransaction = false;
@@ -229,8 +311,8 @@ TransferOutcome transferPayers(store::FileSet& files, const TransferPlan& plan,
         }
         std::int64_t newId = 0;
         long long recipients = 0;
-        Result copied = copyOne(sourcePayers, sourceRecipients, targetPayers, targetRecipients, sourceId, rules, newId,
-                                recipients);
+        Result copied = copyOne(sourcePayers, sourceRecipients, targetPayers, targetRecipients, sourceId, rules, check,
+                                newId, recipients);
         if (!copied) {
             owner.rollback();
             if (copied.status() == Status::NotFound) {

@@ -54,6 +54,11 @@ struct TransferPlan {
     std::chrono::milliseconds commitEvery{0};
 };
 
+// Of the record and file message table: a copied payer, or a recipient of
+// it, holds a code that the Lookup file of the run does not list.
+inline constexpr int unlistedPayerCodeMessage = 114;
+inline constexpr int unlistedRecipientCodeMessage = 115;
+
 // A kill or a full disk costs at most this much work, in whole payers.
 inline constexpr std::chrono::milliseconds groupedCommits{250};
 
@@ -70,6 +75,9 @@ struct TransferOutcome {
 std::string percentCompleted(long long done, long long total);
 
 // Copies the payers with these ids, in this order, with their recipients.
+// The codes of each copied payer and recipient are held against the lists
+// of the Lookup file of files: a code it does not list stops the copy before
+// that payer, of which nothing is stored.
 // Opens the four files of plan in files (the target files created when
 // missing, the source files as their rules say) and closes them at the end.
 // Progress may be null; its Cancel is seen between payers.

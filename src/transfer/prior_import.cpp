@@ -141,6 +141,7 @@ TransferOutcome importPriorYear(const PriorImportRequest& request, ui::Progress*
 {
     store::FileNames names;
     names.programDir = request.programDir;
+    names.lookupName = request.lookupName;
     names.fileParent = request.toParent;
     names.fileChild = request.toChild;
     names.previousYearDir = request.fromDir;
@@ -258,6 +259,7 @@ void transferOldWinData(shell::Globals& globals, ui::Ui& ui, const fs::path& set
     request.toParent = g.fileParent;
     request.toChild = g.fileChild;
     request.programDir = g.programDir;
+    request.lookupName = g.lookupName;
     request.options = unpackRunMode(g.runMode);
     request.currentYear = g.currentTaxYear.number();
     const Language language = session.language();

@@ -49,6 +49,7 @@ struct PriorImportRequest {
     PriorImportOptions options;
     int currentYear = 2016;
     std::chrono::milliseconds commitEvery = groupedCommits;
+    std::string lookupName = std::string(store::englishLookupFileName);  // the copied codes are held against it
 };
 
 // The whole import, every payer of last year in id order.

@@ -69,7 +69,9 @@ const char* importHelp = "Usage: nr4 import-prior DIR [--keep-year] [--keep-amou
                          "amounts become zero and recipients without amounts are left out:\n"
                          "  --keep-year      move earlier payers to the previous tax year only\n"
                          "  --keep-amounts   keep the amounts of payers and recipients\n"
-                         "  --keep-empty     copy recipients without amounts too\n";
+                         "  --keep-empty     copy recipients without amounts too\n"
+                         "A payer whose codes, or those of a recipient of it, are not in the lists of the\n"
+                         "lookup file stops the import before it: nothing of that payer is stored.\n";
 
 const char* copyHelp = "Usage: nr4 copy FROM TO --payers all|ID[,ID...] [--duplicate]\n"
                        "\n"
@@ -77,7 +79,9 @@ const char* copyHelp = "Usage: nr4 copy FROM TO --payers all|ID[,ID...] [--dupli
                        "FROM into the data directory TO, under new ids; FROM is not changed.\n"
                        "  --payers all     every payer of FROM, in name order\n"
                        "  --payers 3,7     the payers with these ids, in this order\n"
-                       "  --duplicate      FROM and TO are the same directory: copy the payers beside themselves\n";
+                       "  --duplicate      FROM and TO are the same directory: copy the payers beside themselves\n"
+                       "A payer whose codes, or those of a recipient of it, are not in the lists of the\n"
+                       "lookup file stops the copy before it: nothing of that payer is stored.\n";
 
 int runImportPrior(cli::Invocation& call)
 {
@@ -104,12 +108,14 @@ int runImportPrior(cli::Invocation& call)
         call.err << noDataLine(from) << "\n";
         return cli::stopped;
     }
-    const auto started = shell::startUp({call.startupDir, call.settingsDir});
+    const auto started
+        = shell::startUp({.programDir = call.startupDir, .settingsDir = call.settingsDir, .createOperatorFile = false});
     PriorImportRequest request;
     request.fromDir = from;
     request.toParent = started.values.fileParent;
     request.toChild = started.values.fileChild;
     request.programDir = call.startupDir;
+    request.lookupName = started.values.lookupName;
     request.options = options;
     request.currentYear = started.values.currentTaxYear.number();
     const auto outcome = importPriorYear(request, nullptr);

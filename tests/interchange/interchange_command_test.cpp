@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 namespace nr4::interchange {
@@ -116,6 +118,32 @@ TEST_F(InterchangeCommand, ALongProblemListEndsBySayingHowManyMoreThereAre)
     const auto last = err.substr(err.rfind('\n', err.size() - 2) + 1);
     EXPECT_EQ(last, "... and 1,234 more problems not listed.\n");
     EXPECT_EQ(moreProblemsLine(105062, Language::English), "... and 105,062 more problems not listed.");
+}
+
+// A refused import into an empty directory leaves it as it was: no record
+// file, not even the operator file that the start-up counts.
+TEST_F(InterchangeCommand, ARefusedImportIntoAnEmptyDirectoryLeavesNothing)
+{
+    nr4::testing::writeFile(startup / "d.xml",
+                            "<?xml version=\"1.0\"?>\n<!DOCTYPE Submission [<!ENTITY a \"b\">]>\n"
+                            "<Submission>&a;</Submission>\n");
+    nr4::testing::writeFile(startup / "r.csv",
+                            "Surname,Country,Tax country,Tax identification number\nWeber,DEU,DEU,D1\n");
+    const std::vector<std::vector<std::string>> refused{
+        {"xml", (startup / "d.xml").string()},
+        {"recipients", (startup / "r.csv").string(), "--payer", "1"},
+        {"recipients", (startup / "r.csv").string(), "--identifier", "NTC"},
+    };
+    for (const auto& args : refused) {
+        std::string out, err;
+        EXPECT_EQ(run(true, args, out, err), 2) << args[0] << ": " << err;
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(startup.path()))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"English.TPS", "French.TPS", "d.xml", "r.csv"}))
+            << args[0] << ": " << err;
+    }
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ TEST_F(PayerDataCopy, EveryFieldTravelsUnderNewIdsWithTheRecipientsRelinked)
     EXPECT_EQ(recipients[0].number("AUTOINC"), 2);
     EXPECT_EQ(recipients[1].number("AUTOINC"), 3);
     EXPECT_EQ(recipients[0].number("BOX16_GROSS"), 500000);
-    EXPECT_EQ(recipients[1].text("BOX18_EXEMPTCODE"), "A");
+    EXPECT_EQ(recipients[1].text("BOX18_EXEMPTCODE"), "G");
     // Nothing in the from directory changed.
     EXPECT_EQ(here.payers().size(), 1u);
     EXPECT_EQ(here.recipientsOf(source).size(), 2u);

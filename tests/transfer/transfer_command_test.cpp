@@ -253,5 +253,98 @@ TEST_F(TransferCommands, AStoredValueIsTakenOrRefusedAlikeByEveryReadAndEveryCop
     }
 }
 
+// The codes of what is copied are held against the lists of the run's lookup
+// file: a payer that holds a code it does not list is refused, naming the
+// payer (and recipient), the field and the code, and nothing of it is stored.
+TEST_F(TransferCommands, EveryCopyHoldsTheCodesItCopiesAgainstTheLookupLists)
+{
+    struct Case {
+        bool payer;  // in the payer, else in its recipient
+        const char* field;  // the field named in the refusal
+        const char* set;  // as another program writes it
+        const char* value;  // the code named in the refusal; none: a listed code, copied
+    };
+    const Case cases[] = {
+        {true, "INCCODE01", "INCCODE01 = '99'", "99"},
+        {true, "INCCODE02", "INCCODE02 = '1'", "1"},
+        {true, "INCCODE01", "INCCODE01 = '09'", nullptr},
+        {true, "CURRENCYCODE01", "CURRENCYCODE01 = 'XXX'", "XXX"},
+        {true, "CURRENCYCODE02", "CURRENCYCODE02 = 'USD'", nullptr},
+        {true, "SLIPCOUNTRY_CODE", "SLIPCOUNTRY_CODE = 'US'", "US"},
+        {true, "SLIPPROV", "SLIPCOUNTRY_CODE = 'CAN', SLIPPROV = 'QQ'", "QQ"},
+        {true, "SLIPPROV", "SLIPCOUNTRY_CODE = 'USA', SLIPPROV = 'NY'", nullptr},
+        {false, "BOX18_EXEMPTCODE", "BOX18_EXEMPTCODE = 'Z'", "Z"},
+        {false, "BOX28_EXEMPTCODE", "BOX28_EXEMPTCODE = '1'", "1"},
+        {false, "BOX18_EXEMPTCODE", "BOX18_EXEMPTCODE = 'H'", nullptr},
+        {false, "COUNTRY_CODE", "COUNTRY_CODE = 'US'", "US"},
+        {false, "TAXCOUNTRYCODE", "TAXCOUNTRYCODE = 'XX'", "XX"},
+        {false, "PROV", "COUNTRY_CODE = 'USA', PROV = 'ZZ'", "ZZ"},
+        {false, "PROV", "COUNTRY_CODE = 'CAN', PROV = 'ON', TAXCOUNTRYCODE = 'FRA'", nullptr},
+    };
+    fs::create_directories(m_root / "next");
+    settings::IniFile(m_root / "start" / "Kestrin.ini").write("Initialization", "DataPathVANTRO", dir("next"));
+    const auto payersIn = [&](const std::string& d) {
+        if (!fs::exists(store::payerFilePath(dir(d))))
+            return std::size_t{0};
+        return PayerFiles(store::payerFilePath(dir(d)), store::recipientFilePath(dir(d))).payers().size();
+    };
+    for (const auto& c : cases) {
+        const std::string label = c.set;
+        for (const char* d : {"data", "other", "prior", "next"})
+            for (const auto& file : fs::directory_iterator(m_root / d))
+                fs::remove(file.path());
+        {
+            // A payer before the one at fault, which stays copied.
+            auto here = current();
+            here.addRecipient(here.addPayer("Before"), "B", 100);
+            here.addRecipient(here.addPayer("Acme"), "Smith", 100);
+            auto old = prior();
+            old.addRecipient(old.addPayer("Before"), "B", 100);
+            old.addRecipient(old.addPayer("Acme"), "Smith", 100);
+        }
+        const std::string update = std::string("UPDATE data SET ") + c.set
+            + (c.payer ? " WHERE SLIPNAME_01 = 'Acme'" : " WHERE NAME_01 = 'Smith'");
+        execSql(c.payer ? store::payerFilePath(dir("data")) : store::recipientFilePath(dir("data")), update);
+        execSql(dir("prior") + (c.payer ? "NR4P150.TPS" : "NR4C150.TPS"), update);
+
+        const int copied = run(copyCommand(), {dir("data"), dir("other"), "--payers", "1,2"});
+        const std::string copyErr = err.str();
+        const int imported = run(importPriorCommand(), {dir("prior"), "--keep-year", "--keep-amounts"});
+        const std::string importErr = err.str();
+        if (!c.value) {
+            EXPECT_EQ(copied, cli::success) << label << ": " << copyErr;
+            EXPECT_EQ(imported, cli::success) << label << ": " << importErr;
+            EXPECT_EQ(payersIn("other"), 2u) << label;
+            EXPECT_EQ(payersIn("next"), 2u) << label;
+            continue;
+        }
+        const std::string caption
+            = store::fieldCaption(std::string(c.payer ? "PYR:" : "EMP:") + c.field, Language::English);
+        ASSERT_FALSE(caption.empty()) << c.field;
+        for (const auto& [code, text] : {std::pair{copied, copyErr}, std::pair{imported, importErr}}) {
+            EXPECT_EQ(code, cli::stopped) << label;
+            EXPECT_NE(text.find("Acme"), std::string::npos) << label << ": " << text;
+            EXPECT_NE(text.find("\"" + std::string(c.value) + "\" in " + caption + ","), std::string::npos)
+                << label << ": " << text;
+            EXPECT_NE(text.find("English.TPS"), std::string::npos) << label << ": " << text;
+            EXPECT_NE(text.find("Nothing of this payer was copied"), std::string::npos) << label << ": " << text;
+            if (!c.payer) {
+                EXPECT_NE(text.find("recipient Smith"), std::string::npos) << label << ": " << text;
+            }
+        }
+        // The payer before it is whole; nothing of the one at fault is stored.
+        EXPECT_EQ(payersIn("other"), 1u) << label;
+        EXPECT_EQ(payersIn("next"), 1u) << label;
+        EXPECT_EQ(
+            PayerFiles(store::payerFilePath(dir("other")), store::recipientFilePath(dir("other"))).recipients().size(),
+            1u)
+            << label;
+        EXPECT_EQ(
+            PayerFiles(store::payerFilePath(dir("next")), store::recipientFilePath(dir("next"))).recipients().size(),
+            1u)
+            << label;
+    }
+}
+
 }  // namespace
 }  // namespace nr4::transfer

@@ -7,6 +7,7 @@
 #include "store/file_names.h"
 #include "store/payer_file.h"
 #include "store/recipient_file.h"
+#include "support/lookup_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +81,7 @@ public:
         r.setNumber(store::emp("BOX17_WITHHELD"), gross / 4);
         r.setNumber(store::emp("BOX26_GROSS"), gross / 2);
         r.setNumber(store::emp("BOX27_WITHHELD"), gross / 8);
-        r.setText(store::emp("BOX18_EXEMPTCODE"), gross ? "" : "A");
+        r.setText(store::emp("BOX18_EXEMPTCODE"), gross ? "" : "G");
         r.setNumber(store::emp("PRINT_NR"), gross > 0 ? 1 : 0);
         EXPECT_TRUE(m_recipients.insert());
         return r.number(store::emp("AUTOINC"));
@@ -125,6 +126,8 @@ protected:
     {
         for (const auto* d : {"start", "data", "prior", "other"})
             fs::create_directories(m_root / d);
+        // The copied codes are held against the lists of the start-up directory.
+        nr4::testing::copyLookupFiles(m_root / "start");
         m_globals.update([&](shell::GlobalValues& v) {
             v.programDir = m_root / "start";
             v.dataPath = dir("data");
