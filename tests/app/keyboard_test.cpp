@@ -531,6 +531,30 @@ TEST_P(Keyboard, AnAltChordIsNeverTypedAndReachesTheWindowThenTheMenu)
         altChordsIn(d, front(), c);
         d.closeAll();
     }
+    // The tabs of a form take their letters from the menu too: the transmitter's.
+    {
+        d.frame->runCommand("?DISKFILETRANSMITTER");
+        QWidget* form = front();
+        ASSERT_NE(form, nullptr);
+        auto* tabs = form->findChild<QTabBar*>();
+        auto* name = form->findChild<QLineEdit*>("name1");
+        ASSERT_TRUE(tabs && name);
+        const QString typed = name->text();
+        int reached = 0;
+        for (int i = tabs->count() - 1; i >= 0; --i) {
+            SCOPED_TRACE(str(tabs->tabText(i)));
+            if (i == tabs->currentIndex() || !accessKey(tabs->tabText(i)))
+                continue;
+            type(form, static_cast<Qt::Key>(accessKey(tabs->tabText(i))), Qt::AltModifier);
+            EXPECT_EQ(tabs->currentIndex(), i);
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a menu opened";
+            ++reached;
+        }
+        EXPECT_GT(reached, 0);
+        EXPECT_EQ(name->text(), typed);
+        d.ui.answer(ui::Button::Yes);
+        d.closeAll();
+    }
     // The transfers wait for their window in a loop of their own.
     for (const auto& [command, window] :
          {std::pair{"?FILEDATATRANSFER", "GetDataTfrDirs"}, std::pair{"?FILEIMPORTOLDDATA", "GetOldTfrDirs"}}) {
