@@ -100,18 +100,16 @@ private:
     std::function<void()> m_press;
 };
 
-// The main menu, when the window sits in a frame that has one, opens by the letter.
-bool menuBarHas(QWidget* window, int key)
+// The main menu's item of the letter, when the window sits in a frame that has one.
+std::pair<QMenuBar*, QAction*> menuOf(QWidget* window, int key)
 {
     QWidget* frame = window->window();
-    if (!frame)
-        return false;
     for (auto* bar : frame->findChildren<QMenuBar*>())
         if (bar->window() == frame && bar->isVisible())
             for (auto* action : bar->actions())
                 if (action->isVisible() && action->isEnabled() && hasAccessKey(action->text(), key))
-                    return true;
-    return false;
+                    return {bar, action};
+    return {nullptr, nullptr};
 }
 
 class AltChords : public QObject {
@@ -127,17 +125,18 @@ public:
         if (!isAltChord(key) || qobject_cast<QMenu*>(receiver) || qobject_cast<QMenuBar*>(receiver))
             return false;
         QWidget* window = ownWindowOf(receiver);
-        if (event->type() == QEvent::ShortcutOverride) {
-            if (!window || (menuBarHas(window, key->key()) && !Owner(window, key->key())))
-                return false;  // the shortcuts: a dialog's own letters, the main menu
-            // Taken here: no other shortcut fires, the key press comes to us.
-            event->accept();
-            return true;
-        }
-        // A key press with Alt that no shortcut took: the window's control, or nothing.
-        if (window)
+        if (!window)
+            // A window of its own making (a dialog): its letters are shortcuts;
+            // a chord that none takes comes as a key press and goes no further.
+            return event->type() == QEvent::KeyPress;
+        // Taken here, so that no shortcut of a window behind fires: the key press comes to us.
+        event->accept();
+        if (event->type() == QEvent::KeyPress) {
             if (const Owner owner(window, key->key()); owner)
                 owner.press();
+            else if (const auto [bar, menu] = menuOf(window, key->key()); menu)
+                bar->setActiveAction(menu);
+        }
         return true;
     }
 };
