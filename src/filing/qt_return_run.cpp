@@ -40,7 +40,7 @@ constexpr Text headings[] = {{"Kind", "Genre"},
                              {"Recipient", "Bénéficiaire"},
                              {"Field", "Champ"},
                              {"What is wrong", "Problème"}};
-constexpr Text copyCaption{"&Copy", "&Copier"};
+constexpr Text copyCaption{"&Copy", "Co&pier"};
 constexpr Text printCaption{"&Print ...", "&Imprimer ..."};
 constexpr Text goOnCaption{"&Go on", "&Continuer"};
 constexpr Text stopCaption{"&Stop", "&Arrêter"};

@@ -82,6 +82,7 @@ MainWindow::MainWindow(Globals& globals, ui::Ui& ui, const WindowRegistry& regis
     , m_printer(std::make_unique<QPrinter>())
 {
     setObjectName("Main");
+    qt::keepAltChordsOutOfTextFields();
     m_context.openDocument = [this](QWidget* w) {
         if (!w)
             return;

@@ -2,6 +2,8 @@
 // data: a text shown in French that is its English text is a window left
 // half translated.
 #include "app/desktop_fixture.h"
+#include "filing/filing_check.h"
+#include "filing/qt_return_run.h"
 #include "filing/revcan_options_window.h"
 #include "forms/printer_copies_window.h"
 #include "interchange/import_window.h"
@@ -33,6 +35,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QRegularExpression>
@@ -174,6 +177,26 @@ std::vector<std::string> accessKeyClashes(QWidget* window, const std::string& pl
 
 namespace {
 
+// The main menu's access letters: each once on the menu bar, which Alt alone
+// then the letter reaches from any window, and each once within every menu.
+std::vector<std::string> menuAccessKeyClashes(QMainWindow& frame)
+{
+    std::vector<std::string> clashes;
+    auto check = [&](const QList<QAction*>& actions, const std::string& place) {
+        std::map<QKeySequence, QStringList> byLetter;
+        for (auto* a : actions)
+            if (!a->isSeparator() && a->isVisible() && !QKeySequence::mnemonic(a->text()).isEmpty())
+                byLetter[QKeySequence::mnemonic(a->text())].push_back(a->text());
+        for (const auto& [letter, captions] : byLetter)
+            if (captions.size() > 1)
+                clashes.push_back(place + ": " + str(captions.join(" / ")));
+    };
+    check(frame.menuBar()->actions(), "menu bar");
+    for (auto* menu : frame.findChildren<QMenu*>())
+        check(menu->actions(), "menu " + str(menu->title()));
+    return clashes;
+}
+
 // Opens every window and form the program has, as a user would reach them.
 void openEverything(Desktop& d)
 {
@@ -267,6 +290,15 @@ void openEverything(Desktop& d)
             w->setAttribute(Qt::WA_DeleteOnClose);
             w->show();
         });
+    d.chain("check before filing",
+            [&] {
+                filing::Problem problem;
+                problem.what = {"A value", "Une valeur"};
+                filing::showFilingProblems({problem}, d.globals.get().language(), d.frame.get());
+            },
+            {{"FilingProblems", [](QWidget* w) { w->close(); }}});
+    for (const auto& clash : menuAccessKeyClashes(*d.frame))
+        d.clashes.push_back(clash);
     for (std::size_t i = 0; i < d.ui.folderTitles().size(); ++i)
         d.texts["folder" + std::to_string(i) + ":title"] = d.ui.folderTitles()[i];
     // The messages the windows showed on the way.

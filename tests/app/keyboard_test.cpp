@@ -4,12 +4,23 @@
 #include "filing/revcan_options_window.h"
 #include "forms/label_windows.h"
 #include "forms/printer_copies_window.h"
+#include "selection/tag_payers_window.h"
 #include "store/users_file.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QTabBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -317,6 +328,243 @@ TEST_P(Keyboard, AltAndALetterPressTheButtonOfTheListBeforeTheMenu)
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu opened";
     ASSERT_EQ(d.documents()->subWindowList().size(), 2);
     EXPECT_TRUE(front()->inherits("nr4::maintenance::UpdateOperatorWindow"));
+}
+
+// The key of a caption's access letter, or 0.
+int accessKey(const QString& caption)
+{
+    const QKeySequence keys = QKeySequence::mnemonic(caption);
+    return keys.isEmpty() ? 0 : keys[0].key();
+}
+
+// The letters the window's controls own, as the keyboard reaches them.
+std::set<int> ownedLetters(QWidget* window)
+{
+    std::set<int> owned;
+    for (auto* b : window->findChildren<QAbstractButton*>())
+        if (b->isVisibleTo(window))
+            owned.insert(accessKey(b->text()));
+    for (auto* l : window->findChildren<QLabel*>())
+        if (l->buddy() && l->isVisibleTo(window))
+            owned.insert(accessKey(l->text()));
+    for (auto* g : window->findChildren<QGroupBox*>())
+        if (g->isVisibleTo(window))
+            owned.insert(accessKey(g->title()));
+    for (auto* t : window->findChildren<QTabBar*>())
+        for (int i = 0; i < t->count(); ++i)
+            owned.insert(accessKey(t->tabText(i)));
+    owned.erase(0);
+    return owned;
+}
+
+std::map<int, QAction*> menuLetters(QMainWindow& frame)
+{
+    std::map<int, QAction*> letters;
+    for (auto* a : frame.menuBar()->actions())
+        if (const int key = accessKey(a->text()))
+            letters[key] = a;
+    return letters;
+}
+
+// The menu open now, if any.
+QAction* openMenu()
+{
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return popup ? popup->menuAction() : nullptr;
+}
+
+void closeMenus()
+{
+    while (auto* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        QApplication::processEvents();
+    }
+}
+
+// A window of each kind, the focus in a field of it (a list's rows where it has no field).
+struct AltCase {
+    const char* kind;
+    const char* field;  // a QLineEdit, or empty for the list of rows
+    // A push button of the window and what pressing it does, seen on the desktop.
+    const char* button = nullptr;
+    std::function<bool(Desktop&, QWidget* window)> pressed = {};
+};
+
+// Alt and a letter with the focus in the case's field: a letter no control owns
+// types nothing and does nothing; a letter of the main menu that the window
+// leaves free opens that menu; Alt alone then a letter opens its menu even
+// where the window owns the letter; the letter of a control presses it.
+void altChordsIn(Desktop& d, QWidget* window, const AltCase& c)
+{
+    ASSERT_NE(window, nullptr);
+    QWidget* field = *c.field ? static_cast<QWidget*>(window->findChild<QLineEdit*>(c.field))
+                              : static_cast<QWidget*>(window->findChild<QAbstractItemView*>());
+    ASSERT_NE(field, nullptr) << c.field;
+    field->setFocus();
+    QApplication::processEvents();
+    auto* edit = qobject_cast<QLineEdit*>(field);
+    if (edit)
+        edit->setText("Lyo");
+    auto unchanged = [&] {
+        ASSERT_TRUE(window->isVisible()) << "the window went away";
+        if (edit) {
+            EXPECT_EQ(str(edit->text()), "Lyo") << "the chord was typed";
+        }
+    };
+    auto alt = [&](int key) {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), Qt::AltModifier);
+        QApplication::processEvents();
+    };
+    const auto owned = ownedLetters(window);
+    const auto menus = menuLetters(*d.frame);
+
+    const auto docs = d.documents()->subWindowList().size();
+    for (int key = Qt::Key_A; key <= Qt::Key_Z; ++key) {
+        if (owned.count(key) || menus.count(key))
+            continue;
+        SCOPED_TRACE("free letter " + std::string(1, static_cast<char>(key)));
+        alt(key);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        unchanged();
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        EXPECT_EQ(d.documents()->subWindowList().size(), docs) << "a window opened";
+    }
+    // Alt and a menu letter the window leaves free: that menu.
+    const auto free = std::find_if(menus.begin(), menus.end(), [&](const auto& m) { return !owned.count(m.first); });
+    ASSERT_NE(free, menus.end());
+    alt(free->first);
+    EXPECT_EQ(openMenu(), free->second);
+    closeMenus();
+    unchanged();
+    // Alt alone, then a menu letter, the window's own if it has one: that menu.
+    const auto taken = std::find_if(menus.begin(), menus.end(), [&](const auto& m) { return owned.count(m.first); });
+    const auto& [key, menu] = taken != menus.end() ? *taken : *menus.begin();
+    field->setFocus();
+    QTest::keyPress(QApplication::focusWidget(), Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Alt, Qt::NoModifier);
+    QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
+    QApplication::processEvents();
+    EXPECT_EQ(openMenu(), menu) << "after Alt alone, " << char(key);
+    closeMenus();
+    unchanged();
+
+    // A control's letter: the case's button, else a prompt, a box or a tab.
+    if (owned.empty())
+        return;  // no caption of the window has one in this language
+    field->setFocus();
+    QApplication::processEvents();
+    if (c.button) {
+        auto* button = window->findChild<QAbstractButton*>(c.button);
+        ASSERT_NE(button, nullptr) << c.button;
+        if (const int letter = accessKey(button->text())) {
+            QPointer<QWidget> w = window;
+            alt(letter);
+            EXPECT_TRUE(c.pressed(d, w)) << str(button->text()) << " not pressed";
+            if (edit && !w.isNull()) {
+                EXPECT_EQ(str(edit->text()), "Lyo");
+            }
+            return;
+        }
+    }
+    for (auto* label : window->findChildren<QLabel*>())
+        if (label->buddy() && label->buddy() != field && label->isVisibleTo(window) && accessKey(label->text())) {
+            alt(accessKey(label->text()));
+            EXPECT_EQ(QApplication::focusWidget(), label->buddy()) << str(label->text());
+            unchanged();
+            return;
+        }
+    for (auto* box : window->findChildren<QAbstractButton*>())
+        if ((qobject_cast<QCheckBox*>(box) || qobject_cast<QRadioButton*>(box)) && !box->isChecked() && box->isEnabled()
+            && box->isVisibleTo(window) && accessKey(box->text())) {
+            alt(accessKey(box->text()));
+            EXPECT_TRUE(box->isChecked()) << str(box->text());
+            unchanged();
+            return;
+        }
+    for (auto* tabs : window->findChildren<QTabBar*>())
+        for (int i = 0; i < tabs->count(); ++i)
+            if (i != tabs->currentIndex() && accessKey(tabs->tabText(i))) {
+                alt(accessKey(tabs->tabText(i)));
+                EXPECT_EQ(tabs->currentIndex(), i) << str(tabs->tabText(i));
+                unchanged();
+                return;
+            }
+    for (auto* group : window->findChildren<QGroupBox*>())
+        if (group->isVisibleTo(window) && !group->isAncestorOf(field) && accessKey(group->title())) {
+            alt(accessKey(group->title()));
+            EXPECT_TRUE(group->isAncestorOf(QApplication::focusWidget())) << str(group->title());
+            unchanged();
+            return;
+        }
+    ADD_FAILURE() << c.kind << ": no control's letter was tried";
+}
+
+TEST_P(Keyboard, AnAltChordIsNeverTypedAndReachesTheWindowThenTheMenu)
+{
+    auto& ctx = d.frame->context();
+    auto closed = [](Desktop&, QWidget* w) { return QPointer<QWidget>(w).isNull() || !w->isVisible(); };
+    auto formOpened = [](Desktop& dd, QWidget*) {
+        return dd.documents()->subWindowList().size() == 2
+            && dd.documents()->activeSubWindow()->widget()->inherits("nr4::maintenance::UpdatePayerWindow");
+    };
+    auto showsTagged = [this](Desktop&, QWidget* w) {
+        auto* b = w->findChild<QAbstractButton*>("showTaggedButton");
+        return b && str(b->text()) == (GetParam() == Language::French ? "&Montrer Tous" : "Sho&w All");
+    };
+    const std::pair<AltCase, std::function<void()>> cases[] = {
+        {{"form", "city", "cancelButton", closed},
+         [&] {
+             d.frame->runCommand("?BROWSERECIPIENTS");
+             d.click(front(), "changeButton");
+         }},
+        {{"list", "", "insertButton", formOpened}, [&] { d.frame->runCommand("?BROWSEPAYERS"); }},
+        {{"selection", "", "showTaggedButton", showsTagged},
+         [&] { d.open(selection::TagPayersWindow::create(ctx, 107, false)); }},
+        {{"import", "file"}, [&] { d.frame->runCommand("?IMPORTRECIPIENTS"); }},
+        {{"return options", "randomNumber", "cancelButton", closed},
+         [&] { d.open(filing::RevCanOptionsWindow::create(ctx)); }},
+    };
+    for (const auto& [c, open] : cases) {
+        SCOPED_TRACE(c.kind);
+        open();
+        QApplication::processEvents();
+        altChordsIn(d, front(), c);
+        d.closeAll();
+    }
+    // The tabs of a form take their letters from the menu too: the transmitter's.
+    {
+        d.frame->runCommand("?DISKFILETRANSMITTER");
+        QWidget* form = front();
+        ASSERT_NE(form, nullptr);
+        auto* tabs = form->findChild<QTabBar*>();
+        auto* name = form->findChild<QLineEdit*>("name1");
+        ASSERT_TRUE(tabs && name);
+        const QString typed = name->text();
+        int reached = 0;
+        for (int i = tabs->count() - 1; i >= 0; --i) {
+            SCOPED_TRACE(str(tabs->tabText(i)));
+            if (i == tabs->currentIndex() || !accessKey(tabs->tabText(i)))
+                continue;
+            type(form, static_cast<Qt::Key>(accessKey(tabs->tabText(i))), Qt::AltModifier);
+            EXPECT_EQ(tabs->currentIndex(), i);
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a menu opened";
+            ++reached;
+        }
+        EXPECT_GT(reached, 0);
+        EXPECT_EQ(name->text(), typed);
+        d.ui.answer(ui::Button::Yes);
+        d.closeAll();
+    }
+    // The transfers wait for their window in a loop of their own.
+    for (const auto& [command, window] :
+         {std::pair{"?FILEDATATRANSFER", "GetDataTfrDirs"}, std::pair{"?FILEIMPORTOLDDATA", "GetOldTfrDirs"}}) {
+        SCOPED_TRACE(window);
+        d.chain(command, [&] { d.frame->runCommand(command); }, {{window, [&](QWidget* w) {
+                                                                      altChordsIn(d, w, {"transfer", "from"});
+                                                                      if (w->isVisible())
+                                                                          d.click(w, "cancel");
+                                                                  }}});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, Keyboard, ::testing::Values(Language::English, Language::French),

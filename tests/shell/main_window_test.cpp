@@ -108,7 +108,7 @@ TEST_F(Frame, EveryMenuItemHasItsThreeTexts)
         {"?DATAPATH", "&Datapath", "&Datapath", "&Chemin de données"},
         {"?FILEDATATRANSFER", "&Copy Payer Data", "&Transfer Win Data", "&Transférer données"},
         {"?FILEIMPORTOLDDATA", "&Import 2015 Data", "&Import 2015 Data", "&Importer données - 2015"},
-        {"?PRINTSETUP", "&Print Setup ...", "&Print Setup ...", "&Configurer imprimante ..."},
+        {"?PRINTSETUP", "&Print Setup ...", "&Print Setup ...", "Configurer i&mprimante ..."},
         {"?EXIT", "E&xit", "E&xit", "&Quitter"},
         {"?PASTE", "&Paste", "&Paste", "Co&ller"},
         {"?BROWSERECIPIENTS", "&Recipients", "&Recipients", "&Bénéficiaires"},
