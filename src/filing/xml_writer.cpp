@@ -72,12 +72,19 @@ public:
     void close(int level, std::string_view name) { tag(level, "</", name, ">"); }
 
     // An optional element goes when its value is blank or all zeros; a
-    // required one is written even empty.
+    // required one is written even empty, unless the edition takes no
+    // element without a value (the check before filing refuses such a return).
     void element(int level, std::string_view name, std::string_view value, bool required)
     {
         value = text::trimRight(value);
         if (!required && (value.empty() || allZeros(value)))
             return;
+        if (value.empty() && m_noEmptyElements)
+            return;
+        if (!m_pending.empty()) {
+            open(m_pendingLevel, m_pending);
+            m_pending = {};
+        }
         m_buffer.append(static_cast<std::size_t>(level), ' ');
         m_buffer += '<';
         m_buffer += name;
@@ -94,6 +101,23 @@ public:
         if (cents == 0 && !required)
             return;
         element(level, name, formatAmount(cents), true);
+    }
+
+    void leaveOutEmptyElements() { m_noEmptyElements = true; }
+    // A container opened only with its first element, and closed only when
+    // opened, where the edition takes no element without a value.
+    void openFilled(int level, std::string_view name)
+    {
+        if (!m_noEmptyElements)
+            return open(level, name);
+        m_pendingLevel = level;
+        m_pending = name;
+    }
+    void closeFilled(int level, std::string_view name)
+    {
+        if (m_pending.empty())
+            close(level, name);
+        m_pending = {};
     }
 
     bool commit()
@@ -146,6 +170,9 @@ private:
 
     text::SafeFile m_file;
     std::string m_buffer;
+    bool m_noEmptyElements = false;
+    std::string_view m_pending;  // the container openFilled holds back
+    int m_pendingLevel = 0;
 };
 
 // Indented by level blanks; nothing is cut, since a cut line or value would
@@ -170,10 +197,13 @@ std::string phoneNumber(std::string_view phone)
 
 class Writer {
 public:
-    Writer(XmlFile& out, std::string reference)
+    Writer(XmlFile& out, std::string reference, const store::TaxYearDescription* rules)
         : m_out(out)
         , m_reference(std::move(reference))
+        , m_accountAsSummary(rules && rules->has(store::EditionRule::SlipAccountAsSummary))
     {
+        if (rules && rules->has(store::EditionRule::NoEmptyElements))
+            m_out.leaveOutEmptyElements();
     }
 
     // False when the record does not belong where it stands in the file.
@@ -189,11 +219,14 @@ private:
 
     XmlFile& m_out;
     std::string m_reference;
+    const bool m_accountAsSummary;
+    std::string m_account;  // of the return's slips: the summary's must be the same
     std::string m_reportType;
     bool m_seenTransmitter = false;
     bool m_returnOpen = false;
     int m_returns = 0;
     std::int64_t m_slips = 0;
+    std::int64_t m_slipsOfReturn = 0;
 };
 
 bool Writer::record(std::string_view bytes)
@@ -268,38 +301,46 @@ bool Writer::slipRecord(const WorkRecord& r)
     o.open(9, "NR4Slip");
     const int type = recipientType(r.raw(slip("RCPTTYPE")));
     if (type < 3) {
-        o.open(12, "RCPNT_NM");
+        o.openFilled(12, "RCPNT_NM");
         o.element(15, "snm", r.raw(slip("SURNAME_1")), true);
         o.element(15, "gvn_nm", r.raw(slip("GIVEN_1")), false);
         o.element(15, "init", r.raw(slip("INITIAL_1")), false);
-        o.close(12, "RCPNT_NM");
+        o.closeFilled(12, "RCPNT_NM");
     }
     if (type == 2) {
-        o.open(12, "SEC_RCPNT_NM");
+        o.openFilled(12, "SEC_RCPNT_NM");
         o.element(15, "sec_snm", r.raw(slip("SURNAME_2")), false);
         o.element(15, "sec_gvn_nm", r.raw(slip("GIVEN_2")), false);
         o.element(15, "sec_init", r.raw(slip("INITIAL_2")), false);
-        o.close(12, "SEC_RCPNT_NM");
+        o.closeFilled(12, "SEC_RCPNT_NM");
     }
     if (type > 2) {
-        o.open(12, "ENTPRS_NM");
+        o.openFilled(12, "ENTPRS_NM");
         o.element(15, "l1_nm", r.raw(slip("NAME_01")), true);
         o.element(15, "l2_nm", r.raw(slip("NAME_02")), false);
-        o.close(12, "ENTPRS_NM");
+        o.closeFilled(12, "ENTPRS_NM");
     }
-    o.open(12, "RCPNT_ADDR");
+    o.openFilled(12, "RCPNT_ADDR");
     o.element(15, "addr_l1_txt", r.raw(slip("ADDR_01")), false);
     o.element(15, "addr_l2_txt", r.raw(slip("ADDR_02")), false);
     o.element(15, "cty_nm", r.raw(slip("CITY")), false);
     o.element(15, "ste_cd", r.raw(slip("STATE")), false);
     o.element(15, "cntry_cd", r.raw(slip("COUNTRY_CODE")), false);
     o.element(15, "fgn_pstl_cd", r.raw(slip("PCODE")), false);
-    o.close(12, "RCPNT_ADDR");
+    o.closeFilled(12, "RCPNT_ADDR");
     o.element(12, "tx_cntry_cd", r.raw(slip("TAXCOUNTRYCODE")), true);
     o.element(12, "fssn_nbr", r.raw(slip("FOREIGNSIN")), true);
-    o.element(12, "nr_acct_nbr",
-              std::string(r.raw(slip("PAYERNR_ACCTNUMBERALPHA"))) + std::string(r.raw(slip("PAYERNR_ACCTNUMBERNUM"))),
-              true);
+    const std::string account
+        = std::string(r.raw(slip("PAYERNR_ACCTNUMBERALPHA"))) + std::string(r.raw(slip("PAYERNR_ACCTNUMBERNUM")));
+    if (m_accountAsSummary) {
+        // The upload refuses a return whose slips name another account than its summary.
+        if (m_slipsOfReturn == 0)
+            m_account = account;
+        else if (account != m_account)
+            return false;
+    }
+    ++m_slipsOfReturn;
+    o.element(12, "nr_acct_nbr", account, true);
     o.element(12, "rcpnt_tcd", r.raw(slip("RCPTTYPE")), true);
     o.element(12, "payr_nbr", r.raw(slip("PAYERREMITTERIDENT")), false);
     if (*box16 > 0 || *box17 > 0) {
@@ -337,22 +378,26 @@ bool Writer::summaryRecord(const WorkRecord& r)
         amounts[i] = *value;
     }
     auto& o = m_out;
+    const std::string account
+        = std::string(r.raw(sums("NR_ACCTNUMBERALPHA"))) + std::string(r.raw(sums("NR_ACCTNUMBERNUM")));
+    if (m_accountAsSummary && m_slipsOfReturn > 0 && account != m_account)
+        return false;
+    m_slipsOfReturn = 0;
     o.open(9, "NR4Summary");
-    o.element(12, "nr_acct_nbr",
-              std::string(r.raw(sums("NR_ACCTNUMBERALPHA"))) + std::string(r.raw(sums("NR_ACCTNUMBERNUM"))), true);
+    o.element(12, "nr_acct_nbr", account, true);
     o.open(12, "PAYR_NM");
     o.element(15, "l1_nm", r.raw(sums("SLIPNAME_01")), true);
     o.element(15, "l2_nm", r.raw(sums("SLIPNAME_02")), false);
     o.element(15, "l3_nm", r.raw(sums("FILERNAME_03")), false);
     o.close(12, "PAYR_NM");
-    o.open(12, "PAYR_ADDR");
+    o.openFilled(12, "PAYR_ADDR");
     o.element(15, "addr_l1_txt", r.raw(sums("SLIPADDR_01")), false);
     o.element(15, "addr_l2_txt", r.raw(sums("SLIPADDR_02")), false);
     o.element(15, "cty_nm", r.raw(sums("SLIPCITY")), false);
     o.element(15, "prov_cd", r.raw(sums("SLIPPROV")), false);
     o.element(15, "cntry_cd", r.raw(sums("SLIPCOUNTRY_CODE")), false);
     o.element(15, "pstl_cd", r.raw(sums("SLIPPCODE")), false);
-    o.close(12, "PAYR_ADDR");
+    o.closeFilled(12, "PAYR_ADDR");
     o.open(12, "CNTC");
     o.element(15, "cntc_nm", r.raw(sums("CONTACTNAME")), true);
     const auto phone = r.raw(sums("CONTACTPHONE"));
@@ -454,7 +499,7 @@ XmlResult writeXmlReturn(const XmlRun& run, ui::Ui& ui)
     XmlFile out(run.xmlFile);
     if (!out.open())
         return stop(unwritableText, {{"File", run.xmlFile.filename().string()}, {"ErrorText", out.error()}});
-    Writer writer(out, submissionReference(run.xmlFileNameShort));
+    Writer writer(out, submissionReference(run.xmlFileNameShort), run.rules);
     StepProgress progress(ui, language);
     std::string bytes(static_cast<std::size_t>(workRecordSize), ' ');
     for (long long n = 0; n < total; ++n) {
