@@ -191,7 +191,8 @@ private:
     void recipient(const Record& recipient, const store::RecipientRules& rules, bool line[2]);
     void report(const std::vector<store::Finding>& found);
     void postalCode(const records::FileDef& def, records::FieldRef field, std::string_view value);
-    void paperThreshold(std::int64_t payerId, Result& failure);
+    void paperThreshold(const Record& payer);
+    void paperPayers(Result& failure);
 
     const CheckRun& m_run;
     const Record& m_transmitter;
@@ -228,31 +229,13 @@ void Checker::postalCode(const records::FileDef& def, records::FieldRef field, s
         error(captionOf(def, field), postalCharactersText, code);
 }
 
-// A payer that files on paper is left out of the return, but past the
-// year's threshold it owes a penalty unless it files electronically.
-void Checker::paperThreshold(std::int64_t payerId, Result& failure)
+// A payer that files on paper is not in the electronic return, but past the
+// year's threshold it owes a penalty unless it files electronically. Its
+// slips are counted as the payer keeps them (PYR:NUMBERSLIPSNR).
+void Checker::paperThreshold(const Record& payer)
 {
-    if (m_year.electronicFilingAbove <= 0)
-        return;
-    auto& recipients = m_files.file(FileId::Recipient);
-    const int printNr = recipients.def().requiredFieldIndex(store::emp("PRINT_NR"));
-    recipients.setReadFields({printNr});
-    recipients.record().clear();
-    recipients.record().setNumber(store::emp("PAYERAUTOINC"), payerId);
-    Result r = recipients.set(recipients.def().keyIndex("KeyPayer"), records::Position::AtBuffer, 1);
-    std::int64_t slips = 0;
-    while (r) {
-        r = recipients.next();
-        if (r && recipients.record().number(printNr) != 0)
-            ++slips;
-    }
-    recipients.pause();
-    recipients.setReadFields({});
-    if (r.status() != Status::EndOfFile) {
-        failure = r;
-        return;
-    }
-    if (slips <= m_year.electronicFilingAbove)
+    const auto slips = payer.number(store::pyr("NUMBERSLIPSNR"));
+    if (m_year.electronicFilingAbove <= 0 || slips <= m_year.electronicFilingAbove)
         return;
     add(Severity::Warning, captionOf(store::payerDef(), store::pyr("FILINGMETHOD")), paperThresholdText,
         std::to_string(slips));
@@ -260,6 +243,33 @@ void Checker::paperThreshold(std::int64_t payerId, Result& failure)
     values["Limit"] = std::to_string(m_year.electronicFilingAbove);
     values["Year"] = std::to_string(m_year.year);
     values["Penalty"] = text::formatDecimal(m_year.paperPenalty(static_cast<int>(slips)), 0, false);
+}
+
+// The payers of the return's year that file on paper, selected or not: the
+// electronic return never selects them, so here they are told the penalty.
+void Checker::paperPayers(Result& failure)
+{
+    auto& payers = m_files.file(FileId::Payer);
+    const std::string year = m_run.filingTaxYear.text();
+    Result r = payers.set(payers.def().keyIndex("KeySumName"));
+    while (r) {
+        r = payers.next();
+        if (!r)
+            break;
+        const Record& p = payers.record();
+        const auto id = p.number(store::pyr("AUTOINC"));
+        if (text::trimRight(p.text(store::pyr("YEAR"))) != year || !store::filesOnPaper(p)
+            || std::find(m_run.payerIds.begin(), m_run.payerIds.end(), id) != m_run.payerIds.end())
+            continue;
+        m_payerId = id;
+        m_payerName = payerLabel(p);
+        paperThreshold(p);
+    }
+    payers.pause();
+    m_payerId = 0;
+    m_payerName.clear();
+    if (r.status() != Status::EndOfFile)
+        failure = r;
 }
 
 void Checker::report(const std::vector<store::Finding>& found)
@@ -519,7 +529,7 @@ std::vector<Problem> Checker::run(Result& failure)
         case store::ReturnExclusion::OnPaper:
             add(Severity::Warning, selectionField, onPaperText,
                 std::string(text::trimBlanks(p.text(store::pyr("FILINGMETHOD")))));
-            paperThreshold(id, failure);
+            paperThreshold(p);
             break;
         case store::ReturnExclusion::NoSlip: add(Severity::Warning, selectionField, noSlipText); break;
         case store::ReturnExclusion::None: payer(p, failure); break;
@@ -529,6 +539,8 @@ std::vector<Problem> Checker::run(Result& failure)
     }
     m_payerId = 0;
     m_payerName.clear();
+    if (failure.ok())
+        paperPayers(failure);
     if (failure.ok())
         orphans(failure);
     m_files.close(FileId::Payer);

@@ -421,10 +421,17 @@ TEST_F(FilingCheck, TheRulesOfTheYearsEditionAreHeld)
               "des traits d'union (actuellement « 75008#A »).");
 }
 
-// A payer on paper with more slips than its year allows is told the penalty;
-// recipients without a slip do not count.
+// A payer on paper with more slips than its year allows is told the penalty,
+// though the electronic return does not select it; recipients without a slip
+// and payers of another year are no matter.
 TEST_F(FilingCheck, APayerOnPaperPastTheYearsThresholdIsWarnedOfThePenalty)
 {
+    const Values slip{{"COUNTRY_CODE", "USA"}, {"PROV", "NY"}, {"BOX16_GROSS", "10"}};
+    const auto paper = cleanPayer({{"SLIPNAME_01", "Paper Ltd"}, {"FILINGMETHOD", "1"}}, {});
+    addRecipient(paper, {{"COUNTRY_CODE", "USA"}, {"PROV", "NY"}, {"NAME_01", "No slip"}});
+    const auto otherYear = cleanPayer({{"YEAR", "2017"}, {"FILINGMETHOD", "2"}}, {});
+    const auto online = cleanPayer({}, {});
+    int slips = 1;
     const struct {
         int year;
         int slips;
@@ -444,31 +451,34 @@ TEST_F(FilingCheck, APayerOnPaperPastTheYearsThresholdIsWarnedOfThePenalty)
          "Produit sur papier avec 51 feuillets, plus que les 50 qu'un payeur peut produire sur papier pour 2016 : "
          "produisez par voie électronique, sinon la pénalité est de 250 $."},
     };
-    const Values slip{{"COUNTRY_CODE", "USA"}, {"PROV", "NY"}, {"BOX16_GROSS", "10"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.year) + ", " + std::to_string(c.slips) + " slips");
-        const auto paper = cleanPayer({{"SLIPNAME_01", "Paper Ltd"}, {"FILINGMETHOD", "1"}}, {});
-        for (int i = 1; i < c.slips; ++i)
+        for (; slips < c.slips; ++slips) {
             addRecipient(paper, slip);
-        addRecipient(paper, {{"COUNTRY_CODE", "USA"}, {"PROV", "NY"}, {"NAME_01", "No slip"}});
-        // Filing electronically, the same count is no matter.
-        const auto online = cleanPayer({}, {});
-        for (int i = 1; i < c.slips; ++i)
-            addRecipient(online, slip);
-        checkRun.payerIds = {paper, online};
+            addRecipient(otherYear, slip);
+        }
+        checkRun.payerIds = {online};
         checkRun.rules = &described(c.year);
         const auto problems = check();
-        ASSERT_EQ(problems.size(), c.english ? 2u : 1u) << describe(problems);
-        EXPECT_EQ(problems[0].text(Language::English), "Left out: it files on paper (filing method 1).");
+        ASSERT_EQ(problems.size(), c.english ? 1u : 0u) << describe(problems);
         if (c.english) {
-            EXPECT_EQ(problems[1].severity, Severity::Warning);
-            EXPECT_EQ(problems[1].payerId, paper);
-            EXPECT_EQ(problems[1].fieldText(Language::English), "Filing method");
-            EXPECT_EQ(problems[1].fieldText(Language::French), "Mode de production");
-            EXPECT_EQ(problems[1].text(Language::English), c.english);
-            EXPECT_EQ(problems[1].text(Language::French), c.french);
+            EXPECT_EQ(problems[0].severity, Severity::Warning);
+            EXPECT_EQ(problems[0].payerId, paper);
+            EXPECT_EQ(problems[0].payer, "Paper Ltd");
+            EXPECT_EQ(problems[0].fieldText(Language::English), "Filing method");
+            EXPECT_EQ(problems[0].fieldText(Language::French), "Mode de production");
+            EXPECT_EQ(problems[0].text(Language::English), c.english);
+            EXPECT_EQ(problems[0].text(Language::French), c.french);
         }
     }
+
+    // Selected, it is left out of the return and warned once.
+    checkRun.payerIds = {paper, online};
+    const auto problems = check();
+    ASSERT_EQ(problems.size(), 2u) << describe(problems);
+    EXPECT_EQ(problems[0].text(Language::English), "Left out: it files on paper (filing method 1).");
+    EXPECT_EQ(problems[1].payerId, paper);
+    EXPECT_EQ(problems[1].fieldText(Language::English), "Filing method");
 }
 
 }  // namespace
