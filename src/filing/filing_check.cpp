@@ -122,14 +122,6 @@ constexpr Text warningWord{"Warning", "Avertissement"};
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
 
-// A postal code of the 1.26 edition: letters, digits, blanks and hyphens.
-bool postalCharacters(std::string_view code)
-{
-    return std::all_of(code.begin(), code.end(), [](char c) {
-        return isDigit(c) || isUpper(c) || (c >= 'a' && c <= 'z') || c == ' ' || c == '-';
-    });
-}
-
 // A field as the forms caption it.
 Text captionOf(const records::FileDef& def, records::FieldRef field)
 {
@@ -225,7 +217,7 @@ void Checker::address(std::string_view country, std::string_view province, std::
 void Checker::postalCode(const records::FileDef& def, records::FieldRef field, std::string_view value)
 {
     const std::string code(text::trimBlanks(value));
-    if (m_postalCharacters && !postalCharacters(code))
+    if (m_postalCharacters && !store::postalCodeCharacters(code))
         error(captionOf(def, field), postalCharactersText, code);
 }
 

@@ -5,6 +5,9 @@
 #include "filing/filing_texts.h"
 #include "filing/work_record_layouts.h"
 
+#include "store/field_checks.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <system_error>
@@ -37,6 +40,36 @@ constexpr std::string_view headerLines[] = {
     R"(<Submission xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance")",
     R"(xsi:noNamespaceSchemaLocation="layout-topologie.xsd">)",
 };
+
+// A letter of Windows-1252, the work file's bytes: what the schema's \p{L} takes.
+bool letter(unsigned char c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+        return true;
+    if (c >= 0xC0)
+        return c != 0xD7 && c != 0xF7;
+    switch (c) {
+    case 0x83:
+    case 0x8A:
+    case 0x8C:
+    case 0x8E:
+    case 0x9A:
+    case 0x9C:
+    case 0x9E:
+    case 0x9F:
+    case 0xAA:
+    case 0xB5:
+    case 0xBA: return true;
+    default: return false;
+    }
+}
+bool lettersOnly(std::string_view s, std::size_t count)
+{
+    return s.size() == count
+        && std::all_of(s.begin(), s.end(), [](char c) { return letter(static_cast<unsigned char>(c)); });
+}
+bool oneLetter(std::string_view s) { return lettersOnly(s, 1); }
+bool threeLetters(std::string_view s) { return lettersOnly(s, 3); }
 
 bool allZeros(std::string_view s) { return !s.empty() && s.find_first_not_of('0') == std::string_view::npos; }
 
@@ -201,6 +234,9 @@ public:
         : m_out(out)
         , m_reference(std::move(reference))
         , m_accountAsSummary(rules && rules->has(store::EditionRule::SlipAccountAsSummary))
+        , m_oneLetterInitials(rules && rules->has(store::EditionRule::OneLetterInitials))
+        , m_lettersOnlyCurrency(rules && rules->has(store::EditionRule::LettersOnlyCurrency))
+        , m_postalCharacters(rules && rules->has(store::EditionRule::PostalCodeCharacters))
     {
         if (rules && rules->has(store::EditionRule::NoEmptyElements))
             m_out.leaveOutEmptyElements();
@@ -217,9 +253,20 @@ private:
     bool slipRecord(const WorkRecord& r);
     bool summaryRecord(const WorkRecord& r);
 
+    // An optional value the edition refuses is left out: the check before
+    // filing has told it, and one such value would refuse the whole return.
+    static std::string_view taken(bool rule, std::string_view value, bool (*fits)(std::string_view))
+    {
+        value = text::trimRight(value);
+        return !rule || value.empty() || fits(value) ? value : std::string_view();
+    }
+
     XmlFile& m_out;
     std::string m_reference;
     const bool m_accountAsSummary;
+    const bool m_oneLetterInitials;
+    const bool m_lettersOnlyCurrency;
+    const bool m_postalCharacters;
     std::string m_account;  // of the return's slips: the summary's must be the same
     std::string m_reportType;
     bool m_seenTransmitter = false;
@@ -304,14 +351,14 @@ bool Writer::slipRecord(const WorkRecord& r)
         o.openFilled(12, "RCPNT_NM");
         o.element(15, "snm", r.raw(slip("SURNAME_1")), true);
         o.element(15, "gvn_nm", r.raw(slip("GIVEN_1")), false);
-        o.element(15, "init", r.raw(slip("INITIAL_1")), false);
+        o.element(15, "init", taken(m_oneLetterInitials, r.raw(slip("INITIAL_1")), oneLetter), false);
         o.closeFilled(12, "RCPNT_NM");
     }
     if (type == 2) {
         o.openFilled(12, "SEC_RCPNT_NM");
         o.element(15, "sec_snm", r.raw(slip("SURNAME_2")), false);
         o.element(15, "sec_gvn_nm", r.raw(slip("GIVEN_2")), false);
-        o.element(15, "sec_init", r.raw(slip("INITIAL_2")), false);
+        o.element(15, "sec_init", taken(m_oneLetterInitials, r.raw(slip("INITIAL_2")), oneLetter), false);
         o.closeFilled(12, "SEC_RCPNT_NM");
     }
     if (type > 2) {
@@ -326,7 +373,7 @@ bool Writer::slipRecord(const WorkRecord& r)
     o.element(15, "cty_nm", r.raw(slip("CITY")), false);
     o.element(15, "ste_cd", r.raw(slip("STATE")), false);
     o.element(15, "cntry_cd", r.raw(slip("COUNTRY_CODE")), false);
-    o.element(15, "fgn_pstl_cd", r.raw(slip("PCODE")), false);
+    o.element(15, "fgn_pstl_cd", taken(m_postalCharacters, r.raw(slip("PCODE")), store::postalCodeCharacters), false);
     o.closeFilled(12, "RCPNT_ADDR");
     o.element(12, "tx_cntry_cd", r.raw(slip("TAXCOUNTRYCODE")), true);
     o.element(12, "fssn_nbr", r.raw(slip("FOREIGNSIN")), true);
@@ -345,7 +392,7 @@ bool Writer::slipRecord(const WorkRecord& r)
     o.element(12, "payr_nbr", r.raw(slip("PAYERREMITTERIDENT")), false);
     if (*box16 > 0 || *box17 > 0) {
         o.element(12, "inc_1_tcd", r.raw(slip("INCCODE01")), false);
-        o.element(12, "crcy_1_cd", r.raw(slip("COUNTRYCODE01")), false);
+        o.element(12, "crcy_1_cd", taken(m_lettersOnlyCurrency, r.raw(slip("COUNTRYCODE01")), threeLetters), false);
         o.element(12, "tx_xmpt_1_cd", r.raw(slip("BOX18_EXEMPTCODE")), false);
     }
     if (*box26 > 0 || *box27 > 0) {
@@ -396,7 +443,7 @@ bool Writer::summaryRecord(const WorkRecord& r)
     o.element(15, "cty_nm", r.raw(sums("SLIPCITY")), false);
     o.element(15, "prov_cd", r.raw(sums("SLIPPROV")), false);
     o.element(15, "cntry_cd", r.raw(sums("SLIPCOUNTRY_CODE")), false);
-    o.element(15, "pstl_cd", r.raw(sums("SLIPPCODE")), false);
+    o.element(15, "pstl_cd", taken(m_postalCharacters, r.raw(sums("SLIPPCODE")), store::postalCodeCharacters), false);
     o.closeFilled(12, "PAYR_ADDR");
     o.open(12, "CNTC");
     o.element(15, "cntc_nm", r.raw(sums("CONTACTNAME")), true);

@@ -472,5 +472,51 @@ TEST_F(XmlWriter, SlipsOfAnotherAccountThanTheirSummaryWriteNoXml)
     EXPECT_TRUE(writeXml(xml).completed()) << shownTexts();
 }
 
+// A value the 1.26 edition refuses, which the check before filing names as an
+// error: were the return filed despite it, the value is never written, where
+// the older editions write it as they always have.
+TEST_F(XmlWriter, ValuesTheEditionRefusesAreNeverWritten)
+{
+    const struct {
+        const char* what;
+        Values payer;
+        Values recipient;
+        std::string line;  // as the older editions write it
+    } cases[] = {
+        {"initial a digit", {}, {{"INITIAL_1", "1"}}, "<init>1</init>"},
+        {"second initial a full stop",
+         {},
+         {{"RCPTTYPE", "2"}, {"SURNAME_2", "Roe"}, {"INITIAL_2", "."}},
+         "<sec_init>.</sec_init>"},
+        {"currency of line 1 in digits", {{"CURRENCYCODE01", "124"}}, {}, "<crcy_1_cd>124</crcy_1_cd>"},
+        {"recipient postal code with a number sign",
+         {},
+         {{"COUNTRY_CODE", "FRA"}, {"PROV", "ZZ"}, {"PCODE", "75008#A"}},
+         "<fgn_pstl_cd>75008#A</fgn_pstl_cd>"},
+        {"payer postal code with a slash",
+         {{"SLIPCOUNTRY_CODE", "FRA"}, {"SLIPPROV", "ZZ"}, {"SLIPPCODE", "75008/A"}},
+         {},
+         "<pstl_cd>75008/A</pstl_cd>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto id = addPayer(c.payer);
+        Values recipient{{"BOX16_GROSS", "10"}, {"INITIAL_1", "J"}};
+        recipient.insert(recipient.end(), c.recipient.begin(), c.recipient.end());
+        addRecipient(id, recipient);
+        run.payerIds = {id};
+        ASSERT_TRUE(make().completed()) << shownTexts();
+        auto xml = xmlRun();
+        for (const int year : {2016, 2025}) {
+            xml.rules = described(year);
+            ASSERT_TRUE(writeXml(xml).completed()) << shownTexts();
+            const auto bytes = nr4::testing::readFile(xml.xmlFile);
+            EXPECT_EQ(bytes.find(c.line) != std::string::npos, year == 2016) << year;
+        }
+        // The other values of the slip stay.
+        EXPECT_NE(nr4::testing::readFile(xml.xmlFile).find("<gro_1_incamt>10.00</gro_1_incamt>"), std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace nr4::filing
