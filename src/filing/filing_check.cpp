@@ -93,9 +93,22 @@ constexpr Text orphanText{
     "Its payer (id %Value) is not on file: the recipient is left out of every return.",
     "Son payeur (numéro %Value) n'est pas au fichier : le bénéficiaire est exclu de toute déclaration."};
 constexpr Text recipientField{"Recipient", "Bénéficiaire"};
+constexpr Text postalCharactersText{
+    "The return of this tax year takes only letters, digits, blanks and hyphens here (now \"%Value\").",
+    "La déclaration de cette année d'imposition n'accepte ici que des lettres, des chiffres, des espaces et des traits d'union (actuellement « %Value »)."};
+constexpr Text paperThresholdText{
+    "Files on paper with %Value slips, more than the %Limit a payer may file on paper for %Year: file electronically, or the penalty is $%Penalty.",
+    "Produit sur papier avec %Value feuillets, plus que les %Limit qu'un payeur peut produire sur papier pour %Year : produisez par voie électronique, sinon la pénalité est de %Penalty $."};
 
 constexpr Text errorWord{"Error", "Erreur"};
 constexpr Text warningWord{"Warning", "Avertissement"};
+
+// A field as the forms caption it.
+Text captionOf(const records::FileDef& def, records::FieldRef field)
+{
+    const auto* caption = store::findFieldCaption(def.qualifiedName(def.requiredFieldIndex(field)));
+    return caption ? Text{caption->english, caption->french} : Text{field.name};
+}
 
 bool tenDigits(std::int64_t phone) { return phone >= 1'000'000'000 && phone <= 9'999'999'999; }
 
@@ -110,6 +123,8 @@ public:
         : m_run(run)
         , m_transmitter(transmitter)
         , m_files(files)
+        , m_year(run.rules ? *run.rules : run.filingTaxYear.description())
+        , m_postalCharacters(m_year.has(store::EditionRule::PostalCodeCharacters))
     {
     }
 
@@ -148,10 +163,16 @@ private:
     bool payer(const Record& payer, Result& failure);
     void recipient(const Record& recipient, const store::RecipientRules& rules, bool line[2]);
     void report(const std::vector<store::Finding>& found);
+    void postalCode(const records::FileDef& def, records::FieldRef field, std::string_view value);
+    void paperThreshold(const Record& payer);
+    void paperPayers(Result& failure);
 
     const CheckRun& m_run;
     const Record& m_transmitter;
     store::FileSet& m_files;
+    // The year's rules, looked up once for the run.
+    const store::TaxYearDescription& m_year;
+    const bool m_postalCharacters;
     store::CodeLists m_codes;
     std::optional<store::RecipientRules> m_rules;
     std::vector<Problem> m_problems;
@@ -164,6 +185,7 @@ private:
     std::int64_t m_operatorPhone = 0;
     std::int64_t m_slips = 0;
     int m_amountFields[4] = {-1, -1, -1, -1};
+    int m_pcodeField = -1;
 };
 
 void Checker::address(std::string_view country, std::string_view province, std::string_view postalCode)
@@ -171,6 +193,56 @@ void Checker::address(std::string_view country, std::string_view province, std::
     std::vector<store::Finding> found;
     store::checkAddress(m_codes, country, province, postalCode, -1, -1, found);
     report(found);
+}
+
+void Checker::postalCode(const records::FileDef& def, records::FieldRef field, std::string_view value)
+{
+    const std::string code(text::trimBlanks(value));
+    if (m_postalCharacters && !store::postalCodeCharacters(code))
+        error(captionOf(def, field), postalCharactersText, code);
+}
+
+// A payer that files on paper is not in the electronic return, but past the
+// year's threshold it owes a penalty unless it files electronically. Its
+// slips are counted as the payer keeps them (PYR:NUMBERSLIPSNR).
+void Checker::paperThreshold(const Record& payer)
+{
+    const auto slips = payer.number(store::pyr("NUMBERSLIPSNR"));
+    if (m_year.electronicFilingAbove <= 0 || slips <= m_year.electronicFilingAbove)
+        return;
+    add(Severity::Warning, captionOf(store::payerDef(), store::pyr("FILINGMETHOD")), paperThresholdText,
+        std::to_string(slips));
+    auto& values = m_problems.back().values;
+    values["Limit"] = std::to_string(m_year.electronicFilingAbove);
+    values["Year"] = std::to_string(m_year.year);
+    values["Penalty"] = text::formatDecimal(m_year.paperPenalty(static_cast<int>(slips)), 0, false);
+}
+
+// The payers of the return's year that file on paper, selected or not: the
+// electronic return never selects them, so here they are told the penalty.
+void Checker::paperPayers(Result& failure)
+{
+    auto& payers = m_files.file(FileId::Payer);
+    const std::string year = m_run.filingTaxYear.text();
+    Result r = payers.set(payers.def().keyIndex("KeySumName"));
+    while (r) {
+        r = payers.next();
+        if (!r)
+            break;
+        const Record& p = payers.record();
+        const auto id = p.number(store::pyr("AUTOINC"));
+        if (text::trimRight(p.text(store::pyr("YEAR"))) != year || !store::filesOnPaper(p)
+            || std::find(m_run.payerIds.begin(), m_run.payerIds.end(), id) != m_run.payerIds.end())
+            continue;
+        m_payerId = id;
+        m_payerName = payerLabel(p);
+        paperThreshold(p);
+    }
+    payers.pause();
+    m_payerId = 0;
+    m_payerName.clear();
+    if (r.status() != Status::EndOfFile)
+        failure = r;
 }
 
 void Checker::report(const std::vector<store::Finding>& found)
@@ -281,6 +353,7 @@ void Checker::recipient(const Record& e, const store::RecipientRules& rules, boo
     std::vector<store::Finding> found;
     rules.check(e, found);
     report(found);
+    postalCode(e.def(), store::emp("PCODE"), e.text(m_pcodeField));
     for (int i = 0; i < 4; ++i)
         if (e.number(m_amountFields[i]) != 0)
             line[i / 2] = true;
@@ -298,6 +371,7 @@ bool Checker::payer(const Record& p, Result& failure)
     store::checkPayerCountry(m_codes, p, found);
     report(found);
     address(country, p.text(store::pyr("SLIPPROV")), p.text(store::pyr("SLIPPCODE")));
+    postalCode(p.def(), store::pyr("SLIPPCODE"), p.text(store::pyr("SLIPPCODE")));
     const bool own = p.number(store::pyr("CONTACTDEFAULT")) == 0;
     required(contactField, own ? std::string(p.text(store::pyr("CONTACTNAME"))) : m_operatorName);
     const auto phone = own ? p.number(store::pyr("CONTACTPHONE")) : m_operatorPhone;
@@ -313,6 +387,7 @@ bool Checker::payer(const Record& p, Result& failure)
     const auto& rules = *m_rules;
     for (int i = 0; i < 4; ++i)
         m_amountFields[i] = recipients.def().requiredFieldIndex(boxes[i].field);
+    m_pcodeField = recipients.def().requiredFieldIndex(store::emp("PCODE"));
     // Only the fields checked are read; the others stay blank until the reads are whole again.
     auto readFields = rules.fieldsRead();
     // And every text, whose stored form is checked.
@@ -421,6 +496,7 @@ std::vector<Problem> Checker::run(Result& failure)
         case store::ReturnExclusion::OnPaper:
             add(Severity::Warning, selectionField, onPaperText,
                 std::string(text::trimBlanks(p.text(store::pyr("FILINGMETHOD")))));
+            paperThreshold(p);
             break;
         case store::ReturnExclusion::NoSlip: add(Severity::Warning, selectionField, noSlipText); break;
         case store::ReturnExclusion::None: payer(p, failure); break;
@@ -430,6 +506,8 @@ std::vector<Problem> Checker::run(Result& failure)
     }
     m_payerId = 0;
     m_payerName.clear();
+    if (failure.ok())
+        paperPayers(failure);
     if (failure.ok())
         orphans(failure);
     m_files.close(FileId::Payer);

@@ -15,8 +15,8 @@
 #include <vector>
 
 // The check before filing: the tax authority refuses a whole return for one
-// bad slip, so the selected payers' data are held against the 2016 rules
-// before anything is sent.
+// bad slip, so the selected payers' data are held against the rules of the
+// return's tax year before anything is sent.
 namespace nr4::filing {
 
 enum class Severity { Error, Warning };
@@ -43,6 +43,9 @@ struct CheckRun {
     std::vector<std::int64_t> payerIds;  // the selected payers
     std::int64_t user = 0;  // G:User, for the payers whose contact is the operator's
     std::filesystem::path workFile;  // "NR4RCTTAX.001" once written: the XML's size is estimated from it
+    // The description whose edition rules and filing threshold are held;
+    // nullptr: filingTaxYear's.
+    const store::TaxYearDescription* rules = nullptr;
 };
 
 // The largest XML file the Internet filing service takes, and a generous

@@ -107,7 +107,8 @@ ReturnRunResult runReturn(const ReturnRunRequest& request, store::FileSet& files
         return result;
     }
     const XmlResult xml = writeXmlReturn(XmlRun{returnWorkFilePath(request.workDirectory), request.choice.xmlFileName,
-                                                request.choice.xmlFileNameShort, request.language},
+                                                request.choice.xmlFileNameShort, request.language,
+                                                &request.choice.filingTaxYear.description()},
                                          ui);
     result.outcome = xml.outcome;
     result.returns = xml.returns;

@@ -5,6 +5,9 @@
 #include "filing/filing_texts.h"
 #include "filing/work_record_layouts.h"
 
+#include "store/field_checks.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <system_error>
@@ -37,6 +40,36 @@ constexpr std::string_view headerLines[] = {
     R"(<Submission xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance")",
     R"(xsi:noNamespaceSchemaLocation="layout-topologie.xsd">)",
 };
+
+// A letter of Windows-1252, the work file's bytes: what the schema's \p{L} takes.
+bool letter(unsigned char c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+        return true;
+    if (c >= 0xC0)
+        return c != 0xD7 && c != 0xF7;
+    switch (c) {
+    case 0x83:
+    case 0x8A:
+    case 0x8C:
+    case 0x8E:
+    case 0x9A:
+    case 0x9C:
+    case 0x9E:
+    case 0x9F:
+    case 0xAA:
+    case 0xB5:
+    case 0xBA: return true;
+    default: return false;
+    }
+}
+bool lettersOnly(std::string_view s, std::size_t count)
+{
+    return s.size() == count
+        && std::all_of(s.begin(), s.end(), [](char c) { return letter(static_cast<unsigned char>(c)); });
+}
+bool oneLetter(std::string_view s) { return lettersOnly(s, 1); }
+bool threeLetters(std::string_view s) { return lettersOnly(s, 3); }
 
 bool allZeros(std::string_view s) { return !s.empty() && s.find_first_not_of('0') == std::string_view::npos; }
 
@@ -72,12 +105,19 @@ public:
     void close(int level, std::string_view name) { tag(level, "</", name, ">"); }
 
     // An optional element goes when its value is blank or all zeros; a
-    // required one is written even empty.
+    // required one is written even empty, unless the edition takes no
+    // element without a value (the check before filing refuses such a return).
     void element(int level, std::string_view name, std::string_view value, bool required)
     {
         value = text::trimRight(value);
         if (!required && (value.empty() || allZeros(value)))
             return;
+        if (value.empty() && m_noEmptyElements)
+            return;
+        if (!m_pending.empty()) {
+            open(m_pendingLevel, m_pending);
+            m_pending = {};
+        }
         m_buffer.append(static_cast<std::size_t>(level), ' ');
         m_buffer += '<';
         m_buffer += name;
@@ -94,6 +134,23 @@ public:
         if (cents == 0 && !required)
             return;
         element(level, name, formatAmount(cents), true);
+    }
+
+    void leaveOutEmptyElements() { m_noEmptyElements = true; }
+    // A container opened only with its first element, and closed only when
+    // opened, where the edition takes no element without a value.
+    void openFilled(int level, std::string_view name)
+    {
+        if (!m_noEmptyElements)
+            return open(level, name);
+        m_pendingLevel = level;
+        m_pending = name;
+    }
+    void closeFilled(int level, std::string_view name)
+    {
+        if (m_pending.empty())
+            close(level, name);
+        m_pending = {};
     }
 
     bool commit()
@@ -146,6 +203,9 @@ private:
 
     text::SafeFile m_file;
     std::string m_buffer;
+    bool m_noEmptyElements = false;
+    std::string_view m_pending;  // the container openFilled holds back
+    int m_pendingLevel = 0;
 };
 
 // Indented by level blanks; nothing is cut, since a cut line or value would
@@ -170,10 +230,16 @@ std::string phoneNumber(std::string_view phone)
 
 class Writer {
 public:
-    Writer(XmlFile& out, std::string reference)
+    Writer(XmlFile& out, std::string reference, const store::TaxYearDescription* rules)
         : m_out(out)
         , m_reference(std::move(reference))
+        , m_accountAsSummary(rules && rules->has(store::EditionRule::SlipAccountAsSummary))
+        , m_oneLetterInitials(rules && rules->has(store::EditionRule::OneLetterInitials))
+        , m_lettersOnlyCurrency(rules && rules->has(store::EditionRule::LettersOnlyCurrency))
+        , m_postalCharacters(rules && rules->has(store::EditionRule::PostalCodeCharacters))
     {
+        if (rules && rules->has(store::EditionRule::NoEmptyElements))
+            m_out.leaveOutEmptyElements();
     }
 
     // False when the record does not belong where it stands in the file.
@@ -187,13 +253,27 @@ private:
     bool slipRecord(const WorkRecord& r);
     bool summaryRecord(const WorkRecord& r);
 
+    // An optional value the edition refuses is left out: the check before
+    // filing has told it, and one such value would refuse the whole return.
+    static std::string_view taken(bool rule, std::string_view value, bool (*fits)(std::string_view))
+    {
+        value = text::trimRight(value);
+        return !rule || value.empty() || fits(value) ? value : std::string_view();
+    }
+
     XmlFile& m_out;
     std::string m_reference;
+    const bool m_accountAsSummary;
+    const bool m_oneLetterInitials;
+    const bool m_lettersOnlyCurrency;
+    const bool m_postalCharacters;
+    std::string m_account;  // of the return's slips: the summary's must be the same
     std::string m_reportType;
     bool m_seenTransmitter = false;
     bool m_returnOpen = false;
     int m_returns = 0;
     std::int64_t m_slips = 0;
+    std::int64_t m_slipsOfReturn = 0;
 };
 
 bool Writer::record(std::string_view bytes)
@@ -268,43 +348,51 @@ bool Writer::slipRecord(const WorkRecord& r)
     o.open(9, "NR4Slip");
     const int type = recipientType(r.raw(slip("RCPTTYPE")));
     if (type < 3) {
-        o.open(12, "RCPNT_NM");
+        o.openFilled(12, "RCPNT_NM");
         o.element(15, "snm", r.raw(slip("SURNAME_1")), true);
         o.element(15, "gvn_nm", r.raw(slip("GIVEN_1")), false);
-        o.element(15, "init", r.raw(slip("INITIAL_1")), false);
-        o.close(12, "RCPNT_NM");
+        o.element(15, "init", taken(m_oneLetterInitials, r.raw(slip("INITIAL_1")), oneLetter), false);
+        o.closeFilled(12, "RCPNT_NM");
     }
     if (type == 2) {
-        o.open(12, "SEC_RCPNT_NM");
+        o.openFilled(12, "SEC_RCPNT_NM");
         o.element(15, "sec_snm", r.raw(slip("SURNAME_2")), false);
         o.element(15, "sec_gvn_nm", r.raw(slip("GIVEN_2")), false);
-        o.element(15, "sec_init", r.raw(slip("INITIAL_2")), false);
-        o.close(12, "SEC_RCPNT_NM");
+        o.element(15, "sec_init", taken(m_oneLetterInitials, r.raw(slip("INITIAL_2")), oneLetter), false);
+        o.closeFilled(12, "SEC_RCPNT_NM");
     }
     if (type > 2) {
-        o.open(12, "ENTPRS_NM");
+        o.openFilled(12, "ENTPRS_NM");
         o.element(15, "l1_nm", r.raw(slip("NAME_01")), true);
         o.element(15, "l2_nm", r.raw(slip("NAME_02")), false);
-        o.close(12, "ENTPRS_NM");
+        o.closeFilled(12, "ENTPRS_NM");
     }
-    o.open(12, "RCPNT_ADDR");
+    o.openFilled(12, "RCPNT_ADDR");
     o.element(15, "addr_l1_txt", r.raw(slip("ADDR_01")), false);
     o.element(15, "addr_l2_txt", r.raw(slip("ADDR_02")), false);
     o.element(15, "cty_nm", r.raw(slip("CITY")), false);
     o.element(15, "ste_cd", r.raw(slip("STATE")), false);
     o.element(15, "cntry_cd", r.raw(slip("COUNTRY_CODE")), false);
-    o.element(15, "fgn_pstl_cd", r.raw(slip("PCODE")), false);
-    o.close(12, "RCPNT_ADDR");
+    o.element(15, "fgn_pstl_cd", taken(m_postalCharacters, r.raw(slip("PCODE")), store::postalCodeCharacters), false);
+    o.closeFilled(12, "RCPNT_ADDR");
     o.element(12, "tx_cntry_cd", r.raw(slip("TAXCOUNTRYCODE")), true);
     o.element(12, "fssn_nbr", r.raw(slip("FOREIGNSIN")), true);
-    o.element(12, "nr_acct_nbr",
-              std::string(r.raw(slip("PAYERNR_ACCTNUMBERALPHA"))) + std::string(r.raw(slip("PAYERNR_ACCTNUMBERNUM"))),
-              true);
+    const std::string account
+        = std::string(r.raw(slip("PAYERNR_ACCTNUMBERALPHA"))) + std::string(r.raw(slip("PAYERNR_ACCTNUMBERNUM")));
+    if (m_accountAsSummary) {
+        // The upload refuses a return whose slips name another account than its summary.
+        if (m_slipsOfReturn == 0)
+            m_account = account;
+        else if (account != m_account)
+            return false;
+    }
+    ++m_slipsOfReturn;
+    o.element(12, "nr_acct_nbr", account, true);
     o.element(12, "rcpnt_tcd", r.raw(slip("RCPTTYPE")), true);
     o.element(12, "payr_nbr", r.raw(slip("PAYERREMITTERIDENT")), false);
     if (*box16 > 0 || *box17 > 0) {
         o.element(12, "inc_1_tcd", r.raw(slip("INCCODE01")), false);
-        o.element(12, "crcy_1_cd", r.raw(slip("COUNTRYCODE01")), false);
+        o.element(12, "crcy_1_cd", taken(m_lettersOnlyCurrency, r.raw(slip("COUNTRYCODE01")), threeLetters), false);
         o.element(12, "tx_xmpt_1_cd", r.raw(slip("BOX18_EXEMPTCODE")), false);
     }
     if (*box26 > 0 || *box27 > 0) {
@@ -337,22 +425,26 @@ bool Writer::summaryRecord(const WorkRecord& r)
         amounts[i] = *value;
     }
     auto& o = m_out;
+    const std::string account
+        = std::string(r.raw(sums("NR_ACCTNUMBERALPHA"))) + std::string(r.raw(sums("NR_ACCTNUMBERNUM")));
+    if (m_accountAsSummary && m_slipsOfReturn > 0 && account != m_account)
+        return false;
+    m_slipsOfReturn = 0;
     o.open(9, "NR4Summary");
-    o.element(12, "nr_acct_nbr",
-              std::string(r.raw(sums("NR_ACCTNUMBERALPHA"))) + std::string(r.raw(sums("NR_ACCTNUMBERNUM"))), true);
+    o.element(12, "nr_acct_nbr", account, true);
     o.open(12, "PAYR_NM");
     o.element(15, "l1_nm", r.raw(sums("SLIPNAME_01")), true);
     o.element(15, "l2_nm", r.raw(sums("SLIPNAME_02")), false);
     o.element(15, "l3_nm", r.raw(sums("FILERNAME_03")), false);
     o.close(12, "PAYR_NM");
-    o.open(12, "PAYR_ADDR");
+    o.openFilled(12, "PAYR_ADDR");
     o.element(15, "addr_l1_txt", r.raw(sums("SLIPADDR_01")), false);
     o.element(15, "addr_l2_txt", r.raw(sums("SLIPADDR_02")), false);
     o.element(15, "cty_nm", r.raw(sums("SLIPCITY")), false);
     o.element(15, "prov_cd", r.raw(sums("SLIPPROV")), false);
     o.element(15, "cntry_cd", r.raw(sums("SLIPCOUNTRY_CODE")), false);
-    o.element(15, "pstl_cd", r.raw(sums("SLIPPCODE")), false);
-    o.close(12, "PAYR_ADDR");
+    o.element(15, "pstl_cd", taken(m_postalCharacters, r.raw(sums("SLIPPCODE")), store::postalCodeCharacters), false);
+    o.closeFilled(12, "PAYR_ADDR");
     o.open(12, "CNTC");
     o.element(15, "cntc_nm", r.raw(sums("CONTACTNAME")), true);
     const auto phone = r.raw(sums("CONTACTPHONE"));
@@ -454,7 +546,7 @@ XmlResult writeXmlReturn(const XmlRun& run, ui::Ui& ui)
     XmlFile out(run.xmlFile);
     if (!out.open())
         return stop(unwritableText, {{"File", run.xmlFile.filename().string()}, {"ErrorText", out.error()}});
-    Writer writer(out, submissionReference(run.xmlFileNameShort));
+    Writer writer(out, submissionReference(run.xmlFileNameShort), run.rules);
     StepProgress progress(ui, language);
     std::string bytes(static_cast<std::size_t>(workRecordSize), ' ');
     for (long long n = 0; n < total; ++n) {

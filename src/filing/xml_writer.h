@@ -3,6 +3,7 @@
 #include "filing/work_file_writer.h"
 #include "platform/ui/language.h"
 #include "platform/ui/ui.h"
+#include "store/tax_year_description.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +19,9 @@ struct XmlRun {
     std::filesystem::path xmlFile;  // G:XMLFileName: data directory and short name
     std::string xmlFileNameShort;  // G:XMLFileNameShort, e.g. "NR4-2016-ORG-001-48213907.xml"
     Language language = Language::English;
+    // The year whose edition rules the elements follow; nullptr: the 2016
+    // edition's, which adds none.
+    const store::TaxYearDescription* rules = nullptr;
 };
 
 struct XmlResult {

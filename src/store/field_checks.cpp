@@ -57,4 +57,12 @@ std::optional<char32_t> controlCharacter(std::string_view utf8)
     return std::nullopt;
 }
 
+bool postalCodeCharacters(std::string_view code)
+{
+    for (const char c : code)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == ' ' || c == '-'))
+            return false;
+    return true;
+}
+
 }  // namespace nr4::store

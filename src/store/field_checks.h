@@ -31,4 +31,8 @@ inline constexpr Bilingual controlCharacterText{
     "Holds a control character (code %Value), which cannot be filed.",
     "Contient un caractère de contrôle (code %Value), qui ne peut être produit."};
 
+// Letters, digits, blanks and hyphens only, the postal codes an edition with
+// the postal-code rule takes (ASCII, so alike in UTF-8 and Windows-1252).
+bool postalCodeCharacters(std::string_view code);
+
 }  // namespace nr4::store

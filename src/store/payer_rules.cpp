@@ -104,6 +104,12 @@ void checkPayerCodes(const CodeLists& codes, const records::Record& payer, std::
         checkPayerLineCodes(codes, payer, line, false, findings);
 }
 
+bool filesOnPaper(const records::Record& payer)
+{
+    const auto method = text::trimRight(payer.text(store::pyr("FILINGMETHOD")));
+    return method.size() != 1 || method[0] < '3' || method[0] > '9';
+}
+
 ReturnExclusion returnExclusion(const records::Record& payer, TaxYear filingYear, std::string_view dataType)
 {
     if (text::trimRight(payer.text(store::pyr("YEAR"))) != filingYear.text())
@@ -111,8 +117,7 @@ ReturnExclusion returnExclusion(const records::Record& payer, TaxYear filingYear
     const auto kind = text::trimRight(payer.text(store::pyr("DATAORGAMCXL")));
     if (dataType.empty() || kind != text::trimRight(dataType))
         return ReturnExclusion::OtherKind;
-    const auto method = text::trimRight(payer.text(store::pyr("FILINGMETHOD")));
-    if (method.size() != 1 || method[0] < '3' || method[0] > '9')
+    if (filesOnPaper(payer))
         return ReturnExclusion::OnPaper;
     if (payer.number(store::pyr("NUMBERSLIPSNR")) < 1)
         return ReturnExclusion::NoSlip;

@@ -44,6 +44,9 @@ enum class ReturnExclusion {
     OtherKind,  // PYR:DATAORGAMCXL is not the return's kind
 };
 
+// PYR:FILINGMETHOD '1' or '2': the payer files on paper, done or not.
+bool filesOnPaper(const records::Record& payer);
+
 // The payers the electronic return takes: of its year and kind, filing
 // electronically (method '3' or higher) and with at least one slip. The
 // selection window offers only these, the command line's "all" means these.

@@ -1,6 +1,7 @@
 #include "filing/filing_check.h"
 #include "filing/filing_fixture.h"
 #include "platform/records/collation.h"
+#include "store/tax_years.h"
 
 #include <gtest/gtest.h>
 
@@ -342,6 +343,142 @@ TEST_F(FilingCheck, AnXmlFileOverTheLimitIsAWarning)
     EXPECT_EQ(problems[0].fieldText(Language::English), "XML file");
     EXPECT_NE(problems[0].text(Language::English).find("163 MB"), std::string::npos)
         << problems[0].text(Language::English);
+}
+
+const store::TaxYearDescription& described(int year)
+{
+    const auto* description = store::taxYears().find(year);
+    EXPECT_NE(description, nullptr) << year;
+    return *description;
+}
+
+// The rules the 1.26 edition adds, one bad value each: held where the year's
+// description names them, and by the older years only where they held already.
+TEST_F(FilingCheck, TheRulesOfTheYearsEditionAreHeld)
+{
+    using S = Severity;
+    struct Case {
+        const char* what;
+        Values payer;
+        Values recipient;
+        std::vector<std::pair<Severity, std::string>> in2025;  // severity and English field
+        std::vector<std::pair<Severity, std::string>> in2016;
+    };
+    const Case cases[] = {
+        {"initial a digit", {}, {{"INITIAL_1", "1"}}, {{S::Error, "Initial"}}, {{S::Error, "Initial"}}},
+        {"currency of line 1 in digits",
+         {{"CURRENCYCODE01", "124"}},
+         {},
+         {{S::Error, "Currency, line 1"}},
+         {{S::Error, "Currency, line 1"}}},
+        {"recipient postal code with a number sign",
+         {},
+         {{"COUNTRY_CODE", "FRA"}, {"PROV", "ZZ"}, {"PCODE", "75008#A"}},
+         {{S::Error, "Postal code"}},
+         {}},
+        {"payer postal code with a slash",
+         {{"SLIPCOUNTRY_CODE", "FRA"}, {"SLIPPROV", "ZZ"}, {"SLIPPCODE", "75008/A"}},
+         {},
+         {{S::Error, "Postal Code"}},
+         {}},
+        {"postal code of letters, digits, blank and hyphen",
+         {},
+         {{"COUNTRY_CODE", "GBR"}, {"PROV", "ZZ"}, {"PCODE", "SW1A-1A a"}},
+         {},
+         {}},
+        // A required element would be written empty.
+        {"individual without surname",
+         {},
+         {{"RCPTTYPE", "1"}, {"SURNAME_1", ""}},
+         {{S::Error, "Surname"}},
+         {{S::Error, "Surname"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        checkRun.payerIds = {cleanPayer(c.payer, c.recipient)};
+        for (const int year : {2025, 2016}) {
+            checkRun.rules = &described(year);
+            const auto problems = check();
+            std::vector<std::pair<Severity, std::string>> found;
+            for (const auto& p : problems)
+                found.emplace_back(p.severity, p.fieldText(Language::English));
+            EXPECT_EQ(found, year == 2025 ? c.in2025 : c.in2016) << year << "\n" << describe(problems);
+            // An error stops the return before anything is written.
+            EXPECT_EQ(hasErrors(problems), !found.empty() && found.front().first == S::Error);
+        }
+    }
+
+    checkRun.rules = &described(2025);
+    checkRun.payerIds = {cleanPayer({}, {{"COUNTRY_CODE", "FRA"}, {"PROV", "ZZ"}, {"PCODE", "75008#A"}})};
+    const auto problems = check();
+    ASSERT_EQ(problems.size(), 1u) << describe(problems);
+    EXPECT_EQ(problems[0].fieldText(Language::French), "Code postal");
+    EXPECT_EQ(problems[0].text(Language::English),
+              "The return of this tax year takes only letters, digits, blanks "
+              "and hyphens here (now \"75008#A\").");
+    EXPECT_EQ(problems[0].text(Language::French),
+              "La déclaration de cette année d'imposition n'accepte ici que des lettres, des chiffres, des espaces et "
+              "des traits d'union (actuellement « 75008#A »).");
+}
+
+// A payer on paper with more slips than its year allows is told the penalty,
+// though the electronic return does not select it; recipients without a slip
+// and payers of another year are no matter.
+TEST_F(FilingCheck, APayerOnPaperPastTheYearsThresholdIsWarnedOfThePenalty)
+{
+    const Values slip{{"COUNTRY_CODE", "USA"}, {"PROV", "NY"}, {"BOX16_GROSS", "10"}};
+    const auto paper = cleanPayer({{"SLIPNAME_01", "Paper Ltd"}, {"FILINGMETHOD", "1"}}, {});
+    addRecipient(paper, {{"COUNTRY_CODE", "USA"}, {"PROV", "NY"}, {"NAME_01", "No slip"}});
+    const auto otherYear = cleanPayer({{"YEAR", "2017"}, {"FILINGMETHOD", "2"}}, {});
+    const auto online = cleanPayer({}, {});
+    int slips = 1;
+    const struct {
+        int year;
+        int slips;
+        const char* english;  // the warning past the threshold; nullptr: none
+        const char* french;
+    } cases[] = {
+        {2025, 5, nullptr, nullptr},
+        {2025, 6,
+         "Files on paper with 6 slips, more than the 5 a payer may file on paper for 2025: file electronically, or the "
+         "penalty is $125.",
+         "Produit sur papier avec 6 feuillets, plus que les 5 qu'un payeur peut produire sur papier pour 2025 : "
+         "produisez par voie électronique, sinon la pénalité est de 125 $."},
+        {2016, 50, nullptr, nullptr},
+        {2016, 51,
+         "Files on paper with 51 slips, more than the 50 a payer may file on paper for 2016: file electronically, or "
+         "the penalty is $250.",
+         "Produit sur papier avec 51 feuillets, plus que les 50 qu'un payeur peut produire sur papier pour 2016 : "
+         "produisez par voie électronique, sinon la pénalité est de 250 $."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.year) + ", " + std::to_string(c.slips) + " slips");
+        for (; slips < c.slips; ++slips) {
+            addRecipient(paper, slip);
+            addRecipient(otherYear, slip);
+        }
+        checkRun.payerIds = {online};
+        checkRun.rules = &described(c.year);
+        const auto problems = check();
+        ASSERT_EQ(problems.size(), c.english ? 1u : 0u) << describe(problems);
+        if (c.english) {
+            EXPECT_EQ(problems[0].severity, Severity::Warning);
+            EXPECT_EQ(problems[0].payerId, paper);
+            EXPECT_EQ(problems[0].payer, "Paper Ltd");
+            EXPECT_EQ(problems[0].fieldText(Language::English), "Filing method");
+            EXPECT_EQ(problems[0].fieldText(Language::French), "Mode de production");
+            EXPECT_EQ(problems[0].text(Language::English), c.english);
+            EXPECT_EQ(problems[0].text(Language::French), c.french);
+        }
+    }
+
+    // Selected, it is left out of the return and warned once.
+    checkRun.payerIds = {paper, online};
+    const auto problems = check();
+    ASSERT_EQ(problems.size(), 2u) << describe(problems);
+    EXPECT_EQ(problems[0].text(Language::English), "Left out: it files on paper (filing method 1).");
+    EXPECT_EQ(problems[1].payerId, paper);
+    EXPECT_EQ(problems[1].fieldText(Language::English), "Filing method");
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
 #include "filing/filing_fixture.h"
+#include "store/tax_years.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -371,6 +374,148 @@ TEST_F(XmlWriter, RecordsOfAnotherKindAreSkipped)
     nr4::testing::writeFile(workFile(), bytes);
     ASSERT_TRUE(writeXml(xml).completed()) << shownTexts();
     EXPECT_EQ(nr4::testing::readFile(xml.xmlFile), expected);
+}
+
+const store::TaxYearDescription* described(int year)
+{
+    const auto* description = store::taxYears().find(year);
+    EXPECT_NE(description, nullptr) << year;
+    return description;
+}
+
+// Lines of an element opened and closed without a value between.
+std::vector<std::string> emptyElements(const std::string& bytes)
+{
+    std::vector<std::string> found;
+    const auto lines = splitLines(bytes);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto line = trimmedLeft(lines[i]);
+        if (line.size() < 3 || line[0] != '<' || line[1] == '/' || line[1] == '?' || line.back() != '>')
+            continue;
+        const auto name = line.substr(1, line.find_first_of(" >") - 1);
+        if (line.find("<" + name + "></" + name + ">") == 0
+            || (i + 1 < lines.size() && trimmedLeft(lines[i + 1]) == "</" + name + ">"))
+            found.push_back(line);
+    }
+    return found;
+}
+
+// Where the edition takes no element without a value, an empty one is left
+// out, and a container with it; the older editions write them as before.
+TEST_F(XmlWriter, AnEditionWithoutEmptyElementsLeavesThemOut)
+{
+    twoPayers();
+    const auto bare = addPayer({{"SLIPNAME_01", "Bare Ltd"},
+                                {"NR_ACCTNUMBER", "NRB111111"},
+                                {"SLIPCOUNTRY_CODE", ""},
+                                {"SLIPPROV", ""},
+                                {"SLIPPCODE", ""}});
+    // No surname: the check refuses it; were it written, no empty element holds its place.
+    addRecipient(bare, {{"SURNAME_1", ""}, {"GIVEN_1", "Ann"}, {"BOX16_GROSS", "1"}});
+    run.payerIds.push_back(bare);
+    ASSERT_TRUE(make().completed()) << shownTexts();
+
+    auto xml = xmlRun();
+    ASSERT_TRUE(writeXml(xml).completed()) << shownTexts();
+    const auto older = nr4::testing::readFile(xml.xmlFile);
+    EXPECT_EQ(emptyElements(older), (std::vector<std::string>{"<snm></snm>", "<PAYR_ADDR>"}));
+
+    xml.rules = described(2025);
+    ASSERT_TRUE(writeXml(xml).completed()) << shownTexts();
+    EXPECT_TRUE(wellFormed(xml.xmlFile));
+    const auto lines = nr4::testing::readFile(xml.xmlFile);
+    EXPECT_EQ(emptyElements(lines), std::vector<std::string>{});
+    EXPECT_NE(lines.find("<gvn_nm>Ann</gvn_nm>"), std::string::npos);
+    // The payers with values keep every element they had.
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), std::count(older.begin(), older.end(), '\n') - 3);
+
+    xml.rules = described(2016);
+    ASSERT_TRUE(writeXml(xml).completed()) << shownTexts();
+    EXPECT_EQ(nr4::testing::readFile(xml.xmlFile), older);
+}
+
+// The upload refuses a return whose slips name another account than its
+// summary: where the edition says so such a work file gives no XML.
+TEST_F(XmlWriter, SlipsOfAnotherAccountThanTheirSummaryWriteNoXml)
+{
+    twoPayers();
+    ASSERT_TRUE(make().completed());
+    const auto good = nr4::testing::readFile(workFile());
+    const auto changed = [&](std::size_t record) {
+        auto bytes = good;
+        const auto at = bytes.find("NRX123456", 452 * record);
+        EXPECT_LT(at, 452 * (record + 1));
+        bytes.replace(at, 9, "NRX999999");
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"second slip", changed(2)},
+        {"summary", changed(3)},
+    };
+    auto xml = xmlRun();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        nr4::testing::writeFile(workFile(), c.bytes);
+        xml.rules = described(2016);
+        EXPECT_TRUE(writeXml(xml).completed()) << shownTexts();
+        fs::remove(xml.xmlFile);
+        ui.clear();
+        xml.rules = described(2025);
+        EXPECT_EQ(writeXml(xml).outcome, RunOutcome::Stopped);
+        EXPECT_FALSE(fs::exists(xml.xmlFile));
+        EXPECT_NE(ui.lastMessage().text.find("damaged"), std::string::npos) << shownTexts();
+    }
+    nr4::testing::writeFile(workFile(), good);
+    EXPECT_TRUE(writeXml(xml).completed()) << shownTexts();
+}
+
+// A value the 1.26 edition refuses, which the check before filing names as an
+// error: were the return filed despite it, the value is never written, where
+// the older editions write it as they always have.
+TEST_F(XmlWriter, ValuesTheEditionRefusesAreNeverWritten)
+{
+    const struct {
+        const char* what;
+        Values payer;
+        Values recipient;
+        std::string line;  // as the older editions write it
+    } cases[] = {
+        {"initial a digit", {}, {{"INITIAL_1", "1"}}, "<init>1</init>"},
+        {"second initial a full stop",
+         {},
+         {{"RCPTTYPE", "2"}, {"SURNAME_2", "Roe"}, {"INITIAL_2", "."}},
+         "<sec_init>.</sec_init>"},
+        {"currency of line 1 in digits", {{"CURRENCYCODE01", "124"}}, {}, "<crcy_1_cd>124</crcy_1_cd>"},
+        {"recipient postal code with a number sign",
+         {},
+         {{"COUNTRY_CODE", "FRA"}, {"PROV", "ZZ"}, {"PCODE", "75008#A"}},
+         "<fgn_pstl_cd>75008#A</fgn_pstl_cd>"},
+        {"payer postal code with a slash",
+         {{"SLIPCOUNTRY_CODE", "FRA"}, {"SLIPPROV", "ZZ"}, {"SLIPPCODE", "75008/A"}},
+         {},
+         "<pstl_cd>75008/A</pstl_cd>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto id = addPayer(c.payer);
+        Values recipient{{"BOX16_GROSS", "10"}, {"INITIAL_1", "J"}};
+        recipient.insert(recipient.end(), c.recipient.begin(), c.recipient.end());
+        addRecipient(id, recipient);
+        run.payerIds = {id};
+        ASSERT_TRUE(make().completed()) << shownTexts();
+        auto xml = xmlRun();
+        for (const int year : {2016, 2025}) {
+            xml.rules = described(year);
+            ASSERT_TRUE(writeXml(xml).completed()) << shownTexts();
+            const auto bytes = nr4::testing::readFile(xml.xmlFile);
+            EXPECT_EQ(bytes.find(c.line) != std::string::npos, year == 2016) << year;
+        }
+        // The other values of the slip stay.
+        EXPECT_NE(nr4::testing::readFile(xml.xmlFile).find("<gro_1_incamt>10.00</gro_1_incamt>"), std::string::npos);
+    }
 }
 
 }  // namespace
