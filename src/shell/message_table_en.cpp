@@ -95,6 +95,9 @@ constexpr MessageEntry kEntries[] = {
     // A payer's count of recipients is a short field: it is never stored cut.
     {113, MessageKind::Notice, "Too Many Recipients",
      "The payer %Payer would have %Count recipients on file; a payer can have at most %Message."},
+    // A number of a fixed shape, such as an account the tax authority gives.
+    {114, MessageKind::Notice, "Field Value Error",
+     "The value of %Field must have the form %Message (A a letter, 9 a digit, X either)."},
 };
 
 }  // namespace

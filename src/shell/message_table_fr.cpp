@@ -106,6 +106,8 @@ constexpr MessageEntry kEntries[] = {
     // A payer's count of recipients is a short field: it is never stored cut.
     {113, MessageKind::Notice, "Trop de bénéficiaires",
      "Le payeur %Payer aurait %Count bénéficiaires au dossier; un payeur peut en avoir au plus %Message."},
+    {114, MessageKind::Notice, "Valeur erronée",
+     "La valeur de %Field doit avoir la forme %Message (A une lettre, 9 un chiffre, X l'un ou l'autre)."},
 };
 
 }  // namespace

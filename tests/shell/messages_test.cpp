@@ -35,7 +35,7 @@ const std::vector<IdKind> kExpectedIds = {
     {12, F},  {13, N},  {14, N},  {15, N},  {16, N},  {17, N},  {18, N},  {19, N},  {20, N},  {21, N},  {23, N},
     {24, N},  {25, N},  {26, F},  {27, N},  {28, N},  {29, F},  {30, N},  {31, N},  {33, N},  {34, N},  {35, Q},
     {36, Q},  {37, Q},  {38, Q},  {39, Q},  {40, Q},  {41, N},  {42, F},  {43, N},  {101, N}, {102, N}, {103, N},
-    {104, N}, {105, N}, {106, N}, {107, N}, {108, N}, {109, N}, {110, N}, {111, N}, {112, N}, {113, N},
+    {104, N}, {105, N}, {106, N}, {107, N}, {108, N}, {109, N}, {110, N}, {111, N}, {112, N}, {113, N}, {114, N},
 };
 
 // Tests that install a table put English back, so that order does not matter.
@@ -63,7 +63,7 @@ TEST(MessageTable, BothLanguagesHoldExactlyTheSameIdsAndKinds)
             EXPECT_NE(std::string(entry->title), "") << "id " << id;
             EXPECT_NE(std::string(entry->text), "") << "id " << id;
         }
-        for (const int absent : {0, 22, 32, 44, 53, 100, 114, -1})
+        for (const int absent : {0, 22, 32, 44, 53, 100, 115, -1})
             EXPECT_EQ(table.find(absent), nullptr) << "id " << absent;
     }
 }
