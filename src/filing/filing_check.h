@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filing/transmittal.h"
 #include "platform/records/record.h"
 #include "platform/records/result.h"
 #include "platform/records/value_or.h"
@@ -43,6 +44,7 @@ struct CheckRun {
     std::vector<std::int64_t> payerIds;  // the selected payers
     std::int64_t user = 0;  // G:User, for the payers whose contact is the operator's
     std::filesystem::path workFile;  // "NR4RCTTAX.001" once written: the XML's size is estimated from it
+    Transmittal transmittal = Transmittal::Original;  // the shape the transmitter is held to
 };
 
 // The largest XML file the Internet filing service takes, and a generous

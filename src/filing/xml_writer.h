@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filing/transmittal.h"
 #include "filing/work_file_writer.h"
 #include "platform/ui/language.h"
 #include "platform/ui/ui.h"
@@ -13,11 +14,21 @@
 // the work file "NR4RCTTAX.001" alone.
 namespace nr4::filing {
 
+// The account a transmittal of the login-account shape names the sender by:
+// TRA:LOGINKIND, TRA:LOGINACCOUNT and TRA:REPID.
+struct TransmitterLogin {
+    std::string kind;  // "nr4", "trust", "bn15" or "bn9"
+    std::string account;
+    std::string repId;  // blank: none
+};
+
 struct XmlRun {
     std::filesystem::path workFile;  // "NR4RCTTAX.001" as the filing pass left it
     std::filesystem::path xmlFile;  // G:XMLFileName: data directory and short name
     std::string xmlFileNameShort;  // G:XMLFileNameShort, e.g. "NR4-2016-ORG-001-48213907.xml"
     Language language = Language::English;
+    Transmittal transmittal = Transmittal::Original;
+    TransmitterLogin login;  // for Transmittal::LoginAccount
 };
 
 struct XmlResult {
