@@ -66,10 +66,10 @@ RandomNumberSource::RandomNumberSource(std::uint64_t seed)
 
 std::int64_t RandomNumberSource::draw() { return m_range(m_engine); }
 
-TransmittalOffer transmittalOffer(store::TaxYear filingYear)
+TransmittalOffer transmittalOffer(int taxYear)
 {
     // The returns of these years were first sent with the original section.
-    if (filingYear.number() <= 2017)
+    if (taxYear <= 2017)
         return {{Transmittal::Original, Transmittal::LoginAccount}, Transmittal::Original};
     return {{Transmittal::LoginAccount}, Transmittal::LoginAccount};
 }
@@ -209,7 +209,7 @@ void ReturnOptionsForm::rebuild()
 {
     const auto year = filingTaxYear(m_currentTaxYear, m_taxYearValue);
     if (year.number() != m_filingYear.number() || m_offer.offered.empty()) {
-        m_offer = filing::transmittalOffer(year);
+        m_offer = filing::transmittalOffer(year.number());
         m_transmittal = m_offer.byDefault;
     }
     m_filingYear = year;

@@ -59,7 +59,7 @@ struct TransmittalOffer {
 };
 // The years of the first shape offer it and the shape of today, their own
 // by default; later years only the shape of today.
-TransmittalOffer transmittalOffer(store::TaxYear filingYear);
+TransmittalOffer transmittalOffer(int taxYear);
 // The caption of a shape's radio, and what the window says of the upload.
 std::string transmittalCaption(Transmittal shape, Language language);
 std::string uploadTakesNowText(Language language);
