@@ -619,6 +619,12 @@ TEST_F(Records, AnEarlierLayoutGainsTheFieldsAddedLaterAndNothingElseIsForgiven)
     makeOld();
     for (int round = 0; round < 2; ++round) {
         Owner owner(fast);
+        // The first opening finds the file attached beside another.
+        RecordFile first(owner, recipientDef());
+        first.setPath(recipientPath());
+        if (round == 0) {
+            ASSERT_TRUE(first.open());
+        }
         RecordFile payers(owner, laterPayerDef());
         payers.setPath(payerPath());
         const Result opened = payers.open();
