@@ -319,7 +319,8 @@ void Checker::loginAccount(const std::string& country)
 {
     const auto& t = m_transmitter;
     const std::string kindCode(text::trimBlanks(t.text(store::tra("LOGINKIND"))));
-    const std::string account(text::trimBlanks(t.text(store::tra("LOGINACCOUNT"))));
+    // Written as stored, but for trailing blanks: a leading one does not fit the shape.
+    const std::string account(text::trimRight(t.text(store::tra("LOGINACCOUNT"))));
     const auto* kind = store::accountKindOf(kindCode);
     if (kindCode.empty())
         error(loginKindField, blankText);
@@ -329,7 +330,7 @@ void Checker::loginAccount(const std::string& country)
         error(loginAccountField, blankText);
     else if (kind && !store::fitsPattern(account, kind->pattern))
         error(loginAccountField, loginAccountText, std::string(kind->pattern));
-    const std::string repId(text::trimBlanks(t.text(store::tra("REPID"))));
+    const std::string repId(text::trimRight(t.text(store::tra("REPID"))));
     if (!repId.empty() && !store::isRepId(repId))
         error(repIdField, repIdText, repId);
     if (!store::fitsPattern(country, "AAA"))

@@ -202,6 +202,7 @@ TEST_F(FilingCheck, TheTransmitterSectionOfTodayHoldsTheFilingAccountToItsKind)
         {"bn9", "123456789", "A1B2C3D", {}},
         {"bn9", "123456789", "A1B2C3", {"RepID"}},
         {"bn9", "123456789", "A1B2 3D", {"RepID"}},
+        {"bn9", " 123456789", "", {"Filing account number"}},
         {"", "", "", {"Filing account kind", "Filing account number"}},
         {"bn8", "123456789", "", {"Filing account kind"}},
     };
