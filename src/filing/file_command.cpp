@@ -185,6 +185,7 @@ int writeReportPdfs(const std::filesystem::path& directory, const std::filesyste
 const char* fileCommandUsage()
 {
     return "Usage: nr4 file --submission N [--year 2016|2017] [--type original|amended|cancelled]\n"
+           "                [--transmittal original|today]\n"
            "                [--random NNNNNNNN] --payers all|ID[,ID...] | --identifiers ID[,ID...]\n"
            "                [--operator NAME] [--data-dir DIR] [--ignore-errors]\n"
            "                [--reports-pdf DIR]\n"
@@ -202,6 +203,9 @@ const char* fileCommandUsage()
            "kind); a payer named that it does not offer stops the run (with\n"
            "--ignore-errors it is left out with a warning). --data-dir takes the payer\n"
            "files from DIR instead of the data directory of the settings.\n"
+           "--transmittal today writes the transmitter section as the upload takes it\n"
+           "since 2025 (the filing account and RepID of the transmitter); without it the\n"
+           "year's own section is written.\n"
            "--reports-pdf writes the two filing reports, which the menu item prints,\n"
            "into DIR as RevCanRptInternal.pdf and RevCanRptTransmittal.pdf and prints\n"
            "their paths after the XML file's.\n"
@@ -216,9 +220,9 @@ std::optional<FileCommandOptions> parseFileCommand(const std::vector<std::string
     const QCommandLineOption year("year", {}, "YEAR"), type("type", {}, "TYPE"), submission("submission", {}, "N"),
         random("random", {}, "N"), payers("payers", {}, "IDS"), identifiers("identifiers", {}, "IDS"),
         operatorName("operator", {}, "NAME"), dataDir("data-dir", {}, "DIR"), ignoreErrors("ignore-errors"),
-        reportsPdf("reports-pdf", {}, "DIR");
-    parser.addOptions(
-        {year, type, submission, random, payers, identifiers, operatorName, dataDir, ignoreErrors, reportsPdf});
+        reportsPdf("reports-pdf", {}, "DIR"), transmittal("transmittal", {}, "SHAPE");
+    parser.addOptions({year, type, transmittal, submission, random, payers, identifiers, operatorName, dataDir,
+                       ignoreErrors, reportsPdf});
     if (!cli::parse(parser, args, error))
         return std::nullopt;
     if (!parser.positionalArguments().isEmpty()) {
@@ -247,6 +251,17 @@ std::optional<FileCommandOptions> parseFileCommand(const std::vector<std::string
             o.dataType = "3";
         else {
             error = "--type must be original, amended or cancelled";
+            return std::nullopt;
+        }
+    }
+    if (parser.isSet(transmittal)) {
+        const auto v = value(transmittal);
+        if (v == "original")
+            o.transmittal = Transmittal::Original;
+        else if (v == "today")
+            o.transmittal = Transmittal::LoginAccount;
+        else {
+            error = "--transmittal must be original or today";
             return std::nullopt;
         }
     }
@@ -340,6 +355,10 @@ int runFileCommand(const FileCommandOptions& o, const std::filesystem::path& sta
     if (o.dataType)
         form.setDataType(*o.dataType);
     form.setTaxYearValue(std::to_string(o.year.offset()));
+    if (o.transmittal && !form.setTransmittal(*o.transmittal)) {
+        err << "nr4: the tax year " << o.year.text() << " does not offer that transmitter section\n";
+        return 2;
+    }
     form.setSubmissionNumber(o.submission);
     if (o.randomNumber)
         form.setRandomNumber(*o.randomNumber);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filing/transmittal.h"
 #include "platform/cli/command.h"
 #include "platform/report/page.h"
 
@@ -21,6 +22,8 @@ struct FileCommandOptions {
     // '1' original, '2' amended, '3' cancelled; absent: the kind kept in the
     // transmitter record. A kind given is kept there for the next run.
     std::optional<std::string> dataType;
+    // The transmitter section; absent: the year's default.
+    std::optional<Transmittal> transmittal;
     int submission = 0;
     std::optional<long long> randomNumber;  // drawn when absent
     bool allPayers = false;

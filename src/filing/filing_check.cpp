@@ -32,6 +32,10 @@ using store::FileId;
 constexpr Text transmitterNumberField{"Transmitter number", "Numéro de transmetteur"};
 constexpr Text transmitterTypeField{"Transmitter type", "Genre de transmetteur"};
 constexpr Text dataTypeField{"Data type", "Type de données"};
+constexpr Text loginKindField{"Filing account kind", "Genre de compte de transmission"};
+constexpr Text loginAccountField{"Filing account number", "Numéro de compte de transmission"};
+constexpr Text repIdField{"RepID", "ID de représentant"};
+constexpr Text transmitterCountryField{"Transmitter country", "Pays du transmetteur"};
 constexpr Text nameLine1Field{"Name, line 1", "Nom, ligne 1"};
 constexpr Text technicalContactField{"Technical contact", "Personne-ressource technique"};
 constexpr Text technicalPhoneField{"Technical contact telephone", "Téléphone de la personne-ressource technique"};
@@ -59,6 +63,15 @@ constexpr Box boxes[4] = {
 constexpr Text blankText{"Required, but blank.", "Obligatoire, mais vide."};
 constexpr Text transmitterNumberText{"Must be MM and six digits other than MM000000 (now MM%Value).",
                                      "Doit être MM suivi de six chiffres autres que MM000000 (actuellement MM%Value)."};
+constexpr Text loginKindText{
+    "Must be an NR4 account, a trust account or a business number of 15 or 9 characters (now \"%Value\").",
+    "Doit être un compte NR4, un compte de fiducie ou un numéro d'entreprise de 15 ou 9 caractères (actuellement « %Value »)."};
+constexpr Text loginAccountText{"Must have the form %Value of its kind of account (A a letter, 9 a digit).",
+                                "Doit avoir la forme %Value de son genre de compte (A une lettre, 9 un chiffre)."};
+constexpr Text repIdText{"Must be seven letters or digits (now \"%Value\").",
+                         "Doit compter sept lettres ou chiffres (actuellement « %Value »)."};
+constexpr Text countryLettersText{"Must be a country code of three letters (now \"%Value\").",
+                                  "Doit être un code de pays de trois lettres (actuellement « %Value »)."};
 constexpr Text transmitterTypeText{"Must be 1 to 4 (now \"%Value\").", "Doit être de 1 à 4 (actuellement « %Value »)."};
 constexpr Text dataTypeText{"Must be Original, Amended or Cancelled (now \"%Value\").",
                             "Doit être Original, Modifié ou Annulé (actuellement « %Value »)."};
@@ -160,6 +173,7 @@ private:
     void storedTexts(const Record& record);
     void orphans(Result& failure);
     void transmitter(const std::string& country);
+    void loginAccount(const std::string& country);
     bool payer(const Record& payer, Result& failure);
     void recipient(const Record& recipient, const store::RecipientRules& rules, bool line[2]);
     void report(const std::vector<store::Finding>& found);
@@ -323,16 +337,20 @@ void Checker::orphans(Result& failure)
 void Checker::transmitter(const std::string& country)
 {
     const auto& t = m_transmitter;
-    const auto number = t.number(store::tra("FEDMMNUMBER"));
-    if (number <= 0 || number > 999'999) {
-        std::string digits = std::to_string(number);
-        if (number >= 0 && digits.size() < 6)
-            digits.insert(0, 6 - digits.size(), '0');
-        error(transmitterNumberField, transmitterNumberText, digits);
+    if (m_run.transmittal == Transmittal::LoginAccount) {
+        loginAccount(country);
+    } else {
+        const auto number = t.number(store::tra("FEDMMNUMBER"));
+        if (number <= 0 || number > 999'999) {
+            std::string digits = std::to_string(number);
+            if (number >= 0 && digits.size() < 6)
+                digits.insert(0, 6 - digits.size(), '0');
+            error(transmitterNumberField, transmitterNumberText, digits);
+        }
+        const std::string type(text::trimBlanks(t.text(store::tra("FEDTRANSMITTERTYPE"))));
+        if (type.size() != 1 || type[0] < '1' || type[0] > '4')
+            error(transmitterTypeField, transmitterTypeText, type);
     }
-    const std::string type(text::trimBlanks(t.text(store::tra("FEDTRANSMITTERTYPE"))));
-    if (type.size() != 1 || type[0] < '1' || type[0] > '4')
-        error(transmitterTypeField, transmitterTypeText, type);
     const std::string kind(text::trimBlanks(t.text(store::tra("FEDDATATYPE"))));
     if (kind != "1" && kind != "2" && kind != "3")
         error(dataTypeField, dataTypeText, kind);
@@ -346,6 +364,30 @@ void Checker::transmitter(const std::string& country)
     else if (email.find('@') == std::string::npos || email.front() == '@' || email.back() == '@')
         add(Severity::Warning, emailField, emailText, email);
     address(country, t.text(store::tra("PROV")), t.text(store::tra("POSTCODE")));
+}
+
+// The transmitter section of today names the sender by the account it logs
+// in with, and its country by three letters.
+void Checker::loginAccount(const std::string& country)
+{
+    const auto& t = m_transmitter;
+    const std::string kindCode(text::trimBlanks(t.text(store::tra("LOGINKIND"))));
+    // Written as stored, but for trailing blanks: a leading one does not fit the shape.
+    const std::string account(text::trimRight(t.text(store::tra("LOGINACCOUNT"))));
+    const auto* kind = store::accountKindOf(kindCode);
+    if (kindCode.empty())
+        error(loginKindField, blankText);
+    else if (!kind)
+        error(loginKindField, loginKindText, kindCode);
+    if (account.empty())
+        error(loginAccountField, blankText);
+    else if (kind && !store::fitsPattern(account, kind->pattern))
+        error(loginAccountField, loginAccountText, std::string(kind->pattern));
+    const std::string repId(text::trimRight(t.text(store::tra("REPID"))));
+    if (!repId.empty() && !store::isRepId(repId))
+        error(repIdField, repIdText, repId);
+    if (!store::fitsPattern(country, "AAA"))
+        error(transmitterCountryField, countryLettersText, country);
 }
 
 void Checker::recipient(const Record& e, const store::RecipientRules& rules, bool line[2])

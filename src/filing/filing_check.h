@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filing/transmittal.h"
 #include "platform/records/record.h"
 #include "platform/records/result.h"
 #include "platform/records/value_or.h"
@@ -46,6 +47,7 @@ struct CheckRun {
     // The description whose edition rules and filing threshold are held;
     // nullptr: filingTaxYear's.
     const store::TaxYearDescription* rules = nullptr;
+    Transmittal transmittal = Transmittal::Original;  // the shape the transmitter is held to
 };
 
 // The largest XML file the Internet filing service takes, and a generous

@@ -5,6 +5,7 @@
 #include "store/file_set.h"
 #include "store/transmitter_file.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -64,6 +65,34 @@ RandomNumberSource::RandomNumberSource(std::uint64_t seed)
 }
 
 std::int64_t RandomNumberSource::draw() { return m_range(m_engine); }
+
+TransmittalOffer transmittalOffer(int taxYear)
+{
+    // The returns of these years were first sent with the original section.
+    if (taxYear <= 2017)
+        return {{Transmittal::Original, Transmittal::LoginAccount}, Transmittal::Original};
+    return {{Transmittal::LoginAccount}, Transmittal::LoginAccount};
+}
+
+std::string transmittalCaption(Transmittal shape, Language language)
+{
+    static constexpr shell::Text loginAccountText{
+        "Transmitter section as the upload takes it today (filing account, RepID)",
+        "Section du transmetteur telle que le service de transmission l'accepte aujourd'hui (compte de transmission, ID de représentant)"};
+    static constexpr shell::Text originalText{
+        "Original transmitter section of the year (MM transmitter number, address)",
+        "Section du transmetteur d'origine de l'année (numéro de transmetteur MM, adresse)"};
+    return (shape == Transmittal::LoginAccount ? loginAccountText : originalText).in(language);
+}
+
+std::string uploadTakesNowText(Language language)
+{
+    static_assert(uploadTakesNow == Transmittal::LoginAccount);
+    static constexpr shell::Text text{
+        "Since 2025 the upload takes only the transmitter section of today, for every tax year; it refuses the original one.",
+        "Depuis 2025, le service de transmission n'accepte que la section du transmetteur d'aujourd'hui, pour toute année d'imposition; il refuse celle d'origine."};
+    return text.in(language);
+}
 
 store::TaxYear filingTaxYear(store::TaxYear currentTaxYear, std::string_view taxYearValue)
 {
@@ -131,6 +160,14 @@ void ReturnOptionsForm::setTaxYearValue(std::string value)
     rebuild();
 }
 
+bool ReturnOptionsForm::setTransmittal(Transmittal shape)
+{
+    if (std::find(m_offer.offered.begin(), m_offer.offered.end(), shape) == m_offer.offered.end())
+        return false;
+    m_transmittal = shape;
+    return true;
+}
+
 void ReturnOptionsForm::setDataType(std::string value)
 {
     m_dataType = std::move(value);
@@ -170,7 +207,12 @@ bool ReturnOptionsForm::setSubmissionNumber(int value)
 
 void ReturnOptionsForm::rebuild()
 {
-    m_filingYear = filingTaxYear(m_currentTaxYear, m_taxYearValue);
+    const auto year = filingTaxYear(m_currentTaxYear, m_taxYearValue);
+    if (year.number() != m_filingYear.number() || m_offer.offered.empty()) {
+        m_offer = filing::transmittalOffer(year.number());
+        m_transmittal = m_offer.byDefault;
+    }
+    m_filingYear = year;
     m_fileName = xmlFileName(m_filingYear, m_dataType, m_submissionNumber, m_randomNumber, m_language);
 }
 
@@ -227,6 +269,7 @@ records::ValueOr<std::optional<ReturnChoice>> ReturnOptionsForm::complete()
     choice.dataType = m_dataType;
     choice.submissionNumber = m_submissionNumber;
     choice.randomNumber = m_randomNumber;
+    choice.transmittal = m_transmittal;
     return std::optional<ReturnChoice>{std::move(choice)};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filing/transmittal.h"
 #include "platform/records/result.h"
 #include "platform/records/value_or.h"
 #include "platform/ui/language.h"
@@ -50,6 +51,19 @@ std::string xmlFileName(store::TaxYear filingYear, std::string_view dataType, in
 // "4821 3907": the random number as the window shows it.
 std::string randomNumberText(std::int64_t randomNumber);
 
+// The transmitter sections a tax year's return may be written in, and the one
+// chosen until the user picks another.
+struct TransmittalOffer {
+    std::vector<Transmittal> offered;
+    Transmittal byDefault = Transmittal::Original;
+};
+// The years of the first shape offer it and the shape of today, their own
+// by default; later years only the shape of today.
+TransmittalOffer transmittalOffer(int taxYear);
+// The caption of a shape's radio, and what the window says of the upload.
+std::string transmittalCaption(Transmittal shape, Language language);
+std::string uploadTakesNowText(Language language);
+
 // What the later steps of the return take from the options.
 struct ReturnChoice {
     store::TaxYear filingTaxYear = store::TaxYear::current();  // G:FilingTaxYear
@@ -58,6 +72,7 @@ struct ReturnChoice {
     std::string dataType;  // TRA:FEDDATATYPE as saved
     int submissionNumber = 0;
     std::int64_t randomNumber = 0;
+    Transmittal transmittal = Transmittal::Original;
 };
 
 // The options window's values and rules. The kind of return lives in
@@ -81,6 +96,12 @@ public:
     std::string taxYearCaption(int value) const;
     const std::string& taxYearValue() const { return m_taxYearValue; }
     void setTaxYearValue(std::string value);
+
+    // The shapes the filing year offers; choosing another year goes back to its default.
+    const TransmittalOffer& transmittalOffer() const { return m_offer; }
+    Transmittal transmittal() const { return m_transmittal; }
+    // A shape the year does not offer is not taken: false.
+    bool setTransmittal(Transmittal shape);
 
     const std::string& dataType() const { return m_dataType; }
     void setDataType(std::string value);
@@ -128,6 +149,8 @@ private:
     bool m_haveTransmitter = false;
     store::TaxYear m_filingYear = store::TaxYear::current();
     std::string m_fileName;
+    TransmittalOffer m_offer;
+    Transmittal m_transmittal = Transmittal::Original;
 };
 
 }  // namespace nr4::filing

@@ -65,7 +65,7 @@ ReturnRunResult runReturn(const ReturnRunRequest& request, store::FileSet& files
         return result;
     }
 
-    CheckRun check{request.choice.filingTaxYear, request.payerIds, request.user, {}};
+    CheckRun check{request.choice.filingTaxYear, request.payerIds, request.user, {}, nullptr, request.choice.transmittal};
     auto checked = checkBeforeFiling(check, *transmitter, files);
     if (!checked) {
         const auto& failed = checked.result();
@@ -106,10 +106,14 @@ ReturnRunResult runReturn(const ReturnRunRequest& request, store::FileSet& files
         result.outcome = made.outcome;
         return result;
     }
-    const XmlResult xml = writeXmlReturn(XmlRun{returnWorkFilePath(request.workDirectory), request.choice.xmlFileName,
-                                                request.choice.xmlFileNameShort, request.language,
-                                                &request.choice.filingTaxYear.description()},
-                                         ui);
+    XmlRun xmlRun{returnWorkFilePath(request.workDirectory), request.choice.xmlFileName,
+                  request.choice.xmlFileNameShort, request.language};
+    xmlRun.rules = &request.choice.filingTaxYear.description();
+    xmlRun.transmittal = request.choice.transmittal;
+    xmlRun.login = {std::string(transmitter->text(store::tra("LOGINKIND"))),
+                    std::string(transmitter->text(store::tra("LOGINACCOUNT"))),
+                    std::string(transmitter->text(store::tra("REPID")))};
+    const XmlResult xml = writeXmlReturn(xmlRun, ui);
     result.outcome = xml.outcome;
     result.returns = xml.returns;
     result.slips = xml.slips;

@@ -18,6 +18,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace nr4::filing {
 namespace {
 
@@ -31,6 +33,7 @@ constexpr Text dataTypePrompt{"Data type", "Données"};
 constexpr Text originalRadio{"Original"};
 constexpr Text amendedRadio{"Amended", "Modifié"};
 constexpr Text cancelledRadio{"Cancelled", "Annulé"};
+constexpr Text transmittalGroup{"Transmitter section", "Section du transmetteur"};
 constexpr Text identifierGroup{"Identifier", "Identification"};
 constexpr Text randomPrompt{"Random number", "Numéro au hasard"};
 constexpr Text submissionPrompt{"Submission number", "Numéro de soumission"};
@@ -111,6 +114,23 @@ RevCanOptionsWindow::RevCanOptionsWindow(shell::DesktopContext& ctx, std::unique
     typeRow->addRow(qs(dataTypePrompt.in(l)), types);
     layout->addLayout(typeRow);
 
+    auto* transmittal = new QGroupBox(qs(transmittalGroup.in(l)), this);
+    transmittal->setObjectName("transmittalGroup");
+    auto* shapes = new QVBoxLayout(transmittal);
+    m_transmittal = new QButtonGroup(this);
+    for (const auto shape : {filing::Transmittal::Original, filing::Transmittal::LoginAccount}) {
+        const int id = static_cast<int>(shape);
+        auto* radio = new QRadioButton(qs(filing::transmittalCaption(shape, l)), transmittal);
+        radio->setObjectName(QString("transmittal%1").arg(id));
+        m_transmittal->addButton(radio, id);
+        shapes->addWidget(radio);
+    }
+    auto* uploadNote = new QLabel(qs(filing::uploadTakesNowText(l)), transmittal);
+    uploadNote->setObjectName("uploadNote");
+    uploadNote->setWordWrap(true);
+    shapes->addWidget(uploadNote);
+    layout->addWidget(transmittal);
+
     auto* identifier = new QGroupBox(qs(identifierGroup.in(l)), this);
     auto* idRows = new QFormLayout(identifier);
     m_random = new QLineEdit(identifier);
@@ -158,6 +178,10 @@ RevCanOptionsWindow::RevCanOptionsWindow(shell::DesktopContext& ctx, std::unique
         m_form->setDataType(std::to_string(id));
         showValues();
     });
+    connect(m_transmittal, &QButtonGroup::idClicked, this, [this](int id) {
+        m_form->setTransmittal(static_cast<filing::Transmittal>(id));
+        showValues();
+    });
     connect(draw, &QPushButton::clicked, this, &RevCanOptionsWindow::drawRandomNumber);
     connect(m_random, &QLineEdit::editingFinished, this, &RevCanOptionsWindow::randomEdited);
     connect(m_submission, &QLineEdit::editingFinished, this, &RevCanOptionsWindow::submissionEdited);
@@ -194,6 +218,13 @@ void RevCanOptionsWindow::showValues()
         for (auto* button : m_dataType->buttons())
             button->setChecked(false);
         m_dataType->setExclusive(true);
+    }
+    // Only the shapes the filing year offers are shown.
+    const auto& offer = m_form->transmittalOffer();
+    for (auto* button : m_transmittal->buttons()) {
+        const auto shape = static_cast<filing::Transmittal>(m_transmittal->id(button));
+        button->setVisible(std::find(offer.offered.begin(), offer.offered.end(), shape) != offer.offered.end());
+        button->setChecked(shape == m_form->transmittal());
     }
     m_random->setText(qs(filing::randomNumberText(m_form->randomNumber())));
     m_submission->setText(submissionText(m_form->submissionNumber()));

@@ -42,6 +42,7 @@ private:
     std::unique_ptr<filing::ReturnOptionsForm> m_form;
     QButtonGroup* m_taxYear = nullptr;
     QButtonGroup* m_dataType = nullptr;
+    QButtonGroup* m_transmittal = nullptr;
     QLineEdit* m_random = nullptr;
     QLineEdit* m_submission = nullptr;
     QLineEdit* m_fileName = nullptr;

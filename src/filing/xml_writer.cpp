@@ -4,6 +4,7 @@
 #include "platform/text/safe_file.h"
 #include "filing/filing_texts.h"
 #include "filing/work_record_layouts.h"
+#include "store/transmitter_file.h"
 
 #include "store/field_checks.h"
 
@@ -34,6 +35,11 @@ constexpr Text damagedText{
     "Le fichier de travail %File est endommagé à l'enregistrement %Number.|Aucun fichier XML n'a été écrit; refaites la déclaration."};
 constexpr Text unwritableText{"The XML file %File could not be written (%ErrorText).|No XML file was written.",
                               "Le fichier XML %File n'a pu être écrit (%ErrorText).|Aucun fichier XML n'a été écrit."};
+
+constexpr std::string_view loginAccountHeaderLines[] = {
+    R"(<?xml version="1.0" encoding="Windows-1252"?>)",
+    R"(<Submission xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">)",
+};
 
 constexpr std::string_view headerLines[] = {
     R"(<?xml version="1.0" encoding="Windows-1252"?>)",
@@ -230,13 +236,16 @@ std::string phoneNumber(std::string_view phone)
 
 class Writer {
 public:
-    Writer(XmlFile& out, std::string reference, const store::TaxYearDescription* rules)
+    Writer(XmlFile& out, std::string reference, const store::TaxYearDescription* rules, Transmittal shape,
+           TransmitterLogin login)
         : m_out(out)
         , m_reference(std::move(reference))
         , m_accountAsSummary(rules && rules->has(store::EditionRule::SlipAccountAsSummary))
         , m_oneLetterInitials(rules && rules->has(store::EditionRule::OneLetterInitials))
         , m_lettersOnlyCurrency(rules && rules->has(store::EditionRule::LettersOnlyCurrency))
         , m_postalCharacters(rules && rules->has(store::EditionRule::PostalCodeCharacters))
+        , m_shape(shape)
+        , m_login(std::move(login))
     {
         if (rules && rules->has(store::EditionRule::NoEmptyElements))
             m_out.leaveOutEmptyElements();
@@ -250,6 +259,8 @@ public:
 
 private:
     void transmitter(const WorkRecord& r);
+    void loginAccountTransmitter(const WorkRecord& r);
+    void contact(const WorkRecord& r);
     bool slipRecord(const WorkRecord& r);
     bool summaryRecord(const WorkRecord& r);
 
@@ -268,6 +279,8 @@ private:
     const bool m_lettersOnlyCurrency;
     const bool m_postalCharacters;
     std::string m_account;  // of the return's slips: the summary's must be the same
+    Transmittal m_shape;
+    TransmitterLogin m_login;
     std::string m_reportType;
     bool m_seenTransmitter = false;
     bool m_returnOpen = false;
@@ -296,6 +309,10 @@ void Writer::transmitter(const WorkRecord& r)
 {
     m_seenTransmitter = true;
     m_reportType = std::string(text::trimRight(r.raw(rct("FEDDATATYPE"))));
+    if (m_shape == Transmittal::LoginAccount) {
+        loginAccountTransmitter(r);
+        return;
+    }
     for (auto line : headerLines)
         m_out.raw(line);
     auto& o = m_out;
@@ -318,6 +335,13 @@ void Writer::transmitter(const WorkRecord& r)
     o.element(9, "cntry_cd", r.raw(rct("COUNTRY_CODE")), false);
     o.element(9, "pstl_cd", r.raw(rct("POSTCODE")), false);
     o.close(6, "TRNMTR_ADDR");
+    contact(r);
+    o.close(3, "T619");
+}
+
+void Writer::contact(const WorkRecord& r)
+{
+    auto& o = m_out;
     o.open(6, "CNTC");
     o.element(9, "cntc_nm", r.raw(rct("TECHNAME")), true);
     const auto phone = r.raw(rct("TECHPHONE"));
@@ -326,6 +350,36 @@ void Writer::transmitter(const WorkRecord& r)
     o.element(9, "cntc_extn_nbr", "", false);
     o.element(9, "cntc_email_area", r.raw(rct("TECHEMAIL")), true);
     o.close(6, "CNTC");
+}
+
+// No report type, transmitter number or address: the upload refuses them.
+// The account is named by its kind's element; an empty container is never
+// written.
+void Writer::loginAccountTransmitter(const WorkRecord& r)
+{
+    for (auto line : loginAccountHeaderLines)
+        m_out.raw(line);
+    auto& o = m_out;
+    o.open(3, "T619");
+    o.open(6, "TransmitterAccountNumber");
+    // A kind of no name would make the document ill-formed; the check before
+    // filing names what is missing.
+    if (const auto* kind = store::accountKindOf(m_login.kind))
+        o.element(9, kind->code, m_login.account, true);
+    o.close(6, "TransmitterAccountNumber");
+    if (!text::trimRight(m_login.repId).empty()) {
+        o.open(6, "TransmitterRepID");
+        o.element(9, "RepID", m_login.repId, true);
+        o.close(6, "TransmitterRepID");
+    }
+    o.element(6, "sbmt_ref_id", m_reference, false);
+    o.element(6, "summ_cnt", r.raw(rct("SUMMARYCOUNT")), false);
+    o.element(6, "lang_cd", r.raw(rct("LANGCODE")), true);
+    o.open(6, "TransmitterName");
+    o.element(9, "l1_nm", r.raw(rct("NAME01")), true);
+    o.close(6, "TransmitterName");
+    o.element(6, "TransmitterCountryCode", r.raw(rct("COUNTRY_CODE")), true);
+    contact(r);
     o.close(3, "T619");
 }
 
@@ -546,7 +600,7 @@ XmlResult writeXmlReturn(const XmlRun& run, ui::Ui& ui)
     XmlFile out(run.xmlFile);
     if (!out.open())
         return stop(unwritableText, {{"File", run.xmlFile.filename().string()}, {"ErrorText", out.error()}});
-    Writer writer(out, submissionReference(run.xmlFileNameShort), run.rules);
+    Writer writer(out, submissionReference(run.xmlFileNameShort), run.rules, run.transmittal, run.login);
     StepProgress progress(ui, language);
     std::string bytes(static_cast<std::size_t>(workRecordSize), ' ');
     for (long long n = 0; n < total; ++n) {

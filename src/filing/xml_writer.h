@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filing/transmittal.h"
 #include "filing/work_file_writer.h"
 #include "platform/ui/language.h"
 #include "platform/ui/ui.h"
@@ -14,6 +15,14 @@
 // the work file "NR4RCTTAX.001" alone.
 namespace nr4::filing {
 
+// The account a transmittal of the login-account shape names the sender by:
+// TRA:LOGINKIND, TRA:LOGINACCOUNT and TRA:REPID.
+struct TransmitterLogin {
+    std::string kind;  // "nr4", "trust", "bn15" or "bn9"
+    std::string account;
+    std::string repId;  // blank: none
+};
+
 struct XmlRun {
     std::filesystem::path workFile;  // "NR4RCTTAX.001" as the filing pass left it
     std::filesystem::path xmlFile;  // G:XMLFileName: data directory and short name
@@ -22,6 +31,8 @@ struct XmlRun {
     // The year whose edition rules the elements follow; nullptr: the 2016
     // edition's, which adds none.
     const store::TaxYearDescription* rules = nullptr;
+    Transmittal transmittal = Transmittal::Original;
+    TransmitterLogin login;  // for Transmittal::LoginAccount
 };
 
 struct XmlResult {

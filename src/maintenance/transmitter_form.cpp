@@ -1,6 +1,7 @@
 #include "maintenance/transmitter_form.h"
 
 #include "platform/text/windows1252.h"
+#include "shell/texts.h"
 #include "store/transmitter_file.h"
 
 #include <array>
@@ -62,6 +63,46 @@ TransmitterToOpen transmitterToOpen(records::RecordFile& transmitter)
     }
     transmitter.pause();
     return out;
+}
+
+namespace {
+
+struct KindText {
+    shell::Text caption;
+    shell::Text shape;
+};
+// In the order of store::accountKinds.
+constexpr KindText kindTexts[] = {
+    {{"NR4 account", "Compte NR4"}, {"3 letters, 6 digits", "3 lettres, 6 chiffres"}},
+    {{"Trust account", "Compte de fiducie"}, {"1 letter, 8 digits", "1 lettre, 8 chiffres"}},
+    {{"Business number (15 characters)", "Numéro d'entreprise (15 caractères)"},
+     {"9 digits, 2 letters, 4 digits", "9 chiffres, 2 lettres, 4 chiffres"}},
+    {{"Business number (9 digits)", "Numéro d'entreprise (9 chiffres)"}, {"9 digits", "9 chiffres"}},
+};
+static_assert(std::size(kindTexts) == std::size(store::accountKinds));
+
+}  // namespace
+
+ChoiceList loginKindList(Language language)
+{
+    ChoiceList out;
+    out.field = store::tra("LOGINKIND");
+    out.items.emplace_back();
+    out.codes.emplace_back();
+    for (std::size_t i = 0; i < std::size(store::accountKinds); ++i) {
+        out.items.push_back(kindTexts[i].caption.in(language));
+        out.codes.emplace_back(store::accountKinds[i].code);
+    }
+    return out;
+}
+
+std::string loginAccountPattern(std::string_view kindCode, Language language)
+{
+    const auto* kind = store::accountKindOf(kindCode);
+    if (!kind)
+        return {};
+    const auto i = static_cast<std::size_t>(kind - store::accountKinds);
+    return std::string(kind->pattern) + ": " + kindTexts[i].shape.in(language);
 }
 
 ChoiceList transmitterList(TransmitterList list, records::RecordFile& lookup)

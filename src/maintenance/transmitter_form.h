@@ -3,10 +3,12 @@
 #include "maintenance/lookup.h"
 #include "platform/records/record_file.h"
 #include "platform/records/result.h"
+#include "platform/ui/language.h"
 #include "shell/globals.h"
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // UpdateTransmitter without its window: which record it opens, the defaults
@@ -42,6 +44,13 @@ struct ChoiceList {
 // gives none (no lookup file). The language list stores position minus 1,
 // the others their position.
 ChoiceList transmitterList(TransmitterList list, records::RecordFile& lookup);
+
+// The kinds of filing account, in the user's language: a first blank item
+// (none chosen yet), then the kinds of store::accountKinds.
+ChoiceList loginKindList(Language language);
+// What the window shows beside the account number: the shape its kind takes
+// ("AAA999999: 3 letters, 6 digits"), nothing for no kind.
+std::string loginAccountPattern(std::string_view kindCode, Language language);
 
 // What the country entry shows after the province changed.
 struct CountryState {

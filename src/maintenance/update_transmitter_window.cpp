@@ -61,6 +61,10 @@ constexpr Text numberPrompt{"Number", "Numéro"};
 constexpr Text federalPrefix{"MM"};
 constexpr Text dataTypePrompt{"Data type", "Type de données"};
 constexpr Text transmitterTypePrompt{"Transmitter type", "Transmetteur"};
+constexpr Text loginGroup{"Filing account", "Compte de transmission"};
+constexpr Text loginKindPrompt{"Account kind", "Genre de compte"};
+constexpr Text loginAccountPrompt{"Account number", "Numéro de compte"};
+constexpr Text repIdPrompt{"RepID", "ID de représentant"};
 constexpr Text serialGroup{"RL3 serial numbers", "Numéro de Série RL3"};
 constexpr Text laserPrompt{"Laser"};
 constexpr Text diskFilingPrompt{"Disk filing", "Disquette"};
@@ -278,6 +282,26 @@ UpdateTransmitterWindow::UpdateTransmitterWindow(shell::DesktopContext& ctx, Lan
     fed->setColumnStretch(1, 1);
     filingLayout->addWidget(federal);
 
+    // The account the sender logs in with, as the upload of today names it.
+    auto* login = new QGroupBox(QString::fromStdString(loginGroup.in(l)), filing);
+    login->setObjectName("loginGroup");
+    const auto loginKinds = loginKindList(l);
+    auto* loginKind = choice(login, "loginKind", loginKinds);
+    auto* loginAccount = entry(login, "loginAccount", 15);
+    m_loginPattern = new QLabel(login);
+    m_loginPattern->setObjectName("loginPattern");
+    auto* repId = entry(login, "repId", 7);
+    auto* log = new QGridLayout(login);
+    log->addWidget(prompt(loginKindPrompt, l, loginKind, login), 0, 0);
+    log->addWidget(loginKind, 0, 1, 1, 2);
+    log->addWidget(prompt(loginAccountPrompt, l, loginAccount, login), 1, 0);
+    log->addWidget(loginAccount, 1, 1);
+    log->addWidget(m_loginPattern, 1, 2);
+    log->addWidget(prompt(repIdPrompt, l, repId, login), 2, 0);
+    log->addWidget(repId, 2, 1);
+    log->setColumnStretch(2, 1);
+    filingLayout->addWidget(login);
+
     auto* serials = new QGroupBox(QString::fromStdString(serialGroup.in(l)), filing);
     serials->setObjectName("serialGroup");
     auto* laser = digitsEntry(serials, "serialLaser", 13);
@@ -345,6 +369,9 @@ UpdateTransmitterWindow::UpdateTransmitterWindow(shell::DesktopContext& ctx, Lan
     bindLine(field(store::tra("FEDMMNUMBER")), fedNumber, 6);
     bindChoice(field(store::tra("FEDDATATYPE")), fedDataType, fedDataTypes.codes);
     bindChoice(field(store::tra("FEDTRANSMITTERTYPE")), fedType, fedTypes.codes);
+    bindChoice(field(store::tra("LOGINKIND")), loginKind, loginKinds.codes);
+    bindLine(field(store::tra("LOGINACCOUNT")), loginAccount);
+    bindLine(field(store::tra("REPID")), repId);
     bindLine(field(store::tra("SERIAL_R3_LASER")), laser, 13);
     bindLine(field(store::tra("SERIAL_R3_MFILE")), diskFiling, 13);
     bindLine(field(store::tra("QUENPNUMBER")), queNumber, 6);
@@ -373,6 +400,9 @@ UpdateTransmitterWindow::UpdateTransmitterWindow(shell::DesktopContext& ctx, Lan
         m_form.setCountry(id);
         setMirrorNumber(m_countryIdMirror, id);
     });
+    m_loginKind = loginKind;
+    m_loginCodes = loginKinds.codes;
+    connect(loginKind, &QComboBox::currentIndexChanged, this, [this] { showLoginPattern(); });
     connect(m_male, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             setMirror(m_techSexMirror, "M");
@@ -467,9 +497,19 @@ void UpdateTransmitterWindow::showSpecialControls()
     setMirror(m_techSexMirror, sex);
 
     m_queIdentifier->setText(QString::fromStdString(identifierText(rec.number(store::tra("QUEIDENTIFIER")))));
+    showLoginPattern();
     for (auto* edit : m_blankWhenZero)
         if (edit->text() == QStringLiteral("0"))
             edit->clear();
+}
+
+void UpdateTransmitterWindow::showLoginPattern()
+{
+    const int at = m_loginKind ? m_loginKind->currentIndex() : -1;
+    const std::string code = at >= 0 && at < static_cast<int>(m_loginCodes.size())
+        ? m_loginCodes[static_cast<std::size_t>(at)]
+        : std::string();
+    m_loginPattern->setText(QString::fromStdString(loginAccountPattern(code, language())));
 }
 
 void UpdateTransmitterWindow::help()

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QTabWidget;
@@ -53,6 +54,8 @@ private:
     void setMirrorNumber(QLineEdit* mirror, std::int64_t value);
     void countryFollows(const CountryState& state);
     QLineEdit* mirror(records::FieldRef field);
+    // The shape the chosen kind of filing account takes.
+    void showLoginPattern();
 
     shell::DesktopContext& m_ctx;
     std::shared_ptr<store::FileSet> m_files;
@@ -64,6 +67,9 @@ private:
     QRadioButton* m_female = nullptr;
     QLineEdit* m_queIdentifier = nullptr;
     std::vector<QLineEdit*> m_blankWhenZero;
+    QComboBox* m_loginKind = nullptr;
+    std::vector<std::string> m_loginCodes;
+    QLabel* m_loginPattern = nullptr;
     // Hidden entries bound to the fields that other controls edit, so that
     // OK, Cancel and the field history see them like any other input.
     QLineEdit* m_provMirror = nullptr;

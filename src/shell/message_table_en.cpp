@@ -100,6 +100,9 @@ constexpr MessageEntry kEntries[] = {
      "The payer %Payer holds \"%Value\" in %Field, a code that the lookup file %File does not list.|Nothing of this payer was copied."},
     {115, MessageKind::Notice, "Code Not Listed",
      "The recipient %Recipient of the payer %Payer holds \"%Value\" in %Field, a code that the lookup file %File does not list.|Nothing of this payer was copied."},
+    // A number of a fixed shape, such as an account the tax authority gives.
+    {116, MessageKind::Notice, "Field Value Error",
+     "The value of %Field must have the form %Message (A a letter, 9 a digit, X either)."},
 };
 
 }  // namespace

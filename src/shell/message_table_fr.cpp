@@ -110,6 +110,8 @@ constexpr MessageEntry kEntries[] = {
      "Le payeur %Payer contient « %Value » dans %Field, un code que le fichier de consultation %File ne répertorie pas.|Rien de ce payeur n'a été copié."},
     {115, MessageKind::Notice, "Code non répertorié",
      "Le bénéficiaire %Recipient du payeur %Payer contient « %Value » dans %Field, un code que le fichier de consultation %File ne répertorie pas.|Rien de ce payeur n'a été copié."},
+    {116, MessageKind::Notice, "Valeur erronée",
+     "La valeur de %Field doit avoir la forme %Message (A une lettre, 9 un chiffre, X l'un ou l'autre)."},
 };
 
 }  // namespace

@@ -102,6 +102,9 @@ constexpr FieldCaption captions[] = {
     {tra("QUEIDENTIFIER"), "Identifier", "Numéro d'identification"},
     {tra("SERIAL_R3_LASER"), "Laser", "Laser"},
     {tra("SERIAL_R3_MFILE"), "Disk filing", "Disquette"},
+    {tra("LOGINKIND"), "Filing account kind", "Genre de compte de transmission"},
+    {tra("LOGINACCOUNT"), "Filing account number", "Numéro de compte de transmission"},
+    {tra("REPID"), "RepID", "ID de représentant"},
 
     {usr("USERNAME"), "Operator", "Opérateur"},
     {usr("TAXOFFICE"), "Tax office", "Bureau d'impôt"},

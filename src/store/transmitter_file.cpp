@@ -8,7 +8,82 @@ namespace {
 
 using namespace records;
 
+std::string_view trimmed(std::string_view s)
+{
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+Failure shapeFailure(const Record& r, FieldRef field, std::string_view pattern)
+{
+    return {116,
+            {{"Field", r.def().qualifiedName(r.def().requiredFieldIndex(field))}, {"Message", std::string(pattern)}}};
+}
+
+// A login account: a kind from the list, and a number of its kind's shape;
+// both blank is an account not entered yet.
+bool loginAccountFits(const Record& r, Failure& failure)
+{
+    const auto code = trimmed(r.text(tra("LOGINKIND")));
+    const auto number = trimmed(r.text(tra("LOGINACCOUNT")));
+    const AccountKind* kind = accountKindOf(code);
+    if (!code.empty() && !kind) {
+        failure = {17,
+                   {{"Field", r.def().qualifiedName(r.def().requiredFieldIndex(tra("LOGINKIND")))},
+                    {"Message", "'nr4','trust','bn15','bn9'"}}};
+        return false;
+    }
+    if (number.empty())
+        return true;
+    if (!kind) {
+        failure = {109, {{"Field", r.def().qualifiedName(r.def().requiredFieldIndex(tra("LOGINKIND")))}}};
+        return false;
+    }
+    if (fitsPattern(number, kind->pattern))
+        return true;
+    failure = shapeFailure(r, tra("LOGINACCOUNT"), kind->pattern);
+    return false;
+}
+
+bool repIdFits(const Record& r, Failure& failure)
+{
+    const auto value = trimmed(r.text(tra("REPID")));
+    if (value.empty() || isRepId(value))
+        return true;
+    failure = shapeFailure(r, tra("REPID"), repIdPattern);
+    return false;
+}
+
 }  // namespace
+
+const AccountKind* accountKindOf(std::string_view code)
+{
+    code = trimmed(code);
+    for (const auto& kind : accountKinds)
+        if (kind.code == code)
+            return &kind;
+    return nullptr;
+}
+
+bool fitsPattern(std::string_view value, std::string_view pattern)
+{
+    if (value.size() != pattern.size())
+        return false;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const bool fits = pattern[i] == 'A' ? isLetter(value[i])
+            : pattern[i] == '9'             ? isDigit(value[i])
+                                            : isLetter(value[i]) || isDigit(value[i]);
+        if (!fits)
+            return false;
+    }
+    return true;
+}
+
+bool isRepId(std::string_view value) { return fitsPattern(value, repIdPattern); }
 
 const FileDef& transmitterDef()
 {
@@ -17,7 +92,7 @@ const FileDef& transmitterDef()
         declaration.label = "Transmitter";
         declaration.prefix = "TRA";
         declaration.fields = transmitterFields;
-        declaration.recordSize = 380;
+        declaration.recordSize = 407;
         declaration.groups = {
             {"SENDER", "NAME01", "LANGUAGEISFRENCH"},      {"FEDERAL", "FEDMMNUMBER", "FEDTRANSMITTERTYPE"},
             {"QUEBEC", "QUENPNUMBER", "QUERELEVESOURCE"},  {"SERIALNUMBERS", "SERIAL_R1_LASER", "SERIAL_R31_MFILE"},
@@ -37,7 +112,8 @@ const FileDef& transmitterDef()
             {"PDL_COUNTRY", {}, lookupRow::countryUSA},
         };
         declaration.checks
-            = {required(tra("NAME01")), oneOf(tra("TECHSEX"), "]M[]F[", "TRA:TechSex", "'Male','Female'")};
+            = {required(tra("NAME01")), oneOf(tra("TECHSEX"), "]M[]F[", "TRA:TechSex", "'Male','Female'"),
+               loginAccountFits, repIdFits};
         return declaration;
     }());
     return def;

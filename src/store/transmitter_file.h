@@ -2,6 +2,7 @@
 
 #include "platform/records/file_def.h"
 
+#include <span>
 #include <string_view>
 
 namespace nr4::store {
@@ -52,9 +53,34 @@ inline constexpr records::FieldDef transmitterFields[] = {
     records::longField("SERIAL_R31_MFILE"),
     records::longField("PDL_PROV"),
     records::longField("PDL_COUNTRY"),
+    // The account the sender logs in with to file electronically: its kind
+    // (an AccountKind code) and number, and a representative's RepID.
+    records::addedLater(records::textField("LOGINKIND", 5)),
+    records::addedLater(records::textField("LOGINACCOUNT", 15)),
+    records::addedLater(records::textField("REPID", 7)),
 };
 
 // A field of the layout by its declared name (TRA:NAME), checked while compiling.
 consteval records::FieldRef tra(std::string_view name) { return records::fieldOf(transmitterFields, name); }
+
+// The kinds of account a transmitter logs in with: the code stored in
+// TRA:LOGINKIND is the element the transmittal names it by.
+struct AccountKind {
+    std::string_view code;  // "nr4"
+    std::string_view pattern;  // "AAA999999": A a letter, 9 a digit
+};
+inline constexpr AccountKind accountKinds[] = {
+    {"nr4", "AAA999999"},
+    {"trust", "A99999999"},
+    {"bn15", "999999999AA9999"},
+    {"bn9", "999999999"},
+};
+// The kind of that code (blanks ignored), or nothing.
+const AccountKind* accountKindOf(std::string_view code);
+// Whether a value has a pattern's shape: A a letter (A-Z, a-z), 9 a digit.
+bool fitsPattern(std::string_view value, std::string_view pattern);
+// A RepID: seven letters or digits.
+inline constexpr std::string_view repIdPattern = "XXXXXXX";
+bool isRepId(std::string_view value);
 
 }  // namespace nr4::store

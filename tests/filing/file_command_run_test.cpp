@@ -401,6 +401,34 @@ TEST_F(FileCommandRun, WritesTheReturnOfTheDemonstrationDataTwiceAlike)
     EXPECT_EQ(testing::readFile(xml), first) << "the same options give the same bytes";
 }
 
+// The section of today needs the transmitter's filing account: without one
+// the check stops the run; with one the file names it.
+TEST_F(FileCommandRun, TheTransmitterSectionOfTodayIsWrittenWhenAskedFor)
+{
+    std::string out, err;
+    const std::vector<std::string> args{"--submission", "4",        "--payers",      "all",
+                                        "--random",     "48213907", "--transmittal", "today"};
+    EXPECT_EQ(run(args, out, err), 2);
+    EXPECT_NE(err.find("Filing account kind"), std::string::npos) << err;
+    const fs::path xml = startup / "NR4-2016-ORG-004-48213907.xml";
+    EXPECT_FALSE(fs::exists(xml));
+    {
+        store::FileSet files([n = names()] { return n; });
+        ASSERT_TRUE(files.open(store::FileId::Transmitter));
+        auto& t = files.file(store::FileId::Transmitter);
+        ASSERT_TRUE(t.set(t.def().keyIndex("KeyAutoInc")));
+        ASSERT_TRUE(t.next());
+        ASSERT_TRUE(t.record().setText(store::tra("LOGINKIND"), "nr4"));
+        ASSERT_TRUE(t.record().setText(store::tra("LOGINACCOUNT"), "NRA123456"));
+        ASSERT_TRUE(t.change());
+    }
+    ASSERT_EQ(run(args, out, err), 0) << err;
+    const auto written = testing::readFile(xml);
+    EXPECT_NE(written.find("<nr4>NRA123456</nr4>"), std::string::npos);
+    EXPECT_EQ(written.find("trnmtr_nbr"), std::string::npos);
+    EXPECT_EQ(written.find("noNamespaceSchemaLocation"), std::string::npos);
+}
+
 TEST_F(FileCommandRun, ErrorsStopTheRunUnlessIgnored)
 {
     std::string out, err;

@@ -46,6 +46,7 @@ TEST(FileCommand, RefusesWhatItCannotUse)
         {{"--submission", "256", "--payers", "all"}, "--submission must be a number from 1 to 255"},
         {{"--submission", "1", "--payers", "all", "--year", "2015"}, "--year must be 2016 or 2017"},
         {{"--submission", "1", "--payers", "all", "--type", "test"}, "--type must be original, amended or cancelled"},
+        {{"--submission", "1", "--payers", "all", "--transmittal", "2025"}, "--transmittal must be original or today"},
         {{"--submission", "1", "--payers", "all", "--random", "1234567"},
          "--random must be eight digits, 10000000 to 99999999"},
         {{"--submission", "1", "--payers", "x1"}, "--payers takes all or payer ids: x1"},

@@ -177,6 +177,65 @@ TEST_F(FilingCheck, EachRuleFindsItsProblem)
     }
 }
 
+// The transmitter section of today: the filing account of its kind's shape
+// and a RepID of seven letters or digits are required in place of the MM
+// number and the transmitter type, which that section does not have.
+TEST_F(FilingCheck, TheTransmitterSectionOfTodayHoldsTheFilingAccountToItsKind)
+{
+    checkRun.transmittal = Transmittal::LoginAccount;
+    struct Case {
+        const char* kind;
+        const char* account;
+        const char* repId;
+        std::vector<std::string> fields;  // English fields of the errors
+    };
+    const Case cases[] = {
+        {"nr4", "ABC123456", "", {}},
+        {"nr4", "ABC12345X", "", {"Filing account number"}},
+        {"nr4", "AB1234567", "", {"Filing account number"}},
+        {"trust", "T12345678", "", {}},
+        {"trust", "12345678T", "", {"Filing account number"}},
+        {"bn15", "123456789RC0001", "", {}},
+        {"bn15", "123456789RC00012", "", {"Filing account number"}},
+        {"bn15", "123456789R10001", "", {"Filing account number"}},
+        {"bn9", "123456789", "", {}},
+        {"bn9", "1234567890", "", {"Filing account number"}},
+        {"bn9", "123456789", "A1B2C3D", {}},
+        {"bn9", "123456789", "A1B2C3", {"RepID"}},
+        {"bn9", "123456789", "A1B2 3D", {"RepID"}},
+        {"bn9", " 123456789", "", {"Filing account number"}},
+        {"", "", "", {"Filing account kind", "Filing account number"}},
+        {"bn8", "123456789", "", {"Filing account kind"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.account + " " + c.repId);
+        records::Record saved = transmitter;
+        // Neither the MM number nor the transmitter type is asked for.
+        testing::fill(transmitter, {{"FEDMMNUMBER", "0"}, {"FEDTRANSMITTERTYPE", "9"}});
+        transmitter.setText(store::tra("LOGINKIND"), c.kind);
+        transmitter.setText(store::tra("LOGINACCOUNT"), c.account);
+        transmitter.setText(store::tra("REPID"), c.repId);
+        checkRun.payerIds = {cleanPayer({}, {})};
+        const auto problems = check();
+        transmitter = saved;
+        std::vector<std::string> errors;
+        for (const auto& p : problems)
+            if (p.severity == Severity::Error)
+                errors.push_back(p.fieldText(Language::English));
+        EXPECT_EQ(errors, c.fields) << describe(problems);
+    }
+
+    // Named in the user's language, with the shape the kind takes.
+    transmitter.setText(store::tra("LOGINKIND"), "trust");
+    transmitter.setText(store::tra("LOGINACCOUNT"), "TT2345678");
+    checkRun.payerIds = {cleanPayer({}, {})};
+    const auto problems = check();
+    ASSERT_EQ(problems.size(), 1u) << describe(problems);
+    EXPECT_EQ(problems[0].fieldText(Language::French), "Numéro de compte de transmission");
+    EXPECT_EQ(problems[0].text(Language::French),
+              "Doit avoir la forme A99999999 de son genre de compte (A une lettre, 9 un chiffre).");
+}
+
 // Provinces, states and the other codes are the lookup file's: a row it adds is taken, one it drops is refused, and a
 // file without its lists stops the check rather than fault every address.
 TEST_F(FilingCheck, ProvincesAndStatesComeFromTheLookupFile)

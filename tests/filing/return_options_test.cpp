@@ -174,3 +174,48 @@ TEST_F(ReturnOptionsTest, WithoutATransmitterTheKindStartsOriginalAndNothingIsWr
 
 }  // namespace
 }  // namespace nr4::filing
+
+namespace nr4::filing {
+namespace {
+
+// 2016 and 2017 offer their own transmitter section, by default, and the one
+// the upload takes today; a later year only today's. The choice goes with
+// the return.
+TEST_F(ReturnOptionsTest, TheYearsOfTheOriginalSectionOfferItAndTheSectionOfToday)
+{
+    const std::vector<Transmittal> both{Transmittal::Original, Transmittal::LoginAccount};
+    EXPECT_EQ(transmittalOffer(2016).offered, both);
+    EXPECT_EQ(transmittalOffer(2017).byDefault, Transmittal::Original);
+    const auto later = transmittalOffer(2025);
+    EXPECT_EQ(later.offered, std::vector<Transmittal>{Transmittal::LoginAccount});
+    EXPECT_EQ(later.byDefault, Transmittal::LoginAccount);
+    EXPECT_EQ(transmittalNamed(transmittalName(Transmittal::LoginAccount)), Transmittal::LoginAccount);
+    EXPECT_EQ(transmittalNamed(transmittalName(Transmittal::Original)), Transmittal::Original);
+    EXPECT_FALSE(transmittalNamed("t619-2030"));
+
+    addTransmitter("1");
+    auto f = form();
+    EXPECT_EQ(f.transmittalOffer().offered, both);
+    EXPECT_EQ(f.transmittal(), Transmittal::Original);
+    EXPECT_TRUE(f.setTransmittal(Transmittal::LoginAccount));
+    f.setDataType("2");
+    EXPECT_EQ(f.transmittal(), Transmittal::LoginAccount) << "only another year goes back to its default";
+    f.setTaxYearValue("1");
+    EXPECT_EQ(f.transmittal(), Transmittal::Original);
+    EXPECT_TRUE(f.setTransmittal(Transmittal::LoginAccount));
+    f.drawRandomNumber();
+    const auto completed = f.complete();
+    ASSERT_TRUE(completed.ok());
+    ASSERT_TRUE(completed.value());
+    EXPECT_EQ(completed.value()->transmittal, Transmittal::LoginAccount);
+
+    EXPECT_EQ(transmittalCaption(Transmittal::LoginAccount, Language::English),
+              "Transmitter section as the upload takes it today (filing account, RepID)");
+    EXPECT_EQ(transmittalCaption(Transmittal::Original, Language::French),
+              "Section du transmetteur d'origine de l'année (numéro de transmetteur MM, adresse)");
+    EXPECT_NE(uploadTakesNowText(Language::French).find("n'accepte que la section du transmetteur d'aujourd'hui"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace nr4::filing

@@ -99,6 +99,38 @@ TEST_F(RevCanOptions, FrenchTextsAndContinueWithoutARandomNumberClosesWithResult
     EXPECT_EQ(w->choice()->xmlFileNameShort, "NR4-2017-MOD-001-48213907.xml");
 }
 
+// Both sections are offered for 2016, the original one chosen; the window
+// says which the upload takes now, and the choice goes with the return.
+TEST_F(RevCanOptions, TheTransmitterSectionIsChosenAndTheWindowSaysWhichTheUploadTakes)
+{
+    setTransmitterDataType("1");
+    for (const bool french : {false, true}) {
+        SCOPED_TRACE(french ? "French" : "English");
+        setFrench(french);
+        const Language l = french ? Language::French : Language::English;
+        QPointer<RevCanOptionsWindow> w = RevCanOptionsWindow::create(ctx, [] { return std::int64_t{48213907}; });
+        ASSERT_TRUE(w);
+        documents.emplace_back(w.data());
+        w->show();
+        auto* original = child<QRadioButton>(w, "transmittal0");
+        auto* today = child<QRadioButton>(w, "transmittal1");
+        EXPECT_EQ(str(original->text()), transmittalCaption(Transmittal::Original, l));
+        EXPECT_EQ(str(today->text()), transmittalCaption(Transmittal::LoginAccount, l));
+        EXPECT_TRUE(original->isVisible() && today->isVisible());
+        EXPECT_TRUE(original->isChecked());
+        EXPECT_EQ(str(child<QLabel>(w, "uploadNote")->text()), uploadTakesNowText(l));
+        EXPECT_EQ(str(child<QGroupBox>(w, "transmittalGroup")->title()),
+                  french ? "Section du transmetteur" : "Transmitter section");
+
+        today->click();
+        child<QPushButton>(w, "drawButton")->click();
+        child<QPushButton>(w, "continueButton")->click();
+        ASSERT_TRUE(w);
+        ASSERT_TRUE(w->choice());
+        EXPECT_EQ(w->choice()->transmittal, Transmittal::LoginAccount);
+    }
+}
+
 // Esc is Cancel, and closing the window ends the step once, as cancelled.
 TEST_F(RevCanOptions, EscAndClosingCancelTheRunOnce)
 {

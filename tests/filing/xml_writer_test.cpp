@@ -2,8 +2,11 @@
 #include "store/tax_years.h"
 
 #include <algorithm>
+#include "platform/xml/schema_validation.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace nr4::filing {
 namespace {
@@ -32,6 +35,28 @@ std::vector<std::string> splitLines(const std::string& bytes)
 std::string trimmedLeft(const std::string& line)
 {
     return line.substr(std::min(line.find_first_not_of(' '), line.size()));
+}
+
+// The tax authority's own schemas, beside the project's root.
+fs::path authoritySchemas()
+{
+    return fs::path(NR4_FIXTURES_DIR).parent_path().parent_path() / ".." / "shared" / "cra-schemas";
+}
+
+// The Submission with its transmitter section alone: the returns of the
+// years written here are not of the 1.26 edition, and 1.26 takes a
+// Submission without returns.
+fs::path transmitterSectionOnly(const fs::path& xml)
+{
+    auto text = nr4::testing::readFile(xml);
+    const auto from = text.find("   <Return>");
+    const auto to = text.rfind("</Submission>");
+    if (from != std::string::npos && to != std::string::npos)
+        text.erase(from, to - from);
+    auto out = xml;
+    out += ".t619.xml";
+    std::ofstream(out, std::ios::binary) << text;
+    return out;
 }
 
 class XmlWriter : public FilingFixture {
@@ -152,6 +177,94 @@ TEST_F(XmlWriter, TwoPayerSubmissionMatchesTheReviewedFile)
     ASSERT_TRUE(make().completed());
     ASSERT_TRUE(writeXml(xml).completed());
     EXPECT_EQ(nr4::testing::readFile(xml.xmlFile), written);
+}
+
+// The transmitter section the upload takes since 2025: the sender's account
+// and RepID, one name line and the country; nothing of the original's report
+// type, number or address; the returns after it as the original writes them.
+TEST_F(XmlWriter, TheTransmitterSectionOfTodayNamesTheFilingAccountAndLeavesTheReturnsAsTheyAre)
+{
+    twoPayers();
+    ASSERT_TRUE(make().completed()) << shownTexts();
+    auto xml = xmlRun();
+    ASSERT_TRUE(writeXml(xml).completed());
+    const auto original = nr4::testing::readFile(xml.xmlFile);
+
+    xml.transmittal = Transmittal::LoginAccount;
+    xml.login = {"bn15", "123456789RC0001", "AB12C34"};
+    ASSERT_TRUE(writeXml(xml).completed()) << shownTexts();
+    EXPECT_TRUE(wellFormed(xml.xmlFile));
+    const auto today = nr4::testing::readFile(xml.xmlFile);
+    const auto lines = splitLines(today);
+    const std::vector<std::string> expected = {
+        R"(<?xml version="1.0" encoding="Windows-1252"?>)",
+        R"(<Submission xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">)",
+        "   <T619>",
+        "      <TransmitterAccountNumber>",
+        "         <bn15>123456789RC0001</bn15>",
+        "      </TransmitterAccountNumber>",
+        "      <TransmitterRepID>",
+        "         <RepID>AB12C34</RepID>",
+        "      </TransmitterRepID>",
+        "      <sbmt_ref_id>48213907</sbmt_ref_id>",
+        "      <summ_cnt>000002</summ_cnt>",
+        "      <lang_cd>F</lang_cd>",
+        "      <TransmitterName>",
+        "         <l1_nm>North Shore Bookkeeping Inc.</l1_nm>",
+        "      </TransmitterName>",
+        "      <TransmitterCountryCode>CAN</TransmitterCountryCode>",
+        "      <CNTC>",
+        "         <cntc_nm>Anne Dupr\xE9</cntc_nm>",
+        "         <cntc_area_cd>613</cntc_area_cd>",
+        "         <cntc_phn_nbr>555-0123</cntc_phn_nbr>",
+        "         <cntc_email_area>anne@example.ca</cntc_email_area>",
+        "      </CNTC>",
+        "   </T619>",
+    };
+    ASSERT_GE(lines.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+    const auto returnsAt = [](const std::string& s) { return s.find("   <Return>"); };
+    ASSERT_NE(returnsAt(today), std::string::npos);
+    EXPECT_EQ(today.substr(returnsAt(today)), original.substr(returnsAt(original)));
+
+    // No RepID, no empty container; a kind the writer does not know names no element.
+    xml.login = {"nr4", "ABC123456", ""};
+    ASSERT_TRUE(writeXml(xml).completed());
+    auto written = nr4::testing::readFile(xml.xmlFile);
+    EXPECT_NE(written.find("<nr4>ABC123456</nr4>"), std::string::npos);
+    EXPECT_EQ(written.find("RepID"), std::string::npos);
+    xml.login = {"", "ABC123456", ""};
+    ASSERT_TRUE(writeXml(xml).completed());
+    EXPECT_TRUE(wellFormed(xml.xmlFile));
+}
+
+TEST_F(XmlWriter, TheTransmitterSectionOfTodayMeetsTheSchemaOf2025AndTheOriginalDoesNot)
+{
+    const auto schema = authoritySchemas() / "1.26" / "T619_NR4.xsd";
+    if (!fs::exists(schema))
+        GTEST_SKIP() << "the tax authority's 1.26 schema is not at " << schema.lexically_normal()
+                     << " (a clone outside the workplace)";
+    twoPayers();
+    ASSERT_TRUE(make().completed()) << shownTexts();
+    auto xml = xmlRun();
+    ASSERT_TRUE(writeXml(xml).completed());
+    const auto original = xml::validateAgainstSchema(transmitterSectionOnly(xml.xmlFile), schema);
+    EXPECT_EQ(original.outcome, xml::SchemaOutcome::Invalid) << original.failure;
+
+    xml.transmittal = Transmittal::LoginAccount;
+    for (const TransmitterLogin& login :
+         {TransmitterLogin{"nr4", "ABC123456", ""}, TransmitterLogin{"trust", "T12345678", "AB12C34"},
+          TransmitterLogin{"bn15", "123456789RC0001", ""}, TransmitterLogin{"bn9", "123456789", "1234567"}}) {
+        SCOPED_TRACE(login.kind);
+        xml.login = login;
+        ASSERT_TRUE(writeXml(xml).completed());
+        const auto verdict = xml::validateAgainstSchema(transmitterSectionOnly(xml.xmlFile), schema);
+        std::string problems;
+        for (const auto& p : verdict.problems)
+            problems += std::to_string(p.line) + " " + p.element + ": " + p.message + "\n";
+        EXPECT_TRUE(verdict.valid()) << verdict.failure << problems;
+    }
 }
 
 TEST_F(XmlWriter, ElementsLeftOutOrWrittenAsTheirRulesSay)

@@ -264,6 +264,79 @@ TEST_F(Transmitter, TheFileCheckRefusesASalutationOutsideTheList)
     EXPECT_EQ(stored(id).text("TECHSEX"), "M");
 }
 
+// Each kind of filing account takes its own shape of number; the window
+// shows the shape and the file's check refuses another, naming the field.
+TEST_F(Transmitter, TheFilingAccountTakesTheShapeOfItsKindAndTheRepIdSevenCharacters)
+{
+    const auto id = insertRecord([](records::Record& r) { r.setText(store::tra("NAME01"), "Acme"); });
+    struct Case {
+        int kind;  // item of the list: 1 NR4 account ... 4 nine-digit business number
+        const char* account;
+        const char* repId;
+        const char* refusal;  // nullptr: saved
+    };
+    const Case cases[] = {
+        {1, "ABC123456", "", nullptr},
+        {1, "AB1234567", "", "The value of Account number must have the form AAA999999"},
+        {1, "ABC12345", "", "The value of Account number must have the form AAA999999"},
+        {2, "T12345678", "", nullptr},
+        {2, "123456789", "", "The value of Account number must have the form A99999999"},
+        {3, "123456789RC0001", "", nullptr},
+        {3, "123456789RC001", "", "The value of Account number must have the form 999999999AA9999"},
+        {3, "1234567890C0001", "", "The value of Account number must have the form 999999999AA9999"},
+        {4, "123456789", "", nullptr},
+        {4, "12345678A", "", "The value of Account number must have the form 999999999"},
+        {4, "123456789", "AB12C34", nullptr},
+        {4, "123456789", "AB12C3", "The value of RepID must have the form XXXXXXX"},
+        {4, "123456789", "AB-2C34", "The value of RepID must have the form XXXXXXX"},
+        {0, "123456789", "", "Account kind cannot be left blank."},
+    };
+    auto* w = open();
+    ASSERT_TRUE(w);
+    auto* kind = child<QComboBox>(w, "loginKind");
+    ASSERT_EQ(kind->count(), 5);
+    EXPECT_EQ(str(kind->itemText(3)), "Business number (15 characters)");
+    std::string saved = "";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.account) + " " + c.repId);
+        ui.clear();
+        kind->setCurrentIndex(c.kind);
+        child<QLineEdit>(w, "loginAccount")->setText(c.account);
+        child<QLineEdit>(w, "repId")->setText(c.repId);
+        w->ok();
+        if (!c.refusal) {
+            ASSERT_TRUE(ui.shown().empty()) << ui.lastMessage().text;
+            EXPECT_EQ(stored(id).text(store::tra("LOGINACCOUNT")), c.account);
+            EXPECT_EQ(stored(id).text(store::tra("REPID")), c.repId);
+            saved = c.account;
+            w = open();
+            ASSERT_TRUE(w);
+            kind = child<QComboBox>(w, "loginKind");
+            EXPECT_EQ(kind->currentIndex(), c.kind);
+            continue;
+        }
+        ASSERT_EQ(ui.shown().size(), 1u);
+        EXPECT_EQ(ui.shown()[0].message.text.rfind(c.refusal, 0), 0u) << ui.shown()[0].message.text;
+        EXPECT_EQ(stored(id).text(store::tra("LOGINACCOUNT")), saved) << "nothing stored";
+    }
+    EXPECT_EQ(str(child<QLabel>(w, "loginPattern")->text()), "") << "no kind, no shape";
+    kind->setCurrentIndex(4);
+    EXPECT_EQ(str(child<QLabel>(w, "loginPattern")->text()), "999999999: 9 digits");
+
+    setFrench(true);
+    ui.clear();
+    auto* french = open();
+    ASSERT_TRUE(french);
+    child<QComboBox>(french, "loginKind")->setCurrentIndex(2);
+    EXPECT_EQ(str(child<QLabel>(french, "loginPattern")->text()), "A99999999: 1 lettre, 8 chiffres");
+    child<QLineEdit>(french, "loginAccount")->setText("TT2345678");
+    french->ok();
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.shown()[0].message.text,
+              "La valeur de Numéro de compte doit avoir la forme A99999999 (A une lettre, 9 un chiffre, X "
+              "l'un ou l'autre).");
+}
+
 TEST_F(Transmitter, CaptionsInBothLanguages)
 {
     insertRecord([](records::Record& r) { r.setText(store::tra("NAME01"), "Acme"); });
@@ -280,7 +353,7 @@ TEST_F(Transmitter, CaptionsInBothLanguages)
         {false,
          "Changing the Transmitter",
          {"  &General", "   &Filing data"},
-         {"Organization", "Contacts", "Salutation", "Federal", "RL3 serial numbers", "Quebec"},
+         {"Organization", "Contacts", "Salutation", "Federal", "Filing account", "RL3 serial numbers", "Quebec"},
          {"Name",
           "Address",
           "City",
@@ -300,6 +373,10 @@ TEST_F(Transmitter, CaptionsInBothLanguages)
           "MM",
           "Data type",
           "Transmitter type",
+          "",  // the shape of the account's kind: none chosen
+          "Account kind",
+          "Account number",
+          "RepID",
           "Laser",
           "Disk filing",
           "Number",
@@ -314,7 +391,7 @@ TEST_F(Transmitter, CaptionsInBothLanguages)
         {true,
          "Modification - données de transmetteur",
          {"  &Général", "   &Données de remise"},
-         {"Société", "Liaisons", "Civilité", "Fédéral", "Numéro de Série RL3", "Québec"},
+         {"Société", "Liaisons", "Civilité", "Fédéral", "Compte de transmission", "Numéro de Série RL3", "Québec"},
          {"Nom",
           "Adresse",
           "Ville",
@@ -334,6 +411,10 @@ TEST_F(Transmitter, CaptionsInBothLanguages)
           "MM",
           "Type de données",
           "Transmetteur",
+          "",
+          "Genre de compte",
+          "Numéro de compte",
+          "ID de représentant",
           "Laser",
           "Disquette",
           "Numéro",

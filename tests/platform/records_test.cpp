@@ -574,6 +574,98 @@ TEST_F(Records, RefusesATableWhoseColumnsAreNotTheLayouts)
     EXPECT_FALSE(payers.prime() && payers.insert());
 }
 
+// The payer layout of a later version: two fields appended.
+constexpr FieldDef laterPayerFields[] = {
+    longField("ID"),
+    textField("NAME", 20),
+    textField("CITY", 15),
+    decimalField("BALANCE", 9, 2),
+    dateField("OPENED"),
+    shortField("VISITS"),
+    byteField("RANK"),
+    addedLater(textField("NOTE", 10)),
+    addedLater(longField("LEVEL")),
+};
+
+const FileDef& laterPayerDef()
+{
+    static const FileDef def(FileSpec{
+        .label = "Payer",
+        .prefix = "PYR",
+        .fields = laterPayerFields,
+        .groups = {{"Figures", "BALANCE", "RANK"}},
+        .keys = {{"KeyId", {"ID"}, true, true, true}, {"KeyName", {"NAME"}, true}, {"KeyCity", {"CITY"}, false}},
+        .recordSize = 78,
+        .defaults = {{"CITY", "Ottawa"}, {"RANK", {}, 3}, {"NOTE", "none"}, {"LEVEL", {}, 7}},
+        .checks = {},
+    });
+    return def;
+}
+
+// A file of the earlier layout gains the added fields, with their defaults,
+// once and whole; one that differs otherwise is still refused and left as it was.
+TEST_F(Records, AnEarlierLayoutGainsTheFieldsAddedLaterAndNothingElseIsForgiven)
+{
+    EXPECT_EQ(laterPayerDef().earlierSignature(), payerDef().layoutSignature());
+    EXPECT_TRUE(payerDef().earlierSignature().empty());
+    auto makeOld = [&] {
+        fs::remove(payerPath().string() + ".TPS");
+        Owner owner(fast);
+        RecordFile payers(owner, payerDef());
+        payers.setPath(payerPath());
+        ASSERT_TRUE(payers.open());
+        addPayer(payers, "Kept", "Halifax");
+    };
+    makeOld();
+    for (int round = 0; round < 2; ++round) {
+        Owner owner(fast);
+        // The first opening finds the file attached beside another.
+        RecordFile first(owner, recipientDef());
+        first.setPath(recipientPath());
+        if (round == 0) {
+            ASSERT_TRUE(first.open());
+        }
+        RecordFile payers(owner, laterPayerDef());
+        payers.setPath(payerPath());
+        const Result opened = payers.open();
+        ASSERT_TRUE(opened) << describe(opened);
+        ASSERT_TRUE(payers.set(payers.def().keyIndex("KeyName")));
+        ASSERT_TRUE(payers.next());
+        EXPECT_EQ(payers.record().text("CITY"), "Halifax");
+        EXPECT_EQ(payers.record().text("NOTE"), "none") << round;
+        EXPECT_EQ(payers.record().number("LEVEL"), 7) << round;
+    }
+    {
+        Owner owner(fast);
+        RecordFile payers(owner, payerDef());
+        payers.setPath(payerPath());
+        EXPECT_EQ(payers.open().message(), 107) << "the file is of the later layout now";
+    }
+
+    const char* damages[]
+        = {"ALTER TABLE data ADD COLUMN EXTRA INTEGER", "DROP INDEX KeyCity; ALTER TABLE data DROP COLUMN CITY",
+           "ALTER TABLE data ADD COLUMN NOTE TEXT"};
+    for (const char* damage : damages) {
+        makeOld();
+        {
+            Plain other(payerPath().string() + ".TPS");
+            ASSERT_EQ(other.exec(damage), SQLITE_OK) << other.error();
+        }
+        Owner owner(fast);
+        RecordFile payers(owner, laterPayerDef());
+        payers.setPath(payerPath());
+        const Result r = payers.open();
+        EXPECT_EQ(r.status(), Status::LayoutMismatch) << damage << " " << describe(r);
+        EXPECT_EQ(r.message(), 26) << damage;
+        EXPECT_FALSE(payers.isOpen());
+        Plain other(payerPath().string() + ".TPS");
+        EXPECT_EQ(other.rows("SELECT count(*) FROM pragma_table_info('data') WHERE name = 'LEVEL'"), names({"0"}))
+            << damage;
+        EXPECT_EQ(other.rows("SELECT layout FROM nr4_layout"), std::vector<std::string>{payerDef().layoutSignature()})
+            << damage;
+    }
+}
+
 TEST_F(Records, RebuildsAMissingOrAlteredKey)
 {
     const std::pair<const char*, const char*> damages[] = {

@@ -250,3 +250,67 @@ TEST(FieldChecks, RefuseWhatIsNotInTheListOrRange)
 
 }  // namespace
 }  // namespace nr4::store
+
+namespace nr4::store {
+namespace {
+
+// A transmitter file of an office, laid out before the filing account was
+// declared, opens with its record whole and the new fields blank; its layout
+// is then the program's.
+TEST(TransmitterFile, AFileOfTheEarlierLayoutGainsTheFilingAccountFields)
+{
+    const auto& def = transmitterDef();
+    ASSERT_EQ(def.addedFieldCount(), 3);
+    std::vector<records::KeySpec> keys;
+    for (const auto& k : def.keys()) {
+        records::KeySpec spec{k.name, {}, k.unique, k.primary, k.autoNumber};
+        for (int c : k.components)
+            spec.components.push_back(def.field(c).name);
+        keys.push_back(spec);
+    }
+    records::FileSpec earlier;
+    earlier.label = "Transmitter";
+    earlier.prefix = "TRA";
+    earlier.fields = std::span(transmitterFields).first(std::size(transmitterFields) - 3);
+    earlier.keys = keys;
+    earlier.recordSize = 380;
+    const FileDef earlierDef(earlier);
+    ASSERT_EQ(earlierDef.layoutSignature(), def.earlierSignature());
+
+    testing::TempDir dir;
+    const auto path = dir.path() / "TRANSMIT";
+    {
+        records::Owner owner;
+        records::RecordFile old(owner, earlierDef);
+        old.setPath(path);
+        ASSERT_TRUE(old.open());
+        ASSERT_TRUE(old.prime());
+        ASSERT_TRUE(old.record().setText("NAME01", "North Shore Bookkeeping"));
+        ASSERT_TRUE(old.record().setNumber("FEDMMNUMBER", 123456));
+        ASSERT_TRUE(old.insert());
+    }
+    for (int round = 0; round < 2; ++round) {
+        records::Owner owner;
+        records::RecordFile file(owner, def);
+        file.setPath(path);
+        const auto opened = file.open();
+        ASSERT_TRUE(opened) << opened.value("ErrorText");
+        ASSERT_TRUE(file.set(def.keyIndex("KeyAutoInc")));
+        ASSERT_TRUE(file.next());
+        EXPECT_EQ(file.record().text(tra("NAME01")), "North Shore Bookkeeping");
+        EXPECT_EQ(file.record().number(tra("FEDMMNUMBER")), 123456);
+        file.pause();
+        if (round == 0) {
+            EXPECT_EQ(file.record().text(tra("LOGINKIND")), "");
+            EXPECT_EQ(file.record().text(tra("REPID")), "");
+            ASSERT_TRUE(file.record().setText(tra("LOGINKIND"), "bn9"));
+            ASSERT_TRUE(file.record().setText(tra("LOGINACCOUNT"), "123456789"));
+            ASSERT_TRUE(file.change());
+        } else {
+            EXPECT_EQ(file.record().text(tra("LOGINACCOUNT")), "123456789");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace nr4::store

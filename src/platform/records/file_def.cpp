@@ -115,16 +115,36 @@ FileDef::FileDef(FileSpec declaration)
         m_fieldByName.emplace(bare, static_cast<int>(i));
         m_fieldByName.emplace(m_prefix + ":" + bare, static_cast<int>(i));
     }
-    for (const auto& f : m_fields) {
-        m_signature += std::string(f.name) + ' ' + typeCode(f.type) + ' ' + std::to_string(f.size) + ' '
-            + std::to_string(f.scale) + ';';
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].added)
+            ++m_addedFields;
+        else if (m_addedFields > 0)
+            throw std::logic_error("record layout " + m_label + " declares " + std::string(m_fields[i].name)
+                                   + " after a field added later");
     }
-    for (const auto& k : m_keys) {
-        m_signature += '|' + k.name + (k.unique ? " unique" : " dup") + (k.primary ? " primary" : "")
-            + (k.autoNumber ? " auto" : "");
+    const int earlierCount = fieldCount() - m_addedFields;
+    for (const auto& k : m_keys)
         for (int c : k.components)
-            m_signature += ' ' + std::string(field(c).name);
-    }
+            if (c >= earlierCount)
+                throw std::logic_error("key " + k.name + " of " + m_label + " holds a field added later");
+    auto signatureOf = [&](int fields) {
+        std::string signature;
+        for (int i = 0; i < fields; ++i) {
+            const auto& f = field(i);
+            signature += std::string(f.name) + ' ' + typeCode(f.type) + ' ' + std::to_string(f.size) + ' '
+                + std::to_string(f.scale) + ';';
+        }
+        for (const auto& k : m_keys) {
+            signature += '|' + k.name + (k.unique ? " unique" : " dup") + (k.primary ? " primary" : "")
+                + (k.autoNumber ? " auto" : "");
+            for (int c : k.components)
+                signature += ' ' + std::string(field(c).name);
+        }
+        return signature;
+    };
+    m_signature = signatureOf(fieldCount());
+    if (m_addedFields > 0)
+        m_earlierSignature = signatureOf(earlierCount);
 }
 
 int FileDef::fieldIndex(std::string_view name) const

@@ -23,6 +23,9 @@ struct FieldDef {
     FieldType type = FieldType::Long;
     int size = 0;
     int scale = 0;
+    // A field that files laid out before it was declared do not hold: opening
+    // such a file adds its column (see addedLater).
+    bool added = false;
 };
 
 constexpr FieldDef longField(std::string_view name) { return {name, FieldType::Long}; }
@@ -35,6 +38,14 @@ constexpr FieldDef decimalField(std::string_view name, int precision, int scale)
     return {name, FieldType::Decimal, precision, scale};
 }
 constexpr FieldDef dateField(std::string_view name) { return {name, FieldType::Date}; }
+// A field appended to a layout that files already exist in. Added fields come
+// last and are in no key; a file of the layout without them gains them, with
+// their defaults, when it is opened for writing.
+constexpr FieldDef addedLater(FieldDef field)
+{
+    field.added = true;
+    return field;
+}
 
 // A field of a declared layout, found while compiling: the code names it by
 // fieldOf(), so a misspelt name does not build. Its index holds for records
@@ -146,6 +157,10 @@ public:
     std::string qualifiedName(int field) const;
     // A signature of fields and keys, stored in each file to recognise its layout.
     const std::string& layoutSignature() const { return m_signature; }
+    // The signature of the layout without its added fields; empty when it has none.
+    const std::string& earlierSignature() const { return m_earlierSignature; }
+    // The fields declared as added later, in storage order (the last ones).
+    int addedFieldCount() const { return m_addedFields; }
 
 private:
     std::string m_label;
@@ -160,6 +175,8 @@ private:
     int m_autoNumberKey = -1;
     int m_rowIdField = -1;
     std::string m_signature;
+    std::string m_earlierSignature;
+    int m_addedFields = 0;
     // Field names as written and with the prefix, for lookups by name in hot loops.
     struct NameHash {
         using is_transparent = void;

@@ -94,10 +94,10 @@ void registerStoredValue(sqlite3* db, Owner* owner)
 
 // The columns of a record file's table as its layout declares them, with
 // their declared types.
-std::vector<std::pair<std::string, std::string>> declaredColumns(const FileDef& def)
+std::vector<std::pair<std::string, std::string>> declaredColumns(const FileDef& def, int fields)
 {
     std::vector<std::pair<std::string, std::string>> columns;
-    for (int i = 0; i < def.fieldCount(); ++i)
+    for (int i = 0; i < fields; ++i)
         columns.emplace_back(std::string(def.field(i).name), def.field(i).type == FieldType::Text ? "TEXT" : "INTEGER");
     columns.emplace_back("_rev", "INTEGER");
     columns.emplace_back("_reserved", "INTEGER");
@@ -430,6 +430,11 @@ Result Owner::prepareSchema(const std::string& alias, const FileDef& def, const 
         haveLayout = true;
     }
     sqlite3_finalize(st);
+    if (haveLayout && !def.earlierSignature().empty() && stored == def.earlierSignature()) {
+        if (Result added = addLaterFields(alias, def, fileName); !added)
+            return added;
+        stored = def.layoutSignature();
+    }
     if (!haveLayout || stored != def.layoutSignature()) {
         return Result::failure(
             Status::LayoutMismatch, 107,
@@ -516,8 +521,10 @@ Result Owner::prepareSchema(const std::string& alias, const FileDef& def, const 
 // the id field as the row id, nothing else. Another program may have dropped,
 // added or retyped a column; reading or writing such a file would store or
 // show values that are not the record's.
-Result Owner::checkTable(const std::string& alias, const FileDef& def, const std::string& fileName)
+Result Owner::checkTable(const std::string& alias, const FileDef& def, const std::string& fileName, int fields)
 {
+    if (fields < 0)
+        fields = def.fieldCount();
     auto mismatch = [&](const std::string& why) {
         return Result::failure(Status::LayoutMismatch, 26,
                                {{"File", fileName}, {"ErrorText", why}, {"ErrorCode", "47"}});
@@ -546,7 +553,7 @@ Result Owner::checkTable(const std::string& alias, const FileDef& def, const std
         return Result::failure(Status::Error, 26, fileError(fileName, m_db, rc));
     if (actual.empty())
         return mismatch("the file holds no table of records");
-    for (const auto& [name, type] : declaredColumns(def)) {
+    for (const auto& [name, type] : declaredColumns(def, fields)) {
         auto it = actual.find(name);
         if (it == actual.end())
             return mismatch("the table has no column " + name);
@@ -566,6 +573,97 @@ Result Owner::checkTable(const std::string& alias, const FileDef& def, const std
         if (!actual[name].seen)
             return mismatch("the table has a column " + name + " that the layout does not declare");
     return Result::success();
+}
+
+// Under the write lock, so that two stations opening the same old file add
+// the fields once: the file is read again inside the transaction, must be the
+// earlier layout exactly, and gains every added column with its default and
+// the new signature, or none of them.
+Result Owner::addLaterFields(const std::string& alias, const FileDef& def, const std::string& fileName)
+{
+    const std::string schema = sql::quoted(alias) + ".";
+    if (sqlite3_db_readonly(m_db, alias.c_str()) == 1)
+        return Result::failure(Status::ReadOnly, 26,
+                               {{"File", fileName},
+                                {"ErrorText", "the file lacks fields of this version of the program and is read-only"},
+                                {"ErrorCode", "8"}});
+    int rc = exec(m_db, "BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK) {
+        const bool busy = (sqlite3_extended_errcode(m_db) & 0xff) == SQLITE_BUSY;
+        return Result::failure(busy ? Status::Locked : Status::Error, 26, fileError(fileName, m_db, rc));
+    }
+    auto rollBack = [&](Result failed) {
+        if (!sqlite3_get_autocommit(m_db))
+            exec(m_db, "ROLLBACK");
+        return failed;
+    };
+    auto storageFailed
+        = [&](int code) { return rollBack(Result::failure(Status::Error, 26, fileError(fileName, m_db, code))); };
+
+    sqlite3_stmt* st = nullptr;
+    std::string stored;
+    rc = sqlite3_prepare_v2(m_db, ("SELECT layout FROM " + schema + sql::layoutTable).c_str(), -1, &st, nullptr);
+    if (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        stored = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    if (stored == def.layoutSignature()) {
+        // Another station added them meanwhile.
+        rc = exec(m_db, "COMMIT");
+        return rc == SQLITE_OK ? Result::success() : storageFailed(rc);
+    }
+    if (stored != def.earlierSignature())
+        return rollBack(
+            Result::failure(Status::LayoutMismatch, 107,
+                            {{"File", fileName}, {"ErrorText", "the record layout differs"}, {"ErrorCode", "47"}}));
+    const int earlier = def.fieldCount() - def.addedFieldCount();
+    if (Result shape = checkTable(alias, def, fileName, earlier); !shape)
+        return rollBack(shape);
+
+    for (int i = earlier; i < def.fieldCount(); ++i) {
+        const auto& f = def.field(i);
+        rc = exec(m_db,
+                  "ALTER TABLE " + schema + sql::table + " ADD COLUMN " + sql::quoted(f.name) + " "
+                      + columnType(f, false, false));
+        if (rc != SQLITE_OK)
+            return storageFailed(rc);
+    }
+    for (const auto& [index, value] : def.defaults()) {
+        if (index < earlier)
+            continue;
+        const bool text = def.field(index).type == FieldType::Text;
+        if (text && value.text.empty())
+            continue;
+        if (!text && value.number == 0)
+            continue;
+        rc = sqlite3_prepare_v2(
+            m_db, ("UPDATE " + schema + sql::table + " SET " + sql::quoted(def.field(index).name) + " = ?1").c_str(),
+            -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+            if (text)
+                sqlite3_bind_text(st, 1, value.text.data(), static_cast<int>(value.text.size()), SQLITE_TRANSIENT);
+            else
+                sqlite3_bind_int64(st, 1, value.number);
+            rc = sqlite3_step(st);
+            if (rc == SQLITE_DONE)
+                rc = SQLITE_OK;
+        }
+        sqlite3_finalize(st);
+        if (rc != SQLITE_OK)
+            return storageFailed(rc);
+    }
+    rc = sqlite3_prepare_v2(m_db, ("UPDATE " + schema + sql::layoutTable + " SET layout = ?1").c_str(), -1, &st,
+                            nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, def.layoutSignature().c_str(), -1, SQLITE_TRANSIENT);
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_DONE)
+            rc = SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_OK)
+        return storageFailed(rc);
+    rc = exec(m_db, "COMMIT");
+    return rc == SQLITE_OK ? Result::success() : storageFailed(rc);
 }
 
 void Owner::release(const std::string& alias)

@@ -76,7 +76,10 @@ private:
     // file is refused as damaged.
     Result prepareSchema(const std::string& alias, const FileDef& def, const std::string& fileName, bool rebuildKeys,
                          bool mayLayOut);
-    Result checkTable(const std::string& alias, const FileDef& def, const std::string& fileName);
+    // fields: how many of the layout's first fields the table must hold; -1 all.
+    Result checkTable(const std::string& alias, const FileDef& def, const std::string& fileName, int fields = -1);
+    // A file laid out before the layout's added fields: gains them, or nothing.
+    Result addLaterFields(const std::string& alias, const FileDef& def, const std::string& fileName);
     void closeIfUnused();
 
     OwnerOptions m_options;
