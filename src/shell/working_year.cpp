@@ -4,6 +4,7 @@
 #include "platform/records/record_file.h"
 #include "shell/texts.h"
 #include "store/file_names.h"
+#include "store/tax_years.h"
 
 #include <atomic>
 #include <ostream>
@@ -187,8 +188,14 @@ cli::Command withWorkingYear(cli::Command command, YearWord word, YearFiles file
             call.err << "nr4: " << name << ": " << unknownYearText(saved.refused, settingsLanguage(call.settingsDir))
                      << " (Kestrin.ini, " << workingYearKey << ")\n";
             return cli::stopped;
+        } else if (const auto* first = store::taxYears().defaultWorkingYear()) {
+            fixWorkingYear(*store::TaxYear::working(first->year));
         }
         call.args = std::move(rest);
+        // The year is fixed for this run only.
+        struct Release {
+            ~Release() { fixedByCommandLine = false; }
+        } release;
         if (files == YearFiles::OnlyRead) {
             // The data directory of the settings, or the one the command names.
             std::string dataPath = settings::IniFile(call.settingsDir / "Kestrin.ini")

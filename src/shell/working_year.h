@@ -28,7 +28,7 @@ SavedYear savedWorkingYear(const std::filesystem::path& settingsDir);
 bool saveWorkingYear(const std::filesystem::path& settingsDir, store::TaxYear year);
 
 // A run whose year the command line fixed: start-up then keeps it rather
-// than the saved one.
+// than the saved one, until the run ends.
 void fixWorkingYear(store::TaxYear year);
 bool workingYearFixed();
 
