@@ -53,7 +53,8 @@ void SplashWindow::paintEvent(QPaintEvent*)
     small.setPointSize(11);
     p.setFont(small);
     p.drawText(rect().adjusted(0, 90, 0, -20), Qt::AlignCenter,
-               QString::fromStdString(store::TaxYear::current().text()) + "\nStatement of amounts paid to non-residents");
+               QString::fromStdString(store::TaxYear::current().text())
+                   + "\nStatement of amounts paid to non-residents");
 }
 
 }  // namespace nr4::shell

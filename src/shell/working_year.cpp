@@ -140,7 +140,9 @@ cli::Command withWorkingYear(cli::Command command, YearWord word, YearFiles file
                              "          directory ("
         + names + ").\n" + nextHelp
         + "          Without --year, the year kept in \"Kestrin.ini\"\n"
-          "          (Initialization/TaxYearVANTRO), else 2016. A year not offered stops\n"
+          "          (Initialization/TaxYearVANTRO), else "
+        + (store::taxYears().defaultWorkingYear() ? std::to_string(store::taxYears().defaultWorkingYear()->year) : "")
+        + ". A year not offered stops\n"
           "          the command with status 2. Offered: "
         + offeredYearsText(Language::English) + ".\n";
     command.synopsis += " [--year Y]";
@@ -200,9 +202,12 @@ cli::Command withWorkingYear(cli::Command command, YearWord word, YearFiles file
             // The data directory of the settings, or the one the command names.
             std::string dataPath = settings::IniFile(call.settingsDir / "Kestrin.ini")
                                        .read("Initialization", "DataPathVANTRO", call.startupDir.string());
-            for (std::size_t i = 0; i + 1 < call.args.size(); ++i)
-                if (call.args[i] == "--data-dir")
+            for (std::size_t i = 0; i < call.args.size(); ++i) {
+                if (call.args[i] == "--data-dir" && i + 1 < call.args.size())
                     dataPath = call.args[i + 1];
+                else if (call.args[i].rfind("--data-dir=", 0) == 0)
+                    dataPath = call.args[i].substr(11);
+            }
             const store::TaxYear year = store::TaxYear::current();
             std::error_code ec;
             const auto exists
