@@ -132,6 +132,19 @@ ui::Message emptyDataPathMessage(Language language)
     return ui::question(title.in(language), text.in(language), ui::Button::Yes, ui::Beep::Exclamation);
 }
 
+ui::Message emptyYearMessage(Language language, int year)
+{
+    static constexpr Text title = ourFrench("Empty Tax Year", "Année d'imposition vide");
+    static constexpr Text text = ourFrench(
+        "There are no data files of tax year %Year|in the selected directory yet.|Do you want to start it as an empty "
+        "year?",
+        "Il n'y a pas encore de fichiers de données de l'année %Year|dans le répertoire choisi.|Voulez-vous la "
+        "commencer comme une année vide?");
+    std::string body = text.in(language);
+    body.replace(body.find("%Year"), 5, std::to_string(year));
+    return ui::question(title.in(language), body, ui::Button::Yes, ui::Beep::Exclamation);
+}
+
 ui::Message dataPathConfusionMessage(Language language)
 {
     static constexpr Text title{"Datapath confusion", "Trouble de chemin de données"};
@@ -316,7 +329,12 @@ Step DataPathSession::ok()
     }
 
     std::error_code ec;
-    if (!fs::exists(toPath(m_globals.get().fileParent), ec) && !m_ui.ask(emptyDataPathMessage(m_language)))
+    // Nothing is created here: the year's files are laid out when first opened.
+    const GlobalValues now = m_globals.get();
+    if (!fs::exists(toPath(now.fileParent), ec)
+        && !m_ui.ask(now.currentTaxYear.number() != m_originalYear
+                         ? emptyYearMessage(m_language, now.currentTaxYear.number())
+                         : emptyDataPathMessage(m_language)))
         return {false, Focus::Select};
 
     if (m_setStatusZone3)

@@ -61,6 +61,8 @@ std::vector<std::string> directoryLevels(std::string_view checked, PathForm form
 
 // The messages of the data directory windows, in the language of the window.
 ui::Message emptyDataPathMessage(Language language);
+// Another working year chosen whose files the directory does not hold yet.
+ui::Message emptyYearMessage(Language language, int year);
 ui::Message dataPathConfusionMessage(Language language);
 ui::Message incorrectFormatMessage(Language language, PathForm form = nativePathForm);
 ui::Message cannotCreateDirectoryMessage(Language language);

@@ -50,6 +50,10 @@ TEST(DataDirectoryMessages, ExactTextsButtonsIconsAndBeepsInBothLanguages)
          "Présentement il n'y a pas de fichiers|de données dans le répertoire choisi.|Voulez-vous utiliser ce "
          "répertoire?",
          Button::Yes},
+        {emptyYearMessage(F, 2026), Q, "Année d'imposition vide",
+         "Il n'y a pas encore de fichiers de données de l'année 2026|dans le répertoire choisi.|Voulez-vous la "
+         "commencer comme une année vide?",
+         Button::Yes},
         {dataPathConfusionMessage(E), Q, "Datapath confusion",
          "The data directory has been modified.|Do you want this change to be abandoned?", Button::No},
         {dataPathConfusionMessage(F), Q, "Trouble de chemin de données",
@@ -348,7 +352,10 @@ TEST_F(DataPathSessionTest, AnotherWorkingYearIsKeptBesideTheDirectoryOfferedEmp
     ui.answer(Button::Yes);
     EXPECT_TRUE(s.ok().close);
     ASSERT_EQ(ui.shown().size(), 1u);
-    EXPECT_EQ(ui.lastMessage().title, "Empty Datapath");
+    EXPECT_EQ(ui.lastMessage().title, "Empty Tax Year");
+    EXPECT_EQ(ui.lastMessage().text,
+              "There are no data files of tax year 2025|in the selected directory yet.|Do you want to start it as an "
+              "empty year?");
     const GlobalValues v = globals.get();
     EXPECT_EQ(v.currentTaxYear.number(), 2025);
     EXPECT_EQ(v.fileParent, oldDir + "NR4P250.TPS");
