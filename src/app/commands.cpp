@@ -8,6 +8,7 @@
 #include "platform/settings/ini_file.h"
 #include "reports/qt_report_command.h"
 #include "shell/files_command.h"
+#include "shell/working_year.h"
 #include "transfer/transfer_command.h"
 
 #include <QCommandLineParser>
@@ -20,17 +21,21 @@ namespace nr4::app {
 
 std::vector<cli::Command> commands()
 {
+    // Each command on a year's payer and recipient files takes --year; nr4 file
+    // reads it too, as the year of its return.
+    using shell::withWorkingYear;
+    using enum shell::YearFiles;
     return {
-        demo::demoCommand(),
-        filing::fileCommand(),
+        withWorkingYear(demo::demoCommand()),
+        withWorkingYear(filing::fileCommand(), shell::YearWord::AlsoRead, OnlyRead),
         filing::validateCommand(),
         // The forms' slips and summary, and the reports.
-        reports::printCommand(),
-        interchange::importCommand(),
-        interchange::exportCommand(),
-        shell::filesCommand(),
-        transfer::importPriorCommand(),
-        transfer::copyCommand(),
+        withWorkingYear(reports::printCommand(), shell::YearWord::Taken, OnlyRead),
+        withWorkingYear(interchange::importCommand()),
+        withWorkingYear(interchange::exportCommand(), shell::YearWord::Taken, OnlyRead),
+        withWorkingYear(shell::filesCommand()),
+        withWorkingYear(transfer::importPriorCommand()),
+        withWorkingYear(transfer::copyCommand()),
         screenshotCommand(),
     };
 }

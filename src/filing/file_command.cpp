@@ -184,7 +184,7 @@ int writeReportPdfs(const std::filesystem::path& directory, const std::filesyste
 
 const char* fileCommandUsage()
 {
-    return "Usage: nr4 file --submission N [--year 2016|2017] [--type original|amended|cancelled]\n"
+    return "Usage: nr4 file --submission N [--year YEAR] [--type original|amended|cancelled]\n"
            "                [--transmittal original|today]\n"
            "                [--random NNNNNNNN] --payers all|ID[,ID...] | --identifiers ID[,ID...]\n"
            "                [--operator NAME] [--data-dir DIR] [--ignore-errors]\n"

@@ -5,6 +5,7 @@
 #include "shell/globals.h"
 #include "shell/startup.h"
 #include "shell/texts.h"
+#include "shell/working_year.h"
 #include "store/file_names.h"
 
 #include <algorithm>
@@ -131,6 +132,19 @@ ui::Message emptyDataPathMessage(Language language)
     return ui::question(title.in(language), text.in(language), ui::Button::Yes, ui::Beep::Exclamation);
 }
 
+ui::Message emptyYearMessage(Language language, int year)
+{
+    static constexpr Text title = ourFrench("Empty Tax Year", "Année d'imposition vide");
+    static constexpr Text text = ourFrench(
+        "There are no data files of tax year %Year|in the selected directory yet.|Do you want to start it as an empty "
+        "year?",
+        "Il n'y a pas encore de fichiers de données de l'année %Year|dans le répertoire choisi.|Voulez-vous la "
+        "commencer comme une année vide?");
+    std::string body = text.in(language);
+    body.replace(body.find("%Year"), 5, std::to_string(year));
+    return ui::question(title.in(language), body, ui::Button::Yes, ui::Beep::Exclamation);
+}
+
 ui::Message dataPathConfusionMessage(Language language)
 {
     static constexpr Text title{"Datapath confusion", "Trouble de chemin de données"};
@@ -252,40 +266,52 @@ std::optional<std::string> NewDirectory::doIt(const std::string& typed)
 // --- GetDataPath --------------------------------------------------------------
 
 DataPathSession::DataPathSession(Globals& globals, ui::Ui& ui, std::filesystem::path settingsDir,
-                                 StatusSink setStatusZone3)
+                                 StatusSink setStatusZone3, YearSink yearChanged)
     : m_globals(globals)
     , m_ui(ui)
     , m_settingsDir(std::move(settingsDir))
     , m_setStatusZone3(std::move(setStatusZone3))
+    , m_yearChanged(std::move(yearChanged))
 {
     const GlobalValues values = m_globals.get();
     m_language = values.language();
     m_original = values.dataPath;
     m_edited = values.dataPath;
+    m_originalYear = values.currentTaxYear.number();
+    m_editedYear = m_originalYear;
 }
 
 bool DataPathSession::changedFromOriginal() const
 {
     // "/data" and "/data/" name the same directory.
-    return m_applied || withSeparator(m_edited, nativePathForm) != m_original;
+    return m_applied || withSeparator(m_edited, nativePathForm) != m_original || m_editedYear != m_originalYear;
 }
 
-void DataPathSession::apply(const std::string& dir)
+void DataPathSession::apply(const std::string& dir, int year)
 {
+    const bool yearChanged = year != m_globals.get().currentTaxYear.number();
+    if (yearChanged)
+        store::TaxYear::choose(year);
+    const store::TaxYear working = store::TaxYear::current();
     m_globals.update([&](GlobalValues& v) {
         v.dataPath = dir;
-        // A payer id of one directory means nothing in another.
+        v.currentTaxYear = working;
+        // A payer id of one directory or year means nothing in another.
         v.currentPayer = 0;
         v.currentPayerName.clear();
-        v.fileParent = store::payerFilePath(dir);
-        v.fileChild = store::recipientFilePath(dir);
+        v.fileParent = store::payerFilePath(dir, working);
+        v.fileChild = store::recipientFilePath(dir, working);
     });
     const fs::path ini = m_settingsDir / "Kestrin.ini";
     if (settings::IniFile(ini).write("Initialization", "DataPathVANTRO", dir) != settings::IniStatus::Ok)
         m_ui.show(dataPathNotSavedMessage(m_language, ini));
+    else if (yearChanged && !saveWorkingYear(m_settingsDir, working))
+        m_ui.show(dataPathNotSavedMessage(m_language, ini));
     // The status bar follows every change, also while this window stays open.
     if (m_setStatusZone3)
         m_setStatusZone3(dataDirectoryStatus(m_globals.get()));
+    if (yearChanged && m_yearChanged)
+        m_yearChanged();
 }
 
 Step DataPathSession::ok()
@@ -295,13 +321,20 @@ Step DataPathSession::ok()
         return {false, Focus::Entry};
     }
     m_edited = withSeparator(m_edited, nativePathForm);
-    if (m_edited != m_globals.get().dataPath) {
-        apply(m_edited);
-        m_applied = m_edited != m_original;
+    if (!store::TaxYear::working(m_editedYear))
+        m_editedYear = m_globals.get().currentTaxYear.number();
+    if (m_edited != m_globals.get().dataPath || m_editedYear != m_globals.get().currentTaxYear.number()) {
+        apply(m_edited, m_editedYear);
+        m_applied = m_edited != m_original || m_editedYear != m_originalYear;
     }
 
     std::error_code ec;
-    if (!fs::exists(toPath(m_globals.get().fileParent), ec) && !m_ui.ask(emptyDataPathMessage(m_language)))
+    // Nothing is created here: the year's files are laid out when first opened.
+    const GlobalValues now = m_globals.get();
+    if (!fs::exists(toPath(now.fileParent), ec)
+        && !m_ui.ask(now.currentTaxYear.number() != m_originalYear
+                         ? emptyYearMessage(m_language, now.currentTaxYear.number())
+                         : emptyDataPathMessage(m_language)))
         return {false, Focus::Select};
 
     if (m_setStatusZone3)
@@ -317,8 +350,9 @@ Step DataPathSession::cancel()
         return ok();
     // An earlier OK already saved another directory: abandoning means the
     // directory the window opened with.
-    if (m_applied && m_globals.get().dataPath != m_original)
-        apply(m_original);
+    if (m_applied
+        && (m_globals.get().dataPath != m_original || m_globals.get().currentTaxYear.number() != m_originalYear))
+        apply(m_original, m_originalYear);
     m_applied = false;
     return {true, Focus::None};
 }

@@ -61,6 +61,8 @@ std::vector<std::string> directoryLevels(std::string_view checked, PathForm form
 
 // The messages of the data directory windows, in the language of the window.
 ui::Message emptyDataPathMessage(Language language);
+// Another working year chosen whose files the directory does not hold yet.
+ui::Message emptyYearMessage(Language language, int year);
 ui::Message dataPathConfusionMessage(Language language);
 ui::Message incorrectFormatMessage(Language language, PathForm form = nativePathForm);
 ui::Message cannotCreateDirectoryMessage(Language language);
@@ -106,13 +108,20 @@ public:
     // Calls CreateNewDir with the edited directory and gives back its result.
     using DirectoryCreator = std::function<std::string(const std::string&)>;
 
-    DataPathSession(Globals& globals, ui::Ui& ui, std::filesystem::path settingsDir, StatusSink setStatusZone3);
+    // Told after the working year changed (the frame's title follows it).
+    using YearSink = std::function<void()>;
+
+    DataPathSession(Globals& globals, ui::Ui& ui, std::filesystem::path settingsDir, StatusSink setStatusZone3,
+                    YearSink yearChanged = {});
 
     Language language() const { return m_language; }
     const std::string& edited() const { return m_edited; }
     const std::string& original() const { return m_original; }
     // The entry field's text, taken before every step.
     void setEdited(std::string dir) { m_edited = std::move(dir); }
+    // The working year chosen in the window, taken before every step.
+    int editedYear() const { return m_editedYear; }
+    void setEditedYear(int year) { m_editedYear = year; }
 
     Step ok();
     Step cancel();
@@ -123,16 +132,19 @@ public:
 
 private:
     bool changedFromOriginal() const;
-    // Makes dir the data directory: globals, "Kestrin.ini", status bar.
-    void apply(const std::string& dir);
+    // Makes dir the data directory of year: globals, "Kestrin.ini", status bar.
+    void apply(const std::string& dir, int year);
 
     Globals& m_globals;
     ui::Ui& m_ui;
     std::filesystem::path m_settingsDir;
     StatusSink m_setStatusZone3;
+    YearSink m_yearChanged;
     Language m_language;
     std::string m_original;
     std::string m_edited;
+    int m_originalYear = 0;
+    int m_editedYear = 0;
     // This window has already saved another directory (OK answered No).
     bool m_applied = false;
 };

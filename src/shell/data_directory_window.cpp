@@ -3,8 +3,10 @@
 
 #include "shell/qt_desktop.h"
 #include "shell/texts.h"
+#include "shell/working_year.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -80,7 +82,7 @@ void NewDirectoryWindow::reject()
 DataPathWindow::DataPathWindow(DesktopContext& context, QWidget* parent)
     : QWidget(parent)
     , m_context(context)
-    , m_session(context.globals, context.ui, context.settingsDir, context.setStatusZone3)
+    , m_session(context.globals, context.ui, context.settingsDir, context.setStatusZone3, context.workingYearChanged)
 {
     const Language language = m_session.language();
     setWindowTitle(q(kDataFiles, language));
@@ -90,6 +92,14 @@ DataPathWindow::DataPathWindow(DesktopContext& context, QWidget* parent)
     m_entry->setMaxLength(static_cast<int>(maxDirectoryLength));
     m_entry->setMinimumWidth(360);
     m_prompt->setBuddy(m_entry);
+    // The working year: its payer and recipient files are those of the directory.
+    m_year = new QComboBox(this);
+    m_year->setObjectName("WorkingYear");
+    for (const auto& year : store::TaxYear::workingYears())
+        m_year->addItem(QString::fromStdString(year.text()), year.number());
+    m_year->setCurrentIndex(m_year->findData(m_session.editedYear()));
+    auto* yearLabel = new QLabel(QString::fromStdString(workingYearCaption(language)), this);
+    yearLabel->setBuddy(m_year);
     m_ok = new QPushButton(q(kOk, language), this);
     m_select = new QPushButton(q(kSelect, language), this);
     m_create = new QPushButton(q(kCreate, language), this);
@@ -105,6 +115,11 @@ DataPathWindow::DataPathWindow(DesktopContext& context, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_prompt);
     layout->addWidget(m_entry);
+    auto* yearRow = new QHBoxLayout;
+    yearRow->addWidget(yearLabel);
+    yearRow->addWidget(m_year);
+    yearRow->addStretch();
+    layout->addLayout(yearRow);
     layout->addLayout(buttons);
     showEntry();
 
@@ -125,13 +140,20 @@ DataPathWindow::DataPathWindow(DesktopContext& context, QWidget* parent)
     connect(m_create, &QPushButton::clicked, this, &DataPathWindow::createDirectory);
 }
 
-void DataPathWindow::takeEntry() { m_session.setEdited(m_entry->text().toStdString()); }
+void DataPathWindow::takeEntry()
+{
+    m_session.setEdited(m_entry->text().toStdString());
+    if (m_year->currentIndex() >= 0)
+        m_session.setEditedYear(m_year->currentData().toInt());
+}
 
 void DataPathWindow::showEntry()
 {
     const QString text = QString::fromStdString(m_session.edited());
     if (m_entry->text() != text)
         m_entry->setText(text);
+    if (const int at = m_year->findData(m_session.editedYear()); at >= 0 && at != m_year->currentIndex())
+        m_year->setCurrentIndex(at);
 }
 
 void DataPathWindow::follow(Step step)

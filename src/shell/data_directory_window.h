@@ -8,6 +8,7 @@
 
 #include <string>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -50,6 +51,7 @@ public:
     DataPathSession& session() { return m_session; }
     QLineEdit* entry() const { return m_entry; }
     QLabel* prompt() const { return m_prompt; }
+    QComboBox* yearChoice() const { return m_year; }
     QPushButton* okButton() const { return m_ok; }
     QPushButton* selectButton() const { return m_select; }
     QPushButton* createButton() const { return m_create; }
@@ -73,6 +75,7 @@ private:
     bool m_closing = false;
     QLineEdit* m_entry = nullptr;
     QLabel* m_prompt = nullptr;
+    QComboBox* m_year = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_select = nullptr;
     QPushButton* m_create = nullptr;

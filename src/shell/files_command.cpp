@@ -44,7 +44,7 @@ int report(const std::filesystem::path& programDir, const std::filesystem::path&
     const std::string& dataPath = started.values.dataPath;
     const store::FileNames names = started.values.fileNames();
 
-    out << "NR4 - 2016\n"
+    out << "NR4 - " << started.values.currentTaxYear.text() << "\n"
         << "Start-up directory: " << programDir.string() << "\n"
         << "Settings: " << (settingsDir / "Kestrin.ini").string() << "\n"
         << "Data directory: " << dataPath << "\n";

@@ -104,6 +104,7 @@ MainWindow::MainWindow(Globals& globals, ui::Ui& ui, const WindowRegistry& regis
     };
     m_context.setStatusZone3 = [this](const std::string& text) { m_zones[2]->setText(QString::fromStdString(text)); };
     m_context.setStatusZone2 = [this](const std::string& text) { m_zones[1]->setText(QString::fromStdString(text)); };
+    m_context.workingYearChanged = [this] { applyMenuTexts(); };
 
     const auto values = globals.get();
     setWindowTitle(QString::fromStdString(frameTitle(values)));
@@ -162,6 +163,8 @@ void MainWindow::buildToolbar()
 void MainWindow::applyMenuTexts()
 {
     const auto values = m_globals.get();
+    // The title names the working year, which the data directory window may change.
+    setWindowTitle(QString::fromStdString(frameTitle(values)));
     MenuTextContext c;
     c.language = values.language();
     c.switchedBack = m_switchedBack;

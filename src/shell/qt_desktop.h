@@ -24,6 +24,7 @@ struct DesktopContext {
     std::function<void(const std::string& command)> runCommand;  // a menu command by its name, "?BROWSEOPERATORS"
     std::function<void(const std::string& text)> setStatusZone3;  // data directory or current payer
     std::function<void(const std::string& text)> setStatusZone2 = {};  // type of the current payer's data
+    std::function<void()> workingYearChanged = {};  // the frame's title and menus follow
 };
 
 // The windows that subsystems add to the frame, by the name of the command

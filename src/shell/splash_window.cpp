@@ -1,5 +1,7 @@
 #include "shell/splash_window.h"
 
+#include "store/tax_year.h"
+
 #include <QPainter>
 #include <QTimer>
 
@@ -50,7 +52,9 @@ void SplashWindow::paintEvent(QPaintEvent*)
     QFont small = font();
     small.setPointSize(11);
     p.setFont(small);
-    p.drawText(rect().adjusted(0, 90, 0, -20), Qt::AlignCenter, "2016\nStatement of amounts paid to non-residents");
+    p.drawText(rect().adjusted(0, 90, 0, -20), Qt::AlignCenter,
+               QString::fromStdString(store::TaxYear::current().text())
+                   + "\nStatement of amounts paid to non-residents");
 }
 
 }  // namespace nr4::shell

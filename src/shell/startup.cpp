@@ -4,6 +4,7 @@
 #include "platform/ui/console_ui.h"
 #include "shell/messages.h"
 #include "shell/texts.h"
+#include "shell/working_year.h"
 #include "store/file_set.h"
 #include "store/tax_years.h"
 #include "store/users_file.h"
@@ -168,13 +169,24 @@ StartupOutcome startUp(const StartupOptions& options)
     const bool unreadable = kestrin.status() == settings::IniStatus::Unreadable;
     out.settingsUnreadable = unreadable;
 
+    // The working year, kept beside the data directory; a run whose command
+    // line gave one keeps it.
+    std::string refusedYear;
+    if (!workingYearFixed()) {
+        const SavedYear saved = savedWorkingYear(options.settingsDir);
+        if (saved.year)
+            store::TaxYear::choose(saved.year->number());
+        refusedYear = saved.refused;
+    }
+    v.currentTaxYear = store::TaxYear::current();
+
     // Data directory, always with its separator, written back.
     v.dataPath
         = store::withTrailingSeparator(kestrin.read("Initialization", "DataPathVANTRO", options.programDir.string()));
     if (!unreadable)
         kestrin.write("Initialization", "DataPathVANTRO", v.dataPath);
-    v.fileParent = store::payerFilePath(v.dataPath);
-    v.fileChild = store::recipientFilePath(v.dataPath);
+    v.fileParent = store::payerFilePath(v.dataPath, v.currentTaxYear);
+    v.fileChild = store::recipientFilePath(v.dataPath, v.currentTaxYear);
 
     v.ravikBrand = flag(kestrin, "Ravik", 0);
     const std::string prov = kestrin.read("Global", "DefaultProv", "**");
@@ -205,6 +217,9 @@ StartupOutcome startUp(const StartupOptions& options)
         m.text.replace(at, 5, kestrin.path().string());
         out.notices.push_back(m);
     }
+
+    if (!refusedYear.empty())
+        out.notices.push_back(savedYearRefusedNotice(refusedYear, v.currentTaxYear, v.language()));
 
     if (const auto& faults = store::taxYears().faults(); !faults.empty())
         out.notices.push_back(yearFaultNotice(faults, v.language()));

@@ -18,6 +18,18 @@ class TaxYear {
 public:
     // The working year: 2016 until one is chosen (see TaxYears::defaultWorkingYear).
     static TaxYear current();
+    // A described year offered as a working year; nothing for any other.
+    static std::optional<TaxYear> working(long long year);
+    // Any described year, working or not.
+    static std::optional<TaxYear> described(long long year);
+    // The years offered as working years, in order.
+    static std::vector<TaxYear> workingYears();
+    // Makes year the working year of the process; false (and nothing changed)
+    // when it is no working year. Files opened later are those of the year.
+    static bool choose(long long year);
+    // The working year whose return options file year: the year itself when
+    // it is a working year, else the working year whose next it is.
+    static std::optional<TaxYear> workingFor(long long year);
     // The working year's next; the working year itself when it has none.
     static TaxYear next();
 

@@ -3,6 +3,7 @@
 #include "platform/settings/ini_file.h"
 #include "platform/ui/scripted_ui.h"
 #include "shell/globals.h"
+#include "shell/startup.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,10 @@ TEST(DataDirectoryMessages, ExactTextsButtonsIconsAndBeepsInBothLanguages)
         {emptyDataPathMessage(F), Q, "Chemin de données vide",
          "Présentement il n'y a pas de fichiers|de données dans le répertoire choisi.|Voulez-vous utiliser ce "
          "répertoire?",
+         Button::Yes},
+        {emptyYearMessage(F, 2026), Q, "Année d'imposition vide",
+         "Il n'y a pas encore de fichiers de données de l'année 2026|dans le répertoire choisi.|Voulez-vous la "
+         "commencer comme une année vide?",
          Button::Yes},
         {dataPathConfusionMessage(E), Q, "Datapath confusion",
          "The data directory has been modified.|Do you want this change to be abandoned?", Button::No},
@@ -331,6 +336,61 @@ protected:
 private:
     fs::path m_cwd;
 };
+
+TEST_F(DataPathSessionTest, AnotherWorkingYearIsKeptBesideTheDirectoryOfferedEmptyAndReadBackAtStartUp)
+{
+    struct Reset {
+        ~Reset() { store::TaxYear::choose(2016); }
+    } reset;
+    int told = 0;
+    DataPathSession s(
+        globals, ui, tmp / "settings", [this](const std::string& st) { status.push_back(st); }, [&] { ++told; });
+    EXPECT_EQ(s.editedYear(), 2016);
+    s.setEdited(oldDir);
+    s.setEditedYear(2025);
+    // The directory holds 2016's files only: 2025 is offered as an empty year.
+    ui.answer(Button::Yes);
+    EXPECT_TRUE(s.ok().close);
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.lastMessage().title, "Empty Tax Year");
+    EXPECT_EQ(ui.lastMessage().text,
+              "There are no data files of tax year 2025|in the selected directory yet.|Do you want to start it as an "
+              "empty year?");
+    const GlobalValues v = globals.get();
+    EXPECT_EQ(v.currentTaxYear.number(), 2025);
+    EXPECT_EQ(v.fileParent, oldDir + "NR4P250.TPS");
+    EXPECT_EQ(v.fileChild, oldDir + "NR4C250.TPS");
+    EXPECT_EQ(v.currentPayer, 0);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(settings::IniFile(tmp / "settings" / "Kestrin.ini").read("Initialization", "TaxYearVANTRO"), "2025");
+    EXPECT_FALSE(fs::exists(tmp / "old" / "NR4P250.TPS"));
+    EXPECT_TRUE(fs::exists(tmp / "old" / "NR4P160.TPS"));
+
+    store::TaxYear::choose(2016);
+    const auto started = startUp({tmp / "program", tmp / "settings"});
+    EXPECT_EQ(started.values.currentTaxYear.number(), 2025);
+    EXPECT_EQ(started.values.fileParent, oldDir + "NR4P250.TPS");
+}
+
+TEST_F(DataPathSessionTest, AbandoningAYearAlreadyTakenPutsTheOpeningYearBack)
+{
+    struct Reset {
+        ~Reset() { store::TaxYear::choose(2016); }
+    } reset;
+    int told = 0;
+    DataPathSession s(globals, ui, tmp / "settings", {}, [&] { ++told; });
+    s.setEditedYear(2026);
+    ui.answer(Button::No);  // no, not this empty year
+    EXPECT_FALSE(s.ok().close);
+    EXPECT_EQ(globals.get().currentTaxYear.number(), 2026);
+    ui.answer(Button::Yes);  // abandon the change
+    EXPECT_TRUE(s.cancel().close);
+    EXPECT_EQ(globals.get().currentTaxYear.number(), 2016);
+    EXPECT_EQ(store::TaxYear::current().number(), 2016);
+    EXPECT_EQ(globals.get().fileParent, oldDir + "NR4P160.TPS");
+    EXPECT_EQ(settings::IniFile(tmp / "settings" / "Kestrin.ini").read("Initialization", "TaxYearVANTRO"), "2016");
+    EXPECT_EQ(told, 2);
+}
 
 TEST_F(DataPathSessionTest, OkOnTheSameDirectoryWithPayerFileClosesWithoutChanges)
 {

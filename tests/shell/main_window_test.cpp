@@ -1,11 +1,14 @@
 #include "platform/forms/toolbar_action.h"
 #include "platform/ui/scripted_ui.h"
+#include "shell/data_directory_window.h"
 #include "shell/main_window.h"
 #include "shell/startup.h"
 #include "support/temp_dir.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -140,6 +143,28 @@ TEST_F(Frame, EveryMenuItemHasItsThreeTexts)
     EXPECT_EQ(frame->statusZone(3).toStdString().rfind("Data Dir = ", 0), 0u);
     EXPECT_EQ(frame->action("?DATAPATH")->statusTip(), "Select the data directory");
     EXPECT_EQ(frame->windowTitle(), "NR4 - 2016");
+}
+
+TEST_F(Frame, TheTitleFollowsTheWorkingYearChosenInTheDataDirectoryWindow)
+{
+    struct Reset {
+        ~Reset() { store::TaxYear::choose(2016); }
+    } reset;
+    registerDataDirectoryWindows(registry);
+    frame->runCommand("?DATAPATH");
+    DataPathWindow* window = nullptr;
+    for (QWidget* w : frame->findChildren<QWidget*>())
+        if (auto* d = dynamic_cast<DataPathWindow*>(w))
+            window = d;
+    ASSERT_NE(window, nullptr);
+    QComboBox* years = window->yearChoice();
+    ASSERT_EQ(years->count(), 3);
+    EXPECT_EQ(years->currentText(), "2016");
+    years->setCurrentIndex(years->findData(2026));
+    ui.answer(ui::Button::Yes);  // the year has no files yet: taken as an empty year
+    window->okButton()->click();
+    EXPECT_EQ(frame->windowTitle(), "NR4 - 2026");
+    EXPECT_EQ(text("?FILEIMPORTOLDDATA"), "&Import 2025 Data");
 }
 
 TEST_F(Frame, TheBrandChangesTheAboutItem)

@@ -1,6 +1,7 @@
 #include "platform/records/owner.h"
 #include "platform/settings/ini_file.h"
 #include "shell/startup.h"
+#include "shell/working_year.h"
 #include "store/tax_years.h"
 #include "store/file_set.h"
 #include "support/temp_dir.h"
@@ -38,6 +39,53 @@ protected:
         }
     }
 };
+
+TEST_F(Startup, TheWorkingYearIsReadFromBesideTheDataDirectoryAndOneNotOfferedIsToldAndPassedOver)
+{
+    struct Reset {
+        ~Reset() { store::TaxYear::choose(2016); }
+    } reset;
+    const std::string dir = store::withTrailingSeparator(startupDir.path().string());
+
+    ASSERT_TRUE(saveWorkingYear(settingsDir.path(), *store::TaxYear::working(2026)));
+    EXPECT_EQ(kestrin().read("Initialization", "TaxYearVANTRO"), "2026");
+    auto out = start();
+    EXPECT_EQ(out.values.currentTaxYear.number(), 2026);
+    EXPECT_EQ(store::TaxYear::current().number(), 2026);
+    EXPECT_EQ(out.values.fileParent, dir + "NR4P260.TPS");
+    EXPECT_EQ(out.values.fileChild, dir + "NR4C260.TPS");
+    EXPECT_TRUE(out.notices.empty());
+
+    // 2017 is 2016's next, not a working year of its own.
+    const struct {
+        const char* saved;
+        const char* language;
+        const char* title;
+        const char* text;
+    } refused[] = {
+        {"2017", "0", "Tax Year Not Offered",
+         "The saved tax year 2017 is not offered; the program works on 2016.|"
+         "The years offered are 2016 (with 2017), 2025, 2026."},
+        {"20x6", "1", "Année d'imposition non offerte",
+         "L'année d'imposition enregistrée 20x6 n'est pas offerte; le logiciel travaille sur 2016.|"
+         "Les années offertes sont 2016 (avec 2017), 2025, 2026."},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.saved);
+        store::TaxYear::choose(2016);
+        kestrin().write("Initialization", "TaxYearVANTRO", r.saved);
+        kestrin().write("Global", "Language", r.language);
+        out = start();
+        EXPECT_EQ(out.values.currentTaxYear.number(), 2016);
+        EXPECT_EQ(out.values.fileParent, dir + "NR4P160.TPS");
+        ASSERT_EQ(out.notices.size(), 1u);
+        EXPECT_EQ(out.notices[0].title, r.title);
+        EXPECT_EQ(out.notices[0].text, r.text);
+        // The setting is left for the user to choose again, not overwritten.
+        EXPECT_EQ(kestrin().read("Initialization", "TaxYearVANTRO"), r.saved);
+    }
+    installMessageTable(Language::English);
+}
 
 TEST_F(Startup, FirstStartUsesTheStartupDirectoryAndWritesItBack)
 {

@@ -36,7 +36,8 @@ std::string programHelp(const std::vector<Command>& commands)
     std::ostringstream out;
     out << "Usage: nr4 [--dir DIR] [COMMAND ...]\n"
            "\n"
-           "NR4 prepares the Canadian NR4 information return for the 2016 tax year: payers and\n"
+           "NR4 prepares the Canadian NR4 information return of a tax year (--year on each\n"
+           "command that works on a year's files): payers and\n"
            "their non-resident recipients, slips, summaries, reports and the electronic return.\n"
            "Without a command it starts the desktop program in the start-up directory.\n"
            "\n"
