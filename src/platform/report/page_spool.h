@@ -2,10 +2,12 @@
 
 #include "platform/report/page.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace nr4::report {
@@ -39,6 +41,7 @@ private:
     std::FILE* m_file = nullptr;
     std::vector<Page> m_kept;  // without a file
     std::string m_buffer;
+    std::unordered_map<std::string, std::uint32_t> m_names;  // of the pages written
     std::map<int, int> m_pagesOfRun;
     int m_pages = 0;
     std::string m_error;
