@@ -29,6 +29,8 @@ constexpr Text taxYearCaption{"Tax year - ", "Année d'imposition - "};
 constexpr Text dataOriginal{"Data Type - Original", "Données - Original"};
 constexpr Text dataAmended{"Data Type - Amended", "Données - Modifié"};
 constexpr Text dataCancelled{"Data Type - Cancelled", "Données - Annulé"};
+constexpr Text spoolFailed{"the pages could not be kept in a temporary file (%1)",
+                           "les pages n'ont pu être gardées dans un fichier temporaire (%1)"};
 
 constexpr int topMargin = 300;
 constexpr int leftMargin = 250;
@@ -61,7 +63,8 @@ ReportStamp reportStamp(long yyyymmdd, long secondsOfDay, Language language)
 }
 
 ListReport::ListReport(const ListReportSetup& setup)
-    : m_writer(m_kept, listLayout())
+    : m_language(setup.language)
+    , m_writer(m_kept, listLayout())
 {
     // The header's height follows from its subtitles and lines of headings.
     const int top = 2 * lineStep + 40 + setup.subtitles * lineStep + 40;
@@ -122,17 +125,24 @@ bool ListReport::print(const Band& band, bool shaded)
     return m_writer.print(onBar);
 }
 
-report::Document ListReport::finish(int copies)
+int ListReport::finish(int copies)
 {
     m_writer.finish();
-    auto document = m_kept.take();
-    if (document.pages.empty())
-        return document;
     // The printers of the Output port do not print copies themselves: the
-    // page list is repeated for each copy.
-    report::assignPageOfPages(document);
-    report::handleCopies(document, copies);
-    return document;
+    // pages are handed out again for each copy.
+    return m_kept.pages() * std::max(copies, 1);
+}
+
+bool ListReport::send(report::PageSink& sink, int copies) { return m_kept.send(sink, copies); }
+
+std::string ListReport::error() const
+{
+    auto reason = m_kept.error();
+    if (reason.empty())
+        return reason;
+    auto message = spoolFailed.in(m_language);
+    message.replace(message.find("%1"), 2, reason);
+    return message;
 }
 
 Band lineBand(int height) { return Band(height, reportWidth); }
@@ -191,10 +201,15 @@ shell::ReportRunResult runListReport(const ListReportRequest& request, const std
             pass.keepAfterCancel = steps.stopped();
             if (!pass.failure)
                 return;
-            auto document = list.finish(request.copies);
+            const int pages = list.finish(request.copies);
+            if (!list.error().empty()) {
+                pass.sinkFailed = true;
+                pass.sinkError = list.error();
+                return;
+            }
             if (steps.stopped()) {
                 // What was made so far is offered to the preview; the printer gets nothing.
-                if (!request.preview || document.pages.empty()
+                if (!request.preview || pages == 0
                     || !ui.ask(ui::question(request.texts("CancelPrvwPartialTitle"),
                                             request.texts("CancelPrvwPartialText"), ui::Button::No,
                                             ui::Beep::Exclamation))) {
@@ -202,9 +217,11 @@ shell::ReportRunResult runListReport(const ListReportRequest& request, const std
                     return;
                 }
             }
-            pass.pages = static_cast<int>(document.pages.size());
-            if (pass.pages > 0)
-                pass.sinkFailed = !report::sendDocument(document, sink);
+            pass.pages = pages;
+            if (pass.pages > 0 && !list.send(sink, request.copies)) {
+                pass.sinkFailed = true;
+                pass.sinkError = list.error();
+            }
         },
         // "Generating Report" whether the pages are previewed or printed.
         "ProgWinTitlePrvw");

@@ -4,6 +4,7 @@
 #include "platform/ui/confirmed_cancel.h"
 #include "platform/records/file_def.h"
 #include "platform/records/result.h"
+#include "platform/report/page_spool.h"
 #include "platform/report/report_writer.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/language.h"
@@ -65,7 +66,8 @@ struct ListReportSetup {
     Language language = Language::English;
 };
 
-// Lays a list report's pages out and keeps them until they are finished.
+// Lays a list report's pages out and keeps them, in a temporary file, until
+// they are finished.
 class ListReport {
 public:
     explicit ListReport(const ListReportSetup& setup);
@@ -79,11 +81,18 @@ public:
     // The next band starts a new page numbered 1.
     void restartPageNumbers() { m_writer.restartPageNumbers(); }
     int pagesProduced() const { return m_writer.pagesProduced(); }
-    // Closes the last page and hands out the pages numbered, repeated for every copy.
-    report::Document finish(int copies);
+    // Closes the last page; the number of pages that copies copies make.
+    int finish(int copies);
+    // Hands the pages to the sink numbered, repeated for every copy, and
+    // finishes the sink. False when the sink failed, or the temporary file
+    // (error() tells why).
+    bool send(report::PageSink& sink, int copies);
+    // Why the pages could not be kept, in the language; empty when they were.
+    std::string error() const;
 
 private:
-    report::DocumentSink m_kept;
+    Language m_language;
+    report::PageSpool m_kept;
     report::ReportWriter m_writer;
 };
 

@@ -540,20 +540,8 @@ Result TagSelection::rebuildQueue(const std::vector<std::int64_t>& tags, long& c
     queue.record().clear();
     queue.record().setNumber(store::one("USER"), user);
     queue.record().setNumber(store::one("TAGNUMBER"), job());
-    if (Result r = queue.set(seqKey, Position::AtBuffer, 2); !r)
-        return r;
-    while (true) {
-        Result r = queue.next();
-        if (!r) {
-            if (r.status() != Status::EndOfFile)
-                return r;
-            break;
-        }
-        queue.pause();
-        if (Result removed = queue.remove(); !removed)
-            return removed;
-    }
-    queue.pause();
+    if (const auto removed = queue.removeRange(seqKey, 2); !removed)
+        return removed.result();
 
     long long done = 0;
     long long steps = 0;

@@ -81,7 +81,8 @@ ReportRunResult runReport(
         return run;
     }
     if (pass.sinkFailed) {
-        ui.show(printFailedMessage(printer.deviceName, sink.error(), language));
+        ui.show(
+            printFailedMessage(printer.deviceName, pass.sinkError.empty() ? sink.error() : pass.sinkError, language));
         run.result = 2;
         return run;
     }

@@ -32,6 +32,8 @@ struct ReportPass {
     // Cancel was pressed and the user then chose to go on, or to keep the pages made so far.
     bool keepAfterCancel = false;
     bool sinkFailed = false;
+    // When not empty, why the pages failed before they reached the sink.
+    std::string sinkError;
     int pages = 0;
 };
 

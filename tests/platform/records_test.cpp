@@ -1149,6 +1149,19 @@ TEST_F(Reading, ReadsForwardAndBackward)
     EXPECT_EQ(file().previous().status(), Status::EndOfFile);
 }
 
+// One statement removes a range: what a read of that range would give, no more.
+TEST_F(Reading, RemovesOneRange)
+{
+    atPayer(1, "BEA");
+    EXPECT_EQ(file().removeRange(m_key, 2), 1) << "a name range ties as the key reads it";
+    atPayer(2);
+    EXPECT_EQ(file().removeRange(m_key, 1), 3);
+    atPayer(4);
+    EXPECT_EQ(file().removeRange(m_key, 1), 0);
+    ASSERT_TRUE(file().set(m_key));
+    EXPECT_EQ(readNames(file()), names({"amy", "Carl", "zoe"}));
+}
+
 TEST_F(Reading, ReadsOneRange)
 {
     atPayer(2);
@@ -1454,6 +1467,16 @@ TEST_F(Cascade, RemovingAParentRemovesItsChildrenOnly)
     m_payers.record().clear();
     m_payers.record().setNumber("ID", m_first);
     EXPECT_EQ(m_payers.fetch("KeyId").status(), Status::NotFound);
+}
+
+TEST_F(Cascade, RemovingARangeOfParentsRemovesTheirChildren)
+{
+    m_payers.record().clear();
+    m_payers.record().setNumber("ID", m_first);
+    EXPECT_EQ(m_payers.removeRange(payerDef().keyIndex("KeyId"), 1), 1);
+    EXPECT_EQ(m_payers.count(), 1);
+    EXPECT_EQ(childrenOf(m_first), 0);
+    EXPECT_EQ(childrenOf(m_second), 2);
 }
 
 TEST_F(Cascade, WithoutCascadeChildrenStay)

@@ -1,4 +1,5 @@
 #include "platform/report/page_choice.h"
+#include "platform/report/page_spool.h"
 #include "platform/report/paper_bins.h"
 #include "platform/report/report_writer.h"
 
@@ -168,6 +169,62 @@ TEST(ReportCopies, EveryCopyWholeAndInOrder)
     EXPECT_EQ(d.pages.size(), 6u);
     EXPECT_TRUE(printerHandlesCopies(true, true));
     EXPECT_FALSE(printerHandlesCopies(true, false));
+}
+
+// Pages of every kind of item in two numbering runs, made into the sink.
+void makePages(PageSink& sink)
+{
+    ReportWriter w(sink, {.detailHeight = 1000});
+    w.formBand().addImage("form", ":/forms/x.svg", 10, 20, 300, 400);
+    w.header().addText("Title", 0, 0, 4000, Align::Center, {"Arial", 12, true}).text = "Liste – été";
+    w.footer().addText("Page", 0, 0, 8000, Align::Right).text = "Page %Page of %Pages, %Pagesx";
+    w.setFooterAt(0, 1100);
+    Band band(300);
+    band.addText("Amount", 5, 6, 700, Align::Right, {"Arial", 8, false}).whole = true;
+    band.addBox({1, 2, 3, 4, 0xE9E9E9});
+    band.addLine({5, 6, 7, 8, 9});
+    for (int i = 0; i < 11; ++i) {
+        band.setText("Amount", std::to_string(i * 1000) + (i == 4 ? "" : "%Page"));
+        w.print(band);
+        if (i == 6)
+            w.restartPageNumbers();
+    }
+    w.finish();
+}
+
+// The pages come back from the temporary file as they went in, numbered and
+// repeated for each copy as the pages kept in memory are.
+TEST(PageSpool, HandsThePagesBackNumberedForEveryCopy)
+{
+    DocumentSink kept;
+    makePages(kept);
+    auto expected = kept.take();
+    assignPageOfPages(expected);
+    handleCopies(expected, 2);
+
+    PageSpool spool;
+    makePages(spool);
+    ASSERT_TRUE(spool.spooled());
+    EXPECT_EQ(spool.pages(), 5);
+    for (int round = 0; round < 2; ++round) {
+        CountingSink out;
+        ASSERT_TRUE(spool.send(out, 2));
+        ASSERT_EQ(out.pages.size(), expected.pages.size());
+        for (std::size_t i = 0; i < out.pages.size(); ++i) {
+            EXPECT_EQ(out.pages[i].number, expected.pages[i].number);
+            EXPECT_EQ(out.pages[i].run, expected.pages[i].run);
+            EXPECT_EQ(out.pages[i].items, expected.pages[i].items) << "page " << i;
+        }
+    }
+    CountingSink one;
+    ASSERT_TRUE(spool.send(one, 1));
+    ASSERT_EQ(one.pages.size(), 5u);
+    EXPECT_EQ(one.pages[3].text("Page")->text, "Page 1 of 2, 2x");
+    EXPECT_EQ(one.pages[2].text("Page")->text, "Page 3 of 3, 3x");
+
+    CountingSink refusing(3);
+    EXPECT_FALSE(spool.send(refusing, 2));
+    EXPECT_EQ(refusing.pages.size(), 3u);
 }
 
 TEST(PageChoice, KindsAndRanges)

@@ -1120,12 +1120,10 @@ Result RecordFile::appendCopies(RecordFile& source, int key, int rangeComponents
     return Result::success();
 }
 
-ValueOr<std::int64_t> RecordFile::countRange(int key, int rangeComponents)
+// " WHERE ..." of the records within a range of key, its parameters bound from the buffer by bindRange().
+std::string RecordFile::rangeWhere(int key, int rangeComponents, std::vector<int>& fields) const
 {
-    if (Result r = requireOpen(); !r)
-        return r;
     std::string where = " WHERE _reserved = 0";
-    std::vector<int> fields;
     if (key >= 0) {
         const Key& k = m_def->key(key);
         for (int i = 0; i < rangeComponents && i < static_cast<int>(k.components.size()); ++i) {
@@ -1133,10 +1131,11 @@ ValueOr<std::int64_t> RecordFile::countRange(int key, int rangeComponents)
             where += " AND " + sql::quoted(m_def->field(fields.back()).name) + " = ?" + std::to_string(i + 1);
         }
     }
-    Result prepared;
-    sqlite3_stmt* st = statement("SELECT count(*) FROM " + sql::quoted(m_alias) + "." + sql::table + where, prepared);
-    if (!st)
-        return prepared;
+    return where;
+}
+
+void RecordFile::bindRange(sqlite3_stmt* st, const std::vector<int>& fields) const
+{
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (m_def->field(fields[i]).type == FieldType::Text) {
             const auto t = m_record.text(fields[i]);
@@ -1145,6 +1144,19 @@ ValueOr<std::int64_t> RecordFile::countRange(int key, int rangeComponents)
             sqlite3_bind_int64(st, static_cast<int>(i + 1), m_record.number(fields[i]));
         }
     }
+}
+
+ValueOr<std::int64_t> RecordFile::countRange(int key, int rangeComponents)
+{
+    if (Result r = requireOpen(); !r)
+        return r;
+    std::vector<int> fields;
+    const auto where = rangeWhere(key, rangeComponents, fields);
+    Result prepared;
+    sqlite3_stmt* st = statement("SELECT count(*) FROM " + sql::quoted(m_alias) + "." + sql::table + where, prepared);
+    if (!st)
+        return prepared;
+    bindRange(st, fields);
     const int rc = sqlite3_step(st);
     const std::int64_t n = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
     // The failure is taken before the reset, which would clear its text.
@@ -1153,6 +1165,59 @@ ValueOr<std::int64_t> RecordFile::countRange(int key, int rangeComponents)
     if (!failed)
         return failed;
     return n;
+}
+
+ValueOr<std::int64_t> RecordFile::removeRange(int key, int rangeComponents)
+{
+    if (Result r = requireOpen(); !r)
+        return r;
+    if (m_readOnly)
+        return Result::failure(Status::ReadOnly, 13,
+                               {{"File", displayName()}, {"ErrorText", "the file is read-only"}, {"ErrorCode", "5"}});
+    pause();
+    const bool cascades = std::any_of(m_relations.begin(), m_relations.end(),
+                                      [](const auto& r) { return r.second.onDelete == RelationAction::Cascade; });
+    if (cascades) {
+        // Each record's deletes reach its records in the other files.
+        const Record range = m_record;
+        std::int64_t removed = 0;
+        while (true) {
+            m_record = range;
+            if (Result r = set(key, Position::AtBuffer, rangeComponents); !r)
+                return r;
+            Result read = next();
+            pause();
+            if (!read) {
+                if (read.status() != Status::EndOfFile && read.status() != Status::NotFound)
+                    return read;
+                break;
+            }
+            if (Result r = remove(); !r)
+                return r;
+            ++removed;
+        }
+        m_record = range;
+        return removed;
+    }
+    Transaction tx(*m_owner, {this});
+    if (!tx.begun())
+        return tx.begun();
+    std::vector<int> fields;
+    const auto where = rangeWhere(key, rangeComponents, fields);
+    Result prepared;
+    sqlite3_stmt* st = statement("DELETE FROM " + sql::quoted(m_alias) + "." + sql::table + where, prepared);
+    if (!st)
+        return prepared;
+    bindRange(st, fields);
+    const int rc = sqlite3_step(st);
+    const Result failed = rc == SQLITE_DONE ? Result::success() : storageFailure(statusOf(rc), 13);
+    sqlite3_reset(st);
+    if (!failed)
+        return failed;
+    const std::int64_t removed = sqlite3_changes64(m_owner->m_db);
+    if (Result r = tx.commit(); !r)
+        return r;
+    return removed;
 }
 
 Result RecordFile::empty()

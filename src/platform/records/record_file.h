@@ -113,6 +113,10 @@ public:
     ValueOr<std::int64_t> count();
     // Records within a range of the key (see set()), with the buffer's values.
     ValueOr<std::int64_t> countRange(int key, int rangeComponents);
+    // Removes the records within a range of the key (see set()), with the
+    // buffer's values, in one statement where no delete cascades from this
+    // file; the number removed.
+    ValueOr<std::int64_t> removeRange(int key, int rangeComponents);
     Result empty();
 
     // Whole-file lock against other owners and stations; held until unlock().
@@ -165,6 +169,8 @@ private:
     Result step(bool forward);
     int converting(const RecordFile& source, sqlite3_stmt* st, Result& refused);
     std::string plainStored(int field) const;
+    std::string rangeWhere(int key, int rangeComponents, std::vector<int>& fields) const;
+    void bindRange(sqlite3_stmt* st, const std::vector<int>& fields) const;
     std::string storedAsRead(int field) const;
     Result fetchByRowId(std::int64_t rowId, Record& into, bool& found);
     Result deleteCascades(const Record& removed, int depth);

@@ -34,6 +34,7 @@ struct TextItem {
     Align align = Align::Left;
     Font font;
     bool whole = false;  // amounts: never cut
+    bool operator==(const TextItem&) const = default;
 };
 
 // An SVG image of the program's resources, drawn into the rectangle.
@@ -44,6 +45,7 @@ struct ImageItem {
     int y = 0;
     int width = 0;
     int height = 0;
+    bool operator==(const ImageItem&) const = default;
 };
 
 struct BoxItem {
@@ -52,6 +54,7 @@ struct BoxItem {
     int width = 0;
     int height = 0;
     std::uint32_t rgb = 0xE0E0E0;
+    bool operator==(const BoxItem&) const = default;
 };
 
 struct LineItem {
@@ -60,6 +63,7 @@ struct LineItem {
     int x2 = 0;
     int y2 = 0;
     int thickness = 10;
+    bool operator==(const LineItem&) const = default;
 };
 
 using Item = std::variant<TextItem, ImageItem, BoxItem, LineItem>;

@@ -131,21 +131,25 @@ void replaceAll(std::string& text, std::string_view token, const std::string& va
 
 }  // namespace
 
+void numberPage(Page& page, int pagesOfRun)
+{
+    const auto number = std::to_string(page.number);
+    const auto count = std::to_string(pagesOfRun);
+    for (auto& item : page.items)
+        if (auto* t = std::get_if<TextItem>(&item); t && t->text.find('%') != std::string::npos) {
+            // "%Pages" first: "%Page" is its beginning.
+            replaceAll(t->text, "%Pages", count);
+            replaceAll(t->text, "%Page", number);
+        }
+}
+
 void assignPageOfPages(Document& document)
 {
     std::map<int, int> pagesOfRun;
     for (const auto& page : document.pages)
         pagesOfRun[page.run] = std::max(pagesOfRun[page.run], page.number);
-    for (auto& page : document.pages) {
-        const auto number = std::to_string(page.number);
-        const auto count = std::to_string(pagesOfRun[page.run]);
-        for (auto& item : page.items)
-            if (auto* t = std::get_if<TextItem>(&item); t && t->text.find('%') != std::string::npos) {
-                // "%Pages" first: "%Page" is its beginning.
-                replaceAll(t->text, "%Pages", count);
-                replaceAll(t->text, "%Page", number);
-            }
-    }
+    for (auto& page : document.pages)
+        numberPage(page, pagesOfRun[page.run]);
 }
 
 bool printerHandlesCopies(bool printerCopies, bool collates) { return printerCopies && collates; }

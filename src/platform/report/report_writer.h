@@ -81,6 +81,8 @@ private:
 // "%Page" and "%Pages" in the texts of the pages become the page's number and
 // the number of pages of its numbering run.
 void assignPageOfPages(Document& document);
+// The same for one page, its numbering run having pagesOfRun pages.
+void numberPage(Page& page, int pagesOfRun);
 // Whether a printer that prints copies itself can be left to do it: only when
 // it collates them, so that each copy comes out whole and in order.
 bool printerHandlesCopies(bool printerCopies, bool collates);
