@@ -14,7 +14,7 @@ class QFile;
 // standard Courier and Helvetica fonts (WinAnsiEncoding, with the widths the
 // renderer measures, so every position and cut holds), boxes and lines as
 // vector operators, and each form image as a bitmap in the fax coding of the
-// standard (lossless, a fraction of Flate on ruled forms), whose bytes are
+// standard (lossless, smaller than Flate on ruled forms and captions), whose bytes are
 // made once per process and copied into every file that shows it.
 namespace nr4::qt {
 
