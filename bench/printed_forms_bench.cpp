@@ -21,10 +21,12 @@
 #include <QPdfWriter>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -204,6 +206,54 @@ int main(int argc, char** argv)
     std::cout << "PDF for each recipient: " << written.written.size() << " files, " << perRecipient << " s\n";
     std::cout << bench::ratioLine("per-recipient PDFs / slips PDF (direct writer)", perRecipient, ours, 2.0) << "\n";
     std::cout << bench::ratioLine("per-recipient PDFs / slips PDF (Qt's writer)", perRecipient, qtPath, 2.0) << "\n";
+
+    // The same recipient copies into one PDF and into a file each, alternated,
+    // with the size of a one-page file.
+    auto copiesPdf = [&] {
+        bench::Stopwatch clock;
+        store::FileSet files(globals.fileNamesSource());
+        qt::PdfSink pdf(dir / "copies.pdf");
+        forms::SlipPages slips(pdf, forms::SlipLayout::RecipientCopy);
+        forms::LookupDescriptions lookup(files);
+        const auto describe = lookup.function();
+        forms::walkPrintQueue(
+            files, 1, selection::job::slips, nullptr, queued,
+            [&](const records::Record& e, const records::Record& p) { return slips.add(e, p, describe); });
+        if (!slips.finish())
+            std::exit(2);
+        return clock.seconds();
+    };
+    auto eachPdf = [&] {
+        fs::remove_all(dir / "each");
+        fs::create_directories(dir / "each");
+        bench::Stopwatch clock;
+        store::FileSet files(globals.fileNamesSource());
+        const auto out = forms::writeRecipientPdfs(
+            {1, dir / "each", queued, Language::English}, files,
+            [](const fs::path& file, const std::string& title) { return std::make_unique<qt::PdfSink>(file, title); },
+            nullptr);
+        if (out.failure)
+            std::exit(2);
+        return clock.seconds();
+    };
+    std::vector<double> ratios;
+    for (int pair = 0; pair < 5; ++pair) {
+        const bool eachFirst = pair % 2 == 1;
+        const double first = eachFirst ? eachPdf() : copiesPdf();
+        const double second = eachFirst ? copiesPdf() : eachPdf();
+        ratios.push_back(eachFirst ? first / second : second / first);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::uintmax_t bytes = 0;
+    long onePage = 0;
+    for (const auto& entry : fs::directory_iterator(dir / "each")) {
+        bytes += fs::file_size(entry.path());
+        ++onePage;
+    }
+    std::cout << "recipient copies: one PDF " << fs::file_size(dir / "copies.pdf") / 1024 << " KiB, " << onePage
+              << " one-page files averaging " << (onePage ? bytes / onePage : 0) / 1024.0 << " KiB (goal at most 20)\n";
+    std::cout << "per-recipient PDFs / one PDF of the same copies, 5 pairs alternated: min " << ratios.front()
+              << ", median " << ratios[2] << " (goal at most 1.5): " << (ratios[2] <= 1.5 ? "met" : "NOT MET") << "\n";
     // NR4_BENCH_KEEP=1 keeps the files, to look at both writers' pages.
     if (std::getenv("NR4_BENCH_KEEP"))
         std::cout << "files kept in " << dir.string() << "\n";

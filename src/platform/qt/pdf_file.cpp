@@ -7,10 +7,12 @@
 #include <QFile>
 #include <QImage>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -120,12 +122,157 @@ std::string infoString(const std::string& utf8)
     return out;
 }
 
-// A form image as the PDF holds it: compressed once per process, copied into
+// Bilevel images in the two-dimensional fax coding of the PDF standard
+// (CCITTFaxDecode, K -1): each row is coded against the one above, so ruled
+// forms and printed captions take a fraction of what Flate makes of them.
+class FaxCoder {
+public:
+    explicit FaxCoder(int width)
+        : m_width(width)
+    {
+    }
+
+    // Changes are the positions where a row turns black (even entries) or white
+    // (odd ones), ended by the width twice.
+    void row(const std::vector<int>& ref, const std::vector<int>& cur)
+    {
+        int a0 = -1;
+        bool white = true;
+        std::size_t ia = 0;  // first change of the row at or after a0
+        std::size_t ib = 0;
+        while (a0 < m_width) {
+            while (cur[ia] <= a0 && cur[ia] < m_width)
+                ++ia;
+            const int a1 = cur[ia];
+            // b1: the first change of the row above beyond a0 to the colour opposite a0's.
+            while (ib > 0 && ref[ib - 1] > a0)
+                --ib;
+            while (ref[ib] <= a0 && ref[ib] < m_width)
+                ++ib;
+            if ((ib % 2 == 0) != white && ref[ib] < m_width)
+                ++ib;
+            const int b1 = ref[ib];
+            const int b2 = b1 < m_width ? ref[ib + 1] : m_width;
+            if (b2 < a1) {
+                bits(0b0001, 4);  // pass
+                a0 = b2;
+            } else if (std::abs(a1 - b1) <= 3) {
+                static constexpr std::array<std::pair<unsigned, int>, 7> vertical{
+                    {{0b0000010, 7}, {0b000010, 6}, {0b010, 3}, {0b1, 1}, {0b011, 3}, {0b000011, 6}, {0b0000011, 7}}};
+                const auto& [code, length] = vertical[static_cast<std::size_t>(a1 - b1 + 3)];
+                bits(code, length);
+                a0 = a1;
+                white = !white;
+            } else {
+                const int a2 = a1 < m_width ? cur[ia + 1] : m_width;
+                bits(0b001, 3);  // horizontal
+                run(a1 - std::max(a0, 0), white);
+                run(a2 - a1, !white);
+                a0 = a2;
+            }
+        }
+    }
+
+    QByteArray finish()
+    {
+        // End of block: two end-of-line codes, then the last byte filled.
+        bits(0b000000000001, 12);
+        bits(0b000000000001, 12);
+        if (m_count > 0)
+            m_out.append(static_cast<char>((m_bits << (8 - m_count)) & 0xFF));
+        m_count = 0;
+        return m_out;
+    }
+
+private:
+    void bits(unsigned code, int length)
+    {
+        m_bits = (m_bits << length) | code;
+        m_count += length;
+        while (m_count >= 8) {
+            m_count -= 8;
+            m_out.append(static_cast<char>((m_bits >> m_count) & 0xFF));
+        }
+        m_bits &= (1u << m_count) - 1;
+    }
+
+    void run(int length, bool white)
+    {
+        using Code = std::pair<unsigned short, unsigned char>;
+        static constexpr std::array<Code, 64> whiteEnds{{
+            {0x35, 8}, {0x07, 6}, {0x07, 4}, {0x08, 4}, {0x0B, 4}, {0x0C, 4}, {0x0E, 4}, {0x0F, 4},
+            {0x13, 5}, {0x14, 5}, {0x07, 5}, {0x08, 5}, {0x08, 6}, {0x03, 6}, {0x34, 6}, {0x35, 6},
+            {0x2A, 6}, {0x2B, 6}, {0x27, 7}, {0x0C, 7}, {0x08, 7}, {0x17, 7}, {0x03, 7}, {0x04, 7},
+            {0x28, 7}, {0x2B, 7}, {0x13, 7}, {0x24, 7}, {0x18, 7}, {0x02, 8}, {0x03, 8}, {0x1A, 8},
+            {0x1B, 8}, {0x12, 8}, {0x13, 8}, {0x14, 8}, {0x15, 8}, {0x16, 8}, {0x17, 8}, {0x28, 8},
+            {0x29, 8}, {0x2A, 8}, {0x2B, 8}, {0x2C, 8}, {0x2D, 8}, {0x04, 8}, {0x05, 8}, {0x0A, 8},
+            {0x0B, 8}, {0x52, 8}, {0x53, 8}, {0x54, 8}, {0x55, 8}, {0x24, 8}, {0x25, 8}, {0x58, 8},
+            {0x59, 8}, {0x5A, 8}, {0x5B, 8}, {0x4A, 8}, {0x4B, 8}, {0x32, 8}, {0x33, 8}, {0x34, 8},
+        }};
+        static constexpr std::array<Code, 64> blackEnds{{
+            {0x37, 10}, {0x02, 3},  {0x03, 2},  {0x02, 2},  {0x03, 3},  {0x03, 4},  {0x02, 4},  {0x03, 5},
+            {0x05, 6},  {0x04, 6},  {0x04, 7},  {0x05, 7},  {0x07, 7},  {0x04, 8},  {0x07, 8},  {0x18, 9},
+            {0x17, 10}, {0x18, 10}, {0x08, 10}, {0x67, 11}, {0x68, 11}, {0x6C, 11}, {0x37, 11}, {0x28, 11},
+            {0x17, 11}, {0x18, 11}, {0xCA, 12}, {0xCB, 12}, {0xCC, 12}, {0xCD, 12}, {0x68, 12}, {0x69, 12},
+            {0x6A, 12}, {0x6B, 12}, {0xD2, 12}, {0xD3, 12}, {0xD4, 12}, {0xD5, 12}, {0xD6, 12}, {0xD7, 12},
+            {0x6C, 12}, {0x6D, 12}, {0xDA, 12}, {0xDB, 12}, {0x54, 12}, {0x55, 12}, {0x56, 12}, {0x57, 12},
+            {0x64, 12}, {0x65, 12}, {0x52, 12}, {0x53, 12}, {0x24, 12}, {0x37, 12}, {0x38, 12}, {0x27, 12},
+            {0x28, 12}, {0x58, 12}, {0x59, 12}, {0x2B, 12}, {0x2C, 12}, {0x5A, 12}, {0x66, 12}, {0x67, 12},
+        }};
+        // Make-up codes for 64 to 1728, by length / 64 - 1.
+        static constexpr std::array<Code, 27> whiteMakeUps{{
+            {0x1B, 5}, {0x12, 5}, {0x17, 6}, {0x37, 7}, {0x36, 8}, {0x37, 8}, {0x64, 8}, {0x65, 8}, {0x68, 8},
+            {0x67, 8}, {0xCC, 9}, {0xCD, 9}, {0xD2, 9}, {0xD3, 9}, {0xD4, 9}, {0xD5, 9}, {0xD6, 9}, {0xD7, 9},
+            {0xD8, 9}, {0xD9, 9}, {0xDA, 9}, {0xDB, 9}, {0x98, 9}, {0x99, 9}, {0x9A, 9}, {0x18, 6}, {0x9B, 9},
+        }};
+        static constexpr std::array<Code, 27> blackMakeUps{{
+            {0x0F, 10}, {0xC8, 12}, {0xC9, 12}, {0x5B, 12}, {0x33, 12}, {0x34, 12}, {0x35, 12}, {0x6C, 13}, {0x6D, 13},
+            {0x4A, 13}, {0x4B, 13}, {0x4C, 13}, {0x4D, 13}, {0x72, 13}, {0x73, 13}, {0x74, 13}, {0x75, 13}, {0x76, 13},
+            {0x77, 13}, {0x52, 13}, {0x53, 13}, {0x54, 13}, {0x55, 13}, {0x5A, 13}, {0x5B, 13}, {0x64, 13}, {0x65, 13},
+        }};
+        // Make-up codes for 1792 to 2560, the same for both colours.
+        static constexpr std::array<Code, 13> longMakeUps{{
+            {0x08, 11},
+            {0x0C, 11},
+            {0x0D, 11},
+            {0x12, 12},
+            {0x13, 12},
+            {0x14, 12},
+            {0x15, 12},
+            {0x16, 12},
+            {0x17, 12},
+            {0x1C, 12},
+            {0x1D, 12},
+            {0x1E, 12},
+            {0x1F, 12},
+        }};
+        while (length >= 2560 + 64) {
+            bits(longMakeUps.back().first, longMakeUps.back().second);
+            length -= 2560;
+        }
+        if (length >= 64) {
+            const int index = length / 64 - 1;
+            const auto& code = index < 27 ? (white ? whiteMakeUps : blackMakeUps)[static_cast<std::size_t>(index)]
+                                          : longMakeUps[static_cast<std::size_t>(index - 27)];
+            bits(code.first, code.second);
+            length %= 64;
+        }
+        const auto& code = (white ? whiteEnds : blackEnds)[static_cast<std::size_t>(length)];
+        bits(code.first, code.second);
+    }
+
+    int m_width;
+    QByteArray m_out;
+    std::uint64_t m_bits = 0;
+    int m_count = 0;
+};
+
+// A form image as the PDF holds it: coded once per process, copied into
 // every file that shows it.
 struct EncodedImage {
     int width = 0;
     int height = 0;
-    QByteArray deflated;
+    QByteArray coded;
 };
 
 std::shared_ptr<const EncodedImage> encodedImage(const report::ImageItem& item)
@@ -139,25 +286,31 @@ std::shared_ptr<const EncodedImage> encodedImage(const report::ImageItem& item)
         const QImage picture = formPicture(item);
         if (picture.isNull())
             return nullptr;
-        // Rows of whole bytes, the most significant bit first; 0 is black as in DeviceGray.
-        const int rowBytes = (picture.width() + 7) / 8;
-        const bool blackFirst = picture.color(0) == qRgb(0, 0, 0);
-        QByteArray rows;
-        rows.reserve(rowBytes * picture.height());
+        const int width = picture.width();
+        const unsigned blackBit = picture.color(0) == qRgb(0, 0, 0) ? 0 : 1;
+        FaxCoder coder(width);
+        std::vector<int> above{width, width};
+        std::vector<int> changes;
         for (int y = 0; y < picture.height(); ++y) {
-            const auto* line = reinterpret_cast<const char*>(picture.constScanLine(y));
-            if (blackFirst) {
-                rows.append(line, rowBytes);
-            } else {
-                for (int i = 0; i < rowBytes; ++i)
-                    rows.append(static_cast<char>(~line[i]));
+            const auto* line = picture.constScanLine(y);
+            changes.clear();
+            bool black = false;
+            for (int x = 0; x < width; ++x) {
+                const bool b = ((line[x >> 3] >> (7 - (x & 7))) & 1) == blackBit;
+                if (b != black) {
+                    changes.push_back(x);
+                    black = b;
+                }
             }
+            changes.push_back(width);
+            changes.push_back(width);
+            coder.row(above, changes);
+            std::swap(above, changes);
         }
         auto encoded = std::make_shared<EncodedImage>();
-        encoded->width = picture.width();
+        encoded->width = width;
         encoded->height = picture.height();
-        // qCompress gives a zlib stream behind four bytes of length.
-        encoded->deflated = qCompress(rows, 9).mid(4);
+        encoded->coded = coder.finish();
         entry = std::move(encoded);
     }
     return entry;
@@ -301,11 +454,12 @@ bool PdfSink::accept(report::Page&& page)
                 s.begin(object);
                 s.buffer += "<< /Type /XObject /Subtype /Image /Width " + std::to_string(bytes->width) + " /Height "
                     + std::to_string(bytes->height)
-                    + " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /FlateDecode /Length "
-                    + std::to_string(bytes->deflated.size()) + " >>\nstream\n";
+                    + " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns "
+                    + std::to_string(bytes->width) + " /Rows " + std::to_string(bytes->height) + " >> /Length "
+                    + std::to_string(bytes->coded.size()) + " >>\nstream\n";
                 if (!flushBuffer())
                     return false;
-                s.buffer.append(bytes->deflated.constData(), static_cast<std::size_t>(bytes->deflated.size()));
+                s.buffer.append(bytes->coded.constData(), static_cast<std::size_t>(bytes->coded.size()));
                 if (!put("\nendstream\nendobj\n"))
                     return false;
             }

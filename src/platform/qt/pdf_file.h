@@ -13,7 +13,8 @@ class QFile;
 // Writes pages of the page model as PDF 1.4 objects of its own: texts in the
 // standard Courier and Helvetica fonts (WinAnsiEncoding, with the widths the
 // renderer measures, so every position and cut holds), boxes and lines as
-// vector operators, and each form image as a bitmap whose compressed bytes are
+// vector operators, and each form image as a bitmap in the fax coding of the
+// standard (lossless, smaller than Flate on ruled forms and captions), whose bytes are
 // made once per process and copied into every file that shows it.
 namespace nr4::qt {
 

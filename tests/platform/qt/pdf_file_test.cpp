@@ -14,6 +14,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -170,6 +171,52 @@ TEST(PdfSink, AFormImageIsHeldOnceInEachFileAndCharactersBeyondWindows1252PrintA
     EXPECT_EQ(fs::file_size(dir / "a.pdf"), fs::file_size(dir / "b.pdf"));
     const auto text = run("pdftotext -f 1 -l 1 '" + (dir / "a.pdf").string() + "' -");
     EXPECT_NE(text.find("?mega Ann"), std::string::npos) << text;
+}
+
+// Every form image read back by a PDF reader's decoder is the bitmap drawn
+// from its artwork, pixel for pixel.
+TEST(PdfSink, FormImagesDecodeToTheirBitmapsExactly)
+{
+    if (!havePoppler())
+        GTEST_SKIP() << "pdfimages (poppler-utils) is not installed";
+    nr4::testing::TempDir dir;
+    const std::vector<report::ImageItem> forms{
+        {"Form", ":/forms/NR4Slip14.svg", 300, 260, 7910, 10490},
+        {"Form", ":/forms/NR4Slip23.svg", 300, 260, 7910, 7170},
+        {"Notes", ":/forms/NR4SlipEng.svg", 300, 7908, 7900, 2510},
+        {"Notes", ":/forms/NR4SlipFre.svg", 300, 7908, 7900, 2770},
+        {"Form", ":/forms/NR4Sum.svg", 300, 260, 7900, 10480},
+        // A narrow strip: rows of one colour, runs at both edges.
+        {"Strip", ":/forms/NR4Slip14.svg", 0, 0, 400, 10490},
+    };
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        const auto file = dir / ("f" + std::to_string(i) + ".pdf");
+        {
+            report::Page p;
+            p.items.push_back(forms[i]);
+            PdfSink sink(file);
+            ASSERT_TRUE(sink.accept(std::move(p)));
+            ASSERT_TRUE(sink.finish()) << sink.error();
+        }
+        const auto prefix = dir / ("f" + std::to_string(i));
+        run("pdfimages '" + file.string() + "' '" + prefix.string() + "'");
+        QImage decoded(QString::fromStdString(prefix.string() + "-000.pbm"));
+        ASSERT_FALSE(decoded.isNull()) << forms[i].resource;
+        const QImage expected = formPicture(forms[i]);
+        ASSERT_EQ(decoded.size(), expected.size()) << forms[i].resource;
+        const QImage a = decoded.convertToFormat(QImage::Format_Grayscale8);
+        const QImage b = expected.convertToFormat(QImage::Format_Grayscale8);
+        long differ = 0;
+        for (int y = 0; y < a.height(); ++y)
+            differ += std::memcmp(a.constScanLine(y), b.constScanLine(y), static_cast<std::size_t>(a.width())) != 0;
+        EXPECT_EQ(differ, 0) << forms[i].resource << ": rows that differ";
+        // Smaller than the same bits through Flate, which the writer used before.
+        if (forms[i].name != "Strip") {
+            const QByteArray bits(reinterpret_cast<const char*>(expected.constBits()), expected.sizeInBytes());
+            EXPECT_LT(fs::file_size(file), static_cast<std::uintmax_t>(qCompress(bits, 9).size()) * 9 / 10)
+                << forms[i].resource;
+        }
+    }
 }
 
 TEST(PdfSink, AFileThatCannotBeWrittenSaysWhyAndLeavesNothingBehind)
