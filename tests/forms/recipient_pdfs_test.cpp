@@ -57,6 +57,35 @@ TEST(RecipientPdfNames, SafeAndUniqueWhateverTheIdentifiers)
     EXPECT_EQ(names.next(payer, recipient), "P7_R12.pdf");
 }
 
+TEST(RecipientPdfsEnd, SaysWhatWasWrittenAndAfterCancelWhatIsLeftAndWhere)
+{
+    RecipientPdfOutcome outcome;
+    outcome.written.resize(7053, "x.pdf");
+    const std::filesystem::path folder = "/out/slips";
+    struct Case {
+        bool cancelled;
+        Language language;
+        const char* text;
+    };
+    const Case cases[] = {
+        {false, Language::English, "Done.|7,053 PDF files were written in /out/slips."},
+        {true, Language::English,
+         "Cancelled after 7,053 of 17,900 recipients.|7,053 PDF files were written in /out/slips.|"
+         "The files written stay in that folder; no file was written for 10,847 recipients: run it again to write "
+         "them all."},
+        {true, Language::French,
+         "Annulé après 7\u00A0053 bénéficiaires sur 17\u00A0900.|7\u00A0053 fichiers PDF ont été écrits dans "
+         "/out/slips.|Les fichiers écrits restent dans ce dossier; aucun fichier n'a été écrit pour 10\u00A0847 "
+         "bénéficiaires : relancez pour les écrire tous."},
+    };
+    for (const auto& c : cases) {
+        outcome.cancelled = c.cancelled;
+        const auto m = pdfsEndMessage(outcome, 17900, folder, c.language);
+        EXPECT_EQ(m.title, c.language == Language::French ? "Feuillets NR4" : "NR4 Slips");
+        EXPECT_EQ(m.text, c.text);
+    }
+}
+
 class PrintCommandTest : public PrintedFormsFixture {
 protected:
     struct Made {
