@@ -84,6 +84,16 @@ TEST_F(ImportWindows, TheUserMatchesAnUnknownHeadingAndTheChoiceIsRemembered)
     ASSERT_TRUE(again.loadFile());
     EXPECT_EQ(qobject_cast<QComboBox*>(again.preview()->cellWidget(0, 1))->currentText().toStdString(),
               "Nom de famille");
+
+    // Cancelled: one message saying so and that nothing was stored.
+    ui.clear();
+    ui.cancelProgressAfter(0);
+    again.runImport();
+    ui.cancelProgressAfter(-1);
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.shown().back().message.title, "Importation");
+    EXPECT_EQ(ui.shown().back().message.text, "Annulé.|Rien n'a été enregistré.");
+    EXPECT_EQ(files.file(store::FileId::Recipient).count(), 1);
 }
 
 TEST_F(ImportWindows, TheProblemsListShowsEachProblemAndCopiesAsText)
