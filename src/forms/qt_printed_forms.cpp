@@ -56,7 +56,7 @@ void writePdfsPerRecipient(shell::DesktopContext& ctx, long queued)
     if (outcome.failure)
         ctx.ui.show(*outcome.failure);
     else
-        ctx.ui.show(pdfsEndMessage(outcome, queued, *dir, language));
+        ctx.ui.show(pdfsEndMessage(outcome, *dir, language));
 }
 
 }  // namespace

@@ -132,9 +132,9 @@ ui::Message fileFailedMessage(const fs::path& file, const std::string& reason, L
                       ui::Beep::Exclamation);
 }
 
-ui::Message pdfsEndMessage(const RecipientPdfOutcome& outcome, long queued, const fs::path& directory,
-                           Language language)
+ui::Message pdfsEndMessage(const RecipientPdfOutcome& outcome, const fs::path& directory, Language language)
 {
+    const long long queued = outcome.queued;
     const long long written = static_cast<long long>(outcome.written.size());
     ui::RunEnd end;
     end.cancelled = outcome.cancelled;
@@ -276,6 +276,17 @@ RecipientPdfOutcome writeRecipientPdfs(const RecipientPdfRequest& request, store
     writers.stop();
     outcome.failure = writers.failure();
     outcome.written = writers.written();
+    if (outcome.cancelled && failed) {
+        // How many the whole run would have written: the queue read again, writing nothing.
+        outcome.queued = 0;
+        walkPrintQueue(
+            files, request.user, selection::job::slips, nullptr, 0,
+            [&](const records::Record&, const records::Record&) {
+                ++outcome.queued;
+                return true;
+            },
+            nullptr);
+    }
     if (!failed && !outcome.failure)
         outcome.failure = shell::recordMessage(failed.message(), failed.failure().values);
     return outcome;

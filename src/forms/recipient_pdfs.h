@@ -48,6 +48,7 @@ struct RecipientPdfRequest {
 struct RecipientPdfOutcome {
     std::vector<std::filesystem::path> written;
     bool cancelled = false;
+    long long queued = 0;  // after Cancel: the recipients of the queue, written or not
     std::optional<ui::Message> failure;  // the file or directory that stopped the run
 };
 
@@ -64,7 +65,7 @@ ui::Message fileFailedMessage(const std::filesystem::path& file, const std::stri
 // written in ...", and after Cancel how many of the queued recipients were
 // done. The files written stay where they are (each is whole, and a run
 // again writes them all under the same names); the message says so.
-ui::Message pdfsEndMessage(const RecipientPdfOutcome& outcome, long queued, const std::filesystem::path& directory,
+ui::Message pdfsEndMessage(const RecipientPdfOutcome& outcome, const std::filesystem::path& directory,
                            Language language);
 
 }  // namespace nr4::forms
