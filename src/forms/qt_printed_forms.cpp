@@ -55,8 +55,8 @@ void writePdfsPerRecipient(shell::DesktopContext& ctx, long queued)
     });
     if (outcome.failure)
         ctx.ui.show(*outcome.failure);
-    else if (!outcome.cancelled)
-        ctx.ui.show(pdfsWrittenMessage(outcome.written.size(), *dir, language));
+    else
+        ctx.ui.show(pdfsEndMessage(outcome, *dir, language));
 }
 
 }  // namespace

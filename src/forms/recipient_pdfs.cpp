@@ -2,6 +2,7 @@
 
 #include "platform/records/record.h"
 #include "platform/text/safe_file.h"
+#include "platform/ui/run_end.h"
 #include "platform/ui/ui.h"
 #include "selection/jobs.h"
 #include "shell/texts.h"
@@ -29,6 +30,11 @@ constexpr Text noDirectoryText{"the folder does not exist", "le dossier n'existe
 constexpr Text writtenTitle{"NR4 Slips", "Feuillets NR4"};
 constexpr Text writtenText{"%1 PDF files were written in %2.", "%1 fichiers PDF ont été écrits dans %2."};
 constexpr Text titleText{"NR4 slip", "Feuillet NR4"};
+constexpr Text recipientText{"recipient", "bénéficiaire"};
+constexpr Text recipientsText{"recipients", "bénéficiaires"};
+constexpr Text leftText{
+    "The files written stay in that folder; no file was written for %1: run it again to write them all.",
+    "Les fichiers écrits restent dans ce dossier; aucun fichier n'a été écrit pour %1 : relancez pour les écrire tous."};
 
 std::string lower(std::string s)
 {
@@ -126,10 +132,20 @@ ui::Message fileFailedMessage(const fs::path& file, const std::string& reason, L
                       ui::Beep::Exclamation);
 }
 
-ui::Message pdfsWrittenMessage(std::size_t count, const fs::path& directory, Language language)
+ui::Message pdfsEndMessage(const RecipientPdfOutcome& outcome, const fs::path& directory, Language language)
 {
-    return ui::notice(writtenTitle.in(language),
-                      replaced(writtenText.in(language), std::to_string(count), directory.string()));
+    const long long queued = outcome.queued;
+    const long long written = static_cast<long long>(outcome.written.size());
+    ui::RunEnd end;
+    end.cancelled = outcome.cancelled;
+    end.done = written;
+    end.total = queued;
+    end.unit = recipientText.in(language);
+    end.units = recipientsText.in(language);
+    end.did = replaced(writtenText.in(language), ui::countText(written, language), directory.string());
+    end.left = replaced(leftText.in(language),
+                        ui::countOf(std::max(0LL, queued - written), end.unit, end.units, language), {});
+    return ui::runEndMessage(writtenTitle.in(language), end, language);
 }
 
 namespace {
@@ -260,6 +276,17 @@ RecipientPdfOutcome writeRecipientPdfs(const RecipientPdfRequest& request, store
     writers.stop();
     outcome.failure = writers.failure();
     outcome.written = writers.written();
+    if (outcome.cancelled && failed) {
+        // How many the whole run would have written: the queue read again, writing nothing.
+        outcome.queued = 0;
+        walkPrintQueue(
+            files, request.user, selection::job::slips, nullptr, 0,
+            [&](const records::Record&, const records::Record&) {
+                ++outcome.queued;
+                return true;
+            },
+            nullptr);
+    }
     if (!failed && !outcome.failure)
         outcome.failure = shell::recordMessage(failed.message(), failed.failure().values);
     return outcome;

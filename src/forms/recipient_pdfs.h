@@ -48,6 +48,7 @@ struct RecipientPdfRequest {
 struct RecipientPdfOutcome {
     std::vector<std::filesystem::path> written;
     bool cancelled = false;
+    long long queued = 0;  // after Cancel: the recipients of the queue, written or not
     std::optional<ui::Message> failure;  // the file or directory that stopped the run
 };
 
@@ -60,7 +61,11 @@ RecipientPdfOutcome writeRecipientPdfs(const RecipientPdfRequest& request, store
 
 // "The file ... could not be written (...)." in the language.
 ui::Message fileFailedMessage(const std::filesystem::path& file, const std::string& reason, Language language);
-// "... PDF files were written in ...".
-ui::Message pdfsWrittenMessage(std::size_t count, const std::filesystem::path& directory, Language language);
+// The message that closes a run that did not fail: "... PDF files were
+// written in ...", and after Cancel how many of the queued recipients were
+// done. The files written stay where they are (each is whole, and a run
+// again writes them all under the same names); the message says so.
+ui::Message pdfsEndMessage(const RecipientPdfOutcome& outcome, const std::filesystem::path& directory,
+                           Language language);
 
 }  // namespace nr4::forms

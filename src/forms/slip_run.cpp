@@ -3,6 +3,7 @@
 #include "selection/jobs.h"
 #include "selection/tag_store.h"
 #include "platform/records/record.h"
+#include "platform/text/placeholders.h"
 #include "platform/ui/ui.h"
 #include "shell/messages.h"
 #include "shell/texts.h"
@@ -22,6 +23,21 @@ using shell::Text;
 using store::FileId;
 
 constexpr Text slipsTitle{"NR4 Slips", "Feuillets NR4"};
+// The document of one copy, which is also the file name a PDF of it is offered under.
+constexpr Text copyDocument = shell::ourFrench("NR4 slips - %Copy", "Feuillets NR4 - %Copy");
+constexpr Text copiesLeftTitle = shell::ourFrench("Copies Not Printed", "Copies non imprimées");
+constexpr Text copiesLeftText
+    = shell::ourFrench("The preview was left without printing. Still to print: %Copies.|Print them now?",
+                       "L'aperçu a été quitté sans imprimer. Reste à imprimer : %Copies.|Les imprimer maintenant?");
+
+// "government": the copy's caption of the printer window, as a word within a sentence.
+std::string copyWord(Copy copy, Language language)
+{
+    std::string word = printerCopiesCaptions(language).copies[static_cast<std::size_t>(copy)];
+    if (!word.empty() && word[0] >= 'A' && word[0] <= 'Z')
+        word[0] = static_cast<char>(word[0] - 'A' + 'a');
+    return word;
+}
 
 }  // namespace
 
@@ -254,20 +270,33 @@ SlipDriverOutcome printNR4Slips(const SlipDriverOptions& options, const SlipDriv
     request.queued = count;
     request.language = options.language;
     request.texts = shell::ReportTexts::besideSettings(options.settingsFile);
-    auto run = [&](SlipLayout layout, Copy copy) {
-        request.layout = layout;
+    std::vector<Copy> copies;
+    if (chosen.copy(Copy::Rcpt))
+        copies.push_back(Copy::Rcpt);
+    for (auto copy : {Copy::Govt, Copy::Payer, Copy::Office, Copy::Extra})
+        if (chosen.copy(copy))
+            copies.push_back(copy);
+    for (std::size_t i = 0; i < copies.size() && outcome.result == 1 && !outcome.abandoned; ++i) {
+        const Copy copy = copies[i];
+        request.layout = copy == Copy::Rcpt ? SlipLayout::RecipientCopy : SlipLayout::ThreePerPage;
         request.preview = preview;
+        request.printer.documentName = text::replacePlaceholders(copyDocument.in(options.language),
+                                                                 {{"Copy", copyWord(copy, options.language)}});
         const auto r = runSlipReport(request, names, ui, output);
         outcome.printed.push_back(copy);
         outcome.result = r.result;
-        outcome.abandoned = outcome.abandoned || r.abandoned;
+        outcome.abandoned = r.abandoned;
         preview = false;
-    };
-    if (chosen.copy(Copy::Rcpt))
-        run(SlipLayout::RecipientCopy, Copy::Rcpt);
-    for (auto copy : {Copy::Govt, Copy::Payer, Copy::Office, Copy::Extra})
-        if (chosen.copy(copy) && outcome.result == 1 && !outcome.abandoned)
-            run(SlipLayout::ThreePerPage, copy);
+        // The copies still to come are not dropped without a question.
+        if (outcome.abandoned && i + 1 < copies.size()) {
+            std::string left;
+            for (std::size_t j = i + 1; j < copies.size(); ++j)
+                left += (left.empty() ? "" : ", ") + copyWord(copies[j], options.language);
+            outcome.abandoned = !ui.ask(ui::question(
+                copiesLeftTitle.in(options.language),
+                text::replacePlaceholders(copiesLeftText.in(options.language), {{"Copies", left}}), ui::Button::No));
+        }
+    }
     return outcome;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/qt/document_window.h"
 #include "platform/text/utf8.h"
 #include "platform/ui/message.h"
+#include "platform/ui/run_end.h"
 #include "platform/ui/ui.h"
 #include "selection/jobs.h"
 #include "selection/qt_tagging.h"
@@ -70,15 +71,14 @@ constexpr const char* recipientsHelp = "ImportRecipients.htm";
 constexpr const char* xmlHelp = "ImportXml.htm";
 constexpr const char* problemsHelp = "ImportProblems.htm";
 constexpr Text doneTitle = ourFrench("Import", "Importation");
-constexpr Text cancelledText = ourFrench("The import was cancelled: nothing was stored.",
-                                         "L'importation a été annulée : rien n'a été enregistré.");
+constexpr Text exportDoneTitle = ourFrench("Export", "Exportation");
+constexpr Text nothingStoredText = ourFrench("Nothing was stored.", "Rien n'a été enregistré.");
 constexpr Text failedText = ourFrench("The import stopped: nothing was stored.|%Value",
                                       "L'importation s'est arrêtée : rien n'a été enregistré.|%Value");
 constexpr Text exportRecipientsTitle = ourFrench("Export recipients", "Exporter des bénéficiaires");
 constexpr Text exportPayersTitle = ourFrench("Export the payer list", "Exporter la liste des payeurs");
 constexpr Text exportedText = ourFrench("%Value rows written to %File.", "%Value rangées écrites dans %File.");
-constexpr Text exportCancelledText = ourFrench("The export was cancelled: no file was written.",
-                                               "L'exportation a été annulée : aucun fichier n'a été écrit.");
+constexpr Text noFileWrittenText = ourFrench("No file was written.", "Aucun fichier n'a été écrit.");
 constexpr Text replaceTitle = ourFrench("Payers on file", "Payeurs au dossier");
 constexpr Text replaceText
     = ourFrench("%Value payers of this return are already on file. Replace them and their recipients?|"
@@ -114,9 +114,19 @@ bool showProblems(QWidget* parent, const ProblemList& problems, bool errors, boo
     return dialog.exec() == QDialog::Accepted;
 }
 
-void tell(shell::DesktopContext& ctx, Language language, const std::string& text)
+void tell(shell::DesktopContext& ctx, Language language, const std::string& text, const Text& title = doneTitle)
 {
-    ctx.ui.show(ui::notice(doneTitle.in(language), text));
+    ctx.ui.show(ui::notice(title.in(language), text));
+}
+
+// How an import or an export ran to its end or was cancelled, said once.
+void tellEnd(shell::DesktopContext& ctx, Language language, bool cancelled, const std::string& did,
+             const Text& title = doneTitle)
+{
+    ui::RunEnd end;
+    end.cancelled = cancelled;
+    end.did = did;
+    ctx.ui.show(ui::runEndMessage(title.in(language), end, language));
 }
 
 std::string failureText(const records::Result& failure, Language language)
@@ -346,10 +356,10 @@ void ImportRecipientsWindow::runImport()
         });
     switch (outcome.end) {
     case ImportEnd::Stored:
-        tell(m_ctx, m_language, importedText(outcome, m_language));
+        tellEnd(m_ctx, m_language, false, importedText(outcome, m_language));
         qt::closeDocument(this);
         break;
-    case ImportEnd::Cancelled: tell(m_ctx, m_language, cancelledText.in(m_language)); break;
+    case ImportEnd::Cancelled: tellEnd(m_ctx, m_language, true, nothingStoredText.in(m_language)); break;
     case ImportEnd::Failed: tell(m_ctx, m_language, failureText(outcome.failure, m_language)); break;
     default: break;
     }
@@ -397,10 +407,10 @@ void ImportXmlWindow::runImport()
         });
     switch (outcome.end) {
     case XmlImportEnd::Stored:
-        tell(m_ctx, m_language, xmlImportedText(outcome, m_language));
+        tellEnd(m_ctx, m_language, false, xmlImportedText(outcome, m_language));
         qt::closeDocument(this);
         break;
-    case XmlImportEnd::Cancelled: tell(m_ctx, m_language, cancelledText.in(m_language)); break;
+    case XmlImportEnd::Cancelled: tellEnd(m_ctx, m_language, true, nothingStoredText.in(m_language)); break;
     case XmlImportEnd::Failed: tell(m_ctx, m_language, failureText(outcome.failure, m_language)); break;
     default: break;
     }
@@ -425,15 +435,16 @@ void exportAs(shell::DesktopContext& ctx, const Text& title,
         outcome = write(files, file, progress);
     });
     if (end == ui::JobEnd::Cancelled || outcome.cancelled)
-        tell(ctx, language, exportCancelledText.in(language));
+        tellEnd(ctx, language, true, noFileWrittenText.in(language), exportDoneTitle);
     else if (!outcome.failure.ok())
-        tell(ctx, language, failureText(outcome.failure, language));
+        tell(ctx, language, failureText(outcome.failure, language), exportDoneTitle);
     else if (!outcome.ok)
-        tell(ctx, language, outcome.error);
+        tell(ctx, language, outcome.error, exportDoneTitle);
     else
-        tell(ctx, language,
-             text::replacePlaceholders(exportedText.in(language),
-                                       {{"Value", std::to_string(outcome.rows)}, {"File", file.string()}}));
+        tellEnd(ctx, language, false,
+                text::replacePlaceholders(exportedText.in(language),
+                                          {{"Value", ui::countText(outcome.rows, language)}, {"File", file.string()}}),
+                exportDoneTitle);
 }
 
 }  // namespace

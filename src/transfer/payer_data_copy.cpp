@@ -193,6 +193,8 @@ void transferWinData(shell::Globals& globals, ui::Ui& ui, const RunCopyDirsWindo
     if (!outcome.failure)
         ui.show(shell::recordMessage(shell::messageTable(language), outcome.failure.message(),
                                      outcome.failure.failure().values));
+    else
+        ui.show(transferEndMessage(session.texts().title, outcome, false, language));
 }
 
 }  // namespace nr4::transfer

@@ -2,6 +2,7 @@
 
 #include "platform/records/owner.h"
 #include "platform/records/record_file.h"
+#include "platform/ui/run_end.h"
 #include "platform/ui/ui.h"
 #include "platform/text/windows1252.h"
 #include "store/file_set.h"
@@ -201,6 +202,31 @@ Result collectIds(store::FileSet& files, FileId payers, const char* key, std::ve
 
 }  // namespace
 
+ui::Message transferEndMessage(const std::string& title, const TransferOutcome& outcome, bool imported,
+                               Language language)
+{
+    const bool fr = language == Language::French;
+    ui::RunEnd end;
+    end.cancelled = outcome.cancelled;
+    end.done = outcome.payers;
+    end.total = outcome.payersAsked;
+    end.unit = fr ? "payeur" : "payer";
+    end.units = fr ? "payeurs" : "payers";
+    const std::string counts = ui::countOf(outcome.payers, end.unit, end.units, language) + (fr ? " et " : " and ")
+        + ui::countOf(outcome.recipients, fr ? "bénéficiaire" : "recipient", fr ? "bénéficiaires" : "recipients",
+                      language)
+        + ".";
+    if (imported)
+        end.did = (fr ? "Importés : " : "Imported: ") + counts;
+    else
+        end.did = (fr ? "Copiés : " : "Copied: ") + counts;
+    const long left = outcome.payersAsked - outcome.payers;
+    if (left > 0)
+        end.left = (fr ? "Laissés tels quels : " : "Left as they were: ")
+            + ui::countOf(left, end.unit, end.units, language) + ".";
+    return ui::runEndMessage(title, end, language);
+}
+
 std::string percentCompleted(long long done, long long total)
 {
     const long long percent = total > 0 ? done * 100 / total : 0;
@@ -249,6 +275,7 @@ TransferOutcome transferPayers(store::FileSet& files, const TransferPlan& plan,
 {
     TransferOutcome outcome;
     const long long total = static_cast<long long>(payerIds.size());
+    outcome.payersAsked = static_cast<long>(total);
     if (progress) {
         progress->setText(percentCompleted(0, total));
         progress->setProgress(0, total);

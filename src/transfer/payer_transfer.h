@@ -2,6 +2,8 @@
 
 #include "platform/records/record.h"
 #include "platform/records/result.h"
+#include "platform/ui/language.h"
+#include "platform/ui/message.h"
 #include "store/file_names.h"
 
 #include <chrono>
@@ -64,12 +66,18 @@ inline constexpr std::chrono::milliseconds groupedCommits{250};
 
 struct TransferOutcome {
     long payers = 0;  // payers copied (committed)
+    long payersAsked = 0;  // payers the transfer was to copy
     long long recipients = 0;  // recipients copied with them
     bool cancelled = false;  // stopped between payers by Cancel
     records::Result failure;  // what stopped the copy, if anything
     // Ids of the copied payers in the target, in the order copied.
     std::vector<std::int64_t> newPayerIds;
 };
+
+// The message that closes a transfer that did not fail: payers and recipients
+// copied (or imported), and after Cancel how many payers were left.
+ui::Message transferEndMessage(const std::string& title, const TransferOutcome& outcome, bool imported,
+                               Language language);
 
 // "37% Completed".
 std::string percentCompleted(long long done, long long total);

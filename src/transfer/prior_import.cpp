@@ -273,6 +273,8 @@ void transferOldWinData(shell::Globals& globals, ui::Ui& ui, const fs::path& set
     if (!outcome.failure)
         ui.show(shell::recordMessage(shell::messageTable(language), outcome.failure.message(),
                                      outcome.failure.failure().values));
+    else
+        ui.show(transferEndMessage(session.texts().title, outcome, true, language));
 }
 
 }  // namespace nr4::transfer

@@ -3,6 +3,7 @@
 #include "forms/recipient_pdfs.h"
 
 #include "platform/records/record.h"
+#include "platform/ui/scripted_ui.h"
 #include "printed_forms_fixture.h"
 #include "store/payer_file.h"
 #include "store/recipient_file.h"
@@ -55,6 +56,36 @@ TEST(RecipientPdfNames, SafeAndUniqueWhateverTheIdentifiers)
     recipient.setText(store::emp("USER_ID"), "");
     recipient.setNumber(store::emp("AUTOINC"), 12);
     EXPECT_EQ(names.next(payer, recipient), "P7_R12.pdf");
+}
+
+TEST(RecipientPdfsEnd, SaysWhatWasWrittenAndAfterCancelWhatIsLeftAndWhere)
+{
+    RecipientPdfOutcome outcome;
+    outcome.written.resize(7053, "x.pdf");
+    outcome.queued = 17900;
+    const std::filesystem::path folder = "/out/slips";
+    struct Case {
+        bool cancelled;
+        Language language;
+        const char* text;
+    };
+    const Case cases[] = {
+        {false, Language::English, "Done.|7,053 PDF files were written in /out/slips."},
+        {true, Language::English,
+         "Cancelled after 7,053 of 17,900 recipients.|7,053 PDF files were written in /out/slips.|"
+         "The files written stay in that folder; no file was written for 10,847 recipients: run it again to write "
+         "them all."},
+        {true, Language::French,
+         "Annulé après 7\u00A0053 bénéficiaires sur 17\u00A0900.|7\u00A0053 fichiers PDF ont été écrits dans "
+         "/out/slips.|Les fichiers écrits restent dans ce dossier; aucun fichier n'a été écrit pour 10\u00A0847 "
+         "bénéficiaires : relancez pour les écrire tous."},
+    };
+    for (const auto& c : cases) {
+        outcome.cancelled = c.cancelled;
+        const auto m = pdfsEndMessage(outcome, folder, c.language);
+        EXPECT_EQ(m.title, c.language == Language::French ? "Feuillets NR4" : "NR4 Slips");
+        EXPECT_EQ(m.text, c.text);
+    }
 }
 
 class PrintCommandTest : public PrintedFormsFixture {
@@ -179,6 +210,32 @@ TEST_F(PrintCommandTest, AFileForEachRecipientInTheirLanguage)
     EXPECT_EQ(run({"slips", "--recipients", "1", "--pdf-dir", (dir.path() / "nowhere").string()}, &err), 2);
     EXPECT_NE(err.find("nowhere"), std::string::npos) << err;
     EXPECT_TRUE(made.empty());
+}
+
+TEST_F(PrintCommandTest, ACancelledRunKeepsTheFilesWrittenAndCountsTheRecipientsLeft)
+{
+    insert(store::FileId::Users, {{"USERNAME", std::string("ADA")}});
+    const auto p = payer({{"SLIPNAME_01", std::string("Alpha")}, {"USER_ID", std::string("ALPHA")}});
+    for (int i = 0; i < 4; ++i) {
+        const auto name = "R" + std::to_string(i);
+        queue(p, recipient(p, {{"NAME_01", name}, {"USER_ID", name}, {"BOX16_GROSS", std::int64_t{100}}}), name);
+    }
+    const auto out = dir.path() / "pdfs";
+    std::filesystem::create_directory(out);
+    ui::ScriptedUi ui;
+    ui.cancelProgressAfter(2);
+    const auto progress = ui.progress("PDF");
+    store::FileSet files(globals.fileNamesSource());
+    const auto outcome = writeRecipientPdfs({1, out, 1, Language::English}, files, devices().pdf, progress.get());
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_FALSE(outcome.failure);
+    EXPECT_EQ(outcome.written.size(), 2u);
+    EXPECT_EQ(made.size(), 2u);
+    EXPECT_EQ(outcome.queued, 4) << "the whole queue, not the count the selection gave";
+    EXPECT_EQ(pdfsEndMessage(outcome, out, Language::English).text,
+              "Cancelled after 2 of 4 recipients.|2 PDF files were written in " + out.string()
+                  + ".|The files written stay in that folder; no file was written for 2 recipients: run it again to "
+                    "write them all.");
 }
 
 TEST_F(PrintCommandTest, LabelsKeepTheChoicesGivenAndAdvanceThePositionOnTheSheet)

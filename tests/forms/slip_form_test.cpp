@@ -330,6 +330,20 @@ TEST_F(SlipDriverTest, OnlyTheFirstCopyIsPreviewedAndTheCopiesFollowInOrder)
         EXPECT_EQ(p.target.deviceName, "Office Laser");
         EXPECT_EQ(p.target.paperBin, 4);
     }
+    // Each copy is its own document, named for the copy (a PDF of it is offered under that name).
+    EXPECT_EQ(output.printed[0].target.documentName, "NR4 slips - government");
+    EXPECT_EQ(output.printed[1].target.documentName, "NR4 slips - office");
+    EXPECT_EQ(output.printed[2].target.documentName, "NR4 slips - extra");
+    output = RecordingOutput{};
+    SlipDriverOptions french;
+    french.user = 1;
+    french.language = Language::French;
+    french.settingsFile = kestrin();
+    french.currentPrinter = "Office Laser";
+    printNR4Slips(french, {[] { return 1L; }, [] { return 1L; }}, globals.fileNamesSource(), ui, output);
+    ASSERT_EQ(output.printed.size(), 3u);
+    EXPECT_EQ(output.printed[0].target.documentName, "Feuillets NR4 - gouvernement");
+    EXPECT_EQ(output.printed[2].target.documentName, "Feuillets NR4 - autre");
 }
 
 TEST_F(SlipDriverTest, AbandonedPreviewCancelNoSelectionAndPreviewOffStopOrSkipCopies)
@@ -342,6 +356,23 @@ TEST_F(SlipDriverTest, AbandonedPreviewCancelNoSelectionAndPreviewOffStopOrSkipC
     EXPECT_TRUE(run.abandoned);
     EXPECT_EQ(run.printed, (std::vector<Copy>{Copy::Rcpt}));
     EXPECT_TRUE(output.printed.empty()) << "no government copy after the preview was left";
+    // Not without a question naming the copies left; No (the default) stops.
+    ASSERT_FALSE(ui.shown().empty());
+    EXPECT_EQ(ui.lastMessage().title, "Copies Not Printed");
+    EXPECT_EQ(ui.lastMessage().text,
+              "The preview was left without printing. Still to print: government.|Print them now?");
+    EXPECT_EQ(ui.lastMessage().defaultButton, ui::Button::No);
+
+    // Yes prints the copies left.
+    output = RecordingOutput{};
+    output.previewAnswers = {report::PreviewEnd::LeftWithoutPrinting};
+    ui.clear();
+    ui.answer(ui::Button::Yes);
+    run = drive();
+    EXPECT_FALSE(run.abandoned);
+    EXPECT_EQ(run.printed, (std::vector<Copy>{Copy::Rcpt, Copy::Govt}));
+    ASSERT_EQ(output.printed.size(), 1u);
+    EXPECT_EQ(output.printed[0].target.documentName, "NR4 slips - government");
 
     // A second run starts afresh: nothing of the first run's flag remains.
     output = RecordingOutput{};
@@ -371,7 +402,7 @@ TEST_F(SlipDriverTest, AbandonedPreviewCancelNoSelectionAndPreviewOffStopOrSkipC
     output = RecordingOutput{};
     EXPECT_TRUE(drive(0).printed.empty());
     EXPECT_TRUE(drive(1, 2).printed.empty());
-    EXPECT_EQ(printerWindows, 5) << "no printer window without a selection";
+    EXPECT_EQ(printerWindows, 6) << "no printer window without a selection";
 }
 
 TEST_F(SlipDriverTest, TheProgressAndEmptyReportTextsComeFromWinIniWhenItSetsThem)

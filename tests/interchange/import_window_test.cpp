@@ -71,7 +71,8 @@ TEST_F(ImportWindows, TheUserMatchesAnUnknownHeadingAndTheChoiceIsRemembered)
 
     window.runImport();
     ASSERT_FALSE(ui.shown().empty());
-    EXPECT_EQ(ui.shown().back().message.text, "1 bénéficiaires importés, dont 0 changés.");
+    EXPECT_EQ(ui.shown().back().message.title, "Importation");
+    EXPECT_EQ(ui.shown().back().message.text, "Terminé.|1 bénéficiaires importés, dont 0 changés.");
     store::FileSet files(globals.fileNamesSource());
     ASSERT_TRUE(files.open(store::FileId::Recipient));
     EXPECT_EQ(files.file(store::FileId::Recipient).count(), 1);
@@ -83,6 +84,16 @@ TEST_F(ImportWindows, TheUserMatchesAnUnknownHeadingAndTheChoiceIsRemembered)
     ASSERT_TRUE(again.loadFile());
     EXPECT_EQ(qobject_cast<QComboBox*>(again.preview()->cellWidget(0, 1))->currentText().toStdString(),
               "Nom de famille");
+
+    // Cancelled: one message saying so and that nothing was stored.
+    ui.clear();
+    ui.cancelProgressAfter(0);
+    again.runImport();
+    ui.cancelProgressAfter(-1);
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.shown().back().message.title, "Importation");
+    EXPECT_EQ(ui.shown().back().message.text, "Annulé.|Rien n'a été enregistré.");
+    EXPECT_EQ(files.file(store::FileId::Recipient).count(), 1);
 }
 
 TEST_F(ImportWindows, TheProblemsListShowsEachProblemAndCopiesAsText)
@@ -148,7 +159,9 @@ TEST_F(ImportWindows, ExportingThePayerListWritesTheChosenFileOrNothing)
     ui.chooseFileToSaveNext(file);
     (*exportPayers)(ctx);
     ASSERT_EQ(ui.shown().size(), 1u);
-    EXPECT_EQ(ui.shown().back().message.text, "1 rangées écrites dans " + file.string() + ".");
+    // An export's message is titled as an export.
+    EXPECT_EQ(ui.shown().back().message.title, "Exportation");
+    EXPECT_EQ(ui.shown().back().message.text, "Terminé.|1 rangées écrites dans " + file.string() + ".");
     const auto text = nr4::testing::readFile(file);
     EXPECT_EQ(text.rfind("\xEF\xBB\xBF", 0), 0u);
     EXPECT_NE(text.find(",Window Payer,"), std::string::npos) << text;
@@ -161,6 +174,19 @@ TEST_F(ImportWindows, ExportingThePayerListWritesTheChosenFileOrNothing)
     (*exportPayers)(ctx);
     ASSERT_EQ(ui.shown().size(), 1u);
     EXPECT_EQ(ui.shown().back().message.text, "Le fichier " + nowhere.string() + " ne peut être écrit.");
+    EXPECT_EQ(ui.shown().back().message.title, "Exportation");
+    EXPECT_EQ(nr4::testing::readFile(file), text);
+
+    // Cancelled: said so, and the file already there is left as it was.
+    ui.clear();
+    setFrench(false);
+    ui.cancelProgressAfter(1);
+    ui.chooseFileToSaveNext(file);
+    (*exportPayers)(ctx);
+    ui.cancelProgressAfter(-1);
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.shown().back().message.title, "Export");
+    EXPECT_EQ(ui.shown().back().message.text, "Cancelled.|No file was written.");
     EXPECT_EQ(nr4::testing::readFile(file), text);
 }
 

@@ -252,18 +252,55 @@ TEST_F(PayerDataCopy, TheCommandCopiesTheChosenPayersAndLeavesTheSharedNamesAlon
             });
     };
     run(dir("data"));
-    EXPECT_TRUE(ui.shown().empty());
+    // The copy ends with one message saying what it copied.
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.lastMessage().title, "Copy payer data");
+    EXPECT_EQ(ui.lastMessage().text, "Done.|Copied: 1 payer and 1 recipient.");
+    ui.clear();
     ui.answer(ui::Button::Yes);
     run(dir("other"));  // the copy copied again beside itself, after the question
-    EXPECT_EQ(ui.lastMessage().title, "From = To");
+    ASSERT_EQ(ui.shown().size(), 2u);
+    EXPECT_EQ(ui.shown()[0].message.title, "From = To");
     EXPECT_EQ(preselected, (std::vector<bool>{true, false}));
     EXPECT_EQ(listed, (std::vector<std::string>{dir("data") + "NR4P160.TPS", dir("other") + "NR4P160.TPS"}));
     const auto after = m_globals.get();
     EXPECT_EQ(after.fileParent, before.fileParent);
     EXPECT_EQ(after.fileChild, before.fileChild);
     EXPECT_EQ(after.currentPayer, before.currentPayer);
-    auto there = other();
-    EXPECT_EQ(there.payers().size(), 2u);
+    {
+        auto there = other();
+        EXPECT_EQ(there.payers().size(), 2u);
+    }
+
+    // Cancelled after the first of two payers: how far it came and what was left, in French too.
+    std::int64_t b = 0;
+    {
+        auto here = current();
+        b = here.addPayer("C");
+    }
+    for (const Language language : {Language::English, Language::French}) {
+        m_globals.update([&](shell::GlobalValues& v) { v.languageIsFrench = language == Language::French; });
+        ui.clear();
+        ui.cancelProgressAfter(1);
+        transferWinData(
+            m_globals, ui,
+            [&](CopyDirsSession& s) {
+                s.setFromDir(dir("data"));
+                s.setToDir(dir("other"));
+                return s.continueStep();
+            },
+            [&](const CopyFiles&, bool) {
+                return std::optional<std::vector<std::int64_t>>{{a, b}};
+            });
+        ASSERT_EQ(ui.shown().size(), 1u);
+        EXPECT_EQ(ui.lastMessage().text,
+                  language == Language::English
+                      ? "Cancelled after 1 of 2 payers.|Copied: 1 payer and 1 recipient.|Left as they were: 1 payer."
+                      : "Annulé après 1 payeur sur 2.|Copiés : 1 payeur et 1 bénéficiaire.|"
+                        "Laissés tels quels : 1 payeur.");
+    }
+    ui.cancelProgressAfter(-1);
+    m_globals.update([](shell::GlobalValues& v) { v.languageIsFrench = false; });
 
     // No operator: a message, and neither window opens.
     m_globals.update([](shell::GlobalValues& v) { v.user = 0; });

@@ -474,7 +474,8 @@ TEST_F(PriorImport, TheCommandRunsTheImportAndLeavesTheCurrentPayerAlone)
         return s.continueStep();
     });
     EXPECT_EQ(windows, 1);
-    EXPECT_TRUE(ui.shown().empty());
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.lastMessage().text, "Done.|Imported: 1 payer and 1 recipient.");
     const auto after = m_globals.get();
     EXPECT_EQ(after.currentPayer, before.currentPayer);
     EXPECT_EQ(after.fileParent, before.fileParent);

@@ -196,7 +196,9 @@ TEST_F(CopyFromTheMenu, TheChosenPayersOfTheFromDirectoryLandInTheToDirectory)
     });
     runCopyPayerData(ctx);
     EXPECT_EQ(listed, 2);  // the from directory's payers, not the current ones
-    EXPECT_TRUE(ui.shown().empty());
+    // The copy ends with one message saying what it copied.
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.shown().back().message.text, "Done.|Copied: 1 payer and 2 recipients.");
     auto here = current();
     const auto payers = here.payers();
     ASSERT_EQ(payers.size(), 2u);

@@ -214,24 +214,54 @@ bool PreviewWindow::find(const QString& text)
     return false;
 }
 
+std::optional<std::filesystem::path> PreviewWindow::askPdfFile(const QString& title)
+{
+    const std::string proposed
+        = (m_options.printer.documentName.empty() ? m_options.title : m_options.printer.documentName) + ".pdf";
+    if (m_options.choosePdfFile)
+        return m_options.choosePdfFile(title.toStdString(), proposed);
+    const auto name
+        = QFileDialog::getSaveFileName(this, title, QString::fromStdString(proposed), QStringLiteral("PDF (*.pdf)"));
+    if (name.isEmpty())
+        return std::nullopt;
+    return std::filesystem::path(name.toStdString());
+}
+
 bool PreviewWindow::printPages(const std::vector<int>& pages)
 {
     if (pages.empty())
         return true;
-    PrinterSink sink(m_options.printer);
+    std::unique_ptr<report::PageSink> sink;
+    std::filesystem::path file;
+    if (m_options.noPrinter) {
+        // With no printer the pages chosen go to a PDF file.
+        const auto chosen = askPdfFile(tr2("No printer: save as PDF", "Aucune imprimante : enregistrer en PDF"));
+        if (!chosen)
+            return false;
+        file = *chosen;
+        sink = std::make_unique<PdfSink>(file, m_options.printer.documentName);
+    } else {
+        sink = std::make_unique<PrinterSink>(m_options.printer);
+    }
     bool ok = true;
     for (int p : pages) {
         report::Page copy = m_document.pages[static_cast<std::size_t>(p - 1)];
-        if (!sink.accept(std::move(copy))) {
+        if (!sink->accept(std::move(copy))) {
             ok = false;
             break;
         }
     }
-    ok = ok && sink.finish();
+    ok = ok && sink->finish();
     if (!ok) {
-        QMessageBox::warning(
-            this, windowTitle(),
-            tr2("Nothing was printed: %1.", "Rien n'a été imprimé : %1.").arg(QString::fromStdString(sink.error())));
+        if (m_options.noPrinter)
+            QMessageBox::warning(
+                this, windowTitle(),
+                tr2("The file %1 could not be written (%2).", "Le fichier %1 n'a pu être écrit (%2).")
+                    .arg(QString::fromStdString(file.string()), QString::fromStdString(sink->error())));
+        else
+            QMessageBox::warning(this, windowTitle(),
+                                 tr2("Nothing was printed: %1.", "Rien n'a été imprimé : %1.")
+                                     .arg(QString::fromStdString(sink->error())));
         return false;
     }
     m_output = true;
@@ -297,11 +327,8 @@ void PreviewWindow::choosePrint()
 
 void PreviewWindow::chooseSaveAs()
 {
-    const auto name = QFileDialog::getSaveFileName(this, tr2("Save as PDF", "Enregistrer en PDF"), QString(),
-                                                   QStringLiteral("PDF (*.pdf)"));
-    if (name.isEmpty())
-        return;
-    saveAsPdf(name.toStdString());
+    if (const auto file = askPdfFile(tr2("Save as PDF", "Enregistrer en PDF")))
+        saveAsPdf(*file);
 }
 
 }  // namespace nr4::qt

@@ -7,6 +7,8 @@
 #include <QDialog>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -24,6 +26,12 @@ struct PreviewOptions {
     Language language = Language::English;
     PrinterTarget printer;  // where Print sends the pages
     std::filesystem::path settingsFile;  // ".\VANTRO.INI": the window's place, size and zoom
+    // No printer installed: Print writes the pages chosen into a PDF file instead.
+    bool noPrinter = false;
+    // Asks for the PDF file to write, proposing a name; nothing when none is given.
+    // Empty: the desktop's file dialog.
+    std::function<std::optional<std::filesystem::path>(const std::string& title, const std::string& proposed)>
+        choosePdfFile;
 };
 
 // The pages of a report with zoom, page navigation, text search over the
@@ -46,6 +54,8 @@ public:
     // Prints the pages (1-based) to the preview's printer; false with a message shown when it failed.
     bool printPages(const std::vector<int>& pages);
     bool saveAsPdf(const std::filesystem::path& file);
+    // The file a PDF of these pages is written to, asked for under the document's name.
+    std::optional<std::filesystem::path> askPdfFile(const QString& title);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -49,8 +49,9 @@ std::unique_ptr<report::PageSink> QtOutput::printer(const report::PrintTarget& t
 report::PreviewEnd QtOutput::preview(report::Document&& document, const report::PrintTarget& target,
                                      const std::string& title)
 {
-    PreviewWindow window(std::move(document), PreviewOptions{title, m_language, target, m_settingsFile},
-                         m_parent ? m_parent() : nullptr);
+    PreviewOptions options{title, m_language, target, m_settingsFile};
+    options.noPrinter = installedPrinters().empty();
+    PreviewWindow window(std::move(document), std::move(options), m_parent ? m_parent() : nullptr);
     window.exec();
     return window.end();
 }

@@ -162,6 +162,36 @@ TEST(PreviewWindow, NavigationZoomSearchAndItsSettingsInTheStartUpDirectory)
     }
 }
 
+TEST(PreviewWindow, WithNoPrinterPrintWritesThePagesChosenToAPdfFileNamedForTheDocument)
+{
+    nr4::testing::TempDir dir;
+    PreviewOptions options{"NR4 Slips", Language::English, {}, dir / "VANTRO.INI"};
+    options.printer.documentName = "NR4 slips - government";
+    options.noPrinter = true;
+    std::vector<std::string> proposed;
+    std::optional<fs::path> answer;
+    options.choosePdfFile = [&](const std::string&, const std::string& name) {
+        proposed.push_back(name);
+        return answer;
+    };
+    PreviewWindow w(numberedPages(3), options);
+    // No file given: nothing written, and the preview still counts as left without printing.
+    EXPECT_FALSE(w.printPages({1, 3}));
+    EXPECT_EQ(w.end(), PreviewEnd::LeftWithoutPrinting);
+    answer = dir / "govt.pdf";
+    EXPECT_TRUE(w.printPages({1, 3}));
+    EXPECT_EQ(proposed, (std::vector<std::string>{"NR4 slips - government.pdf", "NR4 slips - government.pdf"}));
+    EXPECT_TRUE(fs::exists(dir / "govt.pdf"));
+    EXPECT_EQ(w.end(), PreviewEnd::Printed);
+    if (nr4::testing::havePdfTools()) {
+        const auto text = nr4::testing::commandOutput("pdftotext '" + (dir / "govt.pdf").string() + "' -");
+        EXPECT_NE(text.find("page 1"), std::string::npos) << text;
+        EXPECT_NE(text.find("page 3"), std::string::npos) << text;
+        EXPECT_EQ(text.find("page 2"), std::string::npos) << "only the pages chosen";
+    }
+    w.close();
+}
+
 }  // namespace
 }  // namespace nr4::qt
 
