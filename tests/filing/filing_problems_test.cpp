@@ -1,6 +1,10 @@
 #include "filing/qt_return_run.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -84,6 +88,63 @@ TEST(FilingProblems, WarningsAloneLetTheRunGoOn)
     EXPECT_TRUE(showFilingProblems({problem(filing::Severity::Warning, "Acme (P1)", "Income on line 2")},
                                    Language::English, nullptr));
     EXPECT_EQ(answer.defaultCaption, "&Go on");
+}
+
+// The one error among the warnings is at the top, under the counts; the
+// filter, a heading and the copy agree with what is shown; Enter on a row
+// stops the run and opens that row's record.
+TEST(FilingProblems, ErrorsComeFirstUnderTheCountsAndEnterOpensTheRecord)
+{
+    std::vector<filing::Problem> problems;
+    for (const char* payer : {"Delta (P4)", "Beta (P2)", "Alpha (P1)"})
+        problems.push_back(problem(filing::Severity::Warning, payer, "Income on line 2"));
+    problems.push_back(problem(filing::Severity::Error, "Gamma (P3)", "Format: 3 letters, 6 numbers"));
+    problems.back().payerId = 3;
+    QString counts, first, filtered, ascending, sorted, copied, tip;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        counts = dialog->findChild<QLabel*>("Counts")->text();
+        auto* table = dialog->findChild<QTableWidget*>("Problems");
+        const auto column = [table](int c) {
+            QStringList cells;
+            for (int r = 0; r < table->rowCount(); ++r)
+                cells << table->item(r, c)->text();
+            return cells.join(',');
+        };
+        first = column(1);
+        tip = table->item(0, 4)->toolTip();
+        dialog->findChild<QCheckBox*>("ErrorsOnly")->click();
+        filtered = column(1);
+        dialog->findChild<QCheckBox*>("ErrorsOnly")->click();
+        table->horizontalHeader()->sectionClicked(1);
+        ascending = column(1);
+        table->horizontalHeader()->sectionClicked(1);
+        sorted = column(1);
+        for (auto* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == "&Copy")
+                b->click();
+        copied = QApplication::clipboard()->text();
+        table->setFocus();
+        table->setCurrentCell(2, 0);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(table, &enter);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    std::vector<std::string> opened;
+    EXPECT_FALSE(showFilingProblems(problems, Language::English, nullptr,
+                                    [&](const filing::Problem& p) { opened.push_back(p.payer); }));
+    EXPECT_EQ(counts, "1 error, 3 warnings");
+    EXPECT_EQ(first, "Gamma (P3),Delta (P4),Beta (P2),Alpha (P1)");
+    EXPECT_EQ(tip, "Format: 3 letters, 6 numbers");
+    EXPECT_EQ(filtered, "Gamma (P3)");
+    EXPECT_EQ(ascending, "Alpha (P1),Beta (P2),Delta (P4),Gamma (P3)");
+    EXPECT_EQ(sorted, "Gamma (P3),Delta (P4),Beta (P2),Alpha (P1)") << "payer, descending";
+    EXPECT_TRUE(copied.contains("\tGamma (P3)\t\tNR account number\tFormat: 3 letters, 6 numbers\n"
+                                "Warning\tDelta (P4)\t"))
+        << copied.toStdString();
+    EXPECT_EQ(opened, std::vector<std::string>{"Beta (P2)"}) << "the third row shown, not the third found";
 }
 
 TEST(FilingProblems, ASchemaVerdictListsItsProblemsByLineAndElement)
