@@ -2,6 +2,10 @@
 
 #include "platform/ui/message.h"
 #include "shell/globals.h"
+#include "shell/menu_commands.h"
+#include "store/file_names.h"
+
+#include <string>
 
 namespace nr4::shell {
 
@@ -10,6 +14,13 @@ ui::Message payerRequiredMessage(Language language);
 
 // A command whose window later versions bring.
 ui::Message notAvailableMessage(Language language);
+
+// The one line the frame shows while no payer is on file: how to start, with
+// the menus' own texts.
+std::string startHint(const MenuTextContext& context);
+// True when the data directory holds no payer (or no payer file yet); a file
+// that cannot be read is not taken as empty.
+bool noPayerOnFile(const store::FileNames& names);
 
 // The frame's title: "NR4 - 2016".
 std::string frameTitle(const GlobalValues& values);
