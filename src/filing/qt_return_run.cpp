@@ -73,31 +73,6 @@ protected:
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-// The window of the record a problem is about, opened by its menu command:
-// the payer becomes the current payer, and the recipient list opens on the
-// recipient.
-void openProblemRecord(shell::DesktopContext& ctx, const filing::Problem& problem)
-{
-    if (problem.payerId != 0) {
-        store::FileSet files(ctx.globals.fileNamesSource());
-        if (!files.open(store::FileId::Payer))
-            return;
-        auto& payers = files.file(store::FileId::Payer);
-        payers.record().clear();
-        payers.record().setNumber(store::pyr("AUTOINC"), problem.payerId);
-        if (!payers.fetch("KeyAutoInc"))
-            return;  // gone since the check
-        const std::string name(payers.record().text(store::pyr("SLIPNAME_01")));
-        ctx.globals.update([&](shell::GlobalValues& g) {
-            g.currentPayer = problem.payerId;
-            g.currentPayerName = name;
-            g.recipientToShow = problem.recipientId;
-        });
-    }
-    if (ctx.runCommand)
-        ctx.runCommand(problemWindowCommand(problem));
-}
-
 }  // namespace
 
 bool showFilingProblems(const std::vector<filing::Problem>& problems, Language language, QWidget* parent,
@@ -222,6 +197,28 @@ bool showFilingProblems(const std::vector<filing::Problem>& problems, Language l
     if (result == opened && chosen)
         open(problems[*chosen]);
     return result == QDialog::Accepted;
+}
+
+void openProblemRecord(shell::DesktopContext& ctx, const filing::Problem& problem)
+{
+    if (problem.payerId != 0) {
+        store::FileSet files(ctx.globals.fileNamesSource());
+        if (!files.open(store::FileId::Payer))
+            return;
+        auto& payers = files.file(store::FileId::Payer);
+        payers.record().clear();
+        payers.record().setNumber(store::pyr("AUTOINC"), problem.payerId);
+        if (!payers.fetch("KeyAutoInc"))
+            return;  // gone since the check
+        const std::string name(payers.record().text(store::pyr("SLIPNAME_01")));
+        ctx.globals.update([&](shell::GlobalValues& g) {
+            g.currentPayer = problem.payerId;
+            g.currentPayerName = name;
+            g.recipientToShow = problem.recipientId;
+        });
+    }
+    if (ctx.runCommand)
+        ctx.runCommand(problemWindowCommand(problem));
 }
 
 void showSchemaProblems(const SchemaCheck& check, const std::filesystem::path& xml,

@@ -23,6 +23,10 @@ void runElectronicReturn(shell::DesktopContext& ctx);
 bool showFilingProblems(const std::vector<filing::Problem>& problems, Language language, QWidget* parent,
                         const std::function<void(const filing::Problem&)>& open = {});
 
+// The window of the record a problem is about, by its menu command; the
+// payer becomes the current payer and the recipient list opens on the recipient.
+void openProblemRecord(shell::DesktopContext& ctx, const filing::Problem& problem);
+
 // An XML return that fails the tax authority's schema: the verdict and its
 // problems by line and element, in a list that can be copied.
 void showSchemaProblems(const SchemaCheck& check, const std::filesystem::path& xml,

@@ -1,4 +1,6 @@
 #include "filing/qt_return_run.h"
+#include "platform/ui/scripted_ui.h"
+#include "selection/selection_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -192,6 +194,35 @@ TEST(FilingProblems, ASchemaVerdictListsItsProblemsByLineAndElement)
             EXPECT_EQ(closeCaption, "&Fermer");
         }
     }
+}
+
+// The row chosen opens its record's window by the menu command, on that
+// payer and that recipient; a payer deleted since the check opens nothing.
+class ProblemRecord : public selection::testing::SelectionFixture {
+protected:
+    ui::ScriptedUi ui;
+    std::vector<std::string> commands;
+    shell::DesktopContext ctx{globals, ui, dir.path(), {}, {}, [this](const std::string& c) { commands.push_back(c); },
+                              {}};
+};
+
+TEST_F(ProblemRecord, ARowOpensItsPayerOrRecipientAsCurrent)
+{
+    const auto acme = addPayer({.name = "Acme", .dataType = "1", .slips = 1});
+    const auto lyon = addRecipient(acme, "Lyon", true);
+    auto p = problem(filing::Severity::Error, "Acme (P1)", "Wrong");
+    p.payerId = acme;
+    p.recipientId = lyon;
+    openProblemRecord(ctx, p);
+    EXPECT_EQ(commands, std::vector<std::string>{"?BROWSERECIPIENTS"});
+    EXPECT_EQ(globals.get().currentPayer, acme);
+    EXPECT_EQ(globals.get().currentPayerName, "Acme");
+    EXPECT_EQ(globals.get().recipientToShow, lyon);
+
+    p.payerId = acme + 100;
+    openProblemRecord(ctx, p);
+    EXPECT_EQ(commands.size(), 1u) << "no such payer";
+    EXPECT_EQ(globals.get().currentPayer, acme);
 }
 
 }  // namespace
