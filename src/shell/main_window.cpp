@@ -115,6 +115,7 @@ MainWindow::MainWindow(Globals& globals, ui::Ui& ui, const WindowRegistry& regis
     m_startHint = new QLabel(centre);
     m_startHint->setObjectName("StartHint");
     m_startHint->setContentsMargins(6, 4, 6, 4);
+    m_startHint->setWordWrap(true);  // the longer French line never widens the frame
     column->addWidget(m_startHint);
     m_documents = new QMdiArea(centre);
     m_documents->setObjectName("Documents");
