@@ -9,6 +9,7 @@
 #include "platform/qt/qt_ui.h"
 #include "platform/text/utf8.h"
 #include "platform/ui/job_ui.h"
+#include "shell/frame_rules.h"
 #include "shell/texts.h"
 #include "store/payer_file.h"
 
@@ -211,11 +212,17 @@ void openProblemRecord(shell::DesktopContext& ctx, const filing::Problem& proble
         if (!payers.fetch("KeyAutoInc"))
             return;  // gone since the check
         const std::string name(payers.record().text(store::pyr("SLIPNAME_01")));
+        const std::string dataType(payers.record().text(store::pyr("DATAORGAMCXL")));
         ctx.globals.update([&](shell::GlobalValues& g) {
             g.currentPayer = problem.payerId;
             g.currentPayerName = name;
             g.recipientToShow = problem.recipientId;
         });
+        const auto language = ctx.globals.get().language();
+        if (ctx.setStatusZone3)
+            ctx.setStatusZone3(shell::payerStatusText(language, name));
+        if (ctx.setStatusZone2)
+            ctx.setStatusZone2(shell::payerTypeStatusText(language, dataType));
     }
     if (ctx.runCommand)
         ctx.runCommand(problemWindowCommand(problem));

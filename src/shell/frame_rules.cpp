@@ -1,5 +1,6 @@
 #include "shell/frame_rules.h"
 
+#include "platform/text/windows1252.h"
 #include "shell/menu_commands.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
@@ -60,6 +61,25 @@ bool noPayerOnFile(const store::FileNames& names)
     const auto count = files.file(store::FileId::Payer).count();
     files.close(store::FileId::Payer);
     return count && *count == 0;
+}
+
+std::string payerStatusText(Language language, std::string_view name)
+{
+    static constexpr Text payerStatus{"Payer = ", "Payeur = "};
+    return payerStatus.in(language) + std::string(name);
+}
+
+std::string payerTypeStatusText(Language language, std::string_view dataType)
+{
+    static constexpr Text typeOriginal{"Type = Original"};
+    static constexpr Text typeAmended{"Type = AMENDED", "Type = MODIFIÉ"};
+    static constexpr Text typeCancelled{"Type = CANCELLED", "Type = ANNULÉ"};
+    const auto type = text::trimRight(dataType);
+    if (type == "2")
+        return typeAmended.in(language);
+    if (type == "3")
+        return typeCancelled.in(language);
+    return typeOriginal.in(language);
 }
 
 std::string frameTitle(const GlobalValues& values) { return "NR4 - " + values.currentTaxYear.text(); }

@@ -6,6 +6,7 @@
 #include "store/file_names.h"
 
 #include <string>
+#include <string_view>
 
 namespace nr4::shell {
 
@@ -21,6 +22,11 @@ std::string startHint(const MenuTextContext& context);
 // True when the data directory holds no payer (or no payer file yet); a file
 // that cannot be read is not taken as empty.
 bool noPayerOnFile(const store::FileNames& names);
+
+// "Payer = Acme" / "Payeur = Acme": the current payer in status zone 3.
+std::string payerStatusText(Language language, std::string_view name);
+// "Type = Original", "Type = AMENDED" for "2", "Type = CANCELLED" for "3": zone 2.
+std::string payerTypeStatusText(Language language, std::string_view dataType);
 
 // The frame's title: "NR4 - 2016".
 std::string frameTitle(const GlobalValues& values);

@@ -202,13 +202,20 @@ class ProblemRecord : public selection::testing::SelectionFixture {
 protected:
     ui::ScriptedUi ui;
     std::vector<std::string> commands;
-    shell::DesktopContext ctx{globals, ui, dir.path(), {}, {}, [this](const std::string& c) { commands.push_back(c); },
-                              {}};
+    std::string zone2, zone3;
+    shell::DesktopContext ctx{globals,
+                              ui,
+                              dir.path(),
+                              {},
+                              {},
+                              [this](const std::string& c) { commands.push_back(c); },
+                              [this](const std::string& t) { zone3 = t; },
+                              [this](const std::string& t) { zone2 = t; }};
 };
 
 TEST_F(ProblemRecord, ARowOpensItsPayerOrRecipientAsCurrent)
 {
-    const auto acme = addPayer({.name = "Acme", .dataType = "1", .slips = 1});
+    const auto acme = addPayer({.name = "Acme", .dataType = "2", .slips = 1});
     const auto lyon = addRecipient(acme, "Lyon", true);
     auto p = problem(filing::Severity::Error, "Acme (P1)", "Wrong");
     p.payerId = acme;
@@ -218,6 +225,8 @@ TEST_F(ProblemRecord, ARowOpensItsPayerOrRecipientAsCurrent)
     EXPECT_EQ(globals.get().currentPayer, acme);
     EXPECT_EQ(globals.get().currentPayerName, "Acme");
     EXPECT_EQ(globals.get().recipientToShow, lyon);
+    EXPECT_EQ(zone3, "Payer = Acme");
+    EXPECT_EQ(zone2, "Type = AMENDED");
 
     p.payerId = acme + 100;
     openProblemRecord(ctx, p);
