@@ -2,19 +2,24 @@
 
 #include "filing/filing_reports.h"
 #include "filing/filing_texts.h"
+#include "filing/problem_list.h"
 #include "filing/return_run.h"
 #include "filing/revcan_options_window.h"
 #include "platform/qt/qt_output.h"
 #include "platform/qt/qt_ui.h"
 #include "platform/text/utf8.h"
 #include "platform/ui/job_ui.h"
+#include "shell/frame_rules.h"
 #include "shell/texts.h"
+#include "store/payer_file.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -23,6 +28,8 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace nr4::filing {
 namespace {
@@ -35,82 +42,141 @@ constexpr Text errorsText{
     "L'autorité fiscale refuse toute une déclaration pour un seul feuillet erroné.|Continuer quand même?"};
 constexpr Text warningsText{"These points deserve a look before the return is sent.",
                             "Ces points méritent un coup d'œil avant l'envoi de la déclaration."};
-constexpr Text headings[] = {{"Kind", "Genre"},
-                             {"Payer", "Payeur"},
-                             {"Recipient", "Bénéficiaire"},
-                             {"Field", "Champ"},
-                             {"What is wrong", "Problème"}};
 constexpr Text copyCaption{"&Copy", "Co&pier"};
 constexpr Text printCaption{"&Print ...", "&Imprimer ..."};
 constexpr Text goOnCaption{"&Go on", "&Continuer"};
 constexpr Text stopCaption{"&Stop", "&Arrêter"};
 constexpr Text schemaTitle{"Schema of the Tax Authority", "Schéma de l'autorité fiscale"};
 constexpr Text closeCaption{"Close", "&Fermer"};
+constexpr Text errorsOnlyCaption{"&Errors only", "&Erreurs seulement"};
+constexpr Text openHint{"Enter or a double click on a row stops the run and opens the window of its record.",
+                        "Entrée ou un double clic sur une ligne arrête la production et ouvre la fenêtre de son "
+                        "enregistrement."};
+
+// Enter on a row opens its record rather than pressing the dialog's default button.
+class ProblemTable : public QTableWidget {
+public:
+    using QTableWidget::QTableWidget;
+    std::function<void(int row)> activate;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && activate && currentRow() >= 0) {
+            activate(currentRow());
+            event->accept();
+            return;
+        }
+        QTableWidget::keyPressEvent(event);
+    }
+};
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-std::vector<QStringList> rows(const std::vector<filing::Problem>& problems, Language language)
-{
-    std::vector<QStringList> out;
-    for (const auto& p : problems)
-        out.push_back({q(filing::severityText(p.severity, language)), q(text::visibleText(p.payer)),
-                       q(text::visibleText(p.recipient)), q(p.fieldText(language)),
-                       q(text::visibleText(p.text(language)))});
-    return out;
-}
-
 }  // namespace
 
-bool showFilingProblems(const std::vector<filing::Problem>& problems, Language language, QWidget* parent)
+bool showFilingProblems(const std::vector<filing::Problem>& problems, Language language, QWidget* parent,
+                        const std::function<void(const filing::Problem&)>& open)
 {
+    constexpr int opened = 2;
     const bool errors = filing::hasErrors(problems);
     QDialog dialog(parent);
     dialog.setObjectName("FilingProblems");
     dialog.setWindowTitle(q(title.in(language)));
     auto* layout = new QVBoxLayout(&dialog);
+    auto* counts = new QLabel(q(problemCountsText(countProblems(problems), language)), &dialog);
+    counts->setObjectName("Counts");
+    QFont bold = counts->font();
+    bold.setBold(true);
+    counts->setFont(bold);
+    layout->addWidget(counts);
     auto* intro = new QLabel(q(ui::displayText((errors ? errorsText : warningsText).in(language))), &dialog);
     layout->addWidget(intro);
-    const auto table = rows(problems, language);
-    auto* view = new QTableWidget(static_cast<int>(table.size()), 5, &dialog);
-    view->setObjectName("Problems");
+    auto* errorsOnly = new QCheckBox(q(errorsOnlyCaption.in(language)), &dialog);
+    errorsOnly->setObjectName("ErrorsOnly");
+    layout->addWidget(errorsOnly);
+
     QStringList heads;
-    for (const auto& h : headings)
-        heads << q(h.in(language));
+    for (const auto& h : problemHeadings(language))
+        heads << q(h);
+    auto* view = new ProblemTable(0, problemColumnCount, &dialog);
+    view->setObjectName("Problems");
     view->setHorizontalHeaderLabels(heads);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->verticalHeader()->hide();
-    for (int r = 0; r < static_cast<int>(table.size()); ++r)
-        for (int c = 0; c < 5; ++c)
-            view->setItem(r, c, new QTableWidgetItem(table[static_cast<std::size_t>(r)][c]));
-    view->resizeColumnsToContents();
-    view->horizontalHeader()->setStretchLastSection(true);
+    view->horizontalHeader()->setSectionsClickable(true);
+    view->horizontalHeader()->setSortIndicatorShown(true);
     layout->addWidget(view);
 
-    auto asText = [&] {
-        QString text = heads.join('\t') + '\n';
-        for (const auto& row : table)
-            text += row.join('\t') + '\n';
-        return text;
+    ProblemOrder order;
+    std::vector<std::size_t> shown;
+    const auto fill = [&] {
+        shown = shownProblems(problems, order, language);
+        view->setRowCount(static_cast<int>(shown.size()));
+        for (int r = 0; r < static_cast<int>(shown.size()); ++r) {
+            const auto cells = problemCells(problems[shown[static_cast<std::size_t>(r)]], language);
+            for (int c = 0; c < problemColumnCount; ++c) {
+                auto* item = new QTableWidgetItem(q(cells[static_cast<std::size_t>(c)]));
+                // The whole text, however narrow the column.
+                item->setToolTip(item->text());
+                view->setItem(r, c, item);
+            }
+        }
+        view->horizontalHeader()->setSortIndicator(static_cast<int>(order.column),
+                                                   order.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        if (!shown.empty())
+            view->setCurrentCell(0, 0);
     };
+    fill();
+    view->resizeColumnsToContents();
+    view->horizontalHeader()->setStretchLastSection(true);
+    QObject::connect(view->horizontalHeader(), &QHeaderView::sectionClicked, &dialog, [&](int column) {
+        order = orderedBy(order, static_cast<ProblemColumn>(column));
+        fill();
+    });
+    QObject::connect(errorsOnly, &QCheckBox::toggled, &dialog, [&](bool on) {
+        order.errorsOnly = on;
+        fill();
+    });
+
+    std::optional<std::size_t> chosen;
+    if (open) {
+        auto* hint = new QLabel(q(openHint.in(language)), &dialog);
+        hint->setObjectName("OpenHint");
+        hint->setWordWrap(true);
+        layout->addWidget(hint);
+        view->activate = [&](int row) {
+            if (row < 0 || row >= static_cast<int>(shown.size()))
+                return;
+            chosen = shown[static_cast<std::size_t>(row)];
+            dialog.done(opened);
+        };
+        QObject::connect(view, &QTableWidget::cellDoubleClicked, &dialog, [&](int row, int) { view->activate(row); });
+    }
+
     auto* buttons = new QDialogButtonBox(&dialog);
     auto* copy = buttons->addButton(q(copyCaption.in(language)), QDialogButtonBox::ActionRole);
     auto* print = buttons->addButton(q(printCaption.in(language)), QDialogButtonBox::ActionRole);
     auto* goOn = buttons->addButton(q(goOnCaption.in(language)), QDialogButtonBox::AcceptRole);
-    QObject::connect(copy, &QPushButton::clicked, &dialog, [&] { QApplication::clipboard()->setText(asText()); });
+    QObject::connect(copy, &QPushButton::clicked, &dialog,
+                     [&] { QApplication::clipboard()->setText(q(problemListText(problems, shown, language))); });
     QObject::connect(print, &QPushButton::clicked, &dialog, [&] {
         QPrinter printer;
         QPrintDialog choose(&printer, &dialog);
         if (choose.exec() != QDialog::Accepted)
             return;
-        QString html
-            = "<h3>" + q(title.in(language)).toHtmlEscaped() + "</h3><table border=1 cellspacing=0 cellpadding=3><tr>";
+        QString html = "<h3>" + q(title.in(language)).toHtmlEscaped() + "</h3><p>" + counts->text().toHtmlEscaped()
+            + "</p><table border=1 cellspacing=0 cellpadding=3><tr>";
         for (const auto& h : heads)
             html += "<th>" + h.toHtmlEscaped() + "</th>";
         html += "</tr>";
-        for (const auto& row : table) {
+        for (const auto i : shown) {
             html += "<tr>";
-            for (const auto& cell : row)
-                html += "<td>" + cell.toHtmlEscaped() + "</td>";
+            for (const auto& cell : problemCells(problems[i], language))
+                html += "<td>" + q(cell).toHtmlEscaped() + "</td>";
             html += "</tr>";
         }
         QTextDocument document;
@@ -127,8 +193,39 @@ bool showFilingProblems(const std::vector<filing::Problem>& problems, Language l
         goOn->setDefault(true);
     }
     layout->addWidget(buttons);
-    dialog.resize(900, 420);
-    return dialog.exec() == QDialog::Accepted;
+    dialog.resize(900, 460);
+    const int result = dialog.exec();
+    if (result == opened && chosen)
+        open(problems[*chosen]);
+    return result == QDialog::Accepted;
+}
+
+void openProblemRecord(shell::DesktopContext& ctx, const filing::Problem& problem)
+{
+    if (problem.payerId != 0) {
+        store::FileSet files(ctx.globals.fileNamesSource());
+        if (!files.open(store::FileId::Payer))
+            return;
+        auto& payers = files.file(store::FileId::Payer);
+        payers.record().clear();
+        payers.record().setNumber(store::pyr("AUTOINC"), problem.payerId);
+        if (!payers.fetch("KeyAutoInc"))
+            return;  // gone since the check
+        const std::string name(payers.record().text(store::pyr("SLIPNAME_01")));
+        const std::string dataType(payers.record().text(store::pyr("DATAORGAMCXL")));
+        ctx.globals.update([&](shell::GlobalValues& g) {
+            g.currentPayer = problem.payerId;
+            g.currentPayerName = name;
+            g.recipientToShow = problem.recipientId;
+        });
+        const auto language = ctx.globals.get().language();
+        if (ctx.setStatusZone3)
+            ctx.setStatusZone3(shell::payerStatusText(language, name));
+        if (ctx.setStatusZone2)
+            ctx.setStatusZone2(shell::payerTypeStatusText(language, dataType));
+    }
+    if (ctx.runCommand)
+        ctx.runCommand(problemWindowCommand(problem));
 }
 
 void showSchemaProblems(const SchemaCheck& check, const std::filesystem::path& xml,
@@ -192,9 +289,13 @@ void runElectronicReturn(shell::DesktopContext& ctx)
     request.language = g.language();
     request.schemaFolder = g.schemaFolder;
     QWidget* parent = QApplication::activeWindow();
+    std::optional<filing::Problem> toOpen;
     const auto answer = [&](const std::vector<filing::Problem>& problems) {
         bool goOn = false;
-        qt::runOnGui([&] { goOn = showFilingProblems(problems, request.language, parent); });
+        qt::runOnGui([&] {
+            goOn
+                = showFilingProblems(problems, request.language, parent, [&](const filing::Problem& p) { toOpen = p; });
+        });
         return goOn;
     };
     filing::ReturnRunResult result;
@@ -205,6 +306,8 @@ void runElectronicReturn(shell::DesktopContext& ctx)
         ui::JobUi steps(ctx.ui, progress);
         result = filing::runReturn(request, files, steps, answer);
     });
+    if (toOpen)
+        openProblemRecord(ctx, *toOpen);
     if (result.outcome != filing::RunOutcome::Completed)
         return;
     // The filing reports, straight to the default printer; with none

@@ -4,6 +4,8 @@
 #include "filing/schema_check.h"
 #include "shell/qt_desktop.h"
 
+#include <functional>
+
 class QWidget;
 
 namespace nr4::filing {
@@ -13,10 +15,17 @@ namespace nr4::filing {
 void registerReturnWindows(shell::WindowRegistry& registry);
 void runElectronicReturn(shell::DesktopContext& ctx);
 
-// The problems the check found, in a list that can be copied and printed.
-// With errors it asks whether to go on all the same (No is the default);
-// with warnings only it lets the run go on. True: go on.
-bool showFilingProblems(const std::vector<filing::Problem>& problems, Language language, QWidget* parent);
+// The problems the check found, in a list that can be sorted, filtered,
+// copied and printed, errors first. With errors it asks whether to go on all
+// the same (No is the default); with warnings only it lets the run go on.
+// True: go on. With open given, Enter or a double click on a row stops the
+// run and, once the list is closed, calls open with that row's problem.
+bool showFilingProblems(const std::vector<filing::Problem>& problems, Language language, QWidget* parent,
+                        const std::function<void(const filing::Problem&)>& open = {});
+
+// The window of the record a problem is about, by its menu command; the
+// payer becomes the current payer and the recipient list opens on the recipient.
+void openProblemRecord(shell::DesktopContext& ctx, const filing::Problem& problem);
 
 // An XML return that fails the tax authority's schema: the verdict and its
 // problems by line and element, in a list that can be copied.

@@ -275,15 +275,20 @@ void RevCanOptionsWindow::continueReturn()
 {
     auto done = m_form->complete();
     showHighlights();
-    std::optional<filing::ReturnChoice> choice;
-    if (done)
-        choice = std::move(done).value();
-    else
+    if (!done) {
+        // The kind could not be stored: the message says so and the run stops.
         shell::windowServices(m_ctx, m_form->language()).show(done.result().failure());
-    if (!choice) {
-        // The fields at fault stay highlighted as the window closes; the run stops.
-        m_submission->setFocus();
         end(cancelled);
+        return;
+    }
+    std::optional<filing::ReturnChoice> choice = std::move(done).value();
+    if (!choice) {
+        // The window stays open on the fields at fault, with the reasons.
+        std::string why;
+        for (const auto& text : m_form->refusals())
+            why += (why.empty() ? "" : "|") + text;
+        m_ctx.ui.show(ui::notice(title.in(m_form->language()), why, ui::Beep::Exclamation));
+        (m_form->randomHighlighted() ? m_random : m_submission)->setFocus();
         return;
     }
     m_choice = std::move(choice);

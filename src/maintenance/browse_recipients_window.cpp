@@ -84,7 +84,8 @@ BrowseRecipientsWindow* BrowseRecipientsWindow::create(shell::DesktopContext& ct
     if (!opened)
         return nullptr;
     auto* list = new BrowseRecipientsWindow(ctx, language, std::move(files), values.currentPayer);
-    list->load();
+    list->load(values.recipientToShow);
+    ctx.globals.update([](shell::GlobalValues& g) { g.recipientToShow = 0; });
     return list;
 }
 

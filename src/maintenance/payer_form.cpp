@@ -24,10 +24,6 @@ namespace {
 
 using shell::Text;
 
-constexpr Text payerStatus{"Payer = ", "Payeur = "};
-constexpr Text typeOriginal{"Type = Original"};
-constexpr Text typeAmended{"Type = AMENDED", "Type = MODIFIÉ"};
-constexpr Text typeCancelled{"Type = CANCELLED", "Type = ANNULÉ"};
 constexpr Text mismatchTitle{"ERROR requiring correction", "ERREUR - Correction requise"};
 constexpr Text mismatchText{"Mismatched province and country", "La province n'existe pas dans ce pays."};
 // The prompt and the tip of the account number entry.
@@ -93,21 +89,6 @@ PayerChoices numbered(std::vector<std::string> items, int first)
 }
 
 }  // namespace
-
-std::string payerStatusText(Language language, std::string_view name)
-{
-    return payerStatus.in(language) + std::string(name);
-}
-
-std::string payerTypeStatusText(Language language, std::string_view dataType)
-{
-    const auto type = text::trimRight(dataType);
-    if (type == "2")
-        return typeAmended.in(language);
-    if (type == "3")
-        return typeCancelled.in(language);
-    return typeOriginal.in(language);
-}
 
 void showCurrentPayer(Language language, std::string_view name, std::string_view dataType, const PayerStatusBar& status)
 {

@@ -5,6 +5,7 @@
 #include "platform/records/record.h"
 #include "platform/records/record_file.h"
 #include "platform/ui/message.h"
+#include "shell/frame_rules.h"
 #include "shell/globals.h"
 
 #include <cstdint>
@@ -29,10 +30,8 @@ struct PayerStatusBar {
     std::function<void(const std::string&)> zone3;  // "Payer = " and the name
 };
 
-// "Payer = Acme" / "Payeur = Acme".
-std::string payerStatusText(Language language, std::string_view name);
-// "Type = Original", "Type = AMENDED" for "2", "Type = CANCELLED" for "3".
-std::string payerTypeStatusText(Language language, std::string_view dataType);
+using shell::payerStatusText;
+using shell::payerTypeStatusText;
 
 // ShowCurrentPayer: the payer's name in zone 3 and its type in zone 2.
 void showCurrentPayer(Language language, std::string_view name, std::string_view dataType,

@@ -33,6 +33,7 @@ struct GlobalValues {
     std::int64_t user = 0;  // current operator, 0 for none
     std::int64_t currentPayer = 0;  // current payer, 0 for none
     std::string currentPayerName;
+    std::int64_t recipientToShow = 0;  // the recipient the next recipient list opens on, 0 for the first
     int runMode = 0;
     // Where the tax authority's schema packages are kept ("Global"/"SchemaFolderNR4");
     // empty: the XML returns written are not checked against them.

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QVBoxLayout>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPageSetupDialog>
@@ -108,9 +109,21 @@ MainWindow::MainWindow(Globals& globals, ui::Ui& ui, const WindowRegistry& regis
 
     const auto values = globals.get();
     setWindowTitle(QString::fromStdString(frameTitle(values)));
-    m_documents = new QMdiArea(this);
+    auto* centre = new QWidget(this);
+    auto* column = new QVBoxLayout(centre);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_startHint = new QLabel(centre);
+    m_startHint->setObjectName("StartHint");
+    m_startHint->setContentsMargins(6, 4, 6, 4);
+    m_startHint->setWordWrap(true);  // the longer French line never widens the frame
+    column->addWidget(m_startHint);
+    m_documents = new QMdiArea(centre);
     m_documents->setObjectName("Documents");
-    setCentralWidget(m_documents);
+    column->addWidget(m_documents, 1);
+    setCentralWidget(centre);
+    // A window closed or another brought forward may follow a payer added, imported or deleted.
+    connect(m_documents, &QMdiArea::subWindowActivated, this, [this] { refreshStartHint(); });
     for (int i = 0; i < 3; ++i) {
         m_zones[i] = new QLabel(this);
         m_zones[i]->setObjectName(QString("StatusZone%1").arg(i + 1));
@@ -181,6 +194,24 @@ void MainWindow::applyMenuTexts()
         m_toolbar[i]->setToolTip(tip);
     }
     qt::useQtTranslations(c.language);
+    refreshStartHint();
+}
+
+void MainWindow::refreshStartHint()
+{
+    if (!m_startHint)
+        return;
+    const auto values = m_globals.get();
+    const bool none = noPayerOnFile(values.fileNames());
+    if (none) {
+        MenuTextContext c;
+        c.language = values.language();
+        c.switchedBack = m_switchedBack;
+        c.brand = values.ravikBrand;
+        c.previousTaxYear = values.previousTaxYear();
+        m_startHint->setText(QString::fromStdString(startHint(c)));
+    }
+    m_startHint->setVisible(none);
 }
 
 QAction* MainWindow::action(const std::string& itemName) const
@@ -229,7 +260,10 @@ void MainWindow::runCommand(const std::string& itemName)
         closeSplash();
     switch (item->kind) {
     case CommandKind::Menu: return;
-    case CommandKind::Window: openWindow(*item); return;
+    case CommandKind::Window:
+        openWindow(*item);
+        refreshStartHint();
+        return;
     case CommandKind::SwitchLanguage:
         switchLanguage(m_globals, m_context.settingsDir);
         m_switchedBack = !m_globals.get().languageIsFrench;

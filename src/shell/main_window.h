@@ -36,6 +36,8 @@ public:
     QAction* action(const std::string& itemName) const;
     QAction* toolbarButton(int index) const;
     QString statusZone(int zone) const;
+    // The line above the documents that says how to start; hidden once a payer is on file.
+    QLabel* startHintLine() const { return m_startHint; }
 
     // Runs a menu command by its item name, as if the user chose it.
     void runCommand(const std::string& itemName);
@@ -54,6 +56,7 @@ private:
     void openWindow(const MenuItem& item);
     void forwardToolbar(int index);
     void refreshStatus();
+    void refreshStartHint();
     void arrangeIcons();
     void closeSplash();
 
@@ -67,6 +70,7 @@ private:
     std::map<std::string, QMenu*> m_menus;
     std::vector<QAction*> m_toolbar;
     QLabel* m_zones[3] = {nullptr, nullptr, nullptr};
+    QLabel* m_startHint = nullptr;  // how to start, while no payer is on file
     std::unique_ptr<QPrinter> m_printer;
     SplashWindow* m_splash = nullptr;
     bool m_splashOpensOperators = false;

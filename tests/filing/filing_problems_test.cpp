@@ -1,6 +1,12 @@
 #include "filing/qt_return_run.h"
+#include "platform/ui/scripted_ui.h"
+#include "selection/selection_fixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -86,6 +92,63 @@ TEST(FilingProblems, WarningsAloneLetTheRunGoOn)
     EXPECT_EQ(answer.defaultCaption, "&Go on");
 }
 
+// The one error among the warnings is at the top, under the counts; the
+// filter, a heading and the copy agree with what is shown; Enter on a row
+// stops the run and opens that row's record.
+TEST(FilingProblems, ErrorsComeFirstUnderTheCountsAndEnterOpensTheRecord)
+{
+    std::vector<filing::Problem> problems;
+    for (const char* payer : {"Delta (P4)", "Beta (P2)", "Alpha (P1)"})
+        problems.push_back(problem(filing::Severity::Warning, payer, "Income on line 2"));
+    problems.push_back(problem(filing::Severity::Error, "Gamma (P3)", "Format: 3 letters, 6 numbers"));
+    problems.back().payerId = 3;
+    QString counts, first, filtered, ascending, sorted, copied, tip;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        counts = dialog->findChild<QLabel*>("Counts")->text();
+        auto* table = dialog->findChild<QTableWidget*>("Problems");
+        const auto column = [table](int c) {
+            QStringList cells;
+            for (int r = 0; r < table->rowCount(); ++r)
+                cells << table->item(r, c)->text();
+            return cells.join(',');
+        };
+        first = column(1);
+        tip = table->item(0, 4)->toolTip();
+        dialog->findChild<QCheckBox*>("ErrorsOnly")->click();
+        filtered = column(1);
+        dialog->findChild<QCheckBox*>("ErrorsOnly")->click();
+        table->horizontalHeader()->sectionClicked(1);
+        ascending = column(1);
+        table->horizontalHeader()->sectionClicked(1);
+        sorted = column(1);
+        for (auto* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == "&Copy")
+                b->click();
+        copied = QApplication::clipboard()->text();
+        table->setFocus();
+        table->setCurrentCell(2, 0);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(table, &enter);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    std::vector<std::string> opened;
+    EXPECT_FALSE(showFilingProblems(problems, Language::English, nullptr,
+                                    [&](const filing::Problem& p) { opened.push_back(p.payer); }));
+    EXPECT_EQ(counts, "1 error, 3 warnings");
+    EXPECT_EQ(first, "Gamma (P3),Delta (P4),Beta (P2),Alpha (P1)");
+    EXPECT_EQ(tip, "Format: 3 letters, 6 numbers");
+    EXPECT_EQ(filtered, "Gamma (P3)");
+    EXPECT_EQ(ascending, "Alpha (P1),Beta (P2),Delta (P4),Gamma (P3)");
+    EXPECT_EQ(sorted, "Gamma (P3),Delta (P4),Beta (P2),Alpha (P1)") << "payer, descending";
+    EXPECT_TRUE(copied.contains("\tGamma (P3)\t\tNR account number\tFormat: 3 letters, 6 numbers\n"
+                                "Warning\tDelta (P4)\t"))
+        << copied.toStdString();
+    EXPECT_EQ(opened, std::vector<std::string>{"Beta (P2)"}) << "the third row shown, not the third found";
+}
+
 TEST(FilingProblems, ASchemaVerdictListsItsProblemsByLineAndElement)
 {
     SchemaCheck check;
@@ -131,6 +194,44 @@ TEST(FilingProblems, ASchemaVerdictListsItsProblemsByLineAndElement)
             EXPECT_EQ(closeCaption, "&Fermer");
         }
     }
+}
+
+// The row chosen opens its record's window by the menu command, on that
+// payer and that recipient; a payer deleted since the check opens nothing.
+class ProblemRecord : public selection::testing::SelectionFixture {
+protected:
+    ui::ScriptedUi ui;
+    std::vector<std::string> commands;
+    std::string zone2, zone3;
+    shell::DesktopContext ctx{globals,
+                              ui,
+                              dir.path(),
+                              {},
+                              {},
+                              [this](const std::string& c) { commands.push_back(c); },
+                              [this](const std::string& t) { zone3 = t; },
+                              [this](const std::string& t) { zone2 = t; }};
+};
+
+TEST_F(ProblemRecord, ARowOpensItsPayerOrRecipientAsCurrent)
+{
+    const auto acme = addPayer({.name = "Acme", .dataType = "2", .slips = 1});
+    const auto lyon = addRecipient(acme, "Lyon", true);
+    auto p = problem(filing::Severity::Error, "Acme (P1)", "Wrong");
+    p.payerId = acme;
+    p.recipientId = lyon;
+    openProblemRecord(ctx, p);
+    EXPECT_EQ(commands, std::vector<std::string>{"?BROWSERECIPIENTS"});
+    EXPECT_EQ(globals.get().currentPayer, acme);
+    EXPECT_EQ(globals.get().currentPayerName, "Acme");
+    EXPECT_EQ(globals.get().recipientToShow, lyon);
+    EXPECT_EQ(zone3, "Payer = Acme");
+    EXPECT_EQ(zone2, "Type = AMENDED");
+
+    p.payerId = acme + 100;
+    openProblemRecord(ctx, p);
+    EXPECT_EQ(commands.size(), 1u) << "no such payer";
+    EXPECT_EQ(globals.get().currentPayer, acme);
 }
 
 }  // namespace

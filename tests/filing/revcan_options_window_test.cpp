@@ -50,7 +50,7 @@ protected:
     static bool yellow(QLineEdit* e) { return e->styleSheet().contains("#ffff00"); }
 };
 
-TEST_F(RevCanOptions, FrenchTextsAndContinueWithoutARandomNumberClosesWithResult2KeepingTheKind)
+TEST_F(RevCanOptions, FrenchTextsAndContinueWithoutARandomNumberStaysOpenSayingWhyKeepingTheKind)
 {
     setTransmitterDataType("3");
     setFrench(true);
@@ -74,12 +74,18 @@ TEST_F(RevCanOptions, FrenchTextsAndContinueWithoutARandomNumberClosesWithResult
     QObject::connect(w, &RevCanOptionsWindow::finished, [&](int r) { result = r; });
     child<QRadioButton>(w, "dataType2")->click();
     child<QPushButton>(w, "continueButton")->click();
-    EXPECT_EQ(result, 2) << "the run stops";
+    EXPECT_EQ(result, 0) << "the window stays open";
+    EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(yellow(child<QLineEdit>(w, "randomNumber")));
     EXPECT_FALSE(yellow(child<QLineEdit>(w, "submissionNumber")));
-    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->focusWidget(), child<QLineEdit>(w, "randomNumber"));
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.lastMessage().title, "Nom du fichier de supports magnétiques");
+    EXPECT_NE(ui.lastMessage().text.find("pas encore tiré"), std::string::npos) << ui.lastMessage().text;
     EXPECT_FALSE(w->choice());
-    EXPECT_EQ(transmitterDataType(), "2") << "Continue writes the kind back even when the run stops";
+    EXPECT_EQ(transmitterDataType(), "2") << "Continue writes the kind back even when it refuses";
+    w->cancel();
+    EXPECT_EQ(result, 2);
 
     // The next window opens on the kind kept.
     w = RevCanOptionsWindow::create(ctx, [] { return std::int64_t{48213907}; });
@@ -188,7 +194,10 @@ TEST_F(RevCanOptions, ASubmissionNumberOutsideOneTo255IsMarkedAsItIsTypedAndStop
     // Continue right after typing: the return does not go on with the last number in range.
     type("256");
     child<QPushButton>(w, "continueButton")->click();
-    EXPECT_NE(result, 1) << "went on with a number out of range";
+    EXPECT_EQ(result, 0) << "closed on a number out of range";
+    EXPECT_EQ(w->focusWidget(), submission);
+    ASSERT_FALSE(ui.shown().empty());
+    EXPECT_NE(ui.lastMessage().text.find("1 to 255 (now 256)"), std::string::npos) << ui.lastMessage().text;
 }
 
 // The two steps chain: the kind chosen in the options decides which payers

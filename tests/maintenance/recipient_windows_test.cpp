@@ -239,6 +239,20 @@ TEST_F(RecipientWindows, TheListShowsTheCurrentPayersRecipientsWithItsTextsInBot
     }
 }
 
+// A window that sends the user to one recipient opens the list on it, once.
+TEST_F(RecipientWindows, TheListOpensOnTheRecipientAskedForThenOnTheFirst)
+{
+    addRecipient(payer, "Acme Ltd");
+    const auto zed = addRecipient(payer, "Zed Corp");
+    globals.update([zed](shell::GlobalValues& g) { g.recipientToShow = zed; });
+    auto* list = openList();
+    ASSERT_NE(list->highlighted(), nullptr);
+    EXPECT_EQ(std::string(list->highlighted()->text(store::emp("NAME_01"))), "Zed Corp");
+    EXPECT_EQ(globals.get().recipientToShow, 0);
+    list->closeWindow();
+    EXPECT_EQ(std::string(openList()->highlighted()->text(store::emp("NAME_01"))), "Acme Ltd");
+}
+
 TEST_F(RecipientWindows, TheFactsNeverOverlapInASmallWindow)
 {
     for (bool french : {false, true}) {

@@ -3,6 +3,8 @@
 #include "shell/data_directory_window.h"
 #include "shell/main_window.h"
 #include "shell/startup.h"
+#include "store/file_set.h"
+#include "store/payer_file.h"
 #include "support/temp_dir.h"
 
 #include <QAction>
@@ -197,6 +199,33 @@ TEST_F(Frame, RecipientsNeedACurrentPayer)
     frame->runCommand("?BROWSERECIPIENTS");
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(frame->documents()->subWindowList().size(), 1);
+}
+
+// With no payer on file the frame says in one line how to start, in the
+// language of the moment, until a payer is there.
+TEST_F(Frame, WithNoPayerOnFileOneLineSaysHowToStart)
+{
+    auto* hint = frame->startHintLine();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_FALSE(hint->isHidden());
+    EXPECT_EQ(hint->text().toStdString(),
+              "To start: add an operator and a payer (Browse > Operators, Payers), import (File > Import 2015 Data, "
+              "Import an NR4 XML return), or load the demonstration data with nr4 demo.");
+    frame->runCommand("?FILEFRENCH");
+    EXPECT_EQ(hint->text().toStdString(),
+              "Pour commencer : ajoutez un opérateur et un payeur (Parcourir > Opérateurs, Payeurs), importez "
+              "(Fichier > Importer données - 2015, Importer une déclaration NR4 en XML), ou chargez les données de "
+              "démonstration avec nr4 demo.");
+
+    store::FileSet files(globals.fileNamesSource());
+    ASSERT_TRUE(files.open(store::FileId::Payer));
+    auto& payers = files.file(store::FileId::Payer);
+    payers.record().clear();
+    payers.record().setText(store::pyr("SLIPNAME_01"), "Acme");
+    ASSERT_TRUE(payers.insert());
+    files.close(store::FileId::Payer);
+    frame->runCommand("?BROWSEPAYERS");
+    EXPECT_TRUE(hint->isHidden()) << "a payer is on file";
 }
 
 TEST_F(Frame, EachCommandOpensANewWindowAndUnbuiltOnesSaySo)
