@@ -35,7 +35,7 @@ constexpr Text errorsText{
     "L'autorité fiscale refuse toute une déclaration pour un seul feuillet erroné.|Continuer quand même?"};
 constexpr Text warningsText{"These points deserve a look before the return is sent.",
                             "Ces points méritent un coup d'œil avant l'envoi de la déclaration."};
-constexpr Text headings[] = {{"Kind", "Genre"},
+constexpr Text headings[] = {{"Kind", "Type"},
                              {"Payer", "Payeur"},
                              {"Recipient", "Bénéficiaire"},
                              {"Field", "Champ"},
