@@ -1,6 +1,7 @@
 #include "platform/records/owner.h"
 
 #include "platform/records/collation.h"
+#include "platform/records/file_changes.h"
 #include "platform/records/file_def.h"
 #include "platform/records/record_file.h"
 #include "platform/records/sql.h"
@@ -675,8 +676,14 @@ Result Owner::commit()
         return Result::failure(status, 24, values);
     }
     m_depth = 0;
+    std::vector<std::filesystem::path> changed;
+    for (const auto& a : m_attachments)
+        if (m_writeLocked.count(a.alias))
+            changed.push_back(a.path);
     m_writeLocked.clear();
     closeIfUnused();
+    for (const auto& file : changed)
+        announceChange(file);
     return Result::success();
 }
 
