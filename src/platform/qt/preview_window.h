@@ -5,6 +5,8 @@
 #include "platform/ui/language.h"
 
 #include <QDialog>
+#include <QMargins>
+#include <QRect>
 
 #include <filesystem>
 #include <string>
@@ -25,6 +27,11 @@ struct PreviewOptions {
     PrinterTarget printer;  // where Print sends the pages
     std::filesystem::path settingsFile;  // ".\VANTRO.INI": the window's place, size and zoom
 };
+
+// The window's place and size kept within the screen's free area: smaller
+// where it is wider or higher, moved where it runs past an edge. frame is
+// what the title bar and borders add around the window's own area.
+QRect fittedGeometry(const QRect& wanted, const QRect& available, const QMargins& frame);
 
 // The pages of a report with zoom, page navigation, text search over the
 // texts, printing of all, none, even, odd, single pages or ranges, and Save as PDF.
@@ -55,6 +62,7 @@ private:
     void choosePrint();
     void chooseSaveAs();
     void restoreSettings();
+    void fitScreen();
     void saveSettings();
     QString tr2(const char* en, const char* fr) const;
 
