@@ -9,7 +9,8 @@
 // showing what it read before (a job on another thread, another window).
 namespace nr4::records {
 
-// Called on the committing thread, once for each file the commit wrote.
+// Called on the committing thread as the commit is made, once for each file
+// whose records it changed; a listener must not use record files itself.
 using ChangeListener = std::function<void(const std::filesystem::path& file)>;
 
 // Listens while it lives; once destroyed, its listener is never called again
