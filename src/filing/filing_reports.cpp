@@ -8,6 +8,7 @@
 #include "platform/text/windows1252.h"
 #include "platform/ui/confirmed_cancel.h"
 #include "platform/ui/ui.h"
+#include "shell/menu_commands.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
 #include "store/transmitter_file.h"
@@ -203,6 +204,9 @@ struct SheetTexts {
     const char* instructions[8];
     const char* additionalHeading;
     const char* additional[3];
+    // The first instruction and the second additional line name these menu
+    // items by the menus' own texts after this; none: the lines as written.
+    const char* runMenuItem = nullptr;
 };
 
 constexpr SheetTexts englishSheet{
@@ -238,6 +242,7 @@ constexpr SheetTexts frenchSheet{
     "Renseignements supplémentaires",
     {"Pour plus de détails, visitez le site Web de l'ARC", "Exécuter le choix du menu Aide | Guides sur Internet",
      "Cliquer sur Support Internet - Fédéral"},
+    "Exécuter le choix du menu ",
 };
 
 // A long location in pieces that fit the value column, cut after a separator where one is near.
@@ -484,7 +489,8 @@ bool transmittalSheet(report::PageSink& sink, const FilingReportValues& v)
         // What is required, indented under its line.
         const int x = i == 4 || i == 5 ? labelX + 700 : labelX + 300;
         sheet.addText("Instruction" + std::to_string(i + 1), x, y, 8000 - x, Align::Left, plain).text
-            = t.instructions[i];
+            = i == 0 && t.runMenuItem ? t.runMenuItem + shell::menuPath("?INTERNETGATEWAY", Language::French)
+                                      : std::string(t.instructions[i]);
         y += row;
     }
     y += 500;
@@ -493,7 +499,8 @@ bool transmittalSheet(report::PageSink& sink, const FilingReportValues& v)
     for (int i = 0; i < 3; ++i) {
         sheet.addText("Additional" + std::to_string(i + 1), labelX + 300, y, 8000 - labelX - 300, Align::Left, plain)
             .text
-            = t.additional[i];
+            = i == 1 && t.runMenuItem ? t.runMenuItem + shell::menuPath("?HELPGUIDES", Language::French)
+                                      : std::string(t.additional[i]);
         y += row;
     }
     writer.print(sheet);

@@ -11,7 +11,7 @@ namespace {
 
 using shell::Text;
 
-constexpr Text headings[] = {{"Kind", "Genre"},
+constexpr Text headings[] = {{"Kind", "Type"},
                              {"Payer", "Payeur"},
                              {"Recipient", "Bénéficiaire"},
                              {"Field", "Champ"},

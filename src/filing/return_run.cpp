@@ -1,5 +1,6 @@
 #include "filing/return_run.h"
 
+#include "platform/text/decimal.h"
 #include "platform/text/placeholders.h"
 #include "platform/text/safe_file.h"
 #include "shell/messages.h"
@@ -24,9 +25,21 @@ constexpr shell::Text busyText{
 constexpr shell::Text lockFailedText{"The lock file %File could not be made: %ErrorText",
                                      "Le fichier de verrou %File n'a pu être créé : %ErrorText"};
 constexpr shell::Text writtenTitle{"Electronic Return Written", "Déclaration électronique écrite"};
-constexpr shell::Text writtenText{
-    "The return of %Returns payer(s) with %Slips slip(s) was written to|%File",
-    "La déclaration de %Returns payeur(s) avec %Slips feuillet(s) a été écrite dans|%File"};
+constexpr shell::Text writtenText{"The return of %Returns with %Slips was written to|%File",
+                                  "La déclaration de %Returns avec %Slips a été écrite dans|%File"};
+constexpr shell::Text onePayer{"%Count payer", "%Count payeur"};
+constexpr shell::Text manyPayers{"%Count payers", "%Count payeurs"};
+constexpr shell::Text oneSlip{"%Count slip", "%Count feuillet"};
+constexpr shell::Text manySlips{"%Count slips", "%Count feuillets"};
+
+// "18,098 slips", "18 098 feuillets", "1 slip"; in French none is singular too.
+std::string counted(std::int64_t count, const shell::Text& one, const shell::Text& many, Language language)
+{
+    const bool french = language == Language::French;
+    const bool singular = count == 1 || (french && count == 0);
+    return text::replacePlaceholders((singular ? one : many).in(language),
+                                     {{"Count", text::formatDecimal(count, 0, true, french)}});
+}
 
 }  // namespace
 
@@ -134,8 +147,8 @@ ui::Message returnWrittenMessage(const ReturnRunResult& result, Language languag
         if (at != std::string::npos)
             text.replace(at, name.size(), value);
     };
-    put("%Returns", std::to_string(result.returns));
-    put("%Slips", std::to_string(result.slips));
+    put("%Returns", counted(result.returns, onePayer, manyPayers, language));
+    put("%Slips", counted(result.slips, oneSlip, manySlips, language));
     put("%File", result.xmlFile.string());
     return ui::notice(writtenTitle.in(language), text);
 }

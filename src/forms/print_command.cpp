@@ -4,17 +4,20 @@
 #include "forms/summary_form.h"
 #include "platform/cli/command.h"
 #include "platform/records/record.h"
+#include "platform/text/windows1252.h"
 #include "platform/ui/console_ui.h"
 #include "selection/jobs.h"
 #include "selection/tag_selection.h"
 #include "shell/messages.h"
 #include "shell/startup.h"
 #include "store/file_set.h"
+#include "store/payer_file.h"
 #include "store/recipient_file.h"
 
 #include <QCommandLineParser>
 
 #include <charconv>
+#include <map>
 #include <ostream>
 
 namespace nr4::forms {
@@ -64,6 +67,46 @@ std::int64_t payerOf(store::FileSet& files, std::int64_t recipient)
     const auto payer = r.fetch("KeyAutoInc") ? r.record().number(store::emp("PAYERAUTOINC")) : 0;
     files.close(store::FileId::Recipient);
     return payer;
+}
+
+// The payers named: by identifier, else by record number; false when one
+// names no payer (said on err).
+bool payerIdsOf(store::FileSet& files, const std::vector<std::string>& names, std::vector<long long>& ids,
+                std::ostream& err)
+{
+    std::map<std::string, std::vector<long long>> byIdentifier;
+    for (const auto& name : names)
+        byIdentifier[name];
+    if (auto opened = files.open(store::FileId::Payer); !opened) {
+        err << "nr4: " << ui::messageLine(shell::recordMessage(opened.message(), opened.failure().values)) << "\n";
+        return false;
+    }
+    auto& payers = files.file(store::FileId::Payer);
+    records::Result read = payers.set(payers.def().keyIndex("KeyUser"));
+    while ((read = payers.next())) {
+        const auto& r = payers.record();
+        const auto it = byIdentifier.find(std::string(text::trimRight(r.text(store::pyr("USER_ID")))));
+        if (it != byIdentifier.end())
+            it->second.push_back(r.number(store::pyr("AUTOINC")));
+    }
+    files.close(store::FileId::Payer);
+    if (read.status() != records::Status::EndOfFile) {
+        err << "nr4: " << ui::messageLine(shell::recordMessage(read.message(), read.failure().values)) << "\n";
+        return false;
+    }
+    for (const auto& name : names) {
+        const auto& found = byIdentifier[name];
+        long long n = 0;
+        if (!found.empty())
+            ids.insert(ids.end(), found.begin(), found.end());
+        else if (number(name, n))
+            ids.push_back(n);
+        else {
+            err << "nr4: no payer has the identifier " << name << "\n";
+            return false;
+        }
+    }
+    return true;
 }
 
 // Pages of several reports into one sink: the sink finishes after the last.
@@ -117,10 +160,16 @@ std::optional<long> selectForPrint(shell::Globals& globals, const PrintCommandOp
         return std::nullopt;
     }
     s.start();
+    std::vector<long long> ids = o.recipientIds;
+    if (!recipients && !o.allPayers) {
+        store::FileSet files(globals.fileNamesSource());
+        if (!payerIdsOf(files, o.payers, ids, err))
+            return std::nullopt;
+    }
     if (o.allPayers) {
         s.tagAll(s.nameKey(), nullptr);
     } else {
-        for (auto id : recipients ? o.recipientIds : o.payerIds) {
+        for (auto id : ids) {
             if (!s.source(id)) {
                 err << "nr4: no " << (recipients ? "recipient" : "payer") << " has the id " << id << "\n";
                 return std::nullopt;
@@ -189,9 +238,9 @@ std::optional<PrintCommandOptions> parseLabelOptions(PrintCommandOptions o, cons
         return fail("give one of --pdf, --printer");
     if (a.copiesSet)
         return fail("labels have no copies: name the kinds with --kinds");
-    if (!o.allPayers && o.payerIds.empty() && o.recipientIds.empty())
+    if (!o.allPayers && o.payers.empty() && o.recipientIds.empty())
         return fail("name the payers with --payers or the recipients with --recipients");
-    if ((o.allPayers || !o.payerIds.empty()) && !o.recipientIds.empty())
+    if ((o.allPayers || !o.payers.empty()) && !o.recipientIds.empty())
         return fail("give --payers or --recipients, not both");
     if (o.recipientLabels && o.extras)
         return fail("--extras are labels of each payer: recipients get one label each");
@@ -223,12 +272,12 @@ bool keepLabelChoices(const PrintCommandOptions& o, settings::IniFile& ini)
 
 const char* printCommandUsage()
 {
-    return "Usage: nr4 print slips --payers all|ID[,ID...] | --recipients ID[,ID...]\n"
+    return "Usage: nr4 print slips --payers all|PAYER[,PAYER...] | --recipients ID[,ID...]\n"
            "                  --copies recipient,govt,payer,office,extra\n"
            "                  --pdf FILE | --pdf-dir DIR | --printer NAME  [--operator NAME]\n"
-           "       nr4 print summary --payers all|ID[,ID...] --copies govt,payer,office,extra\n"
+           "       nr4 print summary --payers all|PAYER[,PAYER...] --copies govt,payer,office,extra\n"
            "                  --pdf FILE | --printer NAME  [--operator NAME]\n"
-           "       nr4 print labels --payers all|ID[,ID...] [--recipient-labels] | --recipients ID[,ID...]\n"
+           "       nr4 print labels --payers all|PAYER[,PAYER...] [--recipient-labels] | --recipients ID[,ID...]\n"
            "                  [--kinds nr4,onfile|none] [--extras N] [--stock 1|2] [--skip N]\n"
            "                  --pdf FILE | --printer NAME  [--operator NAME]\n"
            "\n"
@@ -239,6 +288,10 @@ const char* printCommandUsage()
            "recipient into a file of its own in DIR, named from the payer's and the\n"
            "recipient's identifiers, and prints the files' names. The selection replaces the\n"
            "operator's last selection of the job, as the selection window does.\n"
+           "\n"
+           "PAYER is a payer's identifier (as the Identifier tab of the payer list shows it)\n"
+           "or, where no payer has that identifier, the payer's record number; ID is a\n"
+           "recipient's record number.\n"
            "\n"
            "Labels: the payers' address labels, or with --recipient-labels (or --recipients)\n"
            "the recipients' labels, on stock 1 (4 inch, two a row) or 2 (2 5/8 inch, three a\n"
@@ -278,13 +331,7 @@ std::optional<PrintCommandOptions> parsePrintCommand(const std::vector<std::stri
         if (value(payers) == "all") {
             o.allPayers = true;
         } else {
-            for (const auto& part : split(value(payers))) {
-                if (!number(part, n)) {
-                    error = "--payers takes all or payer ids: " + part;
-                    return std::nullopt;
-                }
-                o.payerIds.push_back(n);
-            }
+            o.payers = split(value(payers));
         }
     }
     for (const auto& part : split(value(recipients))) {
@@ -322,10 +369,10 @@ std::optional<PrintCommandOptions> parsePrintCommand(const std::vector<std::stri
     const int targets = (o.pdf.empty() ? 0 : 1) + (o.pdfDir.empty() ? 0 : 1) + (o.printer ? 1 : 0);
     if (targets != 1)
         error = "give one of --pdf, --pdf-dir, --printer";
-    else if (!o.allPayers && o.payerIds.empty() && o.recipientIds.empty())
+    else if (!o.allPayers && o.payers.empty() && o.recipientIds.empty())
         error = slips ? "name the payers with --payers or the recipients with --recipients"
                       : "name the payers with --payers";
-    else if ((o.allPayers || !o.payerIds.empty()) && !o.recipientIds.empty())
+    else if ((o.allPayers || !o.payers.empty()) && !o.recipientIds.empty())
         error = "give --payers or --recipients, not both";
     else if (!slips && !o.recipientIds.empty())
         error = "the summary is printed by payer: use --payers";

@@ -24,7 +24,8 @@ enum class PrintedForm { Slips, Summary, Labels };
 struct PrintCommandOptions {
     PrintedForm form = PrintedForm::Slips;
     bool allPayers = false;
-    std::vector<long long> payerIds;
+    // Each a payer's identifier, or its record number where no payer has that identifier.
+    std::vector<std::string> payers;
     std::vector<long long> recipientIds;  // slips only
     std::vector<Copy> copies;
     std::filesystem::path pdf;  // one document

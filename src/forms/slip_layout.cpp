@@ -158,7 +158,9 @@ Band slipBand(SlipLayout layout)
         band.addText(recipientLine(i), 500, recipientLineY + dy + i * lineStep, charWidth(recipientChars));
         band.addText(payerLine(i), 4550, payerLineY + dy + i * lineStep, charWidth(payerChars));
     }
-    band.addText("Caption", 2925, 2820 + dy, 1200, Align::Left, Font{"Arial", 12, true});
+    // In the heading beside the form's name, clear of both address blocks
+    // however long their lines.
+    band.addText("Caption", 880, 100 + dy, 1100, Align::Left, Font{"Arial", 12, true});
     return band;
 }
 

@@ -34,6 +34,8 @@ std::string ImportProblem::text(Language language) const
     return text::replacePlaceholders(what.in(language), v);
 }
 
+std::string ImportProblem::columnText(Language language) const { return column.empty() ? field.in(language) : column; }
+
 void ProblemList::add(ImportProblem p)
 {
     (p.severity == Severity::Error ? errors : warnings) += 1;
@@ -68,8 +70,8 @@ std::string problemsAsText(const ProblemList& problems, Language language, bool 
     for (const auto& p : problems.items) {
         out += (byElement ? (p.line ? std::to_string(p.line) : std::string())
                           : (p.row ? std::to_string(p.row) : std::string()));
-        out += "\t" + oneLine(p.column) + "\t" + oneLine(p.value) + "\t" + severityWord(p.severity, language) + "\t"
-            + oneLine(p.text(language)) + "\n";
+        out += "\t" + oneLine(p.columnText(language)) + "\t" + oneLine(p.value) + "\t"
+            + severityWord(p.severity, language) + "\t" + oneLine(p.text(language)) + "\n";
     }
     if (problems.leftOut > 0)
         out += moreProblemsLine(problems.leftOut, language) + "\n";

@@ -17,12 +17,15 @@ struct ImportProblem {
     Severity severity = Severity::Error;
     long row = 0;  // data row (1: the first below the headings), or element; 0: the file as a whole
     long line = 0;  // line of the file
-    std::string column;  // the heading or element, as in the file; or the field as the program names it
+    std::string column;  // the heading or element, as in the file
+    shell::Text field;  // without a column: the field as the program names it, in both languages
     std::string value;  // as found
     shell::Text what;  // %Value and the other placeholders are filled from values
     text::Placeholders values;
 
     std::string text(Language language) const;
+    // The column, else the field in the user's language.
+    std::string columnText(Language language) const;
 };
 
 struct ProblemList {

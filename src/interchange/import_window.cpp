@@ -188,7 +188,7 @@ ProblemsDialog::ProblemsDialog(const ProblemList& problems, bool errors, bool by
         const auto& p = problems.items[static_cast<std::size_t>(i)];
         const long where = byElement ? p.line : p.row;
         m_table->setItem(i, 0, new QTableWidgetItem(where ? QString::number(where) : QString()));
-        m_table->setItem(i, 1, new QTableWidgetItem(q(text::visibleText(p.column))));
+        m_table->setItem(i, 1, new QTableWidgetItem(q(text::visibleText(p.columnText(language)))));
         m_table->setItem(i, 2, new QTableWidgetItem(q(text::visibleText(p.value))));
         m_table->setItem(i, 3, new QTableWidgetItem(q(severityWord(p.severity, language))));
         m_table->setItem(i, 4, new QTableWidgetItem(q(text::visibleText(p.text(language)))));

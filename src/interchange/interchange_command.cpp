@@ -36,8 +36,8 @@ void printProblems(const ProblemList& problems, Language language, bool byElemen
             err << (byElement ? (language == Language::French ? "Ligne " : "Line ")
                               : (language == Language::French ? "Rangée " : "Row "))
                 << (byElement ? p.line : p.row) << ", ";
-        if (!p.column.empty())
-            err << text::visibleText(p.column) << ", ";
+        if (const auto column = p.columnText(language); !column.empty())
+            err << text::visibleText(column) << ", ";
         const auto what = text::visibleText(p.text(language));
         const auto value = text::visibleText(p.value);
         err << severityWord(p.severity, language) << ": " << what;

@@ -728,7 +728,10 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
             p.severity = f.warning ? Severity::Warning : Severity::Error;
             p.row = m_row;
             p.line = m_line;
-            p.column = col >= 0 ? m_headings[static_cast<std::size_t>(col)] : std::string(f.label.en);
+            if (col >= 0)
+                p.column = m_headings[static_cast<std::size_t>(col)];
+            else
+                p.field = Text{f.label.en, f.label.fr};
             p.value = f.field >= 0 ? std::string(rec.text(f.field)) : std::string();
             if (f.field >= 0 && rec.def().field(f.field).type == records::FieldType::Decimal)
                 p.value = rec.money(f.field).format();

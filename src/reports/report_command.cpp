@@ -9,7 +9,6 @@
 #include <QCommandLineParser>
 
 #include <algorithm>
-#include <charconv>
 #include <ostream>
 
 namespace nr4::reports {
@@ -66,14 +65,15 @@ bool isReportCommand(const std::vector<std::string>& args)
 
 const char* reportCommandUsage()
 {
-    return "\n       nr4 print recon|recipients --payers all|ID[,ID...] [--order name|identifier]\n"
+    return "\n       nr4 print recon|recipients --payers all|PAYER[,PAYER...] [--order name|identifier]\n"
            "                  --pdf FILE | --printer NAME  [--operator NAME]\n"
            "       nr4 print status [--order name|identifier] --pdf FILE | --printer NAME\n"
            "\n"
            "recon, status and recipients print the reconciliation list, the payer status\n"
            "report and the recipient list of the Reports menu, without the preview; the\n"
            "recipients of each payer (recon, recipients) or the payers (status) by name or\n"
-           "by identifier. The payers given replace the operator's last selection of the report.\n";
+           "by identifier. The payers given replace the operator's last selection of the report;\n"
+           "PAYER is a payer's identifier or, where no payer has that identifier, its record number.\n";
 }
 
 std::optional<ReportCommandOptions> parseReportCommand(const std::vector<std::string>& args, std::string& error)
@@ -123,13 +123,11 @@ std::optional<ReportCommandOptions> parseReportCommand(const std::vector<std::st
                 if (end == std::string::npos)
                     end = list.size();
                 const auto part = list.substr(start, end - start);
-                long long n = 0;
-                const auto r = std::from_chars(part.data(), part.data() + part.size(), n);
-                if (part.empty() || r.ec != std::errc() || r.ptr != part.data() + part.size() || n <= 0) {
-                    error = "--payers takes all or payer ids: " + part;
+                if (part.empty()) {
+                    error = "--payers takes all or payers: an empty one between commas";
                     return std::nullopt;
                 }
-                o.payerIds.push_back(n);
+                o.payers.push_back(part);
                 start = end + 1;
             }
         }
@@ -172,7 +170,7 @@ int runReportCommand(const ReportCommandOptions& o, const std::filesystem::path&
         options.user = *user;
         forms::PrintCommandOptions printOptions;
         printOptions.allPayers = o.allPayers;
-        printOptions.payerIds = o.payerIds;
+        printOptions.payers = o.payers;
         const auto count = forms::selectForPrint(globals, printOptions, job, options.language, err);
         if (!count)
             return 2;

@@ -18,7 +18,7 @@ struct ReportCommandOptions {
     MenuReport report = MenuReport::Reconciliation;
     int runMode = 1;  // 1 by name, 2 by identifier
     bool allPayers = false;
-    std::vector<long long> payerIds;
+    std::vector<std::string> payers;  // identifiers, or record numbers where no payer has that identifier
     std::filesystem::path pdf;
     std::optional<std::string> printer;  // a printer by name; "" the default
     std::string operatorName;

@@ -104,6 +104,28 @@ std::string menuText(const MenuItem& item, const MenuTextContext& c)
     return text;
 }
 
+std::string menuPath(std::string_view name, Language language)
+{
+    std::string path;
+    MenuTextContext context;
+    context.language = language;
+    for (const auto* item = findMenuItem(name); item; item = findMenuItem(item->parent)) {
+        std::string shown;
+        const auto text = menuText(*item, context);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '&' && i + 1 < text.size())
+                ++i;
+            shown += text[i];
+        }
+        while (!shown.empty() && (shown.back() == '.' || shown.back() == ' '))
+            shown.pop_back();
+        path = path.empty() ? shown : shown + " | " + path;
+        if (item->parent.empty())
+            break;
+    }
+    return path;
+}
+
 std::string menuHint(const MenuItem& item, Language language)
 {
     // The status bar's hints, with their French our own.

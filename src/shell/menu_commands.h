@@ -53,6 +53,9 @@ struct MenuTextContext {
 
 // The text an item shows now.
 std::string menuText(const MenuItem& item, const MenuTextContext& context);
+// "Internet | Internet Gateway": the item under its menus as they show it in
+// that language, without access letters or a closing "...".
+std::string menuPath(std::string_view name, Language language);
 // Its status hint in the language given.
 std::string menuHint(const MenuItem& item, Language language);
 

@@ -541,5 +541,31 @@ TEST_F(FileCommandRun, TheReportsAreWrittenIntoTheDirectoryGivenAfterTheXml)
     EXPECT_TRUE(kept.empty());
 }
 
+// The counts of the closing message with their separators and their own plural.
+TEST(ReturnWritten, TheCountsAreGroupedAndTakeTheirPlural)
+{
+    struct Case {
+        int returns;
+        std::int64_t slips;
+        Language language;
+        const char* text;
+    };
+    const Case cases[] = {
+        {3, 18098, Language::English, "The return of 3 payers with 18,098 slips was written to|r.xml"},
+        {1, 1, Language::English, "The return of 1 payer with 1 slip was written to|r.xml"},
+        {1, 0, Language::English, "The return of 1 payer with 0 slips was written to|r.xml"},
+        {2, 18098, Language::French, "La déclaration de 2 payeurs avec 18\u00A0098 feuillets a été écrite dans|r.xml"},
+        {1, 1, Language::French, "La déclaration de 1 payeur avec 1 feuillet a été écrite dans|r.xml"},
+        {1, 0, Language::French, "La déclaration de 1 payeur avec 0 feuillet a été écrite dans|r.xml"},
+    };
+    for (const auto& c : cases) {
+        ReturnRunResult result;
+        result.returns = c.returns;
+        result.slips = c.slips;
+        result.xmlFile = "r.xml";
+        EXPECT_EQ(returnWrittenMessage(result, c.language).text, c.text);
+    }
+}
+
 }  // namespace
 }  // namespace nr4::filing

@@ -184,7 +184,7 @@ TEST_F(FilingReports, TheSheetIsInTheTransmittersLanguageWhateverTheInterfaces)
     };
     const Case cases[] = {
         {"1", Language::English, "Fichier Internet de données", "Emplacement",
-         "Exécuter le choix du menu Internet | Passerelles Internet"},
+         "Exécuter le choix du menu Internet | Internet Gateway"},
         {"0", Language::French, "Internet Data File", "Location", "Run menu item Internet | Internet Gateways"},
     };
     writeSummaries({{"A", "Alpha", 1}});
@@ -214,6 +214,10 @@ TEST_F(FilingReports, TheSheetIsInTheTransmittersLanguageWhateverTheInterfaces)
         EXPECT_EQ(sheet.text("Title")->text, c.title);
         EXPECT_EQ(sheet.text("LocationLabel")->text, c.locationLabel);
         EXPECT_EQ(sheet.text("Instruction1")->text, c.firstInstruction);
+        if (std::string_view(c.french) == "1") {
+            // As the French menus name the item, without its access letter.
+            EXPECT_EQ(sheet.text("Additional2")->text, "Exécuter le choix du menu Aide | Government Guides");
+        }
         EXPECT_EQ(sheet.text("FileName")->text, "NR4-2016-ORG-001-48213907.xml");
         EXPECT_EQ(sheet.text("ReturnType")->text, "NR4");
         EXPECT_EQ(sheet.text("TransmitterAlpha")->text, "MM");

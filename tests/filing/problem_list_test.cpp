@@ -65,7 +65,7 @@ TEST(ProblemList, TheCopiedTextKeepsTheOrderShown)
 {
     const auto shown = shownProblems(found, {ProblemColumn::Payer, true, false}, Language::French);
     EXPECT_EQ(problemListText(found, shown, Language::French),
-              "Genre\tPayeur\tBénéficiaire\tChamp\tProblème\n"
+              "Type\tPayeur\tBénéficiaire\tChamp\tProblème\n"
               "Erreur\tGamma (C)\t\tPays\tErroné Gamma (C)\n"
               "Avertissement\tbeta (B)\t\tPays\tErroné beta (B)\n"
               "Erreur\tAlpha (A)\t\tPays\tErroné Alpha (A)\n"

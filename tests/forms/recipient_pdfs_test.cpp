@@ -177,11 +177,21 @@ TEST_F(PrintCommandTest, OneDocumentWithTheCopiesInTheDesktopsOrder)
     EXPECT_EQ(made[0]->pages[3].images()[0]->resource, ":/forms/NR4Slip14.svg");
     EXPECT_EQ(made[0]->pages[3].texts("EMP:NAME_01").size(), 2u);
 
+    // A payer by its record number, or by its identifier.
+    for (const char* alpha : {"1", "ALPHA"}) {
+        made.clear();
+        ASSERT_EQ(run({"summary", "--payers", alpha, "--copies", "govt,office,recipient", "--pdf", "s.pdf"}), 0);
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(made[0]->pages.size(), 2u);
+        EXPECT_EQ(made[0]->pages[0].text("Box88")->text, "2");
+    }
+    // The government copies of Beta's slips alone, named by identifier.
     made.clear();
-    ASSERT_EQ(run({"summary", "--payers", "1", "--copies", "govt,office,recipient", "--pdf", "s.pdf"}), 0);
+    ASSERT_EQ(run({"slips", "--payers", "BETA", "--copies", "govt", "--pdf", "b.pdf"}), 0);
     ASSERT_EQ(made.size(), 1u);
-    EXPECT_EQ(made[0]->pages.size(), 2u);
-    EXPECT_EQ(made[0]->pages[0].text("Box88")->text, "2");
+    ASSERT_EQ(made[0]->pages.size(), 1u);
+    EXPECT_EQ(made[0]->pages[0].texts("EMP:NAME_01").size(), 1u);
+    EXPECT_EQ(made[0]->pages[0].text("EMP:NAME_01")->text, "Cy");
 }
 
 TEST_F(PrintCommandTest, AFileForEachRecipientInTheirLanguage)
@@ -293,7 +303,7 @@ TEST_F(PrintCommandTest, UsageErrorsAndDataThatStopsTheCommand)
         {"slips", "--payers", "all", "--pdf", "x"},
         {"slips", "--payers", "all", "--copies", "govt"},
         {"slips", "--payers", "all", "--copies", "govt", "--pdf", "x", "--pdf-dir", "d"},
-        {"slips", "--payers", "x1", "--copies", "govt", "--pdf", "x"},
+        {"slips", "--payers", ",", "--copies", "govt", "--pdf", "x"},
         {"slips", "--payers", "all", "--copies", "govt,boss", "--pdf", "x"},
         {"summary", "--recipients", "1", "--copies", "govt", "--pdf", "x"},
         {"summary", "--payers", "all", "--copies", "recipient", "--pdf", "x"},
@@ -308,6 +318,8 @@ TEST_F(PrintCommandTest, UsageErrorsAndDataThatStopsTheCommand)
     std::string err;
     EXPECT_EQ(run({"slips", "--payers", "99", "--copies", "govt", "--pdf", "x.pdf"}, &err), 2);
     EXPECT_NE(err.find("99"), std::string::npos);
+    EXPECT_EQ(run({"slips", "--payers", "ALPHA,GAMMA", "--copies", "govt", "--pdf", "x.pdf"}, &err), 2);
+    EXPECT_NE(err.find("no payer has the identifier GAMMA"), std::string::npos) << err;
     EXPECT_EQ(run({"slips", "--recipients", "3", "--copies", "govt", "--pdf", "x.pdf"}, &err), 2) << "no NR4 amounts";
     EXPECT_EQ(run({"slips", "--payers", "all", "--copies", "govt", "--pdf", "x.pdf", "--operator", "NOBODY"}, &err), 2);
     EXPECT_NE(err.find("NOBODY"), std::string::npos);

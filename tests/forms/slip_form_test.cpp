@@ -186,7 +186,7 @@ TEST_F(SlipFormTest, AmountLinesNamesAndBlocksForATableOfRecipients)
          {{"RCPTTYPE", std::string("1")}, {"LANGUAGEISFRENCH", std::int64_t{1}}, {"BOX16_GROSS", std::int64_t{100}}},
          {{"DATAORGAMCXL", std::string("2")}},
          {{"Caption", "MODIFIÉ"}},
-         {{"Caption", 3080}}},
+         {{"Caption", 360}}},
         {"cancelled, English",
          {{"RCPTTYPE", std::string("2")}, {"BOX16_GROSS", std::int64_t{100}}},
          {{"DATAORGAMCXL", std::string("3")}},

@@ -143,6 +143,7 @@ TEST(CsvReader, ReadsTheWholeFileInTheOneEncodingItsBytesFit)
 #include "interchange_fixture.h"
 #include "platform/ui/ui.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -276,6 +277,19 @@ TEST_F(RecipientImport, OneBadRowAmongAThousandStoresNothing)
     EXPECT_EQ(outcome.end, ImportEnd::Stored) << problemsAsText(outcome.problems, Language::English);
     EXPECT_EQ(recipientsOf(payer).size(), 1000u);
     EXPECT_EQ(countsOf(payer), std::make_pair(std::int64_t{1000}, std::int64_t{1000}));
+}
+
+TEST_F(RecipientImport, AProblemOfNoOneColumnNamesTheFieldInTheUsersLanguage)
+{
+    const auto outcome = import("Identifier;Surname;Country;Tax country;Tax identification number;26 Gross income\n"
+                                "1;Name;GBR;GBR;X1;10.00\n",
+                                false);
+    const auto p = std::find_if(outcome.problems.items.begin(), outcome.problems.items.end(),
+                                [](const ImportProblem& i) { return i.column.empty() && i.row == 1; });
+    ASSERT_NE(p, outcome.problems.items.end()) << problemsAsText(outcome.problems, Language::English);
+    EXPECT_EQ(p->columnText(Language::English), "Amounts");
+    EXPECT_EQ(p->columnText(Language::French), "Montants");
+    EXPECT_NE(problemsAsText(outcome.problems, Language::French).find("\tMontants\t"), std::string::npos);
 }
 
 TEST_F(RecipientImport, APayerPastWhatItsCountHoldsIsRefusedAndKeepsNothing)

@@ -25,6 +25,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QThread>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -380,6 +381,16 @@ TEST_F(RecipientWindows, TheFormShowsItsTextsAndSwitchesItsLayoutByType)
         EXPECT_TRUE(name1->isReadOnly());
         EXPECT_FALSE(child<QLineEdit>(form, "surname1")->isHidden());
         EXPECT_TRUE(child<QLineEdit>(form, "surname2")->isHidden());
+        // A given name past the field's width stops at it, and the field says how many it holds.
+        auto* given = child<QLineEdit>(form, "given1");
+        given->setFocus();
+        given->clear();
+        given->insert(QString::fromUtf8("Jean-Baptiste"));
+        EXPECT_EQ(str(given->text()), "Jean-Baptist");
+        EXPECT_EQ(str(QToolTip::text()),
+                  c.french
+                      ? "La valeur de Prénom & initiale est trop longue : le champ peut contenir au plus 12 caractères."
+                      : "The value of Given name & initial is too long: it can hold at most 12 characters.");
         type(form, "given1", "Mary");
         type(form, "surname1", "Smith");
         EXPECT_EQ(str(name1->text()), "Smith, Mary");

@@ -2,6 +2,7 @@
 #include "platform/records/file_def.h"
 #include "platform/records/owner.h"
 #include "platform/records/record.h"
+#include "platform/records/file_changes.h"
 #include "platform/records/record_file.h"
 #include "support/as_user.h"
 #include "support/temp_dir.h"
@@ -939,6 +940,46 @@ TEST_F(Records, NumbersFromTheHighestId)
     ASSERT_TRUE(payers.insert());
     EXPECT_EQ(payers.record().number("ID"), 7);
     EXPECT_EQ(payers.count(), 6);
+}
+
+TEST_F(Records, ACommitTellsOfTheFilesItWroteAndARollbackOfNone)
+{
+    Owner owner(fast);
+    RecordFile payers(owner, payerDef());
+    payers.setPath(payerPath());
+    RecordFile recipients(owner, recipientDef());
+    recipients.setPath(recipientPath());
+    ASSERT_TRUE(payers.open());
+    ASSERT_TRUE(recipients.open());
+    std::set<fs::path> told;  // a reserved id is a commit of its own, told too
+    auto subscription = std::make_unique<ChangeSubscription>([&](const fs::path& file) { told.insert(file); });
+    const auto payer = noticeName(payerPath()), recipient = noticeName(recipientPath());
+
+    addPayer(payers, "P1");
+    EXPECT_EQ(told, std::set<fs::path>{payer});
+
+    told.clear();
+    {
+        Transaction outer(owner, {&payers, &recipients});
+        ASSERT_TRUE(outer.begun());
+        addPayer(payers, "P2");  // its own commit is nested: nothing is told before the outer one
+        addRecipient(recipients, 1, "R1");
+        EXPECT_TRUE(told.empty());
+        ASSERT_TRUE(outer.commit());
+    }
+    EXPECT_EQ(told, (std::set<fs::path>{payer, recipient}));
+
+    told.clear();
+    {
+        Transaction undone(owner, {&payers});
+        ASSERT_TRUE(undone.begun());
+        addPayer(payers, "P3");
+    }
+    EXPECT_TRUE(told.empty()) << "rolled back";
+
+    subscription.reset();
+    addPayer(payers, "P4");
+    EXPECT_TRUE(told.empty()) << "no longer listening";
 }
 
 TEST_F(Records, PrimeReservesTheIdAgainstOtherOwners)

@@ -88,7 +88,7 @@ TEST_F(ReportCommand, UsageErrors)
     const std::vector<std::vector<std::string>> wrong = {
         {"recon", "--pdf", "x.pdf"},
         {"status", "--payers", "1", "--pdf", "x.pdf"},
-        {"recon", "--payers", "1,x", "--pdf", "x.pdf"},
+        {"recon", "--payers", "1,,2", "--pdf", "x.pdf"},
         {"recon", "--payers", "all", "--order", "size", "--pdf", "x.pdf"},
         {"status"},
         {"status", "--pdf", "x.pdf", "--printer", ""},

@@ -23,6 +23,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -36,6 +37,8 @@ namespace {
 constexpr int titleBarButtonsWidth = 110;
 // Of the record and file message table.
 constexpr int duplicateKeyMessage = 15;
+// "The value of %Field is too long: it can hold at most %Message characters."
+constexpr int fieldTooLongMessage = 101;
 
 QString withoutAccessKey(QString caption)
 {
@@ -153,6 +156,16 @@ void FormWindow::bindLine(int field, QLineEdit* edit, int maxChars)
     if (maxChars <= 0 && f.type == FieldType::Text)
         maxChars = f.size;
     add({field, Kind::Line, edit, {}, maxChars});
+    // Typing or pasting past the field's width says what the field holds,
+    // rather than leaving the user to wonder why the letters stop.
+    connect(edit, &QLineEdit::inputRejected, this, [this, edit, name = std::string(f.name)] {
+        if (edit->isReadOnly() || edit->text().size() < edit->maxLength())
+            return;
+        const auto message = m_session->services().messages(
+            fieldTooLongMessage,
+            withCaptions(fieldTooLongMessage, {{"Field", name}, {"Message", std::to_string(edit->maxLength())}}));
+        QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), QString::fromStdString(message.text), edit);
+    });
 }
 
 void FormWindow::bindTelephone(int field, QLineEdit* edit)

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -214,11 +215,24 @@ ListWindow::ListWindow(ListSpec declaration, std::shared_ptr<records::RecordFile
     m_close = button(m_spec.buttons.close, "closeButton", [this] { closeWindow(); });
     layout->addLayout(buttons);
 
+    // A commit of another window or a job to this file shows here at once;
+    // a run of commits (an import's batches) is read once it pauses.
+    m_changeTimer = new QTimer(this);
+    m_changeTimer->setSingleShot(true);
+    m_changeTimer->setInterval(changeSettleMs);
+    connect(m_changeTimer, &QTimer::timeout, this, &ListWindow::changedElsewhere);
+    m_changes = records::ChangeSubscription(
+        [this, watched = records::noticeName(m_file->path())](const std::filesystem::path& changed) {
+            if (changed == watched)
+                QMetaObject::invokeMethod(m_changeTimer, qOverload<>(&QTimer::start), Qt::QueuedConnection);
+        });
+
     m_view->setFocus();
 }
 
 ListWindow::~ListWindow()
 {
+    m_changes = {};
     // The view and its model go while the pager and the file they read are
     // still here; the filters go first, so that no event of the view's own
     // destruction reaches this half-destroyed window.
@@ -238,6 +252,14 @@ void ListWindow::load(std::int64_t id)
 }
 
 void ListWindow::refresh(std::int64_t id) { moved(m_pager.refresh(id)); }
+
+void ListWindow::changedElsewhere()
+{
+    if (m_closed || !m_view)
+        return;
+    const int idField = m_file->def().rowIdField();
+    refresh(highlighted() && idField >= 0 ? highlighted()->number(idField) : 0);
+}
 
 void ListWindow::moved(const records::Result& result)
 {

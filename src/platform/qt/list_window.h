@@ -4,6 +4,7 @@
 #include "platform/forms/form_session.h"
 #include "platform/forms/toolbar_action.h"
 #include "platform/forms/window_services.h"
+#include "platform/records/file_changes.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -19,6 +20,7 @@ class QPushButton;
 class QScrollBar;
 class QTabBar;
 class QTableView;
+class QTimer;
 class QVBoxLayout;
 
 namespace nr4::qt {
@@ -82,6 +84,8 @@ public:
     // Reads the page again after an insert, change or delete elsewhere; an id
     // highlights that record.
     void refresh(std::int64_t id = 0);
+    // How long after a notice that its file changed the list reads it again.
+    static constexpr int changeSettleMs = 150;
 
     const records::Record* highlighted() const { return m_pager.highlightedRecord(); }
     windows::BrowsePager& pager() { return m_pager; }
@@ -115,6 +119,7 @@ private:
     class PageModel;
 
     void moved(const records::Result& result);
+    void changedElsewhere();
     void showPage();
     void syncScrollBar();
     void adjustPageSize();
@@ -141,6 +146,8 @@ private:
     QString m_locateText;
     QElapsedTimer m_lastTyped;
     bool m_closed = false;
+    QTimer* m_changeTimer = nullptr;
+    records::ChangeSubscription m_changes;
 };
 
 }  // namespace nr4::qt

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSpinBox>
@@ -108,7 +110,36 @@ PreviewWindow::PreviewWindow(report::Document document, PreviewOptions options, 
 
     resize(900, 1000);
     restoreSettings();
+    fitScreen();
     showPage(0);
+}
+
+QRect fittedGeometry(const QRect& wanted, const QRect& available, const QMargins& frame)
+{
+    const QRect inside = available.marginsRemoved(frame);
+    if (inside.isEmpty())
+        return wanted;
+    QRect fitted(wanted.topLeft(), wanted.size().boundedTo(inside.size()));
+    fitted.moveLeft(std::clamp(fitted.left(), inside.left(), inside.right() - fitted.width() + 1));
+    fitted.moveTop(std::clamp(fitted.top(), inside.top(), inside.bottom() - fitted.height() + 1));
+    return fitted;
+}
+
+void PreviewWindow::fitScreen()
+{
+    // The screen of the place it was kept at, else the one it opens on.
+    const QScreen* on = QGuiApplication::screenAt(geometry().center());
+    if (!on)
+        on = screen();
+    if (!on)
+        return;
+    // The frame is not known before the window is shown: a title bar's and borders' worth.
+    const QMargins frame(8, 32, 8, 8);
+    const QRect fitted = fittedGeometry(geometry(), on->availableGeometry(), frame);
+    resize(fitted.size());
+    // A window never placed is placed by the system, centred over its parent.
+    if (testAttribute(Qt::WA_Moved))
+        move(fitted.topLeft());
 }
 
 PreviewWindow::~PreviewWindow() = default;

@@ -5,6 +5,8 @@
 #include "platform/ui/language.h"
 
 #include <QDialog>
+#include <QMargins>
+#include <QRect>
 
 #include <filesystem>
 #include <functional>
@@ -33,6 +35,11 @@ struct PreviewOptions {
     std::function<std::optional<std::filesystem::path>(const std::string& title, const std::string& proposed)>
         choosePdfFile;
 };
+
+// The window's place and size kept within the screen's free area: smaller
+// where it is wider or higher, moved where it runs past an edge. frame is
+// what the title bar and borders add around the window's own area.
+QRect fittedGeometry(const QRect& wanted, const QRect& available, const QMargins& frame);
 
 // The pages of a report with zoom, page navigation, text search over the
 // texts, printing of all, none, even, odd, single pages or ranges, and Save as PDF.
@@ -65,6 +72,7 @@ private:
     void choosePrint();
     void chooseSaveAs();
     void restoreSettings();
+    void fitScreen();
     void saveSettings();
     QString tr2(const char* en, const char* fr) const;
 

@@ -1,6 +1,7 @@
 #include "platform/records/owner.h"
 
 #include "platform/records/collation.h"
+#include "platform/records/file_changes.h"
 #include "platform/records/file_def.h"
 #include "platform/records/record_file.h"
 #include "platform/records/sql.h"
@@ -267,6 +268,11 @@ Result Owner::attach(const std::filesystem::path& path, bool createIfMissing, bo
         sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
         registerKeyCollation(db);
         registerStoredValue(db, this);
+        // Which files a transaction changed, told when it commits: a
+        // statement's own or the one around it.
+        sqlite3_update_hook(db, &Owner::rowChanged, this);
+        sqlite3_commit_hook(db, &Owner::committing, this);
+        sqlite3_rollback_hook(db, &Owner::rolledBack, this);
         m_db = db;
         newAlias = "main";
     } else {
@@ -697,6 +703,25 @@ void Owner::closeIfUnused()
             ++it;
     }
 }
+
+void Owner::rowChanged(void* owner, int, const char* database, const char* table, long long)
+{
+    if (table && std::string_view(table) == sql::table)
+        static_cast<Owner*>(owner)->m_changedAliases.insert(database);
+}
+
+int Owner::committing(void* self)
+{
+    auto* owner = static_cast<Owner*>(self);
+    for (const auto& alias : owner->m_changedAliases)
+        for (const auto& a : owner->m_attachments)
+            if (a.alias == alias)
+                announceChange(a.path);
+    owner->m_changedAliases.clear();
+    return 0;
+}
+
+void Owner::rolledBack(void* owner) { static_cast<Owner*>(owner)->m_changedAliases.clear(); }
 
 Result Owner::lockForWrite(const RecordFile& file)
 {

@@ -81,6 +81,11 @@ private:
     // A file laid out before the layout's added fields: gains them, or nothing.
     Result addLaterFields(const std::string& alias, const FileDef& def, const std::string& fileName);
     void closeIfUnused();
+    // The connection's hooks: the files whose records a transaction changed,
+    // told to the listeners of file_changes.h as it commits.
+    static void rowChanged(void* owner, int operation, const char* database, const char* table, long long row);
+    static int committing(void* owner);
+    static void rolledBack(void* owner);
 
     OwnerOptions m_options;
     // The file whose stored values a statement converts through the SQL
@@ -92,6 +97,7 @@ private:
     int m_nextAlias = 1;
     int m_depth = 0;
     std::set<std::string> m_writeLocked;
+    std::set<std::string> m_changedAliases;
     std::string m_transactionFiles;
     std::vector<RecordFile*> m_handles;  // every handle made on this owner, open or not
 };

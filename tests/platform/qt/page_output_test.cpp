@@ -9,6 +9,8 @@
 #include <QFontInfo>
 #include <QImage>
 
+#include <QScreen>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -124,6 +126,28 @@ report::Document numberedPages(int n)
         d.pages.push_back(p);
     }
     return d;
+}
+
+TEST(PreviewWindow, OpensWithinTheScreenItOpensOn)
+{
+    const QMargins frame(8, 32, 8, 8);
+    struct Case {
+        QRect wanted, available, fitted;
+    };
+    const Case cases[] = {
+        {{0, 0, 900, 1000}, {0, 0, 1600, 900}, {8, 32, 900, 860}},  // too high: shorter, under the title bar
+        {{600, 100, 900, 700}, {0, 0, 1280, 1024}, {372, 100, 900, 700}},  // past the right edge: moved in
+        {{100, 100, 900, 700}, {1920, 0, 1920, 1080}, {1928, 100, 900, 700}},  // kept on another screen
+        {{200, 150, 600, 400}, {0, 0, 1280, 1024}, {200, 150, 600, 400}},  // already inside: as it was
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fittedGeometry(c.wanted, c.available, frame), c.fitted) << c.wanted.x() << "," << c.wanted.y();
+
+    nr4::testing::TempDir dir;
+    PreviewWindow w(numberedPages(1), {"NR4 Slips", Language::English, {}, dir / "VANTRO.INI"});
+    ASSERT_NE(w.screen(), nullptr);
+    EXPECT_LE(w.height(), w.screen()->availableGeometry().height());
+    EXPECT_LE(w.width(), w.screen()->availableGeometry().width());
 }
 
 TEST(PreviewWindow, NavigationZoomSearchAndItsSettingsInTheStartUpDirectory)
