@@ -20,6 +20,19 @@
 #include <vector>
 
 namespace nr4::demo {
+
+const DemoAccount& demoAccountOf(int year)
+{
+    // By the year's remainder of 4: 2025 an NR4 account, 2026 a business number with a representative.
+    static constexpr DemoAccount accounts[] = {
+        {"bn9", "123456782", ""},
+        {"nr4", "NRA482139", ""},
+        {"bn15", "123456782RZ0001", "RDM4821"},
+        {"trust", "T48213907", ""},
+    };
+    return accounts[static_cast<std::size_t>(((year % 4) + 4) % 4)];
+}
+
 namespace {
 
 using records::Record;
@@ -279,6 +292,15 @@ public:
             .number(store::tra("FEDMMNUMBER"), 123456)
             .text(store::tra("FEDDATATYPE"), "1")
             .text(store::tra("FEDTRANSMITTERTYPE"), "1");
+        // A year filed only as the upload takes it now needs the account the
+        // sender logs in with; the years of the older section keep their data.
+        const auto& year = store::TaxYear::current().description();
+        if (!year.transmittals.empty() && year.transmittals.front() == store::TransmittalShape::TransmitterAccount) {
+            const DemoAccount& account = demoAccountOf(year.year);
+            f.text(store::tra("LOGINKIND"), std::string(account.kind))
+                .text(store::tra("LOGINACCOUNT"), std::string(account.number))
+                .text(store::tra("REPID"), std::string(account.repId));
+        }
         if (!f.result())
             return f.result();
         return tra.insert();

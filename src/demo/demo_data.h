@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A demonstration data set: an operator, the transmitter, payers and their
@@ -26,6 +27,15 @@ struct DemoDataOutcome {
     long long recipients = 0;
     long long recipientsWithSlips = 0;
 };
+
+// The filing account a demonstration transmitter logs in with in a year
+// filed as the upload takes it now: each kind in turn, year by year.
+struct DemoAccount {
+    std::string_view kind;  // a store::AccountKind code
+    std::string_view number;
+    std::string_view repId;  // blank: none
+};
+const DemoAccount& demoAccountOf(int year);
 
 // Refuses a directory whose files already hold operators, a transmitter,
 // payers or recipients: a demonstration never mixes with real data. All of it

@@ -66,12 +66,22 @@ RandomNumberSource::RandomNumberSource(std::uint64_t seed)
 
 std::int64_t RandomNumberSource::draw() { return m_range(m_engine); }
 
-TransmittalOffer transmittalOffer(int taxYear)
+Transmittal transmittalOf(store::TransmittalShape shape)
 {
-    // The returns of these years were first sent with the original section.
-    if (taxYear <= 2017)
-        return {{Transmittal::Original, Transmittal::LoginAccount}, Transmittal::Original};
-    return {{Transmittal::LoginAccount}, Transmittal::LoginAccount};
+    return shape == store::TransmittalShape::TransmitterNumber ? Transmittal::Original : Transmittal::LoginAccount;
+}
+
+TransmittalOffer transmittalOffer(const store::TaxYearDescription& year)
+{
+    TransmittalOffer offer;
+    for (const auto shape : year.transmittals)
+        offer.offered.push_back(transmittalOf(shape));
+    // A description is refused without a shape; this keeps a hand-made one writable.
+    if (offer.offered.empty())
+        offer.offered.push_back(transmittalOf(year.uploadTakes));
+    offer.byDefault = offer.offered.front();
+    offer.uploadTakes = transmittalOf(year.uploadTakes);
+    return offer;
 }
 
 std::string transmittalCaption(Transmittal shape, Language language)
@@ -209,7 +219,7 @@ void ReturnOptionsForm::rebuild()
 {
     const auto year = filingTaxYear(m_currentTaxYear, m_taxYearValue);
     if (year.number() != m_filingYear.number() || m_offer.offered.empty()) {
-        m_offer = filing::transmittalOffer(year.number());
+        m_offer = filing::transmittalOffer(year.description());
         m_transmittal = m_offer.byDefault;
     }
     m_filingYear = year;

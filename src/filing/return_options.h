@@ -5,6 +5,7 @@
 #include "platform/records/value_or.h"
 #include "platform/ui/language.h"
 #include "shell/globals.h"
+#include "store/tax_year_description.h"
 
 #include <cstdint>
 #include <functional>
@@ -56,10 +57,13 @@ std::string randomNumberText(std::int64_t randomNumber);
 struct TransmittalOffer {
     std::vector<Transmittal> offered;
     Transmittal byDefault = Transmittal::Original;
+    Transmittal uploadTakes = uploadTakesNow;  // of those, the one the upload takes now
 };
-// The years of the first shape offer it and the shape of today, their own
-// by default; later years only the shape of today.
-TransmittalOffer transmittalOffer(int taxYear);
+// The shape a description's name stands for.
+Transmittal transmittalOf(store::TransmittalShape shape);
+// The shapes of the year's description ("transmittal"), the first by
+// default, and the one it says the upload takes now ("upload takes").
+TransmittalOffer transmittalOffer(const store::TaxYearDescription& year);
 // The caption of a shape's radio, and what the window says of the upload.
 std::string transmittalCaption(Transmittal shape, Language language);
 std::string uploadTakesNowText(Language language);

@@ -69,8 +69,8 @@ std::filesystem::path pathOf(FileId id, const FileNames& names)
     case FileId::Payer2: return names.copyToParent.empty() ? names.fileParent : names.copyToParent;
     case FileId::Recipient: return names.fileChild;
     case FileId::Recipient2: return names.copyToChild.empty() ? names.fileChild : names.copyToChild;
-    case FileId::Payer2015: return names.previousYearDir + std::string(previousPayerFileName);
-    case FileId::Recipient2015: return names.previousYearDir + std::string(previousRecipientFileName);
+    case FileId::Payer2015: return names.previousYearDir + names.previousPayerName;
+    case FileId::Recipient2015: return names.previousYearDir + names.previousRecipientName;
     case FileId::Users: return shared(usersFileName);
     case FileId::Lookup: return shared(names.lookupName);
     case FileId::Transmitter: return shared(transmitterFileName);

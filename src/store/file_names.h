@@ -67,6 +67,9 @@ struct FileNames {
     std::string fileParent;  // G:FileParent: data directory + "NR4P160.TPS"
     std::string fileChild;  // G:FileChild
     std::string previousYearDir;  // the previous year's data directory, with its separator
+    // The previous year's file names in it: those of 2015 unless an import names a described year's.
+    std::string previousPayerName = std::string(previousPayerFileName);
+    std::string previousRecipientName = std::string(previousRecipientFileName);
     // A copy of payer data names its target files itself, so that the shared
     // names keep pointing at the current data directory; empty: the second
     // handles open fileParent and fileChild.

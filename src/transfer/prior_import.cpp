@@ -11,6 +11,7 @@
 #include "store/file_set.h"
 #include "store/payer_file.h"
 #include "store/recipient_file.h"
+#include "store/tax_years.h"
 
 #include <charconv>
 #include <system_error>
@@ -91,11 +92,12 @@ int payerYear(std::string_view yearText)
     return ec == std::errc() && p == end ? year : 0;
 }
 
-CopyRules priorImportRules(const PriorImportOptions& options, int currentYear)
+CopyRules priorImportRules(const PriorImportOptions& options, int currentYear, std::optional<int> fromYear)
 {
     CopyRules rules;
     rules.recount = true;
-    rules.adjustPayer = [options, currentYear](Record& payer) {
+    const int previous = fromYear.value_or(currentYear - 1);
+    rules.adjustPayer = [options, currentYear, previous](Record& payer) {
         if (options.money) {
             for (const records::FieldRef amount :
                  {store::pyr("TAXREMITTANCES"), store::pyr("GROSSNR601_602"), store::pyr("TAXNR601_602")})
@@ -103,7 +105,7 @@ CopyRules priorImportRules(const PriorImportOptions& options, int currentYear)
         }
         if (payerYear(payer.text(store::pyr("YEAR"))) >= currentYear)
             return;
-        const int target = options.year ? currentYear : currentYear - 1;
+        const int target = options.year ? currentYear : previous;
         if (options.year) {
             payer.setText(store::pyr("SUMMARYTYPE"), "0");
             payer.setText(store::pyr("DATAORGAMCXL"), "1");
@@ -130,10 +132,31 @@ CopyRules priorImportRules(const PriorImportOptions& options, int currentYear)
     return rules;
 }
 
-bool hasPriorData(const std::string& dir)
+std::optional<PriorYearFiles> priorYearFiles(int workingYear, std::optional<int> fromYear)
+{
+    const int year = fromYear.value_or(workingYear - 1);
+    if (year >= workingYear)
+        return std::nullopt;
+    if (const auto* described = store::taxYears().find(year))
+        return PriorYearFiles{year, described->payerFileName, described->recipientFileName};
+    if (year == PriorYearFiles{}.year)
+        return PriorYearFiles{};
+    return std::nullopt;
+}
+
+std::string priorYearsText(int workingYear)
+{
+    std::string list;
+    for (int year = PriorYearFiles{}.year; year < workingYear; ++year)
+        if (priorYearFiles(workingYear, year))
+            list += (list.empty() ? "" : ", ") + std::to_string(year);
+    return list;
+}
+
+bool hasPriorData(const std::string& dir, const PriorYearFiles& source)
 {
     std::error_code ec;
-    const fs::path file = fs::path(dir + std::string(store::previousPayerFileName));
+    const fs::path file = fs::path(dir + source.payerFile);
     return fs::is_regular_file(file, ec) && fs::file_size(file, ec) > 0 && !ec;
 }
 
@@ -145,12 +168,13 @@ TransferOutcome importPriorYear(const PriorImportRequest& request, ui::Progress*
     names.fileParent = request.toParent;
     names.fileChild = request.toChild;
     names.previousYearDir = request.fromDir;
+    names.previousPayerName = request.source.payerFile;
+    names.previousRecipientName = request.source.recipientFile;
     store::FileSet files([names] { return names; });
     TransferOutcome outcome;
     // Last year's files are read, never created.
-    if (records::Result r
-        = sourceFilesPresent(store::payer2015Def(), request.fromDir + std::string(store::previousPayerFileName),
-                             request.fromDir + std::string(store::previousRecipientFileName));
+    if (records::Result r = sourceFilesPresent(store::payer2015Def(), request.fromDir + request.source.payerFile,
+                                               request.fromDir + request.source.recipientFile);
         !r) {
         outcome.failure = r;
         return outcome;
@@ -162,13 +186,14 @@ TransferOutcome importPriorYear(const PriorImportRequest& request, ui::Progress*
     }
     TransferPlan plan{FileId::Payer2015, FileId::Recipient2015, FileId::Payer, FileId::Recipient};
     plan.commitEvery = request.commitEvery;
-    return transferPayers(files, plan, ids, priorImportRules(request.options, request.currentYear), progress);
+    return transferPayers(files, plan, ids, priorImportRules(request.options, request.currentYear, request.source.year),
+                          progress);
 }
 
-PriorImportTexts priorImportTexts(Language l, int currentYear)
+PriorImportTexts priorImportTexts(Language l, int currentYear, std::optional<int> fromYear)
 {
     const std::string c = std::to_string(currentYear);
-    const std::string y = std::to_string(currentYear - 1);
+    const std::string y = std::to_string(fromYear.value_or(currentYear - 1));
     PriorImportTexts t;
     t.title = title.in(l);
     t.yearOption = yearStart.in(l) + y + yearMiddle.in(l) + c + "?";
@@ -209,7 +234,8 @@ PriorImportSession::PriorImportSession(shell::Globals& globals, ui::Ui& ui, fs::
 {
     const auto g = m_globals.get();
     m_language = g.language();
-    m_texts = priorImportTexts(m_language, g.currentTaxYear.number());
+    m_source = priorYearFiles(g.currentTaxYear.number());
+    m_texts = priorImportTexts(m_language, g.currentTaxYear.number(), m_source ? m_source->year : std::optional<int>());
     const settings::IniFile ini(m_settingsDir / "Kestrin.ini");
     m_from = store::withTrailingSeparator(ini.read("Initialization", "DataPathQuorel", g.dataPath));
     m_to = g.dataPath;
@@ -238,7 +264,7 @@ bool PriorImportSession::continueStep()
     const fs::path iniFile = m_settingsDir / "Kestrin.ini";
     if (settings::IniFile(iniFile).write("Initialization", "DataPathQuorel", prior) != settings::IniStatus::Ok)
         m_ui.show(priorPathNotSavedMessage(m_language, iniFile));
-    if (!hasPriorData(prior)) {
+    if (!m_source || !hasPriorData(prior, *m_source)) {
         m_ui.show(noDataAvailableMessage(m_language));
         return false;
     }
@@ -256,6 +282,8 @@ void transferOldWinData(shell::Globals& globals, ui::Ui& ui, const fs::path& set
     const auto g = globals.get();
     PriorImportRequest request;
     request.fromDir = g.priorDataPath;
+    if (session.source())
+        request.source = *session.source();
     request.toParent = g.fileParent;
     request.toChild = g.fileChild;
     request.programDir = g.programDir;

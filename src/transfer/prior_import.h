@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace nr4::shell {
@@ -38,11 +39,25 @@ long movePeriodEnd(long yyyymmdd, int year);
 int payerYear(std::string_view yearText);
 
 // What the import does to a payer and its recipients, for the current tax
-// year currentYear.
-CopyRules priorImportRules(const PriorImportOptions& options, int currentYear);
+// year currentYear; payers kept out of it take fromYear, the year before
+// currentYear unless told.
+CopyRules priorImportRules(const PriorImportOptions& options, int currentYear, std::optional<int> fromYear = {});
+
+// The year an import reads and its two file names: a described year's, or
+// those of 2015, the year before 2016, which no description holds.
+struct PriorYearFiles {
+    int year = 2015;
+    std::string payerFile = std::string(store::previousPayerFileName);
+    std::string recipientFile = std::string(store::previousRecipientFileName);
+};
+// The files of fromYear, else of the year before workingYear; nothing when
+// that year is not before workingYear or its names are not known.
+std::optional<PriorYearFiles> priorYearFiles(int workingYear, std::optional<int> fromYear = {});
+// "2015, 2016, 2017, ...": the years an import into workingYear can read.
+std::string priorYearsText(int workingYear);
 
 struct PriorImportRequest {
-    std::string fromDir;  // holds "NR4P150.TPS" and "NR4C150.TPS"; ends with its separator
+    std::string fromDir;  // holds the files of source; ends with its separator
     std::string toParent;  // the current data directory's payer file
     std::string toChild;  // and recipient file
     std::filesystem::path programDir;
@@ -50,13 +65,14 @@ struct PriorImportRequest {
     int currentYear = 2016;
     std::chrono::milliseconds commitEvery = groupedCommits;
     std::string lookupName = std::string(store::englishLookupFileName);  // the copied codes are held against it
+    PriorYearFiles source;
 };
 
 // The whole import, every payer of last year in id order.
 TransferOutcome importPriorYear(const PriorImportRequest& request, ui::Progress* progress);
 
-// True when dir holds a previous year's payer file with something in it.
-bool hasPriorData(const std::string& dir);
+// True when dir holds the payer file of source with something in it.
+bool hasPriorData(const std::string& dir, const PriorYearFiles& source);
 
 // Texts of the options window and the import.
 struct PriorImportTexts {
@@ -71,7 +87,8 @@ struct PriorImportTexts {
     std::string progressTitle;
     std::string progressCancel;
 };
-PriorImportTexts priorImportTexts(Language language, int currentYear);
+// fromYear is the year read, the year before currentYear unless told.
+PriorImportTexts priorImportTexts(Language language, int currentYear, std::optional<int> fromYear = {});
 inline constexpr const char* priorImportHelpTopic = "Import_Old_Data.htm";
 
 // "No Data Available", shared with the copy of payer data, which shows it
@@ -92,6 +109,8 @@ public:
     const std::string& toDir() const { return m_to; }
     void setFromDir(std::string dir) { m_from = std::move(dir); }
     PriorImportOptions& options() { return m_options; }
+    // The files read: the year before the working year's; nothing when that year's names are not known.
+    const std::optional<PriorYearFiles>& source() const { return m_source; }
 
     // The "..." button: the folder chooser on the from directory.
     void select();
@@ -109,6 +128,7 @@ private:
     std::string m_from;
     std::string m_to;
     PriorImportOptions m_options;
+    std::optional<PriorYearFiles> m_source;
 };
 
 // TransferOldWinData: the options window (runWindow returns true for

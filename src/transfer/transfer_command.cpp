@@ -5,6 +5,7 @@
 #include "shell/messages.h"
 #include "shell/startup.h"
 #include "transfer/payer_data_copy.h"
+#include "store/tax_year.h"
 #include "transfer/prior_import.h"
 
 #include <QCommandLineParser>
@@ -61,17 +62,21 @@ std::string noDataLine(const std::string& dir)
     return "nr4: " + ui::messageLine(noDataAvailableMessage(Language::English)) + " (" + dir + ")";
 }
 
-const char* importHelp = "Usage: nr4 import-prior DIR [--keep-year] [--keep-amounts] [--keep-empty]\n"
-                         "\n"
-                         "Copies every payer of last year's files in DIR (\"NR4P150.TPS\", \"NR4C150.TPS\")\n"
-                         "with its recipients into the data directory named in \"Kestrin.ini\", under new ids.\n"
-                         "By default payers of an earlier year move to the current tax year, last year's\n"
-                         "amounts become zero and recipients without amounts are left out:\n"
-                         "  --keep-year      move earlier payers to the previous tax year only\n"
-                         "  --keep-amounts   keep the amounts of payers and recipients\n"
-                         "  --keep-empty     copy recipients without amounts too\n"
-                         "A payer whose codes, or those of a recipient of it, are not in the lists of the\n"
-                         "lookup file stops the import before it: nothing of that payer is stored.\n";
+const char* importHelp
+    = "Usage: nr4 import-prior DIR [--from YEAR] [--keep-year] [--keep-amounts] [--keep-empty]\n"
+      "\n"
+      "Copies every payer of last year's files in DIR with its recipients into the working\n"
+      "year's files of the data directory named in \"Kestrin.ini\", under new ids.\n"
+      "  --from YEAR      the year whose files DIR holds, by the names of its description\n"
+      "                   (\"NR4P250.TPS\", \"NR4C250.TPS\" for 2025); by default the year\n"
+      "                   before the working year (2015 for 2016: \"NR4P150.TPS\", \"NR4C150.TPS\")\n"
+      "By default payers of an earlier year move to the current tax year, last year's\n"
+      "amounts become zero and recipients without amounts are left out:\n"
+      "  --keep-year      move earlier payers to the previous tax year only\n"
+      "  --keep-amounts   keep the amounts of payers and recipients\n"
+      "  --keep-empty     copy recipients without amounts too\n"
+      "A payer whose codes, or those of a recipient of it, are not in the lists of the\n"
+      "lookup file stops the import before it: nothing of that payer is stored.\n";
 
 const char* copyHelp = "Usage: nr4 copy FROM TO --payers all|ID[,ID...] [--duplicate]\n"
                        "\n"
@@ -86,8 +91,9 @@ const char* copyHelp = "Usage: nr4 copy FROM TO --payers all|ID[,ID...] [--dupli
 int runImportPrior(cli::Invocation& call)
 {
     QCommandLineParser parser;
-    const QCommandLineOption keepYear("keep-year"), keepAmounts("keep-amounts"), keepEmpty("keep-empty");
-    parser.addOptions({keepYear, keepAmounts, keepEmpty});
+    const QCommandLineOption keepYear("keep-year"), keepAmounts("keep-amounts"), keepEmpty("keep-empty"),
+        fromYear("from", {}, "YEAR");
+    parser.addOptions({keepYear, keepAmounts, keepEmpty, fromYear});
     std::string error;
     if (!cli::parse(parser, call.args, error))
         return cli::usageError(call.err, "import-prior", error);
@@ -104,14 +110,35 @@ int runImportPrior(cli::Invocation& call)
     options.money = !parser.isSet(keepAmounts);
     options.deleteEmpty = !parser.isSet(keepEmpty);
 
-    if (!hasPriorData(from)) {
-        call.err << noDataLine(from) << "\n";
+    const int working = store::TaxYear::current().number();
+    std::optional<int> year;
+    if (parser.isSet(fromYear)) {
+        const std::string text = parser.value(fromYear).toStdString();
+        int number = 0;
+        const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+        if (ec == std::errc() && p == text.data() + text.size())
+            year = number;
+        if (!year || !priorYearFiles(working, year)) {
+            call.err << "nr4: import-prior: tax year " << text << " cannot be imported into " << working
+                     << "; the years it can be imported from are " << priorYearsText(working) << "\n";
+            return cli::stopped;
+        }
+    }
+    const auto source = priorYearFiles(working, year);
+    if (!source) {
+        call.err << "nr4: import-prior: the files of tax year " << working - 1
+                 << " are not described; give --from, one of " << priorYearsText(working) << "\n";
+        return cli::stopped;
+    }
+    if (!hasPriorData(from, *source)) {
+        call.err << noDataLine(from + source->payerFile) << "\n";
         return cli::stopped;
     }
     const auto started
         = shell::startUp({.programDir = call.startupDir, .settingsDir = call.settingsDir, .createOperatorFile = false});
     PriorImportRequest request;
     request.fromDir = from;
+    request.source = *source;
     request.toParent = started.values.fileParent;
     request.toChild = started.values.fileChild;
     request.programDir = call.startupDir;
@@ -193,7 +220,7 @@ int runCopy(cli::Invocation& call)
 
 cli::Command importPriorCommand()
 {
-    return {"import-prior", "import-prior DIR [--keep-year] [--keep-amounts] [--keep-empty]",
+    return {"import-prior", "import-prior DIR [--from YEAR] [--keep-year] [--keep-amounts] [--keep-empty]",
             "carry last year's payers and recipients from DIR into\nthe data directory", importHelp, runImportPrior};
 }
 

@@ -184,11 +184,26 @@ namespace {
 TEST_F(ReturnOptionsTest, TheYearsOfTheOriginalSectionOfferItAndTheSectionOfToday)
 {
     const std::vector<Transmittal> both{Transmittal::Original, Transmittal::LoginAccount};
-    EXPECT_EQ(transmittalOffer(2016).offered, both);
-    EXPECT_EQ(transmittalOffer(2017).byDefault, Transmittal::Original);
-    const auto later = transmittalOffer(2025);
-    EXPECT_EQ(later.offered, std::vector<Transmittal>{Transmittal::LoginAccount});
-    EXPECT_EQ(later.byDefault, Transmittal::LoginAccount);
+    const auto of = [](int year) { return transmittalOffer(store::TaxYear::described(year)->description()); };
+    EXPECT_EQ(of(2016).offered, both);
+    EXPECT_EQ(of(2017).byDefault, Transmittal::Original);
+    EXPECT_EQ(of(2017).uploadTakes, Transmittal::LoginAccount);
+    for (const int year : {2025, 2026}) {
+        const auto later = of(year);
+        EXPECT_EQ(later.offered, std::vector<Transmittal>{Transmittal::LoginAccount}) << year;
+        EXPECT_EQ(later.byDefault, Transmittal::LoginAccount) << year;
+    }
+    // The description decides, not the year's number: its first shape is the default.
+    auto described = store::TaxYear::described(2016)->description();
+    described.transmittals = {store::TransmittalShape::TransmitterAccount, store::TransmittalShape::TransmitterNumber};
+    described.uploadTakes = store::TransmittalShape::TransmitterNumber;
+    const auto reordered = transmittalOffer(described);
+    EXPECT_EQ(reordered.offered, (std::vector<Transmittal>{Transmittal::LoginAccount, Transmittal::Original}));
+    EXPECT_EQ(reordered.byDefault, Transmittal::LoginAccount);
+    EXPECT_EQ(reordered.uploadTakes, Transmittal::Original);
+    described.year = 2030;
+    described.transmittals = {store::TransmittalShape::TransmitterNumber};
+    EXPECT_EQ(transmittalOffer(described).offered, std::vector<Transmittal>{Transmittal::Original});
     EXPECT_EQ(transmittalNamed(transmittalName(Transmittal::LoginAccount)), Transmittal::LoginAccount);
     EXPECT_EQ(transmittalNamed(transmittalName(Transmittal::Original)), Transmittal::Original);
     EXPECT_FALSE(transmittalNamed("t619-2030"));

@@ -1,7 +1,9 @@
 #include "transfer/transfer_command.h"
 
 #include "platform/settings/ini_file.h"
+#include "shell/working_year.h"
 #include "store/field_captions.h"
+#include "store/tax_year.h"
 #include "transfer_fixture.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +123,56 @@ TEST_F(TransferCommands, ImportPriorCarriesLastYearIntoTheDataDirectoryOfTheSett
     ASSERT_EQ(now.payers().size(), 1u);
     EXPECT_EQ(now.payers()[0].text("YEAR"), "2016");
     EXPECT_EQ(now.payers()[0].number("TAXREMITTANCES"), 150000);
+}
+
+// Into working year 2026 the import reads the 2025 files by their description,
+// with --from or as the year before; a year it cannot read stops it with the
+// years it can.
+TEST_F(TransferCommands, ImportPriorCarries2025Into2026ByTheYearsFileNames)
+{
+    const auto y2025 = *store::TaxYear::described(2025);
+    const auto y2026 = *store::TaxYear::described(2026);
+    // The run leaves its year chosen in the process.
+    struct Back {
+        ~Back() { store::TaxYear::choose(2016); }
+    } back;
+    std::int64_t id = 0;
+    {
+        PayerFiles old(store::payerFilePath(dir("prior"), y2025), store::recipientFilePath(dir("prior"), y2025), true);
+        id = old.addPayer("Acme", "2025", 20250228);
+        old.addRecipient(id, "Paid", 100);
+        old.addRecipient(id, "Unpaid", 0);
+    }
+    {
+        // A 2015 pair beside them is not what a 2026 import reads.
+        PayerFiles stray(dir("prior") + "NR4P150.TPS", dir("prior") + "NR4C150.TPS", true);
+        stray.addPayer("Of 2015");
+    }
+    settings::IniFile(m_root / "start" / "Kestrin.ini").write("Initialization", "DataPathVANTRO", dir("data"));
+    const auto command = shell::withWorkingYear(importPriorCommand());
+    EXPECT_EQ(run(command, {dir("prior"), "--year", "2026", "--from", "2026"}), cli::stopped);
+    EXPECT_NE(err.str().find("cannot be imported into 2026"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("2024, 2025"), std::string::npos) << err.str();
+    EXPECT_EQ(run(command, {dir("prior"), "--year", "2026", "--from", "2014"}), cli::stopped);
+    EXPECT_EQ(run(command, {dir("prior"), "--year", "2026", "--from", "2024"}), cli::stopped);
+    EXPECT_NE(err.str().find("NR4P240.TPS"), std::string::npos) << err.str();
+    EXPECT_FALSE(fs::exists(store::payerFilePath(dir("data"), y2026)));
+
+    EXPECT_EQ(run(command, {dir("prior"), "--year", "2026", "--from", "2025"}), cli::success) << err.str();
+    EXPECT_EQ(out.str(), "1 payers and 1 recipients copied into " + dir("data") + "\n");
+    EXPECT_EQ(run(command, {dir("prior"), "--year", "2026", "--keep-year"}), cli::success) << err.str();
+    EXPECT_FALSE(fs::exists(store::payerFilePath(dir("data"), *store::TaxYear::described(2016))))
+        << "2016's files are not written by a 2026 import";
+
+    PayerFiles now(store::payerFilePath(dir("data"), y2026), store::recipientFilePath(dir("data"), y2026));
+    const auto payers = now.payers();
+    ASSERT_EQ(payers.size(), 2u);
+    EXPECT_EQ(payers[0].text(store::pyr("SLIPNAME_01")), "Acme");
+    EXPECT_EQ(payers[0].text(store::pyr("YEAR")), "2026");
+    EXPECT_EQ(payers[0].number(store::pyr("PERIODENDDATE")), 20260228);
+    EXPECT_EQ(payers[0].number(store::pyr("TAXREMITTANCES")), 0);
+    EXPECT_EQ(payers[1].text(store::pyr("YEAR")), "2025") << "--keep-year leaves it in the year it came from";
+    EXPECT_EQ(now.recipientsOf(payers[0].number(store::pyr("AUTOINC"))).size(), 1u);
 }
 
 // A writer opens a file with the checks of a reader: into a recipient file
