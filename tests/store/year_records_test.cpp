@@ -2,6 +2,7 @@
 #include "platform/records/record_file.h"
 #include "store/payer_file.h"
 #include "store/recipient_file.h"
+#include "store/recipient_rules.h"
 #include "store/tax_years.h"
 #include "store/year_records.h"
 #include "support/temp_dir.h"
@@ -144,6 +145,62 @@ TEST(YearRecords, TheCanadianNumberHasTheShapeOf2026sDescription)
             EXPECT_EQ(e.value, c.value);
         }
     }
+}
+
+TEST(YearRecords, ARecipientsOwnCodesAndCanadianNumberAreRefusedNamingTheField)
+{
+    CodeLists codes;
+    codes.add(topic::incomeNR4, "46");
+    codes.add(topic::currency, "USD");
+    struct Case {
+        records::FieldRef field;
+        const char* value;
+        const char* caption;  // of the finding; nullptr: none
+        const char* found = "";
+    };
+    const Case cases[] = {
+        {empLater("SLIPINCCODE01"), "46", nullptr},
+        {empLater("SLIPINCCODE02"), "47", "Income line 2 code", "47"},
+        {empLater("SLIPCURRENCY01"), "USD", nullptr},
+        {empLater("SLIPCURRENCY02"), "XYZ", "Income line 2 currency", "XYZ"},
+        {empLater("CIN"), "12345678", "Canadian identification number", "999999999"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        Record r(recipientCanadianNumberDef());
+        r.clear();
+        ASSERT_TRUE(r.setText(empLater("CINKIND"), "sin"));
+        ASSERT_TRUE(r.setText(empLater("CIN"), "046454286"));
+        ASSERT_TRUE(r.setText(c.field, c.value));
+        std::vector<Finding> findings;
+        checkYearFields(year(2026), codes, r, findings);
+        if (!c.caption) {
+            EXPECT_TRUE(findings.empty());
+            continue;
+        }
+        ASSERT_EQ(findings.size(), 1u);
+        EXPECT_EQ(findings[0].field, r.field(c.field));
+        EXPECT_EQ(findings[0].label.en, c.caption);
+        EXPECT_FALSE(findings[0].label.fr.empty());
+        EXPECT_EQ(findings[0].value, c.found);
+    }
+
+    // A business number's shape is told for a number given as one.
+    Record bn(recipientCanadianNumberDef());
+    bn.clear();
+    ASSERT_TRUE(bn.setText(empLater("CINKIND"), "bn"));
+    ASSERT_TRUE(bn.setText(empLater("CIN"), "046454286"));
+    std::vector<Finding> findings;
+    checkYearFields(year(2026), codes, bn, findings);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].value, "999999999AA9999");
+
+    // The earliest layout holds none of these fields.
+    Record earliest(recipientDef());
+    earliest.clear();
+    findings.clear();
+    checkYearFields(year(2016), codes, earliest, findings);
+    EXPECT_TRUE(findings.empty());
 }
 
 // 2026's own description with one line changed.
