@@ -2,6 +2,7 @@
 #include "platform/records/record_file.h"
 #include "store/payer_file.h"
 #include "store/recipient_file.h"
+#include "store/payer_rules.h"
 #include "store/recipient_rules.h"
 #include "store/tax_years.h"
 #include "store/year_records.h"
@@ -201,6 +202,42 @@ TEST(YearRecords, ARecipientsOwnCodesAndCanadianNumberAreRefusedNamingTheField)
     findings.clear();
     checkYearFields(year(2016), codes, earliest, findings);
     EXPECT_TRUE(findings.empty());
+}
+
+TEST(YearRecords, TheAmendmentNoteIsFiledOnlyWithAmendedData)
+{
+    Record payer(payerAmendmentNoteDef());
+    payer.clear();
+    ASSERT_TRUE(payer.setText(pyrLater("AMENDMENTNOTE"), "  Box 16 corrected for two recipients. "));
+    ASSERT_TRUE(payer.setText(pyr("DATAORGAMCXL"), "1"));
+    EXPECT_EQ(filedAmendmentNote(payer), "");
+    std::vector<Finding> findings;
+    checkAmendmentNote(year(2025), payer, findings);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_TRUE(findings[0].warning);
+    EXPECT_EQ(findings[0].label.en, "Amendment note");
+
+    ASSERT_TRUE(payer.setText(pyr("DATAORGAMCXL"), "2"));
+    EXPECT_EQ(filedAmendmentNote(payer), "Box 16 corrected for two recipients.");
+    findings.clear();
+    checkAmendmentNote(year(2025), payer, findings);
+    EXPECT_TRUE(findings.empty());
+
+    // Longer than the edition takes.
+    auto shorter = year(2025);
+    shorter.amendmentNoteLength = 10;
+    checkAmendmentNote(shorter, payer, findings);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_FALSE(findings[0].warning);
+    EXPECT_EQ(findings[0].value, "36 > 10");
+
+    // A blank note is none; the earliest layout has none.
+    ASSERT_TRUE(payer.setText(pyrLater("AMENDMENTNOTE"), "   "));
+    EXPECT_EQ(filedAmendmentNote(payer), "");
+    Record earliest(payerDef());
+    earliest.clear();
+    ASSERT_TRUE(earliest.setText(pyr("DATAORGAMCXL"), "2"));
+    EXPECT_EQ(filedAmendmentNote(earliest), "");
 }
 
 // 2026's own description with one line changed.
