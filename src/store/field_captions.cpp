@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace nr4::store {
 namespace {
@@ -59,6 +60,13 @@ constexpr FieldCaption captions[] = {
     {emp("PCODE"), "Postal code", "Code postal"},
     {emp("COUNTRY_CODE"), "Country", "Pays"},
     {emp("FOREIGNSIN"), "Tax identification number", "Numéro d'identification aux fins de l'impôt"},
+    {empLater("SLIPINCCODE01"), "Income line 1 code", "Code de la ligne de revenu 1"},
+    {empLater("SLIPINCCODE02"), "Income line 2 code", "Code de la ligne de revenu 2"},
+    {empLater("SLIPCURRENCY01"), "Income line 1 currency", "Devise de la ligne de revenu 1"},
+    {empLater("SLIPCURRENCY02"), "Income line 2 currency", "Devise de la ligne de revenu 2"},
+    {empLater("CINKIND"), "Kind of Canadian number", "Genre de numéro canadien"},
+    {empLater("CIN"), "Canadian identification number", "Numéro d'identification canadien"},
+    {pyrLater("AMENDMENTNOTE"), "Amendment note", "Note de modification"},
     {emp("SURNAME_1"), "Surname", "Nom de famille"},
     {emp("GIVEN_1"), "Given name & initial", "Prénom & initiale"},
     {emp("INITIAL_1"), "Given name & initial", "Prénom & initiale"},
@@ -115,17 +123,19 @@ constexpr FieldCaption captions[] = {
 };
 
 // The declared table of the files whose fields go by this prefix.
-const records::FieldDef* tableOf(std::string_view prefix)
+// The declared tables of the prefix: the earliest layout and the later one
+// that holds every field the later years add.
+std::pair<const records::FieldDef*, const records::FieldDef*> tableOf(std::string_view prefix)
 {
     if (prefix == "PYR" || prefix == "PYR2" || prefix == "P150")
-        return payerFields;
+        return {payerFields, payerAmendmentNoteFields.data()};
     if (prefix == "EMP" || prefix == "EMP2" || prefix == "C150")
-        return recipientFields;
+        return {recipientFields, recipientCanadianNumberFields.data()};
     if (prefix == "TRA")
-        return transmitterFields;
+        return {transmitterFields, nullptr};
     if (prefix == "USR")
-        return usersFields;
-    return nullptr;
+        return {usersFields, nullptr};
+    return {nullptr, nullptr};
 }
 
 bool sameName(std::string_view a, std::string_view b)
@@ -145,12 +155,12 @@ const FieldCaption* findFieldCaption(std::string_view qualifiedName)
     std::string prefix(qualifiedName.substr(0, colon));
     std::transform(prefix.begin(), prefix.end(), prefix.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    const auto* table = tableOf(prefix);
+    const auto [table, later] = tableOf(prefix);
     if (!table)
         return nullptr;
     const auto name = qualifiedName.substr(colon + 1);
     for (const auto& c : captions)
-        if (c.field.table == table && sameName(c.field.name, name))
+        if ((c.field.table == table || (later && c.field.table == later)) && sameName(c.field.name, name))
             return &c;
     return nullptr;
 }

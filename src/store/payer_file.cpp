@@ -8,13 +8,18 @@ namespace {
 
 using namespace records;
 
-FileSpec payerSpec(std::string_view label, std::string_view prefix, bool withRules)
+FileSpec payerSpec(std::string_view label, std::string_view prefix, bool withRules,
+                   std::span<const FieldDef> fields = payerFields)
 {
     FileSpec declaration;
     declaration.label = label;
     declaration.prefix = prefix;
-    declaration.fields = payerFields;
+    declaration.fields = fields;
+    if (fields.data() != payerFields)
+        declaration.extends = payerFields;
     declaration.recordSize = 600;
+    for (std::size_t i = std::size(payerFields); i < fields.size(); ++i)
+        declaration.recordSize += fields[i].size;
     declaration.groups = {
         {"SLIP_NAME", "SLIPNAME_01", "SLIPCOUNTRY_CODE"},    {"SLIP_MISC", "YEAR", "MEMO"},
         {"FED_SUMMARY", "ISESTATEORTRUST", "REMITTERTYPE"},  {"SUMMARY_CERTIFICATION", "T1013_CONSENT", "CERTIFYTITLE"},
@@ -69,6 +74,12 @@ const FileDef& payerDef()
 const FileDef& payer2Def()
 {
     static const FileDef def(payerSpec("Payer2", "PYR2", false));
+    return def;
+}
+
+const FileDef& payerAmendmentNoteDef()
+{
+    static const FileDef def(payerSpec("Payer", "PYR", true, payerAmendmentNoteFields));
     return def;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/records/file_def.h"
 
+#include <array>
 #include <string_view>
 
 namespace nr4::store {
@@ -67,5 +68,18 @@ inline constexpr records::FieldDef payerFields[] = {
 
 // A field of the layout by its declared name (PYR:NAME), checked while compiling.
 consteval records::FieldRef pyr(std::string_view name) { return records::fieldOf(payerFields, name); }
+
+// What the payer files of a year whose summary may carry an amendment note
+// add: the note of an amended return, as long as the edition's longest.
+inline constexpr std::array<records::FieldDef, 1> amendmentNoteFields = {
+    records::addedLater(records::textField("AMENDMENTNOTE", 2000)),
+};
+inline constexpr auto payerAmendmentNoteFields = records::followedBy(payerFields, amendmentNoteFields);
+
+// The payer layout of those years ("PYR:" too); a field of payerFields keeps its index in it.
+const records::FileDef& payerAmendmentNoteDef();
+
+// A field only the later layout holds (PYR:AMENDMENTNOTE), checked while compiling.
+consteval records::FieldRef pyrLater(std::string_view name) { return records::fieldOf(payerAmendmentNoteFields, name); }
 
 }  // namespace nr4::store

@@ -2,6 +2,7 @@
 
 #include "platform/text/decimal.h"
 #include "platform/text/windows1252.h"
+#include "store/field_captions.h"
 #include "store/payer_file.h"
 
 #include <algorithm>
@@ -108,6 +109,46 @@ bool filesOnPaper(const records::Record& payer)
 {
     const auto method = text::trimRight(payer.text(store::pyr("FILINGMETHOD")));
     return method.size() != 1 || method[0] < '3' || method[0] > '9';
+}
+
+namespace {
+
+constexpr std::string_view amendedData = "2";
+constexpr Bilingual noteTooLongText{
+    "The amendment note has more characters than the return takes (%Value).",
+    "La note de modification a plus de caractères que la déclaration n'en prend (%Value)."};
+constexpr Bilingual noteNotAmendedText{
+    "The amendment note is filed only with amended data: it is left out.",
+    "La note de modification n'est produite qu'avec des données modifiées : elle est omise."};
+
+}  // namespace
+
+std::string_view filedAmendmentNote(const records::Record& payer)
+{
+    const int note = payer.field(pyrLater("AMENDMENTNOTE"));
+    if (note < 0 || text::trimRight(payer.text(pyr("DATAORGAMCXL"))) != amendedData)
+        return {};
+    return text::trimBlanks(payer.text(note));
+}
+
+void checkAmendmentNote(const TaxYearDescription& year, const records::Record& payer, std::vector<Finding>& findings)
+{
+    const int note = payer.field(pyrLater("AMENDMENTNOTE"));
+    if (note < 0 || !year.has(EditionRule::AmendmentNote))
+        return;
+    const auto text = text::trimBlanks(payer.text(note));
+    if (text.empty())
+        return;
+    const auto* caption = findFieldCaption(payer.def().qualifiedName(note));
+    const Bilingual label = caption ? Bilingual{caption->english, caption->french} : Bilingual{};
+    if (text::trimRight(payer.text(pyr("DATAORGAMCXL"))) != amendedData)
+        findings.push_back({true, note, label, noteNotAmendedText, {}});
+    const auto length = static_cast<int>(text::characterCount(text));
+    if (length > year.amendmentNoteLength) {
+        // The edition's length is the description's.
+        findings.push_back({false, note, label, noteTooLongText,
+                            std::to_string(length) + " > " + std::to_string(year.amendmentNoteLength)});
+    }
 }
 
 ReturnExclusion returnExclusion(const records::Record& payer, TaxYear filingYear, std::string_view dataType)

@@ -4,6 +4,7 @@
 #include "platform/records/result.h"
 #include "store/lookup_file.h"
 #include "store/recipient_rules.h"
+#include "store/tax_year_description.h"
 #include "store/tax_year.h"
 
 #include <cstdint>
@@ -46,6 +47,14 @@ enum class ReturnExclusion {
 
 // PYR:FILINGMETHOD '1' or '2': the payer files on paper, done or not.
 bool filesOnPaper(const records::Record& payer);
+
+// The amendment note the payer's summary carries: its PYR:AMENDMENTNOTE
+// without surrounding blanks when its data is amended and its layout holds a
+// note; empty (no element written) otherwise.
+std::string_view filedAmendmentNote(const records::Record& payer);
+// A note longer than the year's edition takes is refused; a note on a payer
+// whose data is not amended is told, as it is not filed.
+void checkAmendmentNote(const TaxYearDescription& year, const records::Record& payer, std::vector<Finding>& findings);
 
 // The payers the electronic return takes: of its year and kind, filing
 // electronically (method '3' or higher) and with at least one slip. The

@@ -8,13 +8,18 @@ namespace {
 
 using namespace records;
 
-FileSpec recipientSpec(std::string_view label, std::string_view prefix, bool withDefaults)
+FileSpec recipientSpec(std::string_view label, std::string_view prefix, bool withDefaults,
+                       std::span<const FieldDef> fields = recipientFields)
 {
     FileSpec declaration;
     declaration.label = label;
     declaration.prefix = prefix;
-    declaration.fields = recipientFields;
+    declaration.fields = fields;
+    if (fields.data() != recipientFields)
+        declaration.extends = recipientFields;
     declaration.recordSize = 308;
+    for (std::size_t i = std::size(recipientFields); i < fields.size(); ++i)
+        declaration.recordSize += fields[i].size;
     declaration.groups = {
         {"RCPT_NAME", "NAME_01", "COUNTRY_CODE"},
         {"PERSON_1", "FOREIGNSIN", "INITIAL_1"},
@@ -55,6 +60,18 @@ const FileDef& recipientDef()
 const FileDef& recipient2Def()
 {
     static const FileDef def(recipientSpec("Recipient2", "EMP2", false));
+    return def;
+}
+
+const FileDef& recipientSlipCodeDef()
+{
+    static const FileDef def(recipientSpec("Recipient", "EMP", true, recipientSlipCodeFields));
+    return def;
+}
+
+const FileDef& recipientCanadianNumberDef()
+{
+    static const FileDef def(recipientSpec("Recipient", "EMP", true, recipientCanadianNumberFields));
     return def;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/records/file_def.h"
 
+#include <array>
 #include <string_view>
 
 namespace nr4::store {
@@ -50,5 +51,39 @@ inline constexpr records::FieldDef recipientFields[] = {
 
 // A field of the layout by its declared name (EMP:NAME), checked while compiling.
 consteval records::FieldRef emp(std::string_view name) { return records::fieldOf(recipientFields, name); }
+
+// What the recipient files of a year whose edition writes income codes per
+// slip add: the recipient's own income code and currency of each line, blank
+// for the payer's.
+inline constexpr std::array<records::FieldDef, 4> slipCodeFields = {
+    records::addedLater(records::textField("SLIPINCCODE01", 2)),
+    records::addedLater(records::textField("SLIPINCCODE02", 2)),
+    records::addedLater(records::textField("SLIPCURRENCY01", 4)),
+    records::addedLater(records::textField("SLIPCURRENCY02", 4)),
+};
+// And of a year whose slips carry the Canadian number: its kind ("sin", "bn",
+// "trust"; blank: none) and the number.
+inline constexpr std::array<records::FieldDef, 6> slipCodeAndCanadianNumberFields = {
+    slipCodeFields[0],
+    slipCodeFields[1],
+    slipCodeFields[2],
+    slipCodeFields[3],
+    records::addedLater(records::textField("CINKIND", 5)),
+    records::addedLater(records::textField("CIN", 15)),
+};
+inline constexpr auto recipientSlipCodeFields = records::followedBy(recipientFields, slipCodeFields);
+inline constexpr auto recipientCanadianNumberFields
+    = records::followedBy(recipientFields, slipCodeAndCanadianNumberFields);
+
+// The recipient layouts of the years that add those fields ("EMP:" too); a
+// field of recipientFields keeps its index in them.
+const records::FileDef& recipientSlipCodeDef();
+const records::FileDef& recipientCanadianNumberDef();
+
+// A field only the later layouts hold (EMP:CIN), checked while compiling.
+consteval records::FieldRef empLater(std::string_view name)
+{
+    return records::fieldOf(recipientCanadianNumberFields, name);
+}
 
 }  // namespace nr4::store

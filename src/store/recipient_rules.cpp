@@ -1,5 +1,8 @@
 #include "store/recipient_rules.h"
 
+#include "store/field_captions.h"
+#include "store/year_records.h"
+
 #include "platform/text/windows1252.h"
 #include "store/recipient_file.h"
 
@@ -70,6 +73,20 @@ constexpr Bilingual line2OnlyText{"Income on line 2 and none on line 1.", "Reven
 constexpr Bilingual noAmountText{"The recipient is marked as having a slip but has no amount.",
                                  "Le bénéficiaire est marqué comme ayant un feuillet, mais n'a aucun montant."};
 
+constexpr Bilingual incomeCodeText{"\"%Value\" is not an income code of the lookup list.",
+                                   "« %Value » n'est pas un code de revenu de la liste de consultation."};
+constexpr Bilingual currencyText{"\"%Value\" is not a currency code of the lookup list.",
+                                 "« %Value » n'est pas un code de devise de la liste de consultation."};
+constexpr Bilingual canadianNumberKindText{"\"%Value\" is not a kind of Canadian number (sin, bn or trust).",
+                                           "« %Value » n'est pas un genre de numéro canadien (sin, bn ou trust)."};
+constexpr Bilingual numberWithoutKindText{"A Canadian number is given without its kind.",
+                                          "Un numéro canadien est donné sans son genre."};
+constexpr Bilingual kindWithoutNumberText{"The kind of Canadian number is given without the number.",
+                                          "Le genre de numéro canadien est donné sans le numéro."};
+constexpr Bilingual canadianNumberShapeText{
+    "A Canadian number of this kind has the shape %Value (9 a digit, A a letter).",
+    "Un numéro canadien de ce genre a la forme %Value (9 un chiffre, A une lettre)."};
+
 std::string_view code3(std::string_view code)
 {
     return text::trimBlanks(code.substr(0, std::min<std::size_t>(3, code.size())));
@@ -104,7 +121,63 @@ std::string personLine(const records::Record& r, records::FieldRef given, record
     return clipped(text::firstCharacters(line, width));
 }
 
+// The field's caption, which lives as long as the program.
+Bilingual captionOf(const records::Record& r, int field)
+{
+    const auto* caption = findFieldCaption(r.def().qualifiedName(field));
+    return caption ? Bilingual{caption->english, caption->french} : Bilingual{};
+}
+
 }  // namespace
+
+void checkYearFields(const TaxYearDescription& year, const CodeLists& codes, const records::Record& recipient,
+                     std::vector<Finding>& findings)
+{
+    const auto label = [&](int field) { return captionOf(recipient, field); };
+    const struct {
+        records::FieldRef field;
+        std::int64_t topic;
+        Bilingual what;
+    } coded[] = {
+        {empLater("SLIPINCCODE01"), topic::incomeNR4, incomeCodeText},
+        {empLater("SLIPINCCODE02"), topic::incomeNR4, incomeCodeText},
+        {empLater("SLIPCURRENCY01"), topic::currency, currencyText},
+        {empLater("SLIPCURRENCY02"), topic::currency, currencyText},
+    };
+    for (const auto& c : coded) {
+        const int field = recipient.field(c.field);
+        if (field < 0)
+            continue;
+        const auto code = text::trimBlanks(recipient.text(field));
+        if (!code.empty() && !codes.listed(c.topic, code))
+            add(findings, false, field, label(field), c.what, std::string(code));
+    }
+    const int kind = recipient.field(empLater("CINKIND"));
+    const int number = recipient.field(empLater("CIN"));
+    if (kind < 0 || number < 0 || !year.has(EditionRule::CanadianNumber))
+        return;
+    const auto& shape = year.canadianNumber;
+    const auto kindText = recipient.text(kind);
+    switch (checkCanadianNumber(shape, kindText, recipient.text(number))) {
+    case CanadianNumberFault::None: break;
+    case CanadianNumberFault::UnknownKind:
+        add(findings, false, kind, label(kind), canadianNumberKindText, std::string(text::trimBlanks(kindText)));
+        break;
+    case CanadianNumberFault::NumberWithoutKind: add(findings, false, kind, label(kind), numberWithoutKindText); break;
+    case CanadianNumberFault::KindWithoutNumber:
+        add(findings, false, number, label(number), kindWithoutNumberText);
+        break;
+    case CanadianNumberFault::WrongShape: {
+        // The shape is the description's.
+        const auto trimmedKind = text::trimBlanks(kindText);
+        const auto& picture = trimmedKind == "bn" ? shape.businessNumberShape
+            : trimmedKind == "trust"              ? shape.trustShape
+                                                  : shape.sinShape;
+        add(findings, false, number, label(number), canadianNumberShapeText, picture);
+        break;
+    }
+    }
+}
 
 std::optional<std::pair<std::string, std::string>> recipientNameLines(const records::Record& r)
 {

@@ -2,6 +2,7 @@
 
 #include "platform/records/record.h"
 #include "store/lookup_file.h"
+#include "store/tax_year_description.h"
 
 #include <optional>
 #include <string>
@@ -61,6 +62,13 @@ void checkAddress(const CodeLists& codes, std::string_view country, std::string_
 // a comma and a blank, given name, a blank, initial; a line of fewer than two
 // characters is blank); nothing for the other types, whose name lines are typed.
 std::optional<std::pair<std::string, std::string>> recipientNameLines(const records::Record& recipient);
+
+// The fields a later year's recipient holds (store/year_records.h), as saving
+// and the imports refuse them: its own income codes and currencies are blank
+// or of the lookup lists, its Canadian number of the year's shape. A layout
+// without them has nothing to find.
+void checkYearFields(const TaxYearDescription& year, const CodeLists& codes, const records::Record& recipient,
+                     std::vector<Finding>& findings);
 
 // The recipient fields the rules read, resolved once per layout.
 class RecipientRules {

@@ -1,6 +1,7 @@
 #include "store/tax_year_description.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <map>
 #include <optional>
@@ -30,6 +31,7 @@ constexpr KeyRule keyRules[] = {
     {"offered", "next year", false},
     {"files", "payers", true},
     {"files", "recipients", true},
+    {"files", "fields added", false},
     {"return", "transmittal", true},
     {"return", "upload takes", true},
     {"return", "due", true},
@@ -44,6 +46,9 @@ constexpr KeyRule keyRules[] = {
     {"canadian number", "business number element", true},
     {"canadian number", "trust element", true},
     {"canadian number", "no number", true},
+    {"canadian number", "sin shape", true},
+    {"canadian number", "business number shape", true},
+    {"canadian number", "trust shape", true},
     {"schema", "folder", true},
     {"schema", "entries", true},
     {"faces", "slip", true},
@@ -59,6 +64,12 @@ constexpr std::pair<std::string_view, TransmittalShape> shapeNames[] = {
     {"transmitter-number", TransmittalShape::TransmitterNumber},
     {"transmitter-account", TransmittalShape::TransmitterAccount},
 };
+constexpr std::pair<std::string_view, RecordAddition> additionNames[] = {
+    {"amendment-note", RecordAddition::AmendmentNote},
+    {"slip-income-codes", RecordAddition::SlipIncomeCodes},
+    {"canadian-number", RecordAddition::CanadianNumber},
+};
+
 constexpr std::pair<std::string_view, EditionRule> ruleNames[] = {
     {"amendment-note", EditionRule::AmendmentNote},
     {"one-letter-initials", EditionRule::OneLetterInitials},
@@ -303,6 +314,21 @@ private:
         return e->value;
     }
 
+    // A shape of 9 (a digit) and A (a letter), 1 to 20 long.
+    std::string picture(std::string_view section, std::string_view key)
+    {
+        const auto* e = entry(section, key);
+        if (!e)
+            return {};
+        const bool ok = !e->value.empty() && e->value.size() <= 20
+            && std::all_of(e->value.begin(), e->value.end(), [](char c) { return c == '9' || c == 'A'; });
+        if (!ok) {
+            bad(*e, key);
+            return {};
+        }
+        return e->value;
+    }
+
     std::optional<int> number(std::string_view section, std::string_view key, int least, int most)
     {
         const auto* e = entry(section, key);
@@ -367,6 +393,21 @@ private:
         }
         if (!d.payerFileName.empty() && d.payerFileName == d.recipientFileName)
             bad(*entry("files", "recipients"), "recipients");
+        if (const auto* e = entry("files", "fields added")) {
+            for (auto item : listOf(e->value)) {
+                const auto known = std::find_if(std::begin(additionNames), std::end(additionNames),
+                                                [&](const auto& a) { return a.first == item; });
+                if (known == std::end(additionNames))
+                    fault(e->line, DescriptionFaultKind::UnknownRule, std::string(item));
+                else if (d.holds(known->second))
+                    bad(*e, "fields added");
+                else
+                    d.fieldsAdded.push_back(known->second);
+            }
+            // The recipient layout with the Canadian number is the one with the slip's own codes too.
+            if (d.holds(RecordAddition::CanadianNumber) && !d.holds(RecordAddition::SlipIncomeCodes))
+                bad(*e, "fields added");
+        }
 
         if (const auto* e = entry("return", "transmittal")) {
             for (auto item : listOf(e->value)) {
@@ -429,6 +470,13 @@ private:
             c.businessNumberElement = name("canadian number", "business number element");
             c.trustElement = name("canadian number", "trust element");
             c.noNumber = name("canadian number", "no number");
+            c.sinShape = picture("canadian number", "sin shape");
+            c.businessNumberShape = picture("canadian number", "business number shape");
+            c.trustShape = picture("canadian number", "trust shape");
+            // The no-number value is written where a SIN goes: it must have a SIN's shape.
+            if (const auto* e = entry("canadian number", "no number");
+                e && !c.sinShape.empty() && !fitsPicture(c.sinShape, c.noNumber))
+                bad(*e, "no number");
         }
 
         if (sectionPresent("schema")) {
@@ -509,6 +557,23 @@ private:
 };
 
 }  // namespace
+
+bool fitsPicture(std::string_view picture, std::string_view value)
+{
+    if (picture.size() != value.size())
+        return false;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        if (picture[i] == '9' ? !std::isdigit(c) : !(std::isalpha(c) && c < 0x80))
+            return false;
+    }
+    return true;
+}
+
+bool TaxYearDescription::holds(RecordAddition addition) const
+{
+    return std::find(fieldsAdded.begin(), fieldsAdded.end(), addition) != fieldsAdded.end();
+}
 
 bool TaxYearDescription::has(EditionRule rule) const
 {

@@ -26,6 +26,13 @@ enum class EditionRule {
     CanadianNumber,  // "canadian-number": each slip carries the recipient's Canadian number
 };
 
+// What a year's record files hold beyond the earliest layout.
+enum class RecordAddition {
+    AmendmentNote,  // "amendment-note": the payer's note of an amended return
+    SlipIncomeCodes,  // "slip-income-codes": the recipient's own income code and currency per line
+    CanadianNumber,  // "canadian-number": the recipient's Canadian number (with slip-income-codes)
+};
+
 struct Date {
     int year = 0, month = 0, day = 0;
     friend bool operator==(const Date&, const Date&) = default;
@@ -54,7 +61,14 @@ struct CanadianNumberShape {
     std::string businessNumberElement;
     std::string trustElement;
     std::string noNumber;  // written in sinElement when the recipient has none
+    // Each kind's shape: 9 a digit, A a letter ("999999999AA9999").
+    std::string sinShape;
+    std::string businessNumberShape;
+    std::string trustShape;
 };
+
+// Whether value has the shape: as long, a digit at each 9 and a letter at each A.
+bool fitsPicture(std::string_view picture, std::string_view value);
 
 struct TaxYearDescription {
     int year = 0;
@@ -65,6 +79,7 @@ struct TaxYearDescription {
 
     std::string payerFileName;  // "NR4P160.TPS"
     std::string recipientFileName;
+    std::vector<RecordAddition> fieldsAdded;  // of its payer and recipient files
 
     std::vector<TransmittalShape> transmittals;  // the shapes it may be written in, the first by default
     TransmittalShape uploadTakes = TransmittalShape::TransmitterAccount;  // the shape the upload takes now
@@ -88,6 +103,7 @@ struct TaxYearDescription {
     std::vector<IncomeCodeText> incomeCodes;
 
     bool has(EditionRule rule) const;
+    bool holds(RecordAddition addition) const;
     // The penalty for filing this many slips on paper; 0 within the threshold.
     int paperPenalty(int slips) const;
 };

@@ -51,6 +51,8 @@ FileDef::FileDef(FileSpec declaration)
     , m_prefix(declaration.prefix)
     , m_fields(declaration.fields.begin(), declaration.fields.end())
     , m_table(declaration.fields.data())
+    , m_extends(declaration.extends.empty() ? nullptr : declaration.extends.data())
+    , m_extendsCount(static_cast<int>(declaration.extends.size()))
     , m_recordSize(declaration.recordSize)
     , m_checks(std::move(declaration.checks))
 {
@@ -60,6 +62,13 @@ FileDef::FileDef(FileSpec declaration)
             throw std::logic_error("record layout " + m_label + " has no field " + std::string(name));
         return i;
     };
+    if (declaration.extends.size() > m_fields.size()
+        || !std::equal(declaration.extends.begin(), declaration.extends.end(), m_fields.begin(),
+                       [](const FieldDef& a, const FieldDef& b) {
+                           return a.name == b.name && a.type == b.type && a.size == b.size && a.scale == b.scale
+                               && a.added == b.added;
+                       }))
+        throw std::logic_error("record layout " + m_label + " does not begin with the fields it extends");
     for (const auto& f : m_fields) {
         if (std::count_if(m_fields.begin(), m_fields.end(),
                           [&](const FieldDef& o) { return equalNoCase(o.name, f.name); })

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -45,6 +46,20 @@ constexpr FieldDef addedLater(FieldDef field)
 {
     field.added = true;
     return field;
+}
+
+// A layout of a later year: the fields of an earlier one followed by those
+// its files gained, declared once, so that the earlier table's references
+// keep their indexes (see FileSpec::extends).
+template <std::size_t N, std::size_t M>
+consteval std::array<FieldDef, N + M> followedBy(const FieldDef (&earlier)[N], const std::array<FieldDef, M>& later)
+{
+    std::array<FieldDef, N + M> all{};
+    for (std::size_t i = 0; i < N; ++i)
+        all[i] = earlier[i];
+    for (std::size_t i = 0; i < M; ++i)
+        all[N + i] = later[i];
+    return all;
 }
 
 // A field of a declared layout, found while compiling: the code names it by
@@ -112,6 +127,9 @@ struct FileSpec {
     std::string_view label;  // "Payer"
     std::string_view prefix;  // "PYR"
     std::span<const FieldDef> fields;
+    // A declared table that fields begins with, field for field: a field named
+    // through that table finds its index at once in this layout too.
+    std::span<const FieldDef> extends = {};
     std::vector<GroupDef> groups;
     std::vector<KeySpec> keys;
     int recordSize = 0;  // bytes of the layout, as documented
@@ -139,13 +157,13 @@ public:
 
     // Index of a field by "NAME" or "PFX:NAME" (letter case ignored), -1 when none.
     int fieldIndex(std::string_view name) const;
-    int fieldIndex(FieldRef field) const { return field.table == m_table ? field.index : fieldIndex(field.name); }
+    int fieldIndex(FieldRef field) const { return indexes(field) ? field.index : fieldIndex(field.name); }
     // The same, for names the code itself declares: an unknown one is a fault of the program and throws.
     int requiredFieldIndex(std::string_view name) const;
     // A field the code names: its index at once for this layout's own table.
     int requiredFieldIndex(FieldRef field) const
     {
-        return field.table == m_table ? field.index : requiredFieldIndex(field.name);
+        return indexes(field) ? field.index : requiredFieldIndex(field.name);
     }
     int keyIndex(std::string_view name) const;
     int groupIndex(std::string_view name) const;
@@ -163,10 +181,17 @@ public:
     int addedFieldCount() const { return m_addedFields; }
 
 private:
+    bool indexes(FieldRef field) const
+    {
+        return field.table == m_table || (field.table == m_extends && field.index < m_extendsCount);
+    }
+
     std::string m_label;
     std::string m_prefix;
     std::vector<FieldDef> m_fields;
     const FieldDef* m_table = nullptr;  // the declared table the fields come from
+    const FieldDef* m_extends = nullptr;  // the table they begin with, if any
+    int m_extendsCount = 0;
     std::vector<Group> m_groups;
     std::vector<Key> m_keys;
     int m_recordSize = 0;

@@ -1,0 +1,112 @@
+#include "store/year_records.h"
+
+#include "store/payer_file.h"
+#include "store/recipient_file.h"
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
+
+namespace nr4::store {
+namespace {
+
+std::string_view trimmed(std::string_view s)
+{
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+// The recipient's own value of the field where its layout has it and it is set.
+std::string_view ownOrPayers(const records::Record& payer, records::FieldRef payerField,
+                             const records::Record& recipient, records::FieldRef recipientField)
+{
+    if (const int own = recipient.field(recipientField); own >= 0) {
+        const auto value = recipient.text(own);
+        if (!trimmed(value).empty())
+            return value;
+    }
+    return payer.text(payerField);
+}
+
+std::optional<CanadianNumberKind> kindOf(std::string_view code)
+{
+    const auto found = std::find(std::begin(canadianNumberKindCodes), std::end(canadianNumberKindCodes), trimmed(code));
+    if (found == std::end(canadianNumberKindCodes))
+        return std::nullopt;
+    return static_cast<CanadianNumberKind>(found - std::begin(canadianNumberKindCodes));
+}
+
+const std::string& shapeOf(const CanadianNumberShape& shape, CanadianNumberKind kind)
+{
+    switch (kind) {
+    case CanadianNumberKind::BusinessNumber: return shape.businessNumberShape;
+    case CanadianNumberKind::Trust: return shape.trustShape;
+    default: return shape.sinShape;
+    }
+}
+
+const std::string& elementOf(const CanadianNumberShape& shape, CanadianNumberKind kind)
+{
+    switch (kind) {
+    case CanadianNumberKind::BusinessNumber: return shape.businessNumberElement;
+    case CanadianNumberKind::Trust: return shape.trustElement;
+    default: return shape.sinElement;
+    }
+}
+
+}  // namespace
+
+const records::FileDef& payerDefOf(const TaxYearDescription& year)
+{
+    return year.holds(RecordAddition::AmendmentNote) ? payerAmendmentNoteDef() : payerDef();
+}
+
+const records::FileDef& recipientDefOf(const TaxYearDescription& year)
+{
+    if (year.holds(RecordAddition::CanadianNumber))
+        return recipientCanadianNumberDef();
+    if (year.holds(RecordAddition::SlipIncomeCodes))
+        return recipientSlipCodeDef();
+    return recipientDef();
+}
+
+std::string_view slipIncomeCode(const records::Record& payer, const records::Record& recipient, int line)
+{
+    return line == 1 ? ownOrPayers(payer, pyr("INCCODE01"), recipient, empLater("SLIPINCCODE01"))
+                     : ownOrPayers(payer, pyr("INCCODE02"), recipient, empLater("SLIPINCCODE02"));
+}
+
+std::string_view slipCurrency(const records::Record& payer, const records::Record& recipient, int line)
+{
+    return line == 1 ? ownOrPayers(payer, pyr("CURRENCYCODE01"), recipient, empLater("SLIPCURRENCY01"))
+                     : ownOrPayers(payer, pyr("CURRENCYCODE02"), recipient, empLater("SLIPCURRENCY02"));
+}
+
+CanadianNumberFault checkCanadianNumber(const CanadianNumberShape& shape, std::string_view kind,
+                                        std::string_view number)
+{
+    const auto k = kindOf(kind);
+    if (!k)
+        return CanadianNumberFault::UnknownKind;
+    const auto n = trimmed(number);
+    if (*k == CanadianNumberKind::None)
+        return n.empty() ? CanadianNumberFault::None : CanadianNumberFault::NumberWithoutKind;
+    if (n.empty())
+        return CanadianNumberFault::KindWithoutNumber;
+    return fitsPicture(shapeOf(shape, *k), n) ? CanadianNumberFault::None : CanadianNumberFault::WrongShape;
+}
+
+CanadianNumberElement canadianNumberElement(const CanadianNumberShape& shape, std::string_view kind,
+                                            std::string_view number)
+{
+    const auto k = kindOf(kind).value_or(CanadianNumberKind::None);
+    const auto n = trimmed(number);
+    if (k == CanadianNumberKind::None || n.empty())
+        return {shape.sinElement, shape.noNumber};
+    return {elementOf(shape, k), std::string(n)};
+}
+
+}  // namespace nr4::store
