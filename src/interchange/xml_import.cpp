@@ -243,6 +243,19 @@ std::string ascii(QStringView name)
     return s;
 }
 
+// The text appended without a copy of its own: most values are ASCII.
+void appendUtf8(std::string& to, QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80) {
+            to += text.mid(i).toUtf8().toStdString();
+            return;
+        }
+        to.push_back(static_cast<char>(c));
+    }
+}
+
 bool digits(std::string_view s, std::size_t n)
 {
     return s.size() == n && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -323,26 +336,37 @@ Screened screenDocument(QIODevice& file)
     std::string opening;  // what follows "<!"
     char quote = 0;
     char last[2] = {0, 0};
-    long line = 1;
+    long line = 1;  // of the chunk's start; counted up to a refusal
     char buffer[65536];
-    const auto refuse = [&line](Text what) { return Screened{false, line, what}; };
     for (;;) {
         const auto n = file.read(buffer, sizeof buffer);
         if (n < 0)
-            return refuse(cannotReadText);
+            return Screened{false, line, cannotReadText};
         if (n == 0)
             break;
+        const auto refuse = [&](qint64 at, Text what) {
+            return Screened{false, line + static_cast<long>(std::count(buffer, buffer + at + 1, '\n')), what};
+        };
         for (qint64 i = 0; i < n; ++i) {
+            if (in == In::Text) {
+                // Text runs to the next tag: skipped whole.
+                const void* open = std::memchr(buffer + i, '<', static_cast<std::size_t>(n - i));
+                const qint64 at = open ? static_cast<const char*>(open) - buffer : n;
+                if (length + (at - i) + (open ? 1 : 0) > maxTokenBytes)
+                    return refuse(i + (maxTokenBytes - length), tooLongTokenText);
+                if (!open) {
+                    length += n - i;
+                    break;
+                }
+                in = In::Open, length = 0;
+                i = at;
+                continue;
+            }
             const char c = buffer[i];
-            if (c == '\n')
-                ++line;
             if (++length > maxTokenBytes)
-                return refuse(tooLongTokenText);
+                return refuse(i, tooLongTokenText);
             switch (in) {
-            case In::Text:
-                if (c == '<')
-                    in = In::Open, length = 0;
-                break;
+            case In::Text: break;
             case In::Open:
                 in = c == '!' ? In::Bang : c == '?' ? In::Instruction : In::Tag;
                 opening.clear();
@@ -358,7 +382,7 @@ Screened screenDocument(QIODevice& file)
                     in = In::CData, last[0] = last[1] = 0;
                 else if (opening.size() == 7) {
                     if (upperAscii(opening) == "DOCTYPE")
-                        return refuse(doctypeText);
+                        return refuse(i, doctypeText);
                     in = In::Declaration;
                 } else if (c == '>')
                     in = In::Text, length = 0;
@@ -390,6 +414,7 @@ Screened screenDocument(QIODevice& file)
                 break;
             }
         }
+        line += static_cast<long>(std::count(buffer, buffer + n, '\n'));
     }
     return {};
 }
@@ -1087,7 +1112,7 @@ bool Reader::stream()
         } else if (token == QXmlStreamReader::Characters) {
             // Longer than any field can be: the rest is not kept, the value is refused as too long.
             if (kind != Kind::None && leaf && value.size() <= maxValueBytes)
-                value += xml.text().toUtf8().toStdString();
+                appendUtf8(value, xml.text());
         } else if (token == QXmlStreamReader::EndElement) {
             if (kind != Kind::None && path.size() == sectionDepth + 1) {
                 const Kind k = kind;
