@@ -1,6 +1,7 @@
 // Imports 100,000 recipients from CSV beside plain SQLite inserts of the same
-// rows into the same table, and reads a 100,000-slip XML return beside a bare
-// pass of the same XML reader over the file; prints the ratios and memory.
+// rows into the same table, and reads and stores a 100,000-slip XML return
+// beside a bare pass of the same XML reader over the file, the two alternated;
+// prints the ratios and memory. "interchange_bench N xml" runs the XML part alone.
 #include "bench_support.h"
 
 #include "interchange/recipient_import.h"
@@ -15,6 +16,7 @@
 #include <QXmlStreamReader>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -171,18 +173,47 @@ void writeXml(const fs::path& file, const std::vector<Row>& rows)
           "      <TRNMTR_NM>\r\n         <l1_nm>Bench Transmitter</l1_nm>\r\n      </TRNMTR_NM>\r\n"
           "      <CNTC>\r\n         <cntc_nm>Anne</cntc_nm>\r\n         <cntc_area_cd>613</cntc_area_cd>\r\n"
           "         <cntc_phn_nbr>555-0123</cntc_phn_nbr>\r\n         <cntc_email_area>a@b.ca</cntc_email_area>\r\n"
-          "      </CNTC>\r\n   </T619>\r\n   <Return>\r\n      <NR4>\r\n";
+          "      </CNTC>\r\n   </T619>\r\n";
     std::ofstream out(file, std::ios::binary);
+    // Returns of 10,000 slips each: a payer holds fewer recipients than its count can tell.
+    constexpr std::size_t perReturn = 10000;
     std::int64_t sums[2] = {0, 0};
-    for (const auto& r : rows) {
+    std::size_t inReturn = 0;
+    std::string account;
+    const auto summary = [&](std::size_t slips) {
+        doc += "         <NR4Summary>\r\n            <nr_acct_nbr>" + account
+            + "</nr_acct_nbr>\r\n            <PAYR_NM>\r\n               <l1_nm>Bench Payer " + account
+            + "</l1_nm>\r\n"
+              "            </PAYR_NM>\r\n            <CNTC>\r\n               <cntc_nm>Anne</cntc_nm>\r\n               <cntc_area_cd>613</cntc_area_cd>\r\n"
+              "               <cntc_phn_nbr>555-0123</cntc_phn_nbr>\r\n            </CNTC>\r\n            <tx_yr>2016</tx_yr>\r\n"
+              "            <slp_cnt>"
+            + std::to_string(10000000 + slips).substr(1)
+            + "</slp_cnt>\r\n            <rpt_tcd>O</rpt_tcd>\r\n"
+              "            <NR4_TAMT>\r\n               <tot_gro_1_incamt>"
+            + amount(sums[0])
+            + "</tot_gro_1_incamt>\r\n"
+              "               <tot_nr_tx_1_amt>"
+            + amount(sums[1])
+            + "</tot_nr_tx_1_amt>\r\n            </NR4_TAMT>\r\n"
+              "         </NR4Summary>\r\n      </NR4>\r\n   </Return>\r\n";
+        sums[0] = sums[1] = 0;
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& r = rows[i];
+        if (inReturn == perReturn)
+            summary(inReturn), inReturn = 0;
+        if (inReturn++ == 0) {
+            account = "NRX" + std::to_string(100001 + i / perReturn);
+            doc += "   <Return>\r\n      <NR4>\r\n";
+        }
         doc += "         <NR4Slip>\r\n            <RCPNT_NM>\r\n               <snm>" + r.surname
             + "</snm>\r\n               <gvn_nm>" + r.given
             + "</gvn_nm>\r\n            </RCPNT_NM>\r\n            <RCPNT_ADDR>\r\n               <cty_nm>" + r.city
             + "</cty_nm>\r\n               <ste_cd>NY</ste_cd>\r\n               <cntry_cd>USA</cntry_cd>\r\n               <fgn_pstl_cd>"
             + r.zip
             + "</fgn_pstl_cd>\r\n            </RCPNT_ADDR>\r\n            <tx_cntry_cd>USA</tx_cntry_cd>\r\n            <fssn_nbr>"
-            + r.tin
-            + "</fssn_nbr>\r\n            <nr_acct_nbr>NRX123456</nr_acct_nbr>\r\n            <rcpnt_tcd>1</rcpnt_tcd>\r\n"
+            + r.tin + "</fssn_nbr>\r\n            <nr_acct_nbr>" + account
+            + "</nr_acct_nbr>\r\n            <rcpnt_tcd>1</rcpnt_tcd>\r\n"
               "            <payr_nbr>"
             + r.id
             + "</payr_nbr>\r\n            <inc_1_tcd>11</inc_1_tcd>\r\n            <crcy_1_cd>CAD</crcy_1_cd>\r\n"
@@ -196,19 +227,8 @@ void writeXml(const fs::path& file, const std::vector<Row>& rows)
             doc.clear();
         }
     }
-    doc += "         <NR4Summary>\r\n            <nr_acct_nbr>NRX123456</nr_acct_nbr>\r\n            <PAYR_NM>\r\n               <l1_nm>Bench Payer</l1_nm>\r\n"
-           "            </PAYR_NM>\r\n            <CNTC>\r\n               <cntc_nm>Anne</cntc_nm>\r\n               <cntc_area_cd>613</cntc_area_cd>\r\n"
-           "               <cntc_phn_nbr>555-0123</cntc_phn_nbr>\r\n            </CNTC>\r\n            <tx_yr>2016</tx_yr>\r\n"
-           "            <slp_cnt>"
-        + std::to_string(10000000 + rows.size()).substr(1)
-        + "</slp_cnt>\r\n            <rpt_tcd>O</rpt_tcd>\r\n"
-          "            <NR4_TAMT>\r\n               <tot_gro_1_incamt>"
-        + amount(sums[0])
-        + "</tot_gro_1_incamt>\r\n"
-          "               <tot_nr_tx_1_amt>"
-        + amount(sums[1])
-        + "</tot_nr_tx_1_amt>\r\n            </NR4_TAMT>\r\n"
-          "         </NR4Summary>\r\n      </NR4>\r\n   </Return>\r\n</Submission>\r\n";
+    summary(inReturn);
+    doc += "</Submission>\r\n";
     out << *text::toWindows1252(doc);
 }
 
@@ -232,6 +252,96 @@ double barePass(const fs::path& file, long& elements)
     return watch.seconds();
 }
 
+// Min and median of the per-pair ratios: each pair times both sides back to back.
+std::string pairedLine(const std::string& what, const std::vector<double>& ours, const std::vector<double>& floor,
+                       double goal)
+{
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < ours.size(); ++i)
+        ratios.push_back(ours[i] / floor[i]);
+    std::sort(ratios.begin(), ratios.end());
+    const double median = ratios.size() % 2 ? ratios[ratios.size() / 2]
+                                            : (ratios[ratios.size() / 2 - 1] + ratios[ratios.size() / 2]) / 2;
+    const auto fastest = [](std::vector<double> v) { return *std::min_element(v.begin(), v.end()); };
+    char buffer[320];
+    std::snprintf(buffer, sizeof buffer,
+                  "%-36s ours %7.3f s   bare %7.3f s   ratio min %5.2f median %5.2f over %zu pairs (goal at most "
+                  "%.1f): %s",
+                  what.c_str(), fastest(ours), fastest(floor), ratios.front(), median, ratios.size(), goal,
+                  median <= goal ? "met" : "NOT MET");
+    return buffer;
+}
+
+// The XML return read, converted and checked, and stored, each beside a bare
+// pass of the same reader over the same file, alternated.
+bool xmlRatios(const std::vector<Row>& rows, int count)
+{
+    constexpr int pairs = 5;
+    const auto xmlDir = freshDir("xml");
+    const auto xmlFile = xmlDir / "return.xml";
+    writeXml(xmlFile, rows);
+    long elements = 0;
+    barePass(xmlFile, elements);  // warm the file cache
+    std::vector<double> bareCheck, check, bareStore, stored, bareNew, storedNew;
+    long checkGrowth = 0, storeGrowth = 0;
+    bool ok = true;
+    const auto importInto = [&](const fs::path& dir, bool store, long& growth) {
+        interchange::XmlImportRequest request;
+        request.file = xmlFile;
+        request.programDir = dir;
+        const auto names = namesIn(dir);
+        const long before = bench::currentResidentKb();
+        bench::Stopwatch watch;
+        {
+            store::FileSet files([names] { return names; });
+            const auto outcome
+                = store ? interchange::storeXmlReturn(files, request) : interchange::checkXmlReturn(files, request);
+            const auto wanted = store ? interchange::XmlImportEnd::Stored : interchange::XmlImportEnd::Checked;
+            if (outcome.end != wanted || outcome.recipients != count) {
+                std::cerr << "xml import ended " << static_cast<int>(outcome.end) << " with " << outcome.recipients
+                          << " recipients, failure " << outcome.failure.message() << ": "
+                          << interchange::problemsAsText(outcome.problems, Language::English, true).substr(0, 400)
+                          << "\n";
+                ok = false;
+            }
+        }
+        const double seconds = watch.seconds();
+        growth = std::max(growth, bench::currentResidentKb() - before);
+        return seconds;
+    };
+    for (int pair = 0; pair < pairs && ok; ++pair) {
+        bareCheck.push_back(barePass(xmlFile, elements));
+        check.push_back(importInto(xmlDir, false, checkGrowth));
+        // Into a data directory with its record files, empty.
+        const auto dataDir = freshDir("xml-data");
+        {
+            const auto names = namesIn(dataDir);
+            store::FileSet files([names] { return names; });
+            for (auto id : {store::FileId::Payer, store::FileId::Recipient, store::FileId::Transmitter})
+                if (!files.open(id))
+                    return false;
+        }
+        bareStore.push_back(barePass(xmlFile, elements));
+        stored.push_back(importInto(dataDir, true, storeGrowth));
+        fs::remove_all(dataDir);
+        // Into a new directory, as the command line into a directory never used.
+        const auto newDir = freshDir("xml-new");
+        bareNew.push_back(barePass(xmlFile, elements));
+        storedNew.push_back(importInto(newDir, true, storeGrowth));
+        fs::remove_all(newDir);
+    }
+    if (!ok)
+        return false;
+    std::cout << "XML return of " << fs::file_size(xmlFile) / 1000000 << " MB, " << elements << " elements, " << count
+              << " slips\n"
+              << pairedLine("XML read back (checked)", check, bareCheck, 1.5) << "\n"
+              << pairedLine("XML import (stored)", stored, bareStore, 1.5) << "\n"
+              << pairedLine("XML import into a new directory", storedNew, bareNew, 1.5) << "\n"
+              << "  memory growth " << checkGrowth << " kB checking, " << storeGrowth << " kB storing\n";
+    fs::remove_all(xmlDir);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -239,6 +349,8 @@ int main(int argc, char** argv)
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
     const auto rows = makeRows(count);
     std::cout << "Interchange of " << count << " recipients\n";
+    if (argc > 2 && std::string(argv[2]) == "xml")
+        return xmlRatios(rows, count) ? 0 : 1;
 
     // CSV: the same rows through the import (every row converted and checked, then stored in one
     // transaction with the payer's counts) and as plain inserts into the same table.
@@ -318,40 +430,9 @@ int main(int argc, char** argv)
               << " kB with the checked rows kept\n";
     kept.reset();
 
-    // XML: the whole return read, converted and checked, beside a bare pass of the reader.
-    const auto xmlDir = freshDir("xml");
-    writeXml(xmlDir / "return.xml", rows);
-    long elements = 0;
-    barePass(xmlDir / "return.xml", elements);  // warm the file cache
-    const double bare = barePass(xmlDir / "return.xml", elements);
-    interchange::XmlImportRequest xmlRequest;
-    xmlRequest.file = xmlDir / "return.xml";
-    xmlRequest.programDir = xmlDir;
-    const auto xmlNames = namesIn(xmlDir);
-    const long xmlMemory = bench::currentResidentKb();
-    bench::Stopwatch readWatch;
-    {
-        store::FileSet files([xmlNames] { return xmlNames; });
-        const auto read = interchange::checkXmlReturn(files, xmlRequest);
-        if (read.end != interchange::XmlImportEnd::Checked || read.recipients != count)
-            std::cerr << "xml check: "
-                      << interchange::problemsAsText(read.problems, Language::English, true).substr(0, 400) << "\n";
-    }
-    const double readBack = readWatch.seconds();
-    bench::Stopwatch xmlStoreWatch;
-    {
-        store::FileSet files([xmlNames] { return xmlNames; });
-        const auto stored = interchange::storeXmlReturn(files, xmlRequest);
-        if (stored.end != interchange::XmlImportEnd::Stored)
-            std::cerr << "xml store failed\n";
-    }
-    const double xmlStore = xmlStoreWatch.seconds();
-    std::cout << "XML return of " << fs::file_size(xmlDir / "return.xml") / 1000000 << " MB, " << elements
-              << " elements\n"
-              << bench::ratioLine("XML read back (checked)", readBack, bare, 2.0) << "\n"
-              << "  stored (read twice, " << count << " inserts in one transaction): " << xmlStore << " s\n"
-              << "  memory growth " << bench::currentResidentKb() - xmlMemory << " kB\n";
-    for (const auto& d : {plainDir, csvDir, twiceDir, menuDir, xmlDir})
+    if (!xmlRatios(rows, count))
+        return 1;
+    for (const auto& d : {plainDir, csvDir, twiceDir, menuDir})
         fs::remove_all(d);
     return 0;
 }

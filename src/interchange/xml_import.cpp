@@ -243,6 +243,19 @@ std::string ascii(QStringView name)
     return s;
 }
 
+// The text appended without a copy of its own: most values are ASCII.
+void appendUtf8(std::string& to, QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80) {
+            to += text.mid(i).toUtf8().toStdString();
+            return;
+        }
+        to.push_back(static_cast<char>(c));
+    }
+}
+
 bool digits(std::string_view s, std::size_t n)
 {
     return s.size() == n && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -323,26 +336,37 @@ Screened screenDocument(QIODevice& file)
     std::string opening;  // what follows "<!"
     char quote = 0;
     char last[2] = {0, 0};
-    long line = 1;
+    long line = 1;  // of the chunk's start; counted up to a refusal
     char buffer[65536];
-    const auto refuse = [&line](Text what) { return Screened{false, line, what}; };
     for (;;) {
         const auto n = file.read(buffer, sizeof buffer);
         if (n < 0)
-            return refuse(cannotReadText);
+            return Screened{false, line, cannotReadText};
         if (n == 0)
             break;
+        const auto refuse = [&](qint64 at, Text what) {
+            return Screened{false, line + static_cast<long>(std::count(buffer, buffer + at + 1, '\n')), what};
+        };
         for (qint64 i = 0; i < n; ++i) {
+            if (in == In::Text) {
+                // Text runs to the next tag: skipped whole.
+                const void* open = std::memchr(buffer + i, '<', static_cast<std::size_t>(n - i));
+                const qint64 at = open ? static_cast<const char*>(open) - buffer : n;
+                if (length + (at - i) + (open ? 1 : 0) > maxTokenBytes)
+                    return refuse(i + (maxTokenBytes - length), tooLongTokenText);
+                if (!open) {
+                    length += n - i;
+                    break;
+                }
+                in = In::Open, length = 0;
+                i = at;
+                continue;
+            }
             const char c = buffer[i];
-            if (c == '\n')
-                ++line;
             if (++length > maxTokenBytes)
-                return refuse(tooLongTokenText);
+                return refuse(i, tooLongTokenText);
             switch (in) {
-            case In::Text:
-                if (c == '<')
-                    in = In::Open, length = 0;
-                break;
+            case In::Text: break;
             case In::Open:
                 in = c == '!' ? In::Bang : c == '?' ? In::Instruction : In::Tag;
                 opening.clear();
@@ -358,7 +382,7 @@ Screened screenDocument(QIODevice& file)
                     in = In::CData, last[0] = last[1] = 0;
                 else if (opening.size() == 7) {
                     if (upperAscii(opening) == "DOCTYPE")
-                        return refuse(doctypeText);
+                        return refuse(i, doctypeText);
                     in = In::Declaration;
                 } else if (c == '>')
                     in = In::Text, length = 0;
@@ -390,47 +414,17 @@ Screened screenDocument(QIODevice& file)
                 break;
             }
         }
+        line += static_cast<long>(std::count(buffer, buffer + n, '\n'));
     }
     return {};
 }
 
-// One Return as the first pass finds it: its payer, whether it is stored.
-// A record kept in few bytes, its fields one after the other: a return may
-// hold many thousand payers, each kept from the first reading to the second.
-std::string packed(const Record& r)
-{
-    std::string out;
-    for (int f = 0; f < r.def().fieldCount(); ++f) {
-        if (r.def().field(f).type == records::FieldType::Text) {
-            out += r.text(f);
-            out.push_back('\0');
-        } else {
-            const std::int64_t n = r.number(f);
-            out.append(reinterpret_cast<const char*>(&n), sizeof n);
-        }
-    }
-    return out;
-}
-
-void unpack(std::string_view bytes, Record& r)
-{
-    for (int f = 0; f < r.def().fieldCount(); ++f) {
-        if (r.def().field(f).type == records::FieldType::Text) {
-            const auto end = bytes.find('\0');
-            r.setText(f, bytes.substr(0, end));
-            bytes.remove_prefix(end + 1);
-        } else {
-            std::int64_t n = 0;
-            std::memcpy(&n, bytes.data(), sizeof n);
-            r.setNumber(f, n);
-            bytes.remove_prefix(sizeof n);
-        }
-    }
-}
-
+// One Return as it is read: its payer, whether it is stored. Storing, the
+// payer is put on file when its Return opens, so that its slips are stored as
+// they are read; its summary, which follows them, fills it in.
 struct ReturnPlan {
-    std::string payer;  // packed, empty until its summary is read
-    std::int64_t payerId = 0;  // once stored
+    bool summarised = false;
+    std::int64_t payerId = 0;  // stored for this Return, 0 for none
     std::string account;
     long slips = 0;
     std::int64_t onFile = 0;
@@ -454,7 +448,7 @@ public:
     XmlImportOutcome run(bool store);
 
 private:
-    bool stream(bool second);
+    bool stream();
     void section(Kind kind, const Section& s);
     void problem(Severity severity, long line, std::string element, std::string value, Text what,
                  text::Placeholders values = {})
@@ -466,8 +460,6 @@ private:
         p.value = std::move(value);
         p.what = what;
         p.values = std::move(values);
-        if (m_second)
-            return;  // the first pass told them all
         m_outcome.problems.add(std::move(p));
     }
     // Sets a text field from an element; false (with its problem) when it does not fit.
@@ -482,7 +474,18 @@ private:
     void summary(const Section& s);
     void transmitter(const Section& s);
     std::optional<std::int64_t> payerOnFile(const std::string& account, const std::string& name);
-    bool storePayer(ReturnPlan& plan);
+    bool storing() const { return m_store && !m_failed && !m_outcome.problems.hasErrors(); }
+    bool fail(const Result& r)
+    {
+        m_failure = r;
+        m_failed = m_stopped = true;
+        return false;
+    }
+    bool recipientsOf(std::int64_t payerId, std::vector<std::int64_t>& ids);
+    bool removeRecipients(const std::vector<std::int64_t>& ids);
+    bool openPayer(ReturnPlan& plan);
+    bool storePayer(ReturnPlan& plan, const Record& payer);
+    bool storeTransmitter();
 
     store::FileSet& m_files;
     const XmlImportRequest& m_request;
@@ -494,8 +497,11 @@ private:
     std::vector<ReturnPlan> m_plans;
     std::set<std::string> m_unknown;
     int m_return = -1;
-    bool m_second = false;
     bool m_store = false;
+    bool m_failed = false;
+    std::set<std::int64_t> m_storedHere;  // payers this import put on file
+    std::optional<Record> m_transmitter;  // stored once the whole document is read
+    bool m_transmitterByAccount = false;
     bool m_transmitterOnFile = false;
     std::set<FileId> m_missing;  // record files not on disk, not created by a check
     bool m_stopped = false;
@@ -623,12 +629,6 @@ void Reader::transmitter(const Section& s)
         else
             problem(Severity::Warning, s.lineOf("TransmitterAccountNumber"), "TransmitterAccountNumber", account,
                     transmitterNumberLeftText, {{"Value", account}});
-        // The kind of return, one a file, is the slips' (known once the document has been read).
-        for (const auto& plan : m_plans)
-            if (plan.dataType == "O" || plan.dataType == "A") {
-                t.setText(store::tra("FEDDATATYPE"), plan.dataType == "O" ? "1" : "2");
-                break;
-            }
     } else {
         const std::string number = s.get("trnmtr_nbr");
         if (number.size() == 8 && number.rfind("MM", 0) == 0 && digits(number.substr(2), 6))
@@ -645,14 +645,29 @@ void Reader::transmitter(const Section& s)
     const std::string language = upperAscii(s.get("lang_cd"));
     t.setText(store::tra("LANGUAGEISFRENCH"), language == "F" ? "1" : "0");
     m_outcome.transmitter = true;
-    if (!m_store || !m_second || !ok)
-        return;
+    if (m_store && ok) {
+        m_transmitter = std::move(t);
+        m_transmitterByAccount = byAccount;
+    }
+}
+
+bool Reader::storeTransmitter()
+{
+    if (!m_transmitter)
+        return true;
+    Record& t = *m_transmitter;
+    // The kind of return, one a file, is the slips' (known once the document has been read).
+    if (m_transmitterByAccount)
+        for (const auto& plan : m_plans)
+            if (plan.dataType == "O" || plan.dataType == "A") {
+                t.setText(store::tra("FEDDATATYPE"), plan.dataType == "O" ? "1" : "2");
+                break;
+            }
     auto& file = m_files.file(FileId::Transmitter);
     file.record() = t;
-    if (auto r = file.insert(); !r) {
-        m_failure = r;
-        m_stopped = true;
-    }
+    if (auto r = file.insert(); !r)
+        return fail(r);
+    return true;
 }
 
 std::optional<std::int64_t> Reader::payerOnFile(const std::string& account, const std::string& name)
@@ -666,7 +681,8 @@ std::optional<std::int64_t> Reader::payerOnFile(const std::string& account, cons
     auto r = payers.set(payers.def().keyIndex("KeySumName"), records::Position::AtBuffer, 1);
     std::optional<std::int64_t> found;
     while (r && (r = payers.next()))
-        if (upperAscii(text::trimRight(payers.record().text(store::pyr("NR_ACCTNUMBER")))) == upperAscii(account)) {
+        if (upperAscii(text::trimRight(payers.record().text(store::pyr("NR_ACCTNUMBER")))) == upperAscii(account)
+            && !m_storedHere.count(payers.record().number(store::pyr("AUTOINC")))) {
             found = payers.record().number(store::pyr("AUTOINC"));
             break;
         }
@@ -679,8 +695,6 @@ void Reader::summary(const Section& s)
     if (m_return < 0)
         return;
     auto& plan = m_plans[static_cast<std::size_t>(m_return)];
-    if (m_second)
-        return;  // the payer was stored when its Return opened
     Record p(store::payerDef());
     p.clear();
     p.applyDefaults();
@@ -772,11 +786,13 @@ void Reader::summary(const Section& s)
         }
     }
     m_outcome.returns.push_back({account, std::string(p.text(store::pyr("SLIPNAME_01"))), plan.slips, plan.onFile});
-    plan.payer = packed(p);
+    plan.summarised = true;
     if (!plan.leftOut) {
         ++m_outcome.payers;
         m_outcome.recipients += plan.slips;
     }
+    if (storing())
+        storePayer(plan, p);
 }
 
 void Reader::slip(const Section& s)
@@ -784,11 +800,8 @@ void Reader::slip(const Section& s)
     if (m_return < 0)
         return;
     auto& plan = m_plans[static_cast<std::size_t>(m_return)];
-    if (!m_second)
-        ++plan.slips;
-    if (m_second && (plan.leftOut || !m_store))
-        return;
-    Record& e = m_store && m_second ? m_files.record(FileId::Recipient) : m_recipient;
+    ++plan.slips;
+    Record& e = m_store ? m_files.record(FileId::Recipient) : m_recipient;
     e.clear();
     e.applyDefaults();
     bool ok = true;
@@ -842,7 +855,7 @@ void Reader::slip(const Section& s)
     // A slip of the return is a slip, with amounts or without.
     e.setNumber(store::emp("PRINT_NR"), 1);
 
-    if (!m_second) {
+    {
         for (int i = 0; i < 4; ++i)
             plan.sums[i] += cents[i];
         // The payer keeps the income code and currency of each line for all its slips.
@@ -888,66 +901,117 @@ void Reader::slip(const Section& s)
                         f.field >= 0 ? std::string(e.text(f.field)) : std::string(), Text{f.what.en, f.what.fr},
                         {{"Value", f.value}});
         }
+    }
+    // Once any error is found nothing is stored: what was is rolled back.
+    if (!storing() || plan.payerId == 0)
         return;
-    }
     e.setNumber(store::emp("PAYERAUTOINC"), plan.payerId);
-    if (auto r = m_files.file(FileId::Recipient).insert(); !r) {
-        m_failure = r;
-        m_stopped = true;
-    }
+    if (auto r = m_files.file(FileId::Recipient).insert(); !r)
+        fail(r);
 }
 
-bool Reader::storePayer(ReturnPlan& plan)
+bool Reader::recipientsOf(std::int64_t payerId, std::vector<std::int64_t>& ids)
+{
+    auto& recipients = m_files.file(FileId::Recipient);
+    recipients.record().clear();
+    recipients.record().setNumber(store::emp("PAYERAUTOINC"), payerId);
+    auto r = recipients.set(recipients.def().keyIndex("KeyPayer"), records::Position::AtBuffer, 1);
+    while (r && (r = recipients.next()))
+        ids.push_back(recipients.record().number(store::emp("AUTOINC")));
+    recipients.pause();
+    if (r.status() != records::Status::EndOfFile)
+        return fail(r);
+    return true;
+}
+
+bool Reader::removeRecipients(const std::vector<std::int64_t>& ids)
+{
+    auto& recipients = m_files.file(FileId::Recipient);
+    for (auto id : ids) {
+        recipients.record().clear();
+        recipients.record().setNumber(store::emp("AUTOINC"), id);
+        if (auto r = recipients.fetch("KeyAutoInc"); !r)
+            return fail(r);
+        if (auto r = recipients.remove(); !r)
+            return fail(r);
+    }
+    return true;
+}
+
+// The payer its slips are stored under until the summary names it.
+bool Reader::openPayer(ReturnPlan& plan)
 {
     auto& payers = m_files.file(FileId::Payer);
-    Record payer(store::payerDef());
-    unpack(plan.payer, payer);
-    if (plan.onFile != 0) {
-        // Replaced: the payer keeps its id, identifier and notes; its recipients go.
+    payers.record().clear();
+    payers.record().applyDefaults();
+    if (auto r = payers.insert(); !r)
+        return fail(r);
+    plan.payerId = payers.record().number(store::pyr("AUTOINC"));
+    m_storedHere.insert(plan.payerId);
+    return true;
+}
+
+bool Reader::storePayer(ReturnPlan& plan, const Record& payer)
+{
+    auto& payers = m_files.file(FileId::Payer);
+    const auto put = [&](std::int64_t id, bool keepOwn) {
         payers.record().clear();
-        payers.record().setNumber(store::pyr("AUTOINC"), plan.onFile);
+        payers.record().setNumber(store::pyr("AUTOINC"), id);
         if (auto r = payers.fetch("KeyAutoInc"); !r)
-            return m_failure = r, false;
-        const std::string userId(payers.record().text(store::pyr("USER_ID"))),
-            memo(payers.record().text(store::pyr("MEMO")));
-        const auto kept = payers.record();
-        auto& recipients = m_files.file(FileId::Recipient);
-        recipients.record().clear();
-        recipients.record().setNumber(store::emp("PAYERAUTOINC"), plan.onFile);
-        auto r = recipients.set(recipients.def().keyIndex("KeyPayer"), records::Position::AtBuffer, 1);
-        std::vector<std::int64_t> ids;
-        while (r && (r = recipients.next()))
-            ids.push_back(recipients.record().number(store::emp("AUTOINC")));
-        recipients.pause();
-        if (r.status() != records::Status::EndOfFile)
-            return m_failure = r, false;
-        for (auto id : ids) {
-            recipients.record().clear();
-            recipients.record().setNumber(store::emp("AUTOINC"), id);
-            if (!(r = recipients.fetch("KeyAutoInc")) || !(r = recipients.remove()))
-                return m_failure = r, false;
-        }
-        payers.record() = kept;
+            return fail(r);
+        // Replaced, the payer keeps its id, identifier and notes.
         for (int f = 0; f < payers.def().fieldCount(); ++f) {
             if (f == payers.def().requiredFieldIndex(store::pyr("AUTOINC"))
-                || f == payers.def().requiredFieldIndex(store::pyr("USER_ID"))
-                || f == payers.def().requiredFieldIndex(store::pyr("MEMO")))
+                || (keepOwn
+                    && (f == payers.def().requiredFieldIndex(store::pyr("USER_ID"))
+                        || f == payers.def().requiredFieldIndex(store::pyr("MEMO")))))
                 continue;
             if (payers.def().field(f).type == records::FieldType::Text)
                 payers.record().setText(f, payer.text(f));
             else
                 payers.record().setNumber(f, payer.number(f));
         }
-        plan.payerId = plan.onFile;
         if (auto c = payers.change(); !c)
-            return m_failure = c, false;
+            return fail(c);
         return true;
+    };
+    const auto dropOpened = [&] {
+        payers.record().clear();
+        payers.record().setNumber(store::pyr("AUTOINC"), plan.payerId);
+        if (auto r = payers.fetch("KeyAutoInc"); !r)
+            return fail(r);
+        if (auto r = payers.remove(); !r)
+            return fail(r);
+        m_storedHere.erase(plan.payerId);
+        plan.payerId = 0;
+        return true;
+    };
+    if (plan.payerId == 0)
+        return true;
+    if (plan.onFile == 0)
+        return put(plan.payerId, false);
+    if (plan.leftOut) {
+        std::vector<std::int64_t> ids;
+        return recipientsOf(plan.payerId, ids) && removeRecipients(ids) && dropOpened();
     }
-    payers.record() = payer;
-    if (auto r = payers.insert(); !r)
-        return m_failure = r, false;
-    plan.payerId = payers.record().number(store::pyr("AUTOINC"));
-    return true;
+    // Replaced: its recipients on file go, the ones just read move to it.
+    std::vector<std::int64_t> old, read;
+    if (!recipientsOf(plan.onFile, old) || !removeRecipients(old) || !recipientsOf(plan.payerId, read))
+        return false;
+    auto& recipients = m_files.file(FileId::Recipient);
+    for (auto id : read) {
+        recipients.record().clear();
+        recipients.record().setNumber(store::emp("AUTOINC"), id);
+        if (auto r = recipients.fetch("KeyAutoInc"); !r)
+            return fail(r);
+        recipients.record().setNumber(store::emp("PAYERAUTOINC"), plan.onFile);
+        if (auto r = recipients.change(); !r)
+            return fail(r);
+    }
+    if (!dropOpened())
+        return false;
+    plan.payerId = plan.onFile;
+    return put(plan.onFile, true);
 }
 
 void Reader::section(Kind kind, const Section& s)
@@ -960,24 +1024,21 @@ void Reader::section(Kind kind, const Section& s)
     }
 }
 
-bool Reader::stream(bool second)
+bool Reader::stream()
 {
-    m_second = second;
     m_return = -1;
     QFile file(QString::fromStdString(m_request.file.string()));
     if (!file.open(QIODevice::ReadOnly)) {
         problem(Severity::Error, 0, {}, m_request.file.string(), cannotReadText);
         return false;
     }
-    if (!second) {
-        if (const auto screened = screenDocument(file); !screened.ok) {
-            problem(Severity::Error, screened.line, {}, {}, screened.what);
-            return false;
-        }
-        if (!file.seek(0)) {
-            problem(Severity::Error, 0, {}, m_request.file.string(), cannotReadText);
-            return false;
-        }
+    if (const auto screened = screenDocument(file); !screened.ok) {
+        problem(Severity::Error, screened.line, {}, {}, screened.what);
+        return false;
+    }
+    if (!file.seek(0)) {
+        problem(Severity::Error, 0, {}, m_request.file.string(), cannotReadText);
+        return false;
     }
     const auto size = file.size();
     QXmlStreamReader xml(&file);
@@ -1012,24 +1073,14 @@ bool Reader::stream(bool second)
             if (path.size() == 1 && name == "Return") {
                 ++m_return;
                 sawContent = true;
-                if (!second) {
-                    if (m_plans.size() >= maxReturns) {
-                        problem(Severity::Error, xml.lineNumber(), "Return", {}, tooManyReturnsText,
-                                {{"Max", std::to_string(maxReturns)}});
-                        return false;
-                    }
-                    m_plans.emplace_back();
-                } else if (m_store) {
-                    auto& plan = m_plans[static_cast<std::size_t>(m_return)];
-                    if (plan.payer.empty()) {
-                        problem(Severity::Error, xml.lineNumber(), "Return", {}, noSummaryText);
-                        return false;
-                    }
-                    if (!plan.leftOut && !storePayer(plan)) {
-                        m_stopped = true;
-                        return false;
-                    }
+                if (m_plans.size() >= maxReturns) {
+                    problem(Severity::Error, xml.lineNumber(), "Return", {}, tooManyReturnsText,
+                            {{"Max", std::to_string(maxReturns)}});
+                    return false;
                 }
+                m_plans.emplace_back();
+                if (storing() && !openPayer(m_plans.back()))
+                    return false;
             }
             if (kind == Kind::None && (name == "T619" || name == "NR4Slip" || name == "NR4Summary")) {
                 kind = name == "T619" ? Kind::T619 : name == "NR4Slip" ? Kind::Slip : Kind::Summary;
@@ -1039,7 +1090,7 @@ bool Reader::stream(bool second)
                 s.lines.clear();
                 s.elements.clear();
                 s.line = xml.lineNumber();
-            } else if (kind != Kind::None && !second) {
+            } else if (kind != Kind::None) {
                 if (s.elements.size() >= maxSectionElements) {
                     problem(Severity::Error, xml.lineNumber(), name, {}, tooManyElementsText,
                             {{"Max", std::to_string(maxSectionElements)}});
@@ -1061,14 +1112,14 @@ bool Reader::stream(bool second)
         } else if (token == QXmlStreamReader::Characters) {
             // Longer than any field can be: the rest is not kept, the value is refused as too long.
             if (kind != Kind::None && leaf && value.size() <= maxValueBytes)
-                value += xml.text().toUtf8().toStdString();
+                appendUtf8(value, xml.text());
         } else if (token == QXmlStreamReader::EndElement) {
             if (kind != Kind::None && path.size() == sectionDepth + 1) {
                 const Kind k = kind;
                 kind = Kind::None;
                 section(k, s);
-                if (k == Kind::Slip && m_progress && ++m_slipsSeen % 256 == 0) {
-                    m_progress->setProgress((second ? size : 0) + file.pos(), 2 * size);
+                if (k == Kind::Slip && m_progress && ++m_slipsSeen % 64 == 0) {
+                    m_progress->setProgress(file.pos(), size);
                     if (m_progress->cancelled()) {
                         m_outcome.end = XmlImportEnd::Cancelled;
                         return false;
@@ -1080,8 +1131,8 @@ bool Reader::stream(bool second)
             }
             leaf = false;
             // A Return without its summary is refused where it ends, before the next is read.
-            if (!second && path.size() == 2 && path.back() == "Return" && m_return >= 0
-                && m_plans[static_cast<std::size_t>(m_return)].payer.empty() && !m_refused) {
+            if (path.size() == 2 && path.back() == "Return" && m_return >= 0
+                && !m_plans[static_cast<std::size_t>(m_return)].summarised && !m_refused) {
                 problem(Severity::Error, xml.lineNumber(), "Return", {}, noSummaryText);
                 return false;
             }
@@ -1095,14 +1146,13 @@ bool Reader::stream(bool second)
     }
     if (m_refused)
         return false;
-    if (!second && !sawContent) {
+    if (!sawContent) {
         problem(Severity::Error, 0, "Submission", {}, emptyText);
         return false;
     }
-    if (!second)
-        for (std::size_t i = 0; i < m_plans.size(); ++i)
-            if (m_plans[i].payer.empty())
-                problem(Severity::Error, 0, "Return", {}, noSummaryText);
+    for (std::size_t i = 0; i < m_plans.size(); ++i)
+        if (!m_plans[i].summarised)
+            problem(Severity::Error, 0, "Return", {}, noSummaryText);
     return !m_stopped;
 }
 
@@ -1149,7 +1199,16 @@ XmlImportOutcome Reader::run(bool storeIt)
         }
         m_transmitterOnFile = *transmitters > 0;
     }
-    if (!stream(false) || m_outcome.problems.hasErrors()) {
+    // Read once: storing, each slip is stored as it is read, and all of it is
+    // rolled back when the document is refused or the import fails.
+    const bool read = stream();
+    if (m_failed) {
+        m_outcome.failure = m_failure;
+        if (m_outcome.end != XmlImportEnd::Cancelled)
+            m_outcome.end = XmlImportEnd::Failed;
+        return m_outcome;
+    }
+    if (!read || m_outcome.problems.hasErrors()) {
         if (m_outcome.end != XmlImportEnd::Cancelled)
             m_outcome.end = XmlImportEnd::Refused;
         return m_outcome;
@@ -1158,14 +1217,13 @@ XmlImportOutcome Reader::run(bool storeIt)
         m_outcome.end = XmlImportEnd::Checked;
         return m_outcome;
     }
-    if (!stream(true)) {
+    if (!storeTransmitter()) {
         m_outcome.failure = m_failure;
-        if (m_outcome.end != XmlImportEnd::Cancelled)
-            m_outcome.end = XmlImportEnd::Failed;
+        m_outcome.end = XmlImportEnd::Failed;
         return m_outcome;
     }
     for (const auto& plan : m_plans) {
-        if (plan.leftOut || plan.payer.empty())
+        if (plan.leftOut || plan.payerId == 0)
             continue;
         if (auto r = maintenance::refreshPayerCounts(m_files, plan.payerId); !r) {
             m_outcome.failure = r;

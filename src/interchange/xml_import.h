@@ -21,9 +21,9 @@ class Ui;
 
 // An NR4 XML return read back into the records, from this program or any
 // other: the transmitter (when there is none on file), each Return's payer
-// and its recipients. The document is read twice as a stream (the summary of
-// a payer follows its slips): once to check everything, once to store it all
-// in one transaction.
+// and its recipients. The document is read once as a stream: storing, every
+// slip goes on file as it is read, in one transaction that is rolled back
+// when any problem is an error, so that nothing of a refused document stays.
 namespace nr4::interchange {
 
 enum class XmlImportEnd { Stored, Checked, Refused, Cancelled, Failed };

@@ -402,11 +402,55 @@ TEST_F(XmlImport, ARefusedImportIntoAnEmptyDirectoryCreatesNoRecordFile)
     EXPECT_EQ(recipientsOf(1).size(), 1u);
 }
 
+// Two Returns of one payer: read once, the first is stored before the second is
+// read, and all of it goes back when the second holds an error.
+TEST_F(XmlImport, AnErrorInALaterReturnStoresNothingAndEveryErrorIsReported)
+{
+    const std::string one = withAmount("10.00");
+    const auto from = one.find("<Return>"), to = one.find("</Return>\r\n") + 11;
+    const std::string ret = one.substr(from, to - from);
+    const auto twice = [&](const std::string& first, const std::string& second) {
+        return one.substr(0, from) + first + second + one.substr(to);
+    };
+    ASSERT_TRUE(files->open(store::FileId::Payer));
+    ASSERT_TRUE(files->open(store::FileId::Transmitter));
+    ASSERT_TRUE(files->open(store::FileId::Recipient));
+    const std::string badType = replaced(ret, "<rcpnt_tcd>1<", "<rcpnt_tcd>7<");
+    const std::string badAmount = replaced(ret, ">10.00<", ">-1.00<");
+    struct Case {
+        std::string document;
+        std::vector<std::string> errors;  // the elements, in order
+    };
+    const Case cases[]
+        = {{twice(ret, badAmount), {"gro_1_incamt"}}, {twice(badType, badAmount), {"rcpnt_tcd", "gro_1_incamt"}}};
+    for (const auto& c : cases) {
+        nr4::testing::writeFile(startup / "r.xml", c.document);
+        const auto outcome = import(startup / "r.xml");
+        EXPECT_EQ(outcome.end, XmlImportEnd::Refused);
+        std::vector<std::string> errors;
+        for (const auto& p : outcome.problems.items)
+            if (p.severity == Severity::Error)
+                errors.push_back(p.column);
+        EXPECT_EQ(errors, c.errors);
+        for (auto id : {store::FileId::Payer, store::FileId::Recipient, store::FileId::Transmitter})
+            EXPECT_EQ(files->file(id).count().value(), 0);
+    }
+    // Without the error both are stored, each a payer of its own.
+    nr4::testing::writeFile(startup / "r.xml", twice(ret, ret));
+    const auto outcome = import(startup / "r.xml");
+    ASSERT_EQ(outcome.end, XmlImportEnd::Stored) << problemsAsText(outcome.problems, Language::English, true);
+    EXPECT_EQ(outcome.payers, 2);
+    EXPECT_EQ(files->file(store::FileId::Payer).count().value(), 2);
+    EXPECT_EQ(recipientsOf(1).size(), 1u);
+    EXPECT_EQ(recipientsOf(2).size(), 1u);
+    EXPECT_EQ(files->file(store::FileId::Transmitter).count().value(), 1);
+}
+
 class CancelNow : public ui::Progress {
 public:
     void setText(const std::string&) override { }
-    // The second reading of the document, the one that stores, is the second half of the progress.
-    void setProgress(long long done, long long total) override { m_cancel = done * 8 > total * 5; }
+    // Partway through the one reading, slips already stored.
+    void setProgress(long long done, long long total) override { m_cancel = done > 0 && done < total; }
     bool cancelled() const override { return m_cancel; }
 
 private:
