@@ -768,7 +768,13 @@ Result Owner::begin(const std::vector<RecordFile*>& writes)
         return Result::failure(Status::Error, 24, fileError(named, m_db, SQLITE_ERROR));
     ++m_depth;
     m_transactionFiles = named;
-    for (auto* f : writes) {
+    // Every process takes its write locks in one order, that of the files'
+    // names: two jobs that each hold one file and wait for the other's would
+    // otherwise both wait out the timeout and fail.
+    std::vector<RecordFile*> ordered(writes);
+    std::sort(ordered.begin(), ordered.end(),
+              [](const RecordFile* a, const RecordFile* b) { return a->displayName() < b->displayName(); });
+    for (auto* f : ordered) {
         Result locked = lockForWrite(*f);
         if (!locked) {
             rollback();
