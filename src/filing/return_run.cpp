@@ -2,6 +2,7 @@
 
 #include "platform/text/placeholders.h"
 #include "platform/text/safe_file.h"
+#include "platform/ui/run_end.h"
 #include "shell/messages.h"
 #include "shell/texts.h"
 #include "store/file_names.h"
@@ -27,8 +28,20 @@ constexpr shell::Text writtenTitle{"Electronic Return Written", "Déclaration é
 constexpr shell::Text writtenText{
     "The return of %Returns payer(s) with %Slips slip(s) was written to|%File",
     "La déclaration de %Returns payeur(s) avec %Slips feuillet(s) a été écrite dans|%File"};
+constexpr shell::Text cancelledTitle{"Electronic Return", "Déclaration électronique"};
+constexpr shell::Text cancelledText{
+    "No electronic return was written; a return file written earlier stays as it was.",
+    "Aucune déclaration électronique n'a été écrite; un fichier de déclaration écrit plus tôt reste tel quel."};
 
 }  // namespace
+
+ui::Message returnCancelledMessage(Language language)
+{
+    ui::RunEnd end;
+    end.cancelled = true;
+    end.did = cancelledText.in(language);
+    return ui::runEndMessage(cancelledTitle.in(language), end, language);
+}
 
 std::optional<records::Record> returnTransmitter(store::FileSet& files, const std::string& dataType, Result& failure)
 {
@@ -65,7 +78,8 @@ ReturnRunResult runReturn(const ReturnRunRequest& request, store::FileSet& files
         return result;
     }
 
-    CheckRun check{request.choice.filingTaxYear, request.payerIds, request.user, {}, nullptr, request.choice.transmittal};
+    CheckRun check{request.choice.filingTaxYear, request.payerIds, request.user, {}, nullptr,
+                   request.choice.transmittal};
     auto checked = checkBeforeFiling(check, *transmitter, files);
     if (!checked) {
         const auto& failed = checked.result();
@@ -104,6 +118,8 @@ ReturnRunResult runReturn(const ReturnRunRequest& request, store::FileSet& files
     const MakeFileResult made = makeWorkFiles(run, *transmitter, files, ui);
     if (!made.completed()) {
         result.outcome = made.outcome;
+        if (made.outcome == RunOutcome::Cancelled)
+            ui.show(returnCancelledMessage(request.language));
         return result;
     }
     XmlRun xmlRun{returnWorkFilePath(request.workDirectory), request.choice.xmlFileName,
@@ -117,6 +133,8 @@ ReturnRunResult runReturn(const ReturnRunRequest& request, store::FileSet& files
     result.outcome = xml.outcome;
     result.returns = xml.returns;
     result.slips = xml.slips;
+    if (xml.outcome == RunOutcome::Cancelled)
+        ui.show(returnCancelledMessage(request.language));
     if (xml.completed()) {
         result.xmlFile = request.choice.xmlFileName;
         if (!request.schemaFolder.empty())

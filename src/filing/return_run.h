@@ -50,5 +50,7 @@ ReturnRunResult runReturn(const ReturnRunRequest& request, store::FileSet& files
 
 // "The file ... was written." / "Le fichier ... a été écrit."
 ui::Message returnWrittenMessage(const ReturnRunResult& result, Language language);
+// After Cancel: that no return was written and an earlier one is kept.
+ui::Message returnCancelledMessage(Language language);
 
 }  // namespace nr4::filing
