@@ -28,6 +28,8 @@ constexpr shell::Text writtenTitle{"Electronic Return Written", "Déclaration é
 constexpr shell::Text writtenText{
     "The return of %Returns payer(s) with %Slips slip(s) was written to|%File",
     "La déclaration de %Returns payeur(s) avec %Slips feuillet(s) a été écrite dans|%File"};
+constexpr shell::Text onePayerText{"payer", "payeur"};
+constexpr shell::Text manyPayersText{"payers", "payeurs"};
 constexpr shell::Text cancelledTitle{"Electronic Return", "Déclaration électronique"};
 constexpr shell::Text cancelledText{
     "No electronic return was written; a return file written earlier stays as it was.",
@@ -35,10 +37,14 @@ constexpr shell::Text cancelledText{
 
 }  // namespace
 
-ui::Message returnCancelledMessage(Language language)
+ui::Message returnCancelledMessage(Language language, long long payersDone, long long payers)
 {
     ui::RunEnd end;
     end.cancelled = true;
+    end.done = payersDone;
+    end.total = payers;
+    end.unit = onePayerText.in(language);
+    end.units = manyPayersText.in(language);
     end.did = cancelledText.in(language);
     return ui::runEndMessage(cancelledTitle.in(language), end, language);
 }
@@ -119,7 +125,8 @@ ReturnRunResult runReturn(const ReturnRunRequest& request, store::FileSet& files
     if (!made.completed()) {
         result.outcome = made.outcome;
         if (made.outcome == RunOutcome::Cancelled)
-            ui.show(returnCancelledMessage(request.language));
+            ui.show(returnCancelledMessage(request.language, made.payersDone,
+                                           static_cast<long long>(request.payerIds.size())));
         return result;
     }
     XmlRun xmlRun{returnWorkFilePath(request.workDirectory), request.choice.xmlFileName,

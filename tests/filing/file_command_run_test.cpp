@@ -343,16 +343,19 @@ TEST_F(FileCommandRun, ACancelledRunSaysSoAndLeavesTheEarlierXml)
     const std::string name = "NR4-2016-ORG-001-44445555.xml";
     const fs::path xml = startup / name;
     testing::writeFile(xml, "the return sent last week");
-    const std::pair<Language, const char*> told[] = {
-        {Language::English,
-         "Electronic Return: Cancelled.|No electronic return was written; a return file written earlier stays as it "
-         "was."},
-        {Language::French,
-         "Déclaration électronique: Annulé.|Aucune déclaration électronique n'a été écrite; un fichier de "
-         "déclaration écrit plus tôt reste tel quel."},
+    const auto payerCount = std::to_string(returnRequest(name).payerIds.size());
+    // In the work files the payers are counted; in the XML all of them were done.
+    const std::string en = "No electronic return was written; a return file written earlier stays as it was.";
+    const std::string fr
+        = "Aucune déclaration électronique n'a été écrite; un fichier de déclaration écrit plus tôt reste tel quel.";
+    const std::pair<Language, std::string> told[][2] = {
+        {{Language::English, "Electronic Return: Cancelled after 0 of " + payerCount + " payers.|" + en},
+         {Language::French, "Déclaration électronique: Annulé après 0 payeur sur " + payerCount + ".|" + fr}},
+        {{Language::English, "Electronic Return: Cancelled.|" + en},
+         {Language::French, "Déclaration électronique: Annulé.|" + fr}},
     };
     for (const int step : {1, 2}) {
-        for (const auto& [language, text] : told) {
+        for (const auto& [language, text] : told[step - 1]) {
             SCOPED_TRACE(::testing::Message() << "step " << step << (language == Language::French ? " fr" : " en"));
             store::FileSet files([n = names()] { return n; });
             HookedUi hooked;
