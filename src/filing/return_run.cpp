@@ -3,6 +3,7 @@
 #include "platform/text/decimal.h"
 #include "platform/text/placeholders.h"
 #include "platform/text/safe_file.h"
+#include "platform/ui/run_end.h"
 #include "shell/messages.h"
 #include "shell/texts.h"
 #include "store/file_names.h"
@@ -40,8 +41,26 @@ std::string counted(std::int64_t count, const shell::Text& one, const shell::Tex
     return text::replacePlaceholders((singular ? one : many).in(language),
                                      {{"Count", text::formatDecimal(count, 0, true, french)}});
 }
+constexpr shell::Text onePayerText{"payer", "payeur"};
+constexpr shell::Text manyPayersText{"payers", "payeurs"};
+constexpr shell::Text cancelledTitle{"Electronic Return", "Déclaration électronique"};
+constexpr shell::Text cancelledText{
+    "No electronic return was written; a return file written earlier stays as it was.",
+    "Aucune déclaration électronique n'a été écrite; un fichier de déclaration écrit plus tôt reste tel quel."};
 
 }  // namespace
+
+ui::Message returnCancelledMessage(Language language, long long payersDone, long long payers)
+{
+    ui::RunEnd end;
+    end.cancelled = true;
+    end.done = payersDone;
+    end.total = payers;
+    end.unit = onePayerText.in(language);
+    end.units = manyPayersText.in(language);
+    end.did = cancelledText.in(language);
+    return ui::runEndMessage(cancelledTitle.in(language), end, language);
+}
 
 std::optional<records::Record> returnTransmitter(store::FileSet& files, const std::string& dataType, Result& failure)
 {
@@ -78,7 +97,8 @@ ReturnRunResult runReturn(const ReturnRunRequest& request, store::FileSet& files
         return result;
     }
 
-    CheckRun check{request.choice.filingTaxYear, request.payerIds, request.user, {}, nullptr, request.choice.transmittal};
+    CheckRun check{request.choice.filingTaxYear, request.payerIds, request.user, {}, nullptr,
+                   request.choice.transmittal};
     auto checked = checkBeforeFiling(check, *transmitter, files);
     if (!checked) {
         const auto& failed = checked.result();
@@ -117,6 +137,9 @@ ReturnRunResult runReturn(const ReturnRunRequest& request, store::FileSet& files
     const MakeFileResult made = makeWorkFiles(run, *transmitter, files, ui);
     if (!made.completed()) {
         result.outcome = made.outcome;
+        if (made.outcome == RunOutcome::Cancelled)
+            ui.show(returnCancelledMessage(request.language, made.payersDone,
+                                           static_cast<long long>(request.payerIds.size())));
         return result;
     }
     XmlRun xmlRun{returnWorkFilePath(request.workDirectory), request.choice.xmlFileName,
@@ -130,6 +153,8 @@ ReturnRunResult runReturn(const ReturnRunRequest& request, store::FileSet& files
     result.outcome = xml.outcome;
     result.returns = xml.returns;
     result.slips = xml.slips;
+    if (xml.outcome == RunOutcome::Cancelled)
+        ui.show(returnCancelledMessage(request.language));
     if (xml.completed()) {
         result.xmlFile = request.choice.xmlFileName;
         if (!request.schemaFolder.empty())

@@ -50,5 +50,8 @@ ReturnRunResult runReturn(const ReturnRunRequest& request, store::FileSet& files
 
 // "The file ... was written." / "Le fichier ... a été écrit."
 ui::Message returnWrittenMessage(const ReturnRunResult& result, Language language);
+// After Cancel: how many payers' work was done, when known (total 0: not
+// counted), that no return was written and an earlier one is kept.
+ui::Message returnCancelledMessage(Language language, long long payersDone = 0, long long payers = 0);
 
 }  // namespace nr4::filing

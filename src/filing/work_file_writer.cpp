@@ -617,6 +617,7 @@ MakeFileResult Pass::run()
     std::int64_t allSlips = 0;
 
     for (long long done = 0; done < total; ++done) {
+        m_result.payersDone = done;
         if (progress.cancelled())
             return finish(RunOutcome::Cancelled);
         payers.record().clear();
@@ -686,6 +687,7 @@ MakeFileResult Pass::run()
         progress.update(done + 1, total);
     }
     m_result.slips = allSlips;
+    m_result.payersDone = total;
 
     // The count of summaries goes back into the first record.
     Filler fill(header, m_language);

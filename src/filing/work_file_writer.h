@@ -41,6 +41,7 @@ struct MakeFileResult {
     RunOutcome outcome = RunOutcome::Stopped;
     int summaries = 0;  // payers written
     std::int64_t slips = 0;  // slip records written
+    long long payersDone = 0;  // payers of the selection gone through, also when cancelled
     bool completed() const { return outcome == RunOutcome::Completed; }
 };
 

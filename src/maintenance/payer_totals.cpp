@@ -1,6 +1,8 @@
 #include "maintenance/payer_totals.h"
 
 #include "platform/text/windows1252.h"
+#include "platform/ui/run_end.h"
+#include "shell/texts.h"
 #include "store/file_set.h"
 #include "store/recipient_file.h"
 
@@ -116,6 +118,28 @@ Result PayerTotals::storeCounts()
     Result stored = storePayerCounts(m_files, m_payerId, {m_figures.onFile, m_figures.slips});
     m_countsStored = stored.ok();
     return stored;
+}
+
+namespace {
+
+constexpr shell::Text recipientText{"recipient", "bénéficiaire"};
+constexpr shell::Text recipientsText{"recipients", "bénéficiaires"};
+constexpr shell::Text notStoredText{"The payer's counts on file were not updated.",
+                                    "Les nombres inscrits au payeur n'ont pas été mis à jour."};
+
+}  // namespace
+
+ui::Message cancelledMessage(const PayerTotals& totals, const std::string& title, Language language)
+{
+    ui::RunEnd end;
+    end.cancelled = true;
+    end.done = totals.figures().onFile;
+    // Recipients added while reading can make the count pass the one taken at the start.
+    end.total = std::max<long long>(totals.expected(), end.done);
+    end.unit = recipientText.in(language);
+    end.units = recipientsText.in(language);
+    end.left = notStoredText.in(language);
+    return ui::runEndMessage(title, end, language);
 }
 
 std::string formatCount(std::int64_t n)

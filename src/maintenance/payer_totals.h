@@ -4,6 +4,7 @@
 #include "platform/records/result.h"
 #include "platform/text/decimal.h"
 #include "platform/ui/language.h"
+#include "platform/ui/message.h"
 
 #include <chrono>
 #include <cstdint>
@@ -55,6 +56,8 @@ public:
     // 0 to 99 while reading (from the number of recipients when reading
     // began), 100 once finished.
     int percent() const;
+    // The payer's recipients counted when reading began.
+    std::int64_t expected() const { return m_expected; }
 
     // Stores the counts read on the payer; may be tried again after a failure.
     records::Result storeCounts();
@@ -75,6 +78,10 @@ private:
     int m_box26 = -1;
     int m_box27 = -1;
 };
+
+// After Cancel while reading: how many recipients were read, of how many,
+// and that the payer's counts were left as they were.
+ui::Message cancelledMessage(const PayerTotals& totals, const std::string& title, Language language);
 
 // A count as shown: right-aligned in 7 characters.
 std::string formatCount(std::int64_t n);

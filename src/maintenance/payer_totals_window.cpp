@@ -162,7 +162,9 @@ void PayerTotalsWindow::read()
         }
         while (m_totals->step(readingPerBatch) == State::Reading) {
             publish();
-            if (progress.cancelled() || m_cancelled)
+            if (progress.cancelled())
+                m_cancelled = true;
+            if (m_cancelled)
                 return;
         }
         publish();
@@ -173,6 +175,8 @@ void PayerTotalsWindow::read()
     m_timer->stop();
     showFigures();
     if (m_cancelled) {
+        if (m_totals->state() == State::Reading)
+            m_ctx.ui.show(cancelledMessage(*m_totals, title.in(m_language), m_language));
         qt::closeDocument(this);
         return;
     }

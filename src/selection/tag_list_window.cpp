@@ -232,15 +232,26 @@ ui::JobEnd TagListWindow::inJob(const std::function<void(TagSelection&, ui::Prog
     return end;
 }
 
+void TagListWindow::tellCancelled(ui::JobEnd end, const WalkOutcome& outcome)
+{
+    if (end == ui::JobEnd::Cancelled && outcome.cancelled)
+        m_ctx.ui.show(
+            walkCancelledMessage(m_selection->kind(), outcome, m_selection->title(), m_selection->language()));
+}
+
 void TagListWindow::tagAll()
 {
+    WalkOutcome outcome;
+    const auto walked = [&](ui::JobEnd end) { tellCancelled(end, outcome); };
     held([&] {
         const int key = pager().key();
         // A count that fails is met again, and reported, by the job.
         if (const auto total = m_selection->candidates(); total && *total < progressFrom)
             m_selection->tagAll(key, nullptr);
         else
-            inJob([key](TagSelection& selection, ui::Progress& progress) { selection.tagAll(key, &progress); });
+            walked(inJob([key, &outcome](TagSelection& selection, ui::Progress& progress) {
+                outcome = selection.tagAll(key, &progress);
+            }));
     });
     refresh();
     view()->setFocus();
@@ -248,13 +259,17 @@ void TagListWindow::tagAll()
 
 void TagListWindow::flipAll()
 {
+    WalkOutcome outcome;
+    const auto walked = [&](ui::JobEnd end) { tellCancelled(end, outcome); };
     held([&] {
         const int key = pager().key();
         // A count that fails is met again, and reported, by the job.
         if (const auto total = m_selection->candidates(); total && *total < progressFrom)
             m_selection->flipAll(key, nullptr);
         else
-            inJob([key](TagSelection& selection, ui::Progress& progress) { selection.flipAll(key, &progress); });
+            walked(inJob([key, &outcome](TagSelection& selection, ui::Progress& progress) {
+                outcome = selection.flipAll(key, &progress);
+            }));
     });
     refresh();
     view()->setFocus();

@@ -3,6 +3,7 @@
 #include "selection/jobs.h"
 #include "platform/records/owner.h"
 #include "platform/records/record_file.h"
+#include "platform/ui/run_end.h"
 #include "platform/ui/ui.h"
 #include "shell/texts.h"
 #include "store/file_names.h"
@@ -44,6 +45,11 @@ constexpr Text payerRequiredTitle{"Payer Required", "Payeur requis"};
 constexpr Text payerRequiredText{
     "Before you can proceed,|you must select the payer.|See menu item  Browse -- Payers.",
     "Avant de continuer,|vous devez choisir un payeur.|Voir le point du menu Parcourir -- Payeurs."};
+constexpr Text payerText{"payer", "payeur"};
+constexpr Text payersText{"payers", "payeurs"};
+constexpr Text recipientText{"recipient", "bénéficiaire"};
+constexpr Text recipientsText{"recipients", "bénéficiaires"};
+constexpr Text walkLeftText{"No tag was changed.", "Aucun choix n'a été modifié."};
 constexpr Text noMorePayers{"There are no more tagged records!", "Plus d'enregistrements choisis!"};
 constexpr Text noMoreRecipients{"There are no more tagged records!", "Plus d'enregistrements choisis"};
 constexpr Text noRecordsTitle{"No Records Selected", "Aucun enregistrement choisi"};
@@ -103,6 +109,19 @@ ui::Message payerRequiredMessage(Language l) { return ui::notice(payerRequiredTi
 ui::Message noMoreTaggedMessage(SelectionKind kind, Language l)
 {
     return ui::notice({}, (kind == SelectionKind::Payers ? noMorePayers : noMoreRecipients).in(l));
+}
+
+ui::Message walkCancelledMessage(SelectionKind kind, const WalkOutcome& outcome, const std::string& title, Language l)
+{
+    const bool payers = kind == SelectionKind::Payers;
+    ui::RunEnd end;
+    end.cancelled = true;
+    end.done = outcome.rows;
+    end.total = outcome.total;
+    end.unit = (payers ? payerText : recipientText).in(l);
+    end.units = (payers ? payersText : recipientsText).in(l);
+    end.left = walkLeftText.in(l);
+    return ui::runEndMessage(title, end, l);
 }
 
 ui::Message noRecordsSelectedQuestion(Language l)
@@ -392,6 +411,7 @@ WalkOutcome TagSelection::walk(int key, Act act, ui::Progress* progress)
             return outcome;
         }
         total = *counted;
+        outcome.total = total;
         progress->setProgress(0, total);
     }
     records::Transaction tx(m_files->owner(), {&tags});

@@ -71,8 +71,13 @@ std::optional<ui::Message> openingRefusal(SelectionKind kind, const shell::Globa
 // The outcome of a walk over the list (Tag All, Flip All).
 struct WalkOutcome {
     long long rows = 0;  // rows acted on
+    long long total = 0;  // rows the walk had to go through, when counted
     bool cancelled = false;  // nothing of the walk was kept
 };
+
+// After Cancel in Tag All or Flip All: how far the walk came; it was rolled back.
+ui::Message walkCancelledMessage(SelectionKind kind, const WalkOutcome& outcome, const std::string& title,
+                                 Language language);
 
 // The outcome of Continue.
 struct ConfirmOutcome {

@@ -1,5 +1,6 @@
 #include "shell/report_run.h"
 
+#include "platform/ui/run_end.h"
 #include "shell/texts.h"
 
 #include <algorithm>
@@ -14,6 +15,12 @@ constexpr Text printFailedText{"The forms could not be printed on %1:|%2.",
 constexpr Text printerText{"the printer ", "l'imprimante "};
 // A print target without a name is the default printer.
 constexpr Text defaultPrinterText{"the default printer", "l'imprimante par défaut"};
+
+// A cancelled printer job is aborted, so nothing of it reaches the paper.
+constexpr Text notPrintedText{"Nothing was printed.", "Rien n'a été imprimé."};
+constexpr Text notPreviewedText{"Nothing is shown in the preview.", "Rien n'est affiché dans l'aperçu."};
+constexpr Text recordText{"record", "enregistrement"};
+constexpr Text recordsText{"records", "enregistrements"};
 
 // The values are put in once: a %2 in the printer's name stays as it is.
 std::string replaced(std::string text, const std::string& a, const std::string& b)
@@ -42,9 +49,24 @@ ui::Message nothingToPrintMessage(bool preview, const shell::ReportTexts& texts)
                       texts(preview ? "NothingToPrvwText" : "NothingToPrntText"));
 }
 
+ui::Message reportCancelledMessage(const std::string& title, bool preview, long long done, long long total,
+                                   Language language)
+{
+    ui::RunEnd end;
+    end.cancelled = true;
+    end.done = done;
+    end.total = total;
+    end.unit = recordText.in(language);
+    end.units = recordsText.in(language);
+    end.did = (preview ? notPreviewedText : notPrintedText).in(language);
+    return ui::runEndMessage(title, end, language);
+}
+
 void ReportProgress::setProgress(long long done, long long total)
 {
     m_inner.setProgress(done, total);
+    m_done = done;
+    m_total = total;
     const int percent = total > 0 ? static_cast<int>(std::min(done * 100 / total, 100LL)) : 0;
     if (percent != m_percent) {
         m_percent = percent;
@@ -66,12 +88,21 @@ ReportRunResult runReport(
     report::PageSink& sink = preview ? static_cast<report::PageSink&>(kept) : *printerSink;
     ReportPass pass;
     const auto title = texts(!progressKey.empty() ? progressKey : preview ? "ProgWinTitlePrvw" : "ProgWinTitlePrnt");
+    long long done = 0;
+    long long total = 0;
     const auto end = ui.runJob(title, [&](ui::Progress& shown) {
         ReportProgress progress(shown, texts);
         work(sink, progress, pass);
+        done = progress.done();
+        total = progress.total();
     });
     run.pages = pass.pages;
-    if ((end == ui::JobEnd::Cancelled && !pass.keepAfterCancel) || pass.cancelled) {
+    // Cancel pressed, and the pages made so far not kept for the preview.
+    const bool userCancelled = end == ui::JobEnd::Cancelled && (!pass.keepAfterCancel || pass.cancelled);
+    if (userCancelled || pass.cancelled) {
+        // A pass that stopped for a failure tells it itself.
+        if (userCancelled)
+            ui.show(reportCancelledMessage(title, preview, done, total, language));
         run.result = 2;
         return run;
     }

@@ -51,6 +51,9 @@ ReportRunResult runReport(
 // The message for a printer or file that failed, naming it.
 ui::Message printFailedMessage(const std::string& target, const std::string& reason, Language language);
 ui::Message nothingToPrintMessage(bool preview, const shell::ReportTexts& texts = {});
+// After Cancel: how far the report had come, and that nothing of it was printed or shown.
+ui::Message reportCancelledMessage(const std::string& title, bool preview, long long done, long long total,
+                                   Language language);
 
 // A report's progress: the percentage done followed by the "% Completed" text,
 // shown again only when the percentage changes.
@@ -66,11 +69,16 @@ public:
     bool cancelled() const override { return m_inner.cancelled(); }
     void setCancelText(const std::string& text) override { m_inner.setCancelText(text); }
     void resume() override { m_inner.resume(); }
+    // The last done and total shown.
+    long long done() const { return m_done; }
+    long long total() const { return m_total; }
 
 private:
     ui::Progress& m_inner;
     std::string m_text;
     int m_percent = -1;
+    long long m_done = 0;
+    long long m_total = 0;
 };
 
 }  // namespace nr4::shell

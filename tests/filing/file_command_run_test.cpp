@@ -35,6 +35,7 @@ class HookedUi : public ui::Ui {
 public:
     std::function<void(int step, long long done, long long total)> onProgress;
     std::vector<std::string> shown;
+    int cancelInStep = 0;  // the progress window whose Cancel is pressed, counted from 1
 
     ui::Button show(const ui::Message& m) override
     {
@@ -65,7 +66,7 @@ private:
             if (ui.onProgress)
                 ui.onProgress(step, done, total);
         }
-        bool cancelled() const override { return false; }
+        bool cancelled() const override { return ui.cancelInStep == step; }
         HookedUi& ui;
         int step;
     };
@@ -154,8 +155,23 @@ protected:
         return accounts;
     }
 
-    // The return of every payer the selection offers, as the window runs it,
-    // in a process of its own; its exit status tells whether the XML was written.
+    // The return of every payer the selection offers, as the window runs it.
+    ReturnRunRequest returnRequest(const std::string& shortName, Language language = Language::English)
+    {
+        ReturnRunRequest request;
+        request.choice.xmlFileNameShort = shortName;
+        request.choice.xmlFileName = (startup / shortName).string();
+        request.choice.dataType = "1";
+        for (const auto& p : payers("1"))
+            if (p.exclusion == store::ReturnExclusion::None)
+                request.payerIds.push_back(p.id);
+        request.user = shell::operatorsOnFile(names()).value().only.value_or(0);
+        request.workDirectory = startup.path();
+        request.language = language;
+        return request;
+    }
+
+    // That return in a process of its own; its exit status tells whether the XML was written.
     pid_t fileInChild(const std::string& shortName, const std::function<void(int, long long, long long)>& onProgress)
     {
         const pid_t pid = ::fork();
@@ -167,16 +183,8 @@ protected:
             store::FileSet files([n] { return n; });
             HookedUi hooked;
             hooked.onProgress = onProgress;
-            ReturnRunRequest request;
-            request.choice.xmlFileNameShort = shortName;
-            request.choice.xmlFileName = (startup / shortName).string();
-            request.choice.dataType = "1";
-            for (const auto& p : payers("1"))
-                if (p.exclusion == store::ReturnExclusion::None)
-                    request.payerIds.push_back(p.id);
-            request.user = shell::operatorsOnFile(n).value().only.value_or(0);
-            request.workDirectory = startup.path();
-            const auto result = runReturn(request, files, hooked, [](const std::vector<Problem>&) { return true; });
+            const auto result
+                = runReturn(returnRequest(shortName), files, hooked, [](const std::vector<Problem>&) { return true; });
             status = result.outcome == RunOutcome::Completed ? 0 : 1;
         }
         ::_exit(status);
@@ -326,6 +334,40 @@ TEST_F(FileCommandRun, ARunKilledInTheXmlStepLeavesTheEarlierXmlAndTheNextRunCle
         << err;
     EXPECT_EQ(temporaries(), 0);
     EXPECT_EQ(std::system(("xmllint --noout '" + xml.string() + "'").c_str()), 0);
+}
+
+// Cancel in the work files or in the XML: one message says so, and the return
+// sent earlier is as it was.
+TEST_F(FileCommandRun, ACancelledRunSaysSoAndLeavesTheEarlierXml)
+{
+    const std::string name = "NR4-2016-ORG-001-44445555.xml";
+    const fs::path xml = startup / name;
+    testing::writeFile(xml, "the return sent last week");
+    const auto payerCount = std::to_string(returnRequest(name).payerIds.size());
+    // In the work files the payers are counted; in the XML all of them were done.
+    const std::string en = "No electronic return was written; a return file written earlier stays as it was.";
+    const std::string fr
+        = "Aucune déclaration électronique n'a été écrite; un fichier de déclaration écrit plus tôt reste tel quel.";
+    const std::pair<Language, std::string> told[][2] = {
+        {{Language::English, "Electronic Return: Cancelled after 0 of " + payerCount + " payers.|" + en},
+         {Language::French, "Déclaration électronique: Annulé après 0 payeur sur " + payerCount + ".|" + fr}},
+        {{Language::English, "Electronic Return: Cancelled.|" + en},
+         {Language::French, "Déclaration électronique: Annulé.|" + fr}},
+    };
+    for (const int step : {1, 2}) {
+        for (const auto& [language, text] : told[step - 1]) {
+            SCOPED_TRACE(::testing::Message() << "step " << step << (language == Language::French ? " fr" : " en"));
+            store::FileSet files([n = names()] { return n; });
+            HookedUi hooked;
+            hooked.cancelInStep = step;
+            const auto result = runReturn(returnRequest(name, language), files, hooked,
+                                          [](const std::vector<Problem>&) { return true; });
+            EXPECT_EQ(result.outcome, RunOutcome::Cancelled);
+            ASSERT_EQ(hooked.shown.size(), 1u);
+            EXPECT_EQ(hooked.shown.back(), text);
+            EXPECT_EQ(testing::readFile(xml), "the return sent last week");
+        }
+    }
 }
 
 TEST_F(FileCommandRun, TheKindKeptWithTheTransmitterIsFiledAndAKindGivenIsKept)

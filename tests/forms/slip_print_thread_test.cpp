@@ -7,6 +7,7 @@
 #include "platform/text/safe_file.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QThread>
 #include <QTimer>
@@ -149,9 +150,21 @@ TEST_F(SlipPrintThreadTest, CancelInTheProgressWindowStopsBetweenRecordsAndWrite
         std::unique_lock lock(mutex);
         pressed.wait_for(lock, std::chrono::seconds(20), [&] { return cancelled; });
     };
+    // The message that ends the run is read and closed as the user would.
+    std::string told;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            told = box->text().toStdString();
+            box->accept();
+        }
+    });
+    closer.start(20);
     const auto run = drive();
+    closer.stop();
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(run.result, 2);
+    EXPECT_NE(told.find("Nothing was printed."), std::string::npos) << told;
     EXPECT_LT(output.pagesOffGui, 6) << "the walk stopped at the next record";
     EXPECT_FALSE(std::filesystem::exists(output.pdf));
     EXPECT_TRUE(text::temporariesOf(dir.path() / "slips.pdf").empty());

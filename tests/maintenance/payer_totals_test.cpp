@@ -117,6 +117,24 @@ TEST_F(PayerTotalsTest, TheTotalsAddOnlyRecipientsWithSlipsAndStoreBothCountsAfr
     EXPECT_EQ(counts(other), (std::pair<std::int64_t, std::int64_t>{0, 0}));
 }
 
+// Cancel while reading: the count read of the payer's recipients, in both languages.
+TEST_F(PayerTotalsTest, ACancelledReadingSaysHowFarItCameAndThatTheCountsStay)
+{
+    const auto payer = addPayer(9, 9);
+    for (int i = 0; i < 3; ++i)
+        addRecipient(payer, 100, 0, 0, 0);
+    store::FileSet files([this] { return names(); });
+    PayerTotals totals(files, payer);
+    ASSERT_TRUE(totals.start());
+    ASSERT_EQ(totals.step(forever, 1), State::Reading);
+    const auto en = cancelledMessage(totals, "Processing Records", Language::English);
+    EXPECT_EQ(en.title, "Processing Records");
+    EXPECT_EQ(en.text, "Cancelled after 1 of 3 recipients.|The payer's counts on file were not updated.");
+    EXPECT_EQ(cancelledMessage(totals, "T", Language::French).text,
+              "Annulé après 1 bénéficiaire sur 3.|Les nombres inscrits au payeur n'ont pas été mis à jour.");
+    EXPECT_EQ(counts(payer), (std::pair<std::int64_t, std::int64_t>{9, 9}));
+}
+
 TEST_F(PayerTotalsTest, APayerWithoutRecipientsHasZerosAndStoresThem)
 {
     const auto payer = addPayer(5, 2);

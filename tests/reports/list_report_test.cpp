@@ -59,17 +59,30 @@ TEST_F(ListReports, CancelAskedAndPagesSoFarOffered)
         std::size_t questions;
         std::size_t pagesOut;  // previewed or printed
         long result;
+        const char* ended;  // the message that closes a cancelled run, if any
     };
     const Case cases[] = {
-        {"cancel, preview what was made", true, {Button::Yes, Button::Yes}, 2, 1, 1},
-        {"cancel, nothing more", true, {Button::Yes, Button::No}, 2, 0, 2},
-        {"go on after all", true, {Button::No}, 1, 2, 1},
-        {"cancel while printing", false, {Button::Yes}, 1, 0, 2},
+        {"cancel, preview what was made", true, {Button::Yes, Button::Yes}, 2, 1, 1, nullptr},
+        {"cancel, nothing more",
+         true,
+         {Button::Yes, Button::No},
+         2,
+         0,
+         2,
+         "Cancelled after 2 of 2 records.|Nothing is shown in the preview."},
+        {"go on after all", true, {Button::No}, 1, 2, 1, nullptr},
+        {"cancel while printing",
+         false,
+         {Button::Yes},
+         1,
+         0,
+         2,
+         "Cancelled after 2 of 2 records.|Nothing was printed."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ui::ScriptedUi scripted;
-        // Cancel is pressed while the second payer is read.
+        // Cancel is pressed once the second payer is read, before the report ends.
         scripted.cancelProgressAfter(2);
         for (auto a : c.answers)
             scripted.answer(a);
@@ -78,7 +91,11 @@ TEST_F(ListReports, CancelAskedAndPagesSoFarOffered)
         const auto r = runMenuReport(
             MenuReport::RecipientList, options, request, [] { return 2L; }, globals.fileNamesSource(), scripted, out);
         EXPECT_EQ(r.result, c.result);
-        ASSERT_EQ(scripted.shown().size(), c.questions);
+        ASSERT_EQ(scripted.shown().size(), c.questions + (c.ended ? 1 : 0));
+        if (c.ended) {
+            EXPECT_EQ(scripted.lastMessage().title, "Generating Report");
+            EXPECT_EQ(scripted.lastMessage().text, c.ended);
+        }
         EXPECT_EQ(scripted.shown()[0].message.text, "Are you sure you want to CANCEL this Report?");
         if (c.questions > 1) {
             EXPECT_EQ(scripted.shown()[1].message.text,

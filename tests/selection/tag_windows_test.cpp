@@ -283,9 +283,13 @@ TEST_F(TagJobs, WalksRunOnFilesOfTheirOwnAsTheWindowStandsAndCancelKeepsNothing)
 
     // Cancelled half-way: none of the walk is kept.
     ui.cancelProgressAfter(200);
+    ui.clear();
     w->tagAll();
     EXPECT_EQ(tagsOnFile().size(), 0u);
     EXPECT_EQ(cell(w, 0, 0), untagged);
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.lastMessage().title, ui.progressTitles().back());
+    EXPECT_EQ(ui.lastMessage().text, "Cancelled after 200 of 1,100 recipients.|No tag was changed.");
     EXPECT_FALSE(w->busy());
     EXPECT_TRUE(w->isEnabled());
 

@@ -472,5 +472,28 @@ TEST(PrintFailedMessage, NamesThePrinterOrTheDefaultOneAndClaimsNothingElse)
         EXPECT_EQ(printFailedMessage(c.printer, "no printer", c.language).text, c.text);
 }
 
+// A cancelled report: how far it came, in each language, and that nothing went out.
+TEST(ReportCancelledMessage, SaysHowFarTheReportCameAndThatNothingWentOut)
+{
+    struct Case {
+        bool preview;
+        long long done, total;
+        Language language;
+        const char* text;
+    };
+    const Case cases[] = {
+        {false, 1200, 17900, Language::English, "Cancelled after 1,200 of 17,900 records.|Nothing was printed."},
+        {true, 1, 2, Language::French, "Annulé après 1 enregistrement sur 2.|Rien n'est affiché dans l'aperçu."},
+        {false, 1200, 17900, Language::French,
+         "Annulé après 1\u00a0200 enregistrements sur 17\u00a0900.|Rien n'a été imprimé."},
+        {true, 0, 0, Language::English, "Cancelled.|Nothing is shown in the preview."},
+    };
+    for (const auto& c : cases) {
+        const auto m = reportCancelledMessage("Printing Report", c.preview, c.done, c.total, c.language);
+        EXPECT_EQ(m.title, "Printing Report");
+        EXPECT_EQ(m.text, c.text);
+    }
+}
+
 }  // namespace
 }  // namespace nr4::shell
