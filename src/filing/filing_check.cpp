@@ -125,11 +125,6 @@ Text captionOf(const records::FileDef& def, records::FieldRef field)
 
 bool tenDigits(std::int64_t phone) { return phone >= 1'000'000'000 && phone <= 9'999'999'999; }
 
-std::string_view code3(std::string_view code)
-{
-    return text::trimBlanks(code.substr(0, std::min<std::size_t>(3, code.size())));
-}
-
 class Checker {
 public:
     Checker(const CheckRun& run, const Record& transmitter, store::FileSet& files)
@@ -408,7 +403,7 @@ bool Checker::payer(const Record& p, Result& failure)
         error(accountField, store::accountNumberShaped(account) ? zeroAccountText : accountText,
               std::string(text::trimRight(account)));
     required(nameLine1Field, p.text(store::pyr("SLIPNAME_01")));
-    const std::string_view country = code3(p.text(store::pyr("SLIPCOUNTRY_CODE")));
+    const std::string_view country = store::leadingCode(p.text(store::pyr("SLIPCOUNTRY_CODE")));
     std::vector<store::Finding> found;
     store::checkPayerCountry(m_codes, p, found);
     report(found);

@@ -99,4 +99,9 @@ ValueOr<CodeLists> readCodeLists(RecordFile& lookup)
     return codes;
 }
 
+std::string_view leadingCode(std::string_view code)
+{
+    return text::trimBlanks(code.substr(0, std::min<std::size_t>(3, code.size())));
+}
+
 }  // namespace nr4::store

@@ -76,6 +76,10 @@ private:
 
 // Every topic read from an opened Lookup file; a file whose province or
 // state list is empty is refused with message 112 naming it.
+// A code as a record keeps it in a field of three characters: the first three
+// characters without their blanks ("US " is "US").
+std::string_view leadingCode(std::string_view code);
+
 records::ValueOr<CodeLists> readCodeLists(records::RecordFile& lookup);
 // Message 112 for a Lookup file without the lists.
 records::Result incompleteProvinceCodes(const std::string& fileName);

@@ -34,11 +34,6 @@ constexpr Bilingual currencyText{
     "Slips of this payer have amounts on this line, but it has no currency code (now \"%Value\").",
     "Des feuillets de ce payeur ont des montants à cette ligne, mais il n'a pas de code de devise (actuellement « %Value »)."};
 
-std::string_view code3(std::string_view code)
-{
-    return text::trimBlanks(code.substr(0, std::min<std::size_t>(3, code.size())));
-}
-
 void add(std::vector<Finding>& findings, int field, Bilingual label, Bilingual what, std::string_view value)
 {
     findings.push_back({false, field, label, what, std::string(value)});
@@ -74,7 +69,7 @@ bool accountNumberWellFormed(std::string_view number)
 void checkPayerCountry(const CodeLists& codes, const records::Record& payer, std::vector<Finding>& findings)
 {
     const int field = payer.field(pyr("SLIPCOUNTRY_CODE"));
-    const std::string_view country = code3(payer.text(field));
+    const std::string_view country = leadingCode(payer.text(field));
     if (!country.empty() && !codes.listed(topic::country, country))
         add(findings, field, countryField, unlistedCountryText, country);
 }
@@ -89,7 +84,7 @@ void checkPayerLineCodes(const CodeLists& codes, const records::Record& payer, i
     else if ((filed || !code.empty()) && !codes.listed(topic::incomeNR4, code))
         add(findings, incomeField, incomeCodeFields[line], unlistedIncomeCodeText, code);
     const int currencyField = payer.field(line == 0 ? pyr("CURRENCYCODE01") : pyr("CURRENCYCODE02"));
-    const std::string_view currency = code3(payer.text(currencyField));
+    const std::string_view currency = leadingCode(payer.text(currencyField));
     if (filed && (currency.size() != 3 || !std::all_of(currency.begin(), currency.end(), isUpper)))
         add(findings, currencyField, currencyFields[line], currencyText, currency);
     else if ((filed || !currency.empty()) && !codes.listed(topic::currency, currency))
@@ -99,7 +94,7 @@ void checkPayerLineCodes(const CodeLists& codes, const records::Record& payer, i
 void checkPayerCodes(const CodeLists& codes, const records::Record& payer, std::vector<Finding>& findings)
 {
     checkPayerCountry(codes, payer, findings);
-    checkProvince(codes, code3(payer.text(pyr("SLIPCOUNTRY_CODE"))), payer.text(pyr("SLIPPROV")),
+    checkProvince(codes, leadingCode(payer.text(pyr("SLIPCOUNTRY_CODE"))), payer.text(pyr("SLIPPROV")),
                   payer.field(pyr("SLIPPROV")), findings);
     for (int line = 0; line < 2; ++line)
         checkPayerLineCodes(codes, payer, line, false, findings);

@@ -87,11 +87,6 @@ constexpr Bilingual canadianNumberShapeText{
     "A Canadian number of this kind has the shape %Value (9 a digit, A a letter).",
     "Un numéro canadien de ce genre a la forme %Value (9 un chiffre, A une lettre)."};
 
-std::string_view code3(std::string_view code)
-{
-    return text::trimBlanks(code.substr(0, std::min<std::size_t>(3, code.size())));
-}
-
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
 
@@ -289,12 +284,12 @@ void RecipientRules::check(const records::Record& e, std::vector<Finding>& findi
         if (!validInitial(e.text(initials[i])))
             add(findings, false, initials[i], initialFields[i], initialText,
                 std::string(text::trimBlanks(e.text(initials[i]))));
-    const std::string_view country = code3(e.text(m_country));
+    const std::string_view country = leadingCode(e.text(m_country));
     if (country.empty())
         add(findings, false, m_country, countryField, blankText);
     else
         listedCode(m_codes, topic::country, country, m_country, countryField, countryText, findings);
-    const std::string_view taxCountry = code3(e.text(m_taxCountry));
+    const std::string_view taxCountry = leadingCode(e.text(m_taxCountry));
     if (taxCountry.empty())
         add(findings, false, m_taxCountry, taxCountryField, blankText);
     else if (taxCountry == "CAN")
@@ -329,9 +324,9 @@ void RecipientRules::checkExemptions(const records::Record& e, std::vector<Findi
 
 void RecipientRules::checkCodes(const records::Record& e, std::vector<Finding>& findings) const
 {
-    const std::string_view country = code3(e.text(m_country));
+    const std::string_view country = leadingCode(e.text(m_country));
     listedCode(m_codes, topic::country, country, m_country, countryField, countryText, findings);
-    listedCode(m_codes, topic::country, code3(e.text(m_taxCountry)), m_taxCountry, taxCountryField, countryText,
+    listedCode(m_codes, topic::country, leadingCode(e.text(m_taxCountry)), m_taxCountry, taxCountryField, countryText,
                findings);
     checkExemptions(e, findings);
     checkProvince(m_codes, country, e.text(m_prov), m_prov, findings);
