@@ -18,6 +18,10 @@
 namespace nr4::records {
 namespace {
 
+// Page cache of a file outside a writing transaction, in kilobytes
+// (SQLite's own default).
+constexpr int readCacheKb = 2000;
+
 text::Placeholders fileError(const std::string& file, sqlite3* db, int code)
 {
     const int extended = db ? sqlite3_extended_errcode(db) : code;
@@ -749,8 +753,20 @@ Result Owner::begin(const std::vector<RecordFile*>& writes)
             rollback();
             return locked;
         }
+        // A transaction whose changed pages outgrow the cache writes them to
+        // the file before it ends, and each such spill first syncs the
+        // journal: a long transaction gets a cache that holds its work.
+        exec(m_db, "PRAGMA " + sql::quoted(f->alias()) + ".cache_size = " + std::to_string(-m_options.writeCacheKb));
     }
     return Result::success();
+}
+
+void Owner::restoreReadCaches()
+{
+    // Once the transaction ends its pages are written: the cache goes back
+    // to a reading size and gives the rest of the memory back.
+    for (const auto& alias : m_writeLocked)
+        exec(m_db, "PRAGMA " + sql::quoted(alias) + ".cache_size = " + std::to_string(-readCacheKb));
 }
 
 Result Owner::commit()
@@ -773,6 +789,7 @@ Result Owner::commit()
         return Result::failure(status, 24, values);
     }
     m_depth = 0;
+    restoreReadCaches();
     m_writeLocked.clear();
     closeIfUnused();
     return Result::success();
@@ -792,6 +809,7 @@ void Owner::rollback()
     if (!sqlite3_get_autocommit(m_db))
         exec(m_db, "ROLLBACK");
     m_depth = 0;
+    restoreReadCaches();
     m_writeLocked.clear();
     closeIfUnused();
 }

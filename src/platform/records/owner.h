@@ -19,6 +19,10 @@ class RecordFile;
 struct OwnerOptions {
     // How long a lock held by another station is waited for.
     std::chrono::milliseconds lockWait{10000};
+    // Page cache of a file while a transaction writes it, in kilobytes: the
+    // changed pages stay in memory up to this size, and only a transaction
+    // larger than it writes (and journals) pages before its commit.
+    int writeCacheKb = 65536;
 };
 
 // What one window or job holds: its own connection to the record files it has
@@ -92,6 +96,7 @@ private:
     int m_nextAlias = 1;
     int m_depth = 0;
     std::set<std::string> m_writeLocked;
+    void restoreReadCaches();
     std::string m_transactionFiles;
     std::vector<RecordFile*> m_handles;  // every handle made on this owner, open or not
 };
