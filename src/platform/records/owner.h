@@ -23,6 +23,10 @@ struct OwnerOptions {
     // changed pages stay in memory up to this size, and only a transaction
     // larger than it writes (and journals) pages before its commit.
     int writeCacheKb = 65536;
+    // How much of each file is read through a memory map, in kilobytes (0:
+    // none). Mapped pages are the system's file cache, shared with other
+    // processes and given back under pressure, but count in resident memory.
+    int mapKb = 1048576;
 };
 
 // What one window or job holds: its own connection to the record files it has
