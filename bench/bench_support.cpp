@@ -53,18 +53,21 @@ void Pairs::add(double ours, double floor)
     m_ratios.push_back(floor > 0 ? ours / floor : 0);
 }
 
-std::string Pairs::line(const std::string& what, const std::string& baseline, double goal) const
+std::string Pairs::line(const std::string& what, const std::string& baseline, double goal, bool micro) const
 {
     if (m_ratios.empty())
         return what + ": no pairs";
     const double ratio = median(m_ratios);
+    const double scale = micro ? 1e6 : 1;
+    const char* unit = micro ? "us" : "s";
     char buffer[512];
     std::snprintf(buffer, sizeof buffer,
-                  "%-30s ours min %7.3f med %7.3f s   %s min %7.3f med %7.3f s   ratio min %5.2f med %5.2f "
+                  "%-30s ours min %9.3f med %9.3f %s   %s min %9.3f med %9.3f %s   ratio min %5.2f med %5.2f "
                   "(goal at most %.1f): %s",
-                  what.c_str(), *std::min_element(m_ours.begin(), m_ours.end()), median(m_ours), baseline.c_str(),
-                  *std::min_element(m_floor.begin(), m_floor.end()), median(m_floor),
-                  *std::min_element(m_ratios.begin(), m_ratios.end()), ratio, goal, ratio <= goal ? "met" : "NOT MET");
+                  what.c_str(), scale * *std::min_element(m_ours.begin(), m_ours.end()), scale * median(m_ours), unit,
+                  baseline.c_str(), scale * *std::min_element(m_floor.begin(), m_floor.end()), scale * median(m_floor),
+                  unit, *std::min_element(m_ratios.begin(), m_ratios.end()), ratio, goal,
+                  ratio <= goal ? "met" : "NOT MET");
     return buffer;
 }
 

@@ -33,7 +33,8 @@ public:
     void add(double ours, double floor);
     // "what: ours min/median, baseline min/median, ratio min/median (goal): met"
     // judged on the median ratio.
-    std::string line(const std::string& what, const std::string& baseline, double goal) const;
+    // Times are shown in seconds, or in microseconds where `micro`.
+    std::string line(const std::string& what, const std::string& baseline, double goal, bool micro = false) const;
 
 private:
     std::vector<double> m_ours, m_floor, m_ratios;
