@@ -1,6 +1,8 @@
 // Imports 100,000 recipients from CSV beside plain SQLite inserts of the same
 // rows into the same table, and reads a 100,000-slip XML return beside a bare
-// pass of the same XML reader over the file; prints the ratios and memory.
+// pass of the same XML reader over the file, and stores it beside a bare pass
+// plus plain inserts of its recipients; the XML sides alternate over the
+// pairs. Prints the ratios (min and median for the XML) and memory.
 #include "bench_support.h"
 
 #include "interchange/recipient_import.h"
@@ -15,6 +17,7 @@
 #include <QXmlStreamReader>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -323,34 +326,75 @@ int main(int argc, char** argv)
     writeXml(xmlDir / "return.xml", rows);
     long elements = 0;
     barePass(xmlDir / "return.xml", elements);  // warm the file cache
-    const double bare = barePass(xmlDir / "return.xml", elements);
+    // One payer's counts hold at most 32,767 recipients: the return stored
+    // is the first rows of the one read, up to that.
+    const std::vector<Row> storeRows(rows.begin(), rows.begin() + std::min<std::ptrdiff_t>(count, 30000));
+    writeXml(xmlDir / "store.xml", storeRows);
+    long storeElements = 0;
     interchange::XmlImportRequest xmlRequest;
     xmlRequest.file = xmlDir / "return.xml";
     xmlRequest.programDir = xmlDir;
     const auto xmlNames = namesIn(xmlDir);
-    const long xmlMemory = bench::currentResidentKb();
-    bench::Stopwatch readWatch;
-    {
-        store::FileSet files([xmlNames] { return xmlNames; });
-        const auto read = interchange::checkXmlReturn(files, xmlRequest);
-        if (read.end != interchange::XmlImportEnd::Checked || read.recipients != count)
-            std::cerr << "xml check: "
-                      << interchange::problemsAsText(read.problems, Language::English, true).substr(0, 400) << "\n";
+    const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    bench::Pairs readPairs, storePairs;
+    long xmlGrowth = 0;
+    for (int round = 0; round < pairs; ++round) {
+        double readBack = 0, xmlStore = 0, bareRead = 0, bareStore = 0;
+        auto ours = [&] {
+            const auto dir = freshDir("xml-store");
+            const auto storeNames = namesIn(dir);
+            const long before = bench::currentResidentKb();
+            bench::Stopwatch readWatch;
+            {
+                store::FileSet files([xmlNames] { return xmlNames; });
+                const auto read = interchange::checkXmlReturn(files, xmlRequest);
+                if (read.end != interchange::XmlImportEnd::Checked || read.recipients != count)
+                    std::cerr << "xml check: "
+                              << interchange::problemsAsText(read.problems, Language::English, true).substr(0, 400)
+                              << "\n";
+            }
+            readBack = readWatch.seconds();
+            auto storeRequest = xmlRequest;
+            storeRequest.file = xmlDir / "store.xml";
+            storeRequest.programDir = dir;
+            bench::Stopwatch xmlStoreWatch;
+            {
+                store::FileSet files([storeNames] { return storeNames; });
+                const auto stored = interchange::storeXmlReturn(files, storeRequest);
+                if (stored.end != interchange::XmlImportEnd::Stored
+                    || stored.recipients != static_cast<long>(storeRows.size()))
+                    std::cerr << "xml store: " << static_cast<int>(stored.end) << " " << stored.recipients << " "
+                              << interchange::problemsAsText(stored.problems, Language::English, true).substr(0, 400)
+                              << "\n";
+            }
+            xmlStore = xmlStoreWatch.seconds();
+            xmlGrowth = std::max(xmlGrowth, bench::currentResidentKb() - before);
+            fs::remove_all(dir);
+        };
+        // The same reading, and for the store the same reading plus the
+        // recipients inserted into the same table in one transaction.
+        auto bare = [&] {
+            const auto dir = freshDir("xml-plain");
+            bareRead = barePass(xmlDir / "return.xml", elements);
+            bareStore = barePass(xmlDir / "store.xml", storeElements) + plainInserts(dir, storeRows, addPayer(dir));
+            fs::remove_all(dir);
+        };
+        if (round % 2 == 0) {
+            ours();
+            bare();
+        } else {
+            bare();
+            ours();
+        }
+        readPairs.add(readBack, bareRead);
+        storePairs.add(xmlStore, bareStore);
     }
-    const double readBack = readWatch.seconds();
-    bench::Stopwatch xmlStoreWatch;
-    {
-        store::FileSet files([xmlNames] { return xmlNames; });
-        const auto stored = interchange::storeXmlReturn(files, xmlRequest);
-        if (stored.end != interchange::XmlImportEnd::Stored)
-            std::cerr << "xml store failed\n";
-    }
-    const double xmlStore = xmlStoreWatch.seconds();
     std::cout << "XML return of " << fs::file_size(xmlDir / "return.xml") / 1000000 << " MB, " << elements
-              << " elements\n"
-              << bench::ratioLine("XML read back (checked)", readBack, bare, 2.0) << "\n"
-              << "  stored (read twice, " << count << " inserts in one transaction): " << xmlStore << " s\n"
-              << "  memory growth " << bench::currentResidentKb() - xmlMemory << " kB\n";
+              << " elements, " << pairs << " pairs, order alternated\n"
+              << readPairs.line("XML read back (checked)", "bare", 2.0) << "\n"
+              << storePairs.line("XML stored (" + std::to_string(storeRows.size()) + " slips)", "bare+inserts", 2.0)
+              << "\n"
+              << "  memory growth " << xmlGrowth << " kB\n";
     for (const auto& d : {plainDir, csvDir, twiceDir, menuDir, xmlDir})
         fs::remove_all(d);
     return 0;
