@@ -81,9 +81,12 @@ double insertThroughLayer(const std::filesystem::path& file, const std::vector<R
     return watch.seconds();
 }
 
-double readThroughLayer(const std::filesystem::path& file, std::int64_t& checksum, long& memoryKb)
+double readThroughLayer(const std::filesystem::path& file, std::int64_t& checksum, long& memoryKb, bool mapped = false)
 {
-    records::Owner owner;
+    records::OwnerOptions options;
+    if (mapped)
+        options.mapKb = 1 << 20;
+    records::Owner owner(options);
     records::RecordFile recipients(owner, store::recipientDef());
     recipients.setPath(file);
     recipients.open();
@@ -210,17 +213,19 @@ int main(int argc, char** argv)
     const auto rows = makeRows(count);
 
     const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    bench::Pairs insertPlainPairs, insertTunedPairs, readPlainPairs, readTunedPairs;
-    long readMemory = 0;
+    bench::Pairs insertPlainPairs, insertTunedPairs, readPlainPairs, readTunedPairs, mappedTunedPairs;
+    long readMemory = 0, mappedMemory = 0;
     std::int64_t sumLayer = 0, sumPlain = 0, sumTuned = 0;
     for (int round = 0; round < pairs; ++round) {
         for (const char* name : {"layer.TPS", "plain.TPS", "tuned.TPS"})
             std::filesystem::remove_all(dir / name);
-        double layerInsert = 0, plainInsert = 0, tunedInsert = 0, layerRead = 0, plainRead = 0, tunedRead = 0;
-        long memory = 0;
+        double layerInsert = 0, plainInsert = 0, tunedInsert = 0, layerRead = 0, plainRead = 0, tunedRead = 0,
+               mappedRead = 0;
+        long memory = 0, mapped = 0;
         auto layer = [&] {
             layerInsert = insertThroughLayer(dir / "layer.TPS", rows);
             layerRead = readThroughLayer(dir / "layer.TPS", sumLayer, memory);
+            mappedRead = readThroughLayer(dir / "layer.TPS", sumLayer, mapped, true);
         };
         auto plain = [&] {
             plainInsert = insertPlain(dir / "plain.TPS", rows, false);
@@ -240,6 +245,8 @@ int main(int argc, char** argv)
             layer();
         }
         readMemory = std::max(readMemory, memory);
+        mappedMemory = std::max(mappedMemory, mapped);
+        mappedTunedPairs.add(mappedRead, tunedRead);
         insertPlainPairs.add(layerInsert, plainInsert);
         insertTunedPairs.add(layerInsert, tunedInsert);
         readPlainPairs.add(layerRead, plainRead);
@@ -250,8 +257,9 @@ int main(int argc, char** argv)
               << insertTunedPairs.line("insert in one transaction", "tuned", 1.2) << "\n"
               << readPlainPairs.line("read in EMP:KeyName order", "plain", 1.5) << "\n"
               << readTunedPairs.line("read in EMP:KeyName order", "tuned", 1.2) << "\n"
-              << "memory added while reading in key order: " << readMemory << " kB (peak of process "
-              << bench::peakResidentKb() << " kB)\n";
+              << mappedTunedPairs.line("  the same, files mapped", "tuned", 1.2) << "\n"
+              << "memory added while reading in key order: " << readMemory << " kB, files mapped " << mappedMemory
+              << " kB (peak of process " << bench::peakResidentKb() << " kB)\n";
     if (sumLayer != sumPlain || sumLayer != sumTuned)
         std::cout << "checksums differ: " << sumLayer << " vs " << sumPlain << " vs " << sumTuned << "\n";
     std::filesystem::remove_all(dir);

@@ -450,8 +450,6 @@ Result Owner::prepareSchema(const std::string& alias, const FileDef& def, const 
         return shape;
     if (sqlite3_db_readonly(m_db, alias.c_str()) != 1)
         exec(m_db, "PRAGMA " + schema + "journal_mode = DELETE");
-    // A long read in key order visits the file's pages in no order: mapped,
-    // a page costs no call into the system and no copy into the cache.
     if (m_options.mapKb > 0)
         exec(m_db, "PRAGMA " + schema + "mmap_size = " + std::to_string(std::int64_t(m_options.mapKb) * 1024));
 

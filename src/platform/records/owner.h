@@ -24,9 +24,10 @@ struct OwnerOptions {
     // larger than it writes (and journals) pages before its commit.
     int writeCacheKb = 65536;
     // How much of each file is read through a memory map, in kilobytes (0:
-    // none). Mapped pages are the system's file cache, shared with other
-    // processes and given back under pressure, but count in resident memory.
-    int mapKb = 1048576;
+    // none). A long read in key order then fetches its pages without a call
+    // into the system, but every page touched counts in resident memory, so
+    // files are not mapped unless asked.
+    int mapKb = 0;
 };
 
 // What one window or job holds: its own connection to the record files it has
