@@ -718,6 +718,10 @@ Result Owner::lockForWrite(const RecordFile& file)
         return Result::failure(status, 24, fileError(file.displayName(), m_db, rc));
     }
     m_writeLocked.insert(file.alias());
+    // A transaction whose changed pages outgrow the cache writes them to the
+    // file before it ends, and each such spill first syncs the journal: a
+    // file written in a transaction gets a cache that holds its work.
+    exec(m_db, "PRAGMA " + sql::quoted(file.alias()) + ".cache_size = " + std::to_string(-m_options.writeCacheKb));
     return Result::success();
 }
 
@@ -755,10 +759,6 @@ Result Owner::begin(const std::vector<RecordFile*>& writes)
             rollback();
             return locked;
         }
-        // A transaction whose changed pages outgrow the cache writes them to
-        // the file before it ends, and each such spill first syncs the
-        // journal: a long transaction gets a cache that holds its work.
-        exec(m_db, "PRAGMA " + sql::quoted(f->alias()) + ".cache_size = " + std::to_string(-m_options.writeCacheKb));
     }
     return Result::success();
 }
