@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace nr4::bench {
 
@@ -23,5 +24,22 @@ private:
 
 // "ratio 1.23 (goal at most 1.5): met"
 std::string ratioLine(const std::string& what, double ours, double floor, double goal);
+
+// Times of the program and of its baseline, taken in pairs whose order
+// alternates; the ratios are of each pair, so a slow moment of the machine
+// weighs on both sides of one ratio.
+class Pairs {
+public:
+    void add(double ours, double floor);
+    // "what: ours min/median, baseline min/median, ratio min/median (goal): met"
+    // judged on the median ratio.
+    // Times are shown in seconds, or in microseconds where `micro`.
+    std::string line(const std::string& what, const std::string& baseline, double goal, bool micro = false) const;
+
+private:
+    std::vector<double> m_ours, m_floor, m_ratios;
+};
+
+double median(std::vector<double> values);
 
 }  // namespace nr4::bench

@@ -2,10 +2,11 @@
 # The electronic return at scale: `nr4 demo` with 1,000 payers and 100,000
 # recipients, then `nr4 file` for all payers, timed beside its floor measured in
 # the same run: reading the same recipient rows in EMP:KeyPayer order with the
-# sqlite3 shell, plus writing the XML file's size of bytes with dd. Prints the
-# ratio and the run's peak memory. When the tax authority's schemas are beside
-# the project (../shared/cra-schemas, or $SCHEMAS), the time and peak memory of
-# `nr4 validate` on the same XML follow.
+# sqlite3 shell, plus writing the XML file's size of bytes with dd. The two
+# sides alternate over $PAIRS pairs (5); prints min and median of each time
+# and of the pairs' ratios, and the run's peak memory. When the tax
+# authority's schemas are beside the project (../shared/cra-schemas, or
+# $SCHEMAS), the time and peak memory of `nr4 validate` on the same XML follow.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 nr4=${NR4:-build/src/app/nr4}
@@ -21,10 +22,11 @@ export NR4_SETTINGS_DIR="$work/settings"
 cp -f build/lookup/English.TPS build/lookup/French.TPS "$work/run/"
 cd "$work/run"
 
-best_ours=999999
-best_floor=999999
+pairs=${PAIRS:-5}
+: > "$work/times"
 peak=0
-for round in 1 2 3; do
+run_ours() {
+  local start end kb
   start=$(date +%s.%N)
   /usr/bin/time -f "%M" -o "$work/mem" "$OLDPWD/$nr4" file --submission 1 --payers all --random 48213907 --ignore-errors \
     > "$work/xmlpath" 2> "$work/problems"
@@ -33,21 +35,40 @@ for round in 1 2 3; do
   xml=$(cat "$work/xmlpath")
   bytes=$(stat -c %s "$xml")
   kb=$(tail -n 1 "$work/mem")
-
+  [ "$kb" -gt "$peak" ] && peak=$kb
+  return 0
+}
+run_floor() {
+  local start end
   start=$(date +%s.%N)
   sqlite3 NR4C160.TPS "SELECT * FROM data WHERE _reserved = 0 ORDER BY PAYERAUTOINC, AUTOINC" > /dev/null
   dd if=/dev/zero of="$work/floor.bin" bs=1M count=$(( (bytes + 1048575) / 1048576 )) status=none
   end=$(date +%s.%N)
   floor=$(echo "$end - $start" | bc)
-
-  best_ours=$(echo "if ($ours < $best_ours) $ours else $best_ours" | bc)
-  best_floor=$(echo "if ($floor < $best_floor) $floor else $best_floor" | bc)
-  [ "$kb" -gt "$peak" ] && peak=$kb
+}
+# The floor writes the XML's size of bytes: the first run of nr4 file (not
+# counted) gives that size. Then the two sides alternate.
+run_ours
+for pair in $(seq 1 "$pairs"); do
+  if [ $((pair % 2)) -eq 1 ]; then run_ours; run_floor; else run_floor; run_ours; fi
+  echo "$ours $floor" >> "$work/times"
 done
-ratio=$(echo "scale=2; $best_ours / $best_floor" | bc)
 slips=$(grep -c "<NR4Slip>" "$xml" || true)
-echo "$payers payers, $recipients recipients, $slips slips, XML $bytes bytes, best of 3 rounds"
-echo "nr4 file: ${best_ours} s   floor (sqlite3 read + dd): ${best_floor} s   ratio ${ratio} (goal at most 2)"
+echo "$payers payers, $recipients recipients, $slips slips, XML $bytes bytes, $pairs pairs, order alternated"
+awk '
+  function med(a, n,   i, j, t) {
+    for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+  }
+  { o[NR] = $1; f[NR] = $2; r[NR] = $1 / $2 }
+  END {
+    n = NR
+    m = med(r, n)
+    printf "nr4 file: min %.3f med %.3f s   floor (sqlite3 read + dd): min %.3f med %.3f s   ratio min %.2f med %.2f (goal at most 2): %s\n",
+      min(o, n), med(o, n), min(f, n), med(f, n), r[1], m, m <= 2 ? "met" : "NOT MET"
+  }
+  function min(a, n,   i, v) { v = a[1]; for (i = 2; i <= n; i++) if (a[i] < v) v = a[i]; return v }
+' "$work/times"
 echo "peak memory of nr4 file: $((peak / 1024)) MB (goal at most 64 MB)"
 
 if [ -d "$schemas" ]; then
@@ -59,6 +80,6 @@ if [ -d "$schemas" ]; then
     check=$(echo "$end - $start" | bc)
     best_check=$(echo "if ($check < $best_check) $check else $best_check" | bc)
   done
-  echo "nr4 validate of that XML: ${best_check} s beside nr4 file ${best_ours} s, peak memory $(( $(tail -n 1 "$work/mem") / 1024 )) MB"
+  echo "nr4 validate of that XML: ${best_check} s beside nr4 file $(sort -n "$work/times" | head -n 1 | cut -d" " -f1) s (its fastest), peak memory $(( $(tail -n 1 "$work/mem") / 1024 )) MB"
   cat "$work/verdict"
 fi

@@ -1,6 +1,8 @@
 // The totals of one payer with many recipients (ShowTotals), read through the
 // record layer in the window's batches, beside one plain SQLite aggregate over
-// the same rows of the same file; prints both times and their ratio.
+// the same rows of the same file. Both sides open the files and store the
+// counts in the payer's record (cleared before each side, so both write);
+// the sides alternate over the pairs; prints min and median of the ratio.
 #include "bench_support.h"
 
 #include "maintenance/payer_counts.h"
@@ -115,13 +117,35 @@ double throughTotals(const fs::path& dir, Sums& sums)
     return t;
 }
 
-double plainAggregate(const fs::path& dir, Sums& sums)
+sqlite3* openPlain(const fs::path& dir)
 {
     sqlite3* db = nullptr;
     sqlite3_open((dir / "NR4C160.TPS").string().c_str(), &db);
     sqlite3_busy_timeout(db, 10000);
     records::registerKeyCollation(db);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "ATTACH DATABASE ?1 AS payers", -1, &st, nullptr);
+    const std::string payers = (dir / "NR4P160.TPS").string();
+    sqlite3_bind_text(st, 1, payers.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(st);
+    sqlite3_finalize(st);
+    return db;
+}
+
+// Untimed: the payer's counts go back to zero, so the side timed next finds
+// them stale and writes them.
+void clearCounts(const fs::path& dir)
+{
+    sqlite3* db = openPlain(dir);
+    sqlite3_exec(db, "UPDATE payers.data SET NUMBERONFILE = 0, NUMBERSLIPSNR = 0 WHERE AUTOINC = 1", nullptr, nullptr,
+                 nullptr);
+    sqlite3_close(db);
+}
+
+double plainAggregate(const fs::path& dir, Sums& sums)
+{
     bench::Stopwatch watch;
+    sqlite3* db = openPlain(dir);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db,
                        "SELECT count(*), sum(PRINT_NR <> 0),"
@@ -133,30 +157,58 @@ double plainAggregate(const fs::path& dir, Sums& sums)
     if (sqlite3_step(st) == SQLITE_ROW)
         sums = {sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1), sqlite3_column_int64(st, 2),
                 sqlite3_column_int64(st, 3)};
-    const double t = watch.seconds();
+    sqlite3_finalize(st);
+    sqlite3_prepare_v2(db,
+                       "UPDATE payers.data SET NUMBERONFILE = ?1, NUMBERSLIPSNR = ?2, _rev = _rev + 1"
+                       " WHERE AUTOINC = ?3 AND _reserved = 0 AND (NUMBERONFILE <> ?1 OR NUMBERSLIPSNR <> ?2)",
+                       -1, &st, nullptr);
+    sqlite3_bind_int64(st, 1, sums.onFile);
+    sqlite3_bind_int64(st, 2, sums.slips);
+    sqlite3_bind_int64(st, 3, 1);
+    if (sqlite3_step(st) != SQLITE_DONE || sqlite3_changes(db) != 1) {
+        std::cerr << "plain store of the counts failed\n";
+        std::exit(2);
+    }
     sqlite3_finalize(st);
     sqlite3_close(db);
-    return t;
+    return watch.seconds();
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int count = argc > 1 ? std::atoi(argv[1]) : 30000;  // the counts are short numbers
     const auto dir = fs::temp_directory_path()
         / ("nr4-payer-totals-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     fs::create_directories(dir);
     makeData(dir, count);
 
-    double ours = 1e9, plain = 1e9;
+    const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+    bench::Pairs times;
     Sums a, b;
-    for (int round = 0; round < 3; ++round) {
-        ours = std::min(ours, throughTotals(dir, a));
-        plain = std::min(plain, plainAggregate(dir, b));
+    for (int round = 0; round < pairs; ++round) {
+        double ours = 0, plain = 0;
+        auto timeOurs = [&] {
+            clearCounts(dir);
+            ours = throughTotals(dir, a);
+        };
+        auto timePlain = [&] {
+            clearCounts(dir);
+            plain = plainAggregate(dir, b);
+        };
+        if (round % 2 == 0) {
+            timeOurs();
+            timePlain();
+        } else {
+            timePlain();
+            timeOurs();
+        }
+        times.add(ours, plain);
     }
-    std::cout << count << " recipients of one payer (" << count / 5 << " more of two others), best of 3 rounds\n"
-              << bench::ratioLine("payer totals", ours, plain, 2.0) << "\n";
+    std::cout << count << " recipients of one payer (" << count / 5 << " more of two others), " << pairs
+              << " pairs, order alternated\n"
+              << times.line("payer totals", "plain", 2.0) << "\n";
     if (!(a == b))
         std::cout << "totals differ: " << a.onFile << "/" << a.slips << "/" << a.gross << "/" << a.withheld << " vs "
                   << b.onFile << "/" << b.slips << "/" << b.gross << "/" << b.withheld << "\n";

@@ -1,7 +1,10 @@
 // The recipient list of a payer with 100,000 recipients (among others'):
 // opening it, moving to the last row and locating by a typed letter, through
 // the real list window offscreen, each beside the same keyed query made with
-// plain SQLite statements on the same file. Prints the ratios.
+// plain SQLite statements on the same file, reading as many rows as the list
+// does. The time to build the window's widgets is shown apart: the plain side
+// has none. Ours and plain alternate over the rounds; prints min and median
+// of each ratio.
 #include "bench_support.h"
 
 #include "maintenance/browse_recipients_window.h"
@@ -165,17 +168,6 @@ private:
     std::vector<sqlite3_stmt*> m_statements;
 };
 
-// Times here are a few milliseconds at most: shown in microseconds.
-std::string line(const std::string& what, double ours, double plain)
-{
-    constexpr double goal = 2.0;
-    char buffer[256];
-    const double ratio = plain > 0 ? ours / plain : 0;
-    std::snprintf(buffer, sizeof buffer, "%-28s ours %9.1f us   plain %9.1f us   ratio %6.2f (goal at most %.1f): %s",
-                  what.c_str(), ours * 1e6, plain * 1e6, ratio, goal, ratio <= goal ? "met" : "NOT MET");
-    return buffer;
-}
-
 void key(QWidget* target, int k, const QString& text = {})
 {
     QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
@@ -217,84 +209,105 @@ int main(int argc, char** argv)
     // Best of the rounds; within a round each move is made `moves` times
     // (alternating with an untimed move back) and averaged.
     constexpr int moves = 100;
-    double oursOpen = 1e9, oursData = 1e9, oursPage = 1e9, oursLast = 1e9, oursLocate = 1e9;
-    double plainOpen = 1e9, plainFirst = 1e9, plainLast = 1e9, plainLocate = 1e9;
+    bench::Pairs openPairs, pagePairs, lastPairs, locatePairs;
+    std::vector<double> windowTimes;
     int pageRows = 0;
     std::string lastName, locatedName;
     std::int64_t readPerMove = 0;
-    for (int round = 0; round < rounds; ++round) {
-        QWidget* window = nullptr;
-        // Opening: the window, its files and its first page, as the menu command does.
-        oursOpen = std::min(oursOpen, timed([&] {
-                                window = (*factory)(ctx);
-                                window->resize(640, 480);
-                                window->show();
-                            }));
-        QApplication::processEvents();
-        // The files and the first page through the list's pager, without widgets.
-        oursData = std::min(oursData, timed([&] {
-                                store::FileSet files(globals.fileNamesSource());
-                                files.open(store::FileId::Recipient);
-                                auto& file = files.file(store::FileId::Recipient);
-                                windows::BrowsePager pager(file, file.def().keyIndex("KeyName"), pageRows);
-                                records::Record range(file.def());
-                                range.setNumber("PAYERAUTOINC", listedPayer);
-                                pager.setRange(1, range);
-                                if (!pager.first() || pager.empty())
-                                    fail("the pager read nothing");
-                            }));
-        auto* list = qobject_cast<maintenance::BrowseRecipientsWindow*>(window);
-        if (!list || list->pager().empty())
-            fail("the list did not open on the payer's recipients");
-        pageRows = list->pager().pageSize();
-        QWidget* view = list->view();
-        // The first page alone, read again by the open window's pager.
-        oursPage = std::min(oursPage, timed([&] { list->pager().first(); }));
-
-        double last = 0, locate = 0;
-        for (int i = 0; i < moves; ++i) {
-            key(view, Qt::Key_Home);
-            const auto before = list->pager().rowsRead();
-            last += timed([&] { key(view, Qt::Key_End); });
-            readPerMove = list->pager().rowsRead() - before;
+    // The first round finds the window's page size and rows read per move,
+    // which the plain side then reads too; it is not counted.
+    for (int round = 0; round <= rounds; ++round) {
+        double oursWindow = 0, oursData = 0, oursPage = 0, oursLast = 0, oursLocate = 0;
+        double plainOpen = 0, plainFirst = 0, plainLast = 0, plainLocate = 0;
+        auto ours = [&] {
+            QWidget* window = nullptr;
+            // Opening: the window, its files and its first page, as the menu command does.
+            oursWindow = timed([&] {
+                window = (*factory)(ctx);
+                window->resize(640, 480);
+                window->show();
+            });
+            QApplication::processEvents();
+            auto* list = qobject_cast<maintenance::BrowseRecipientsWindow*>(window);
+            if (!list || list->pager().empty())
+                fail("the list did not open on the payer's recipients");
+            pageRows = list->pager().pageSize();
+            // The files and the first page through the list's pager, without widgets.
+            oursData = timed([&] {
+                store::FileSet files(globals.fileNamesSource());
+                files.open(store::FileId::Recipient);
+                auto& file = files.file(store::FileId::Recipient);
+                windows::BrowsePager pager(file, file.def().keyIndex("KeyName"), pageRows);
+                records::Record range(file.def());
+                range.setNumber("PAYERAUTOINC", listedPayer);
+                pager.setRange(1, range);
+                if (!pager.first() || pager.empty())
+                    fail("the pager read nothing");
+            });
+            QWidget* view = list->view();
+            // The first page alone, read again by the open window's pager.
+            oursPage = timed([&] { list->pager().first(); });
+            double last = 0, locate = 0;
+            for (int i = 0; i < moves; ++i) {
+                key(view, Qt::Key_Home);
+                const auto before = list->pager().rowsRead();
+                last += timed([&] { key(view, Qt::Key_End); });
+                readPerMove = list->pager().rowsRead() - before;
+            }
+            lastName = std::string(list->highlighted()->text("NAME_01"));
+            for (int i = 0; i < moves; ++i) {
+                key(view, Qt::Key_Backspace);  // forgets the letter typed before
+                key(view, Qt::Key_Home);
+                locate += timed([&] { key(view, Qt::Key_M, "m"); });
+            }
+            locatedName = std::string(list->highlighted()->text("NAME_01"));
+            oursLast = last / moves;
+            oursLocate = locate / moves;
+            delete window;
+        };
+        auto plain = [&] {
+            const int rows = static_cast<int>(std::max<std::int64_t>(readPerMove, pageRows));
+            Plain db(dir / "NR4C160.TPS");
+            plainOpen = timed([&] {
+                db.open();
+                db.page(rows, false);
+            });
+            double first = 0, last = 0, locate = 0;
+            for (int i = 0; i < moves; ++i) {
+                first += timed([&] { db.page(rows, false); });
+                last += timed([&] { db.page(rows, true); });
+                locate += timed([&] { db.page(rows, false, "M"); });
+            }
+            plainFirst = first / moves;
+            plainLast = last / moves;
+            plainLocate = locate / moves;
+            db.close();
+        };
+        if (round % 2 == 0) {
+            ours();
+            plain();
+        } else {
+            plain();
+            ours();
         }
-        lastName = std::string(list->highlighted()->text("NAME_01"));
-        for (int i = 0; i < moves; ++i) {
-            key(view, Qt::Key_Backspace);  // forgets the letter typed before
-            key(view, Qt::Key_Home);
-            locate += timed([&] { key(view, Qt::Key_M, "m"); });
-        }
-        locatedName = std::string(list->highlighted()->text("NAME_01"));
-        oursLast = std::min(oursLast, last / moves);
-        oursLocate = std::min(oursLocate, locate / moves);
-        delete window;
-
-        Plain plain(dir / "NR4C160.TPS");
-        plainOpen = std::min(plainOpen, timed([&] {
-                                 plain.open();
-                                 plain.page(pageRows, false);
-                             }));
-        last = locate = 0;
-        double first = 0;
-        for (int i = 0; i < moves; ++i) {
-            first += timed([&] { plain.page(pageRows, false); });
-            last += timed([&] { plain.page(pageRows, true); });
-            locate += timed([&] { plain.page(pageRows, false, "M"); });
-        }
-        plainFirst = std::min(plainFirst, first / moves);
-        plainLast = std::min(plainLast, last / moves);
-        plainLocate = std::min(plainLocate, locate / moves);
-        plain.close();
+        if (round == 0)
+            continue;
+        windowTimes.push_back(oursWindow);
+        openPairs.add(oursData, plainOpen);
+        pagePairs.add(oursPage, plainFirst);
+        lastPairs.add(oursLast, plainLast);
+        locatePairs.add(oursLocate, plainLocate);
     }
-
-    std::cout << "page of " << pageRows << " rows, best of " << rounds << " rounds of " << moves
-              << " moves; a move of the list reads " << readPerMove
-              << " records (the page and one beyond each end); painting not included\n"
-              << line("open the list window", oursOpen, plainOpen) << "\n"
-              << line("  files and first page only", oursData, plainOpen) << "\n"
-              << line("  reading the first page", oursPage, plainFirst) << "\n"
-              << line("move to the last row", oursLast, plainLast) << "\n"
-              << line("locate by a typed letter", oursLocate, plainLocate) << "\n"
+    std::printf("page of %d rows, %d rounds of %d moves, order alternated; a move of the list reads %lld records "
+                "(the page and one beyond each end), and so does the plain side; painting not included\n",
+                pageRows, rounds, moves, static_cast<long long>(readPerMove));
+    std::printf("open the list window (widgets, files, first page): min %.1f us  median %.1f us (no plain "
+                "counterpart)\n",
+                1e6 * *std::min_element(windowTimes.begin(), windowTimes.end()), 1e6 * bench::median(windowTimes));
+    std::cout << openPairs.line("open files and first page", "plain", 2.0, true) << "\n"
+              << pagePairs.line("reading the first page", "plain", 2.0, true) << "\n"
+              << lastPairs.line("move to the last row", "plain", 2.0, true) << "\n"
+              << locatePairs.line("locate by a typed letter", "plain", 2.0, true) << "\n"
               << "last row: " << lastName << "; located: " << locatedName << "\n";
     fs::remove_all(dir);
     return 0;

@@ -1,6 +1,9 @@
 // Inserts recipients in one transaction and reads them back in EMP:KeyName
 // order, through the record layer and with plain SQLite statements on the same
-// table, in the same run; prints both ratios and the memory of the reads.
+// table, in the same run: once with SQLite as it opens, once tuned for the job
+// (a 64 MB page cache, the file mapped, one statement reused). The sides
+// alternate over the pairs; prints min and median of each ratio and the
+// memory of the reads.
 #include "bench_support.h"
 
 #include "platform/records/collation.h"
@@ -10,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -77,9 +81,12 @@ double insertThroughLayer(const std::filesystem::path& file, const std::vector<R
     return watch.seconds();
 }
 
-double readThroughLayer(const std::filesystem::path& file, std::int64_t& checksum, long& memoryKb)
+double readThroughLayer(const std::filesystem::path& file, std::int64_t& checksum, long& memoryKb, bool mapped = false)
 {
-    records::Owner owner;
+    records::OwnerOptions options;
+    if (mapped)
+        options.mapKb = 1 << 20;
+    records::Owner owner(options);
     records::RecordFile recipients(owner, store::recipientDef());
     recipients.setPath(file);
     recipients.open();
@@ -95,16 +102,18 @@ double readThroughLayer(const std::filesystem::path& file, std::int64_t& checksu
     return watch.seconds();
 }
 
-sqlite3* openPlain(const std::filesystem::path& file)
+sqlite3* openPlain(const std::filesystem::path& file, bool tuned)
 {
     sqlite3* db = nullptr;
     sqlite3_open(file.string().c_str(), &db);
     sqlite3_busy_timeout(db, 10000);
     records::registerKeyCollation(db);
+    if (tuned)
+        sqlite3_exec(db, "PRAGMA cache_size = -65536; PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
     return db;
 }
 
-double insertPlain(const std::filesystem::path& file, const std::vector<Row>& rows)
+double insertPlain(const std::filesystem::path& file, const std::vector<Row>& rows, bool tuned)
 {
     {
         // Same table and indexes, made by the layer; then left to plain SQL.
@@ -113,7 +122,7 @@ double insertPlain(const std::filesystem::path& file, const std::vector<Row>& ro
         recipients.setPath(file);
         recipients.open();
     }
-    sqlite3* db = openPlain(file);
+    sqlite3* db = openPlain(file, tuned);
     const auto& def = store::recipientDef();
     std::string names, params;
     for (int i = 0; i < def.fieldCount(); ++i) {
@@ -158,9 +167,9 @@ double insertPlain(const std::filesystem::path& file, const std::vector<Row>& ro
     return t;
 }
 
-double readPlain(const std::filesystem::path& file, std::int64_t& checksum)
+double readPlain(const std::filesystem::path& file, std::int64_t& checksum, bool tuned)
 {
-    sqlite3* db = openPlain(file);
+    sqlite3* db = openPlain(file, tuned);
     const auto& def = store::recipientDef();
     std::string columns = "rowid, _rev";
     for (int i = 0; i < def.fieldCount(); ++i)
@@ -203,26 +212,56 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(dir);
     const auto rows = makeRows(count);
 
-    double layerInsert = 1e9, plainInsert = 1e9, layerRead = 1e9, plainRead = 1e9;
-    long readMemory = 0;
-    std::int64_t sumLayer = 0, sumPlain = 0;
-    for (int round = 0; round < 3; ++round) {
-        std::filesystem::remove_all(dir / "layer.TPS");
-        std::filesystem::remove_all(dir / "plain.TPS");
-        layerInsert = std::min(layerInsert, insertThroughLayer(dir / "layer.TPS", rows));
-        plainInsert = std::min(plainInsert, insertPlain(dir / "plain.TPS", rows));
-        long memory = 0;
-        layerRead = std::min(layerRead, readThroughLayer(dir / "layer.TPS", sumLayer, memory));
+    const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    bench::Pairs insertPlainPairs, insertTunedPairs, readPlainPairs, readTunedPairs, mappedTunedPairs;
+    long readMemory = 0, mappedMemory = 0;
+    std::int64_t sumLayer = 0, sumPlain = 0, sumTuned = 0;
+    for (int round = 0; round < pairs; ++round) {
+        for (const char* name : {"layer.TPS", "plain.TPS", "tuned.TPS"})
+            std::filesystem::remove_all(dir / name);
+        double layerInsert = 0, plainInsert = 0, tunedInsert = 0, layerRead = 0, plainRead = 0, tunedRead = 0,
+               mappedRead = 0;
+        long memory = 0, mapped = 0;
+        auto layer = [&] {
+            layerInsert = insertThroughLayer(dir / "layer.TPS", rows);
+            layerRead = readThroughLayer(dir / "layer.TPS", sumLayer, memory);
+            mappedRead = readThroughLayer(dir / "layer.TPS", sumLayer, mapped, true);
+        };
+        auto plain = [&] {
+            plainInsert = insertPlain(dir / "plain.TPS", rows, false);
+            plainRead = readPlain(dir / "plain.TPS", sumPlain, false);
+        };
+        auto tuned = [&] {
+            tunedInsert = insertPlain(dir / "tuned.TPS", rows, true);
+            tunedRead = readPlain(dir / "tuned.TPS", sumTuned, true);
+        };
+        if (round % 2 == 0) {
+            layer();
+            plain();
+            tuned();
+        } else {
+            tuned();
+            plain();
+            layer();
+        }
         readMemory = std::max(readMemory, memory);
-        plainRead = std::min(plainRead, readPlain(dir / "plain.TPS", sumPlain));
+        mappedMemory = std::max(mappedMemory, mapped);
+        mappedTunedPairs.add(mappedRead, tunedRead);
+        insertPlainPairs.add(layerInsert, plainInsert);
+        insertTunedPairs.add(layerInsert, tunedInsert);
+        readPlainPairs.add(layerRead, plainRead);
+        readTunedPairs.add(layerRead, tunedRead);
     }
-    std::cout << count << " recipient records, best of 3 rounds\n"
-              << bench::ratioLine("insert in one transaction", layerInsert, plainInsert, 1.5) << "\n"
-              << bench::ratioLine("read in EMP:KeyName order", layerRead, plainRead, 1.5) << "\n"
-              << "memory added while reading in key order: " << readMemory << " kB (peak of process "
-              << bench::peakResidentKb() << " kB)\n";
-    if (sumLayer != sumPlain)
-        std::cout << "checksums differ: " << sumLayer << " vs " << sumPlain << "\n";
+    std::cout << count << " recipient records, " << pairs << " rounds, order alternated\n"
+              << insertPlainPairs.line("insert in one transaction", "plain", 1.5) << "\n"
+              << insertTunedPairs.line("insert in one transaction", "tuned", 1.2) << "\n"
+              << readPlainPairs.line("read in EMP:KeyName order", "plain", 1.5) << "\n"
+              << readTunedPairs.line("read in EMP:KeyName order", "tuned", 1.2) << "\n"
+              << mappedTunedPairs.line("  the same, files mapped", "tuned", 1.2) << "\n"
+              << "memory added while reading in key order: " << readMemory << " kB, files mapped " << mappedMemory
+              << " kB (peak of process " << bench::peakResidentKb() << " kB)\n";
+    if (sumLayer != sumPlain || sumLayer != sumTuned)
+        std::cout << "checksums differ: " << sumLayer << " vs " << sumPlain << " vs " << sumTuned << "\n";
     std::filesystem::remove_all(dir);
     return 0;
 }

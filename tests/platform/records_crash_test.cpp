@@ -87,7 +87,9 @@ RelationDef holderEntries()
     return r;
 }
 
-const OwnerOptions fast{200ms};
+// A small cache while writing, so that a transaction of a few thousand rows
+// reaches the file before its commit and only the journal can undo it.
+const OwnerOptions fast{200ms, 2000};
 
 using nr4::testing::dieHere;
 using nr4::testing::diesMidway;
@@ -248,6 +250,27 @@ TEST_F(Crash, KilledWhileACascadeDeletesChildren)
     EXPECT_EQ(removed.holders, before.holders - 1);
     EXPECT_EQ(removed.entries, 80);
     EXPECT_EQ(removed.ofFirst, 0);
+}
+
+// A transaction of a few megabytes keeps its pages in memory until it
+// commits: nothing reaches the file (and no journal sync) before then.
+TEST_F(Crash, ALargeTransactionWritesTheFileOnlyAtItsCommit)
+{
+    create(2, 10, 10);
+    const auto sizeBefore = sizeOf(m_dir / "ENTRY.TPS");
+    Owner owner(OwnerOptions{200ms});
+    RecordFile e(owner, entryDef());
+    e.setPath(entries());
+    ASSERT_TRUE(e.open());
+    Transaction tx(owner, {&e});
+    for (int i = 0; i < 10000; ++i) {
+        e.record().clear();
+        fillEntry(e.record(), m_first, i);
+        ASSERT_TRUE(e.insert());
+    }
+    EXPECT_EQ(sizeOf(m_dir / "ENTRY.TPS"), sizeBefore);
+    ASSERT_TRUE(tx.commit());
+    EXPECT_GT(sizeOf(m_dir / "ENTRY.TPS"), sizeBefore);
 }
 
 TEST_F(Crash, KilledHalfwayThroughALargeTransaction)

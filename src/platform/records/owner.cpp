@@ -19,6 +19,10 @@
 namespace nr4::records {
 namespace {
 
+// Page cache of a file outside a writing transaction, in kilobytes
+// (SQLite's own default).
+constexpr int readCacheKb = 2000;
+
 text::Placeholders fileError(const std::string& file, sqlite3* db, int code)
 {
     const int extended = db ? sqlite3_extended_errcode(db) : code;
@@ -452,6 +456,8 @@ Result Owner::prepareSchema(const std::string& alias, const FileDef& def, const 
         return shape;
     if (sqlite3_db_readonly(m_db, alias.c_str()) != 1)
         exec(m_db, "PRAGMA " + schema + "journal_mode = DELETE");
+    if (m_options.mapKb > 0)
+        exec(m_db, "PRAGMA " + schema + "mmap_size = " + std::to_string(std::int64_t(m_options.mapKb) * 1024));
 
     auto shapeOf = [&](const std::string& name) {
         IndexShape shape;
@@ -737,6 +743,10 @@ Result Owner::lockForWrite(const RecordFile& file)
         return Result::failure(status, 24, fileError(file.displayName(), m_db, rc));
     }
     m_writeLocked.insert(file.alias());
+    // A transaction whose changed pages outgrow the cache writes them to the
+    // file before it ends, and each such spill first syncs the journal: a
+    // file written in a transaction gets a cache that holds its work.
+    exec(m_db, "PRAGMA " + sql::quoted(file.alias()) + ".cache_size = " + std::to_string(-m_options.writeCacheKb));
     return Result::success();
 }
 
@@ -784,6 +794,14 @@ Result Owner::begin(const std::vector<RecordFile*>& writes)
     return Result::success();
 }
 
+void Owner::restoreReadCaches()
+{
+    // Once the transaction ends its pages are written: the cache goes back
+    // to a reading size and gives the rest of the memory back.
+    for (const auto& alias : m_writeLocked)
+        exec(m_db, "PRAGMA " + sql::quoted(alias) + ".cache_size = " + std::to_string(-readCacheKb));
+}
+
 Result Owner::commit()
 {
     if (m_depth == 0) {
@@ -804,6 +822,7 @@ Result Owner::commit()
         return Result::failure(status, 24, values);
     }
     m_depth = 0;
+    restoreReadCaches();
     m_writeLocked.clear();
     closeIfUnused();
     return Result::success();
@@ -823,6 +842,7 @@ void Owner::rollback()
     if (!sqlite3_get_autocommit(m_db))
         exec(m_db, "ROLLBACK");
     m_depth = 0;
+    restoreReadCaches();
     m_writeLocked.clear();
     closeIfUnused();
 }

@@ -19,6 +19,15 @@ class RecordFile;
 struct OwnerOptions {
     // How long a lock held by another station is waited for.
     std::chrono::milliseconds lockWait{10000};
+    // Page cache of a file while a transaction writes it, in kilobytes: the
+    // changed pages stay in memory up to this size, and only a transaction
+    // larger than it writes (and journals) pages before its commit.
+    int writeCacheKb = 65536;
+    // How much of each file is read through a memory map, in kilobytes (0:
+    // none). A long read in key order then fetches its pages without a call
+    // into the system, but every page touched counts in resident memory, so
+    // files are not mapped unless asked.
+    int mapKb = 0;
 };
 
 // What one window or job holds: its own connection to the record files it has
@@ -98,6 +107,7 @@ private:
     int m_depth = 0;
     std::set<std::string> m_writeLocked;
     std::set<std::string> m_changedAliases;
+    void restoreReadCaches();
     std::string m_transactionFiles;
     std::vector<RecordFile*> m_handles;  // every handle made on this owner, open or not
 };
