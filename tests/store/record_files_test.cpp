@@ -263,10 +263,10 @@ TEST(TransmitterFile, AFileOfTheEarlierLayoutGainsTheFilingAccountFields)
     ASSERT_EQ(def.addedFieldCount(), 3);
     std::vector<records::KeySpec> keys;
     for (const auto& k : def.keys()) {
-        records::KeySpec spec{k.name, {}, k.unique, k.primary, k.autoNumber};
+        records::KeySpec key{k.name, {}, k.unique, k.primary, k.autoNumber};
         for (int c : k.components)
-            spec.components.push_back(def.field(c).name);
-        keys.push_back(spec);
+            key.components.push_back(def.field(c).name);
+        keys.push_back(key);
     }
     records::FileSpec earlier;
     earlier.label = "Transmitter";
