@@ -376,12 +376,12 @@ void Checker::loginAccount(const std::string& country)
         error(loginKindField, loginKindText, kindCode);
     if (account.empty())
         error(loginAccountField, blankText);
-    else if (kind && !store::fitsPattern(account, kind->pattern))
+    else if (kind && !text::fitsShape(account, kind->pattern))
         error(loginAccountField, loginAccountText, std::string(kind->pattern));
     const std::string repId(text::trimRight(t.text(store::tra("REPID"))));
     if (!repId.empty() && !store::isRepId(repId))
         error(repIdField, repIdText, repId);
-    if (!store::fitsPattern(country, "AAA"))
+    if (!text::fitsShape(country, "AAA"))
         error(transmitterCountryField, countryLettersText, country);
 }
 

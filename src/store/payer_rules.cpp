@@ -13,9 +13,6 @@
 namespace nr4::store {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
-
 constexpr Bilingual countryField{"Country", "Pays"};
 constexpr Bilingual incomeCodeFields[2]
     = {{"Income code, line 1", "Code de revenu, ligne 1"}, {"Income code, line 2", "Code de revenu, ligne 2"}};
@@ -50,7 +47,7 @@ bool accountNumberBeginning(std::string_view number)
     if (number.size() > 9)
         return false;
     for (std::size_t i = 0; i < number.size(); ++i)
-        if (i < 3 ? !isUpper(number[i]) : !isDigit(number[i]))
+        if (i < 3 ? !text::isAsciiUpper(number[i]) : !text::isAsciiDigit(number[i]))
             return false;
     return true;
 }
@@ -79,13 +76,13 @@ void checkPayerLineCodes(const CodeLists& codes, const records::Record& payer, i
 {
     const int incomeField = payer.field(line == 0 ? pyr("INCCODE01") : pyr("INCCODE02"));
     const std::string_view code = text::trimBlanks(payer.text(incomeField));
-    if (filed && (code.size() != 2 || !isDigit(code[0]) || !isDigit(code[1]) || code == "00"))
+    if (filed && (code.size() != 2 || !text::isAsciiDigit(code[0]) || !text::isAsciiDigit(code[1]) || code == "00"))
         add(findings, incomeField, incomeCodeFields[line], incomeCodeText, code);
     else if ((filed || !code.empty()) && !codes.listed(topic::incomeNR4, code))
         add(findings, incomeField, incomeCodeFields[line], unlistedIncomeCodeText, code);
     const int currencyField = payer.field(line == 0 ? pyr("CURRENCYCODE01") : pyr("CURRENCYCODE02"));
     const std::string_view currency = leadingCode(payer.text(currencyField));
-    if (filed && (currency.size() != 3 || !std::all_of(currency.begin(), currency.end(), isUpper)))
+    if (filed && (currency.size() != 3 || !std::all_of(currency.begin(), currency.end(), text::isAsciiUpper)))
         add(findings, currencyField, currencyFields[line], currencyText, currency);
     else if ((filed || !currency.empty()) && !codes.listed(topic::currency, currency))
         add(findings, currencyField, currencyFields[line], unlistedCurrencyText, currency);

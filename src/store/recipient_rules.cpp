@@ -87,9 +87,6 @@ constexpr Bilingual canadianNumberShapeText{
     "A Canadian number of this kind has the shape %Value (9 a digit, A a letter).",
     "Un numéro canadien de ce genre a la forme %Value (9 un chiffre, A une lettre)."};
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
-
 void add(std::vector<Finding>& findings, bool warning, int field, Bilingual label, Bilingual what,
          std::string value = {})
 {
@@ -195,7 +192,7 @@ std::optional<std::string> filedCanadianPostalCode(std::string_view code)
     if (compact.size() != 6)
         return std::nullopt;
     for (std::size_t i = 0; i < 6; ++i)
-        if (i % 2 == 0 ? !isUpper(compact[i]) : !isDigit(compact[i]))
+        if (i % 2 == 0 ? !text::isAsciiUpper(compact[i]) : !text::isAsciiDigit(compact[i]))
             return std::nullopt;
     return compact;
 }
@@ -206,7 +203,7 @@ bool validInitial(std::string_view initial)
     if (value.empty())
         return true;
     if (value.size() == 1)
-        return isUpper(value[0]) || (value[0] >= 'a' && value[0] <= 'z');
+        return text::isAsciiUpper(value[0]) || (value[0] >= 'a' && value[0] <= 'z');
     // One accented letter of Latin-1, as UTF-8: À to ÿ without × and ÷.
     if (value.size() != 2 || static_cast<unsigned char>(value[0]) < 0xC3 || static_cast<unsigned char>(value[0]) > 0xC3)
         return false;

@@ -1,4 +1,5 @@
 #include "store/tax_year_description.h"
+#include "platform/text/windows1252.h"
 
 #include <algorithm>
 #include <cctype>
@@ -475,7 +476,7 @@ private:
             c.trustShape = picture("canadian number", "trust shape");
             // The no-number value is written where a SIN goes: it must have a SIN's shape.
             if (const auto* e = entry("canadian number", "no number");
-                e && !c.sinShape.empty() && !fitsPicture(c.sinShape, c.noNumber))
+                e && !c.sinShape.empty() && !text::fitsShape(c.noNumber, c.sinShape))
                 bad(*e, "no number");
         }
 
@@ -557,18 +558,6 @@ private:
 };
 
 }  // namespace
-
-bool fitsPicture(std::string_view picture, std::string_view value)
-{
-    if (picture.size() != value.size())
-        return false;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const auto c = static_cast<unsigned char>(value[i]);
-        if (picture[i] == '9' ? !std::isdigit(c) : !(std::isalpha(c) && c < 0x80))
-            return false;
-    }
-    return true;
-}
 
 bool TaxYearDescription::holds(RecordAddition addition) const
 {

@@ -67,8 +67,6 @@ struct CanadianNumberShape {
     std::string trustShape;
 };
 
-// Whether value has the shape: as long, a digit at each 9 and a letter at each A.
-bool fitsPicture(std::string_view picture, std::string_view value);
 
 struct TaxYearDescription {
     int year = 0;

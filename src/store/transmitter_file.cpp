@@ -1,4 +1,5 @@
 #include "store/transmitter_file.h"
+#include "platform/text/windows1252.h"
 
 #include "store/field_checks.h"
 #include "store/tax_year.h"
@@ -7,16 +8,6 @@ namespace nr4::store {
 namespace {
 
 using namespace records;
-
-std::string_view trimmed(std::string_view s)
-{
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    return s;
-}
-
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 Failure shapeFailure(const Record& r, FieldRef field, std::string_view pattern)
 {
@@ -28,8 +19,8 @@ Failure shapeFailure(const Record& r, FieldRef field, std::string_view pattern)
 // both blank is an account not entered yet.
 bool loginAccountFits(const Record& r, Failure& failure)
 {
-    const auto code = trimmed(r.text(tra("LOGINKIND")));
-    const auto number = trimmed(r.text(tra("LOGINACCOUNT")));
+    const auto code = text::trimRight(r.text(tra("LOGINKIND")));
+    const auto number = text::trimRight(r.text(tra("LOGINACCOUNT")));
     const AccountKind* kind = accountKindOf(code);
     if (!code.empty() && !kind) {
         failure = {17,
@@ -43,7 +34,7 @@ bool loginAccountFits(const Record& r, Failure& failure)
         failure = {109, {{"Field", r.def().qualifiedName(r.def().requiredFieldIndex(tra("LOGINKIND")))}}};
         return false;
     }
-    if (fitsPattern(number, kind->pattern))
+    if (text::fitsShape(number, kind->pattern))
         return true;
     failure = shapeFailure(r, tra("LOGINACCOUNT"), kind->pattern);
     return false;
@@ -51,7 +42,7 @@ bool loginAccountFits(const Record& r, Failure& failure)
 
 bool repIdFits(const Record& r, Failure& failure)
 {
-    const auto value = trimmed(r.text(tra("REPID")));
+    const auto value = text::trimRight(r.text(tra("REPID")));
     if (value.empty() || isRepId(value))
         return true;
     failure = shapeFailure(r, tra("REPID"), repIdPattern);
@@ -62,28 +53,14 @@ bool repIdFits(const Record& r, Failure& failure)
 
 const AccountKind* accountKindOf(std::string_view code)
 {
-    code = trimmed(code);
+    code = text::trimRight(code);
     for (const auto& kind : accountKinds)
         if (kind.code == code)
             return &kind;
     return nullptr;
 }
 
-bool fitsPattern(std::string_view value, std::string_view pattern)
-{
-    if (value.size() != pattern.size())
-        return false;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const bool fits = pattern[i] == 'A' ? isLetter(value[i])
-            : pattern[i] == '9'             ? isDigit(value[i])
-                                            : isLetter(value[i]) || isDigit(value[i]);
-        if (!fits)
-            return false;
-    }
-    return true;
-}
-
-bool isRepId(std::string_view value) { return fitsPattern(value, repIdPattern); }
+bool isRepId(std::string_view value) { return text::fitsShape(value, repIdPattern); }
 
 const FileDef& transmitterDef()
 {

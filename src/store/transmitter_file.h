@@ -77,8 +77,6 @@ inline constexpr AccountKind accountKinds[] = {
 };
 // The kind of that code (blanks ignored), or nothing.
 const AccountKind* accountKindOf(std::string_view code);
-// Whether a value has a pattern's shape: A a letter (A-Z, a-z), 9 a digit.
-bool fitsPattern(std::string_view value, std::string_view pattern);
 // A RepID: seven letters or digits.
 inline constexpr std::string_view repIdPattern = "XXXXXXX";
 bool isRepId(std::string_view value);

@@ -1,4 +1,5 @@
 #include "store/year_records.h"
+#include "platform/text/windows1252.h"
 
 #include "store/payer_file.h"
 #include "store/recipient_file.h"
@@ -10,22 +11,13 @@
 namespace nr4::store {
 namespace {
 
-std::string_view trimmed(std::string_view s)
-{
-    while (!s.empty() && s.front() == ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    return s;
-}
-
 // The recipient's own value of the field where its layout has it and it is set.
 std::string_view ownOrPayers(const records::Record& payer, records::FieldRef payerField,
                              const records::Record& recipient, records::FieldRef recipientField)
 {
     if (const int own = recipient.field(recipientField); own >= 0) {
         const auto value = recipient.text(own);
-        if (!trimmed(value).empty())
+        if (!text::trimBlanks(value).empty())
             return value;
     }
     return payer.text(payerField);
@@ -33,7 +25,8 @@ std::string_view ownOrPayers(const records::Record& payer, records::FieldRef pay
 
 std::optional<CanadianNumberKind> kindOf(std::string_view code)
 {
-    const auto found = std::find(std::begin(canadianNumberKindCodes), std::end(canadianNumberKindCodes), trimmed(code));
+    const auto found
+        = std::find(std::begin(canadianNumberKindCodes), std::end(canadianNumberKindCodes), text::trimBlanks(code));
     if (found == std::end(canadianNumberKindCodes))
         return std::nullopt;
     return static_cast<CanadianNumberKind>(found - std::begin(canadianNumberKindCodes));
@@ -91,19 +84,19 @@ CanadianNumberFault checkCanadianNumber(const CanadianNumberShape& shape, std::s
     const auto k = kindOf(kind);
     if (!k)
         return CanadianNumberFault::UnknownKind;
-    const auto n = trimmed(number);
+    const auto n = text::trimBlanks(number);
     if (*k == CanadianNumberKind::None)
         return n.empty() ? CanadianNumberFault::None : CanadianNumberFault::NumberWithoutKind;
     if (n.empty())
         return CanadianNumberFault::KindWithoutNumber;
-    return fitsPicture(shapeOf(shape, *k), n) ? CanadianNumberFault::None : CanadianNumberFault::WrongShape;
+    return text::fitsShape(n, shapeOf(shape, *k)) ? CanadianNumberFault::None : CanadianNumberFault::WrongShape;
 }
 
 CanadianNumberElement canadianNumberElement(const CanadianNumberShape& shape, std::string_view kind,
                                             std::string_view number)
 {
     const auto k = kindOf(kind).value_or(CanadianNumberKind::None);
-    const auto n = trimmed(number);
+    const auto n = text::trimBlanks(number);
     if (k == CanadianNumberKind::None || n.empty())
         return {shape.sinElement, shape.noNumber};
     return {elementOf(shape, k), std::string(n)};

@@ -1,4 +1,5 @@
 #include "demo/demo_data.h"
+#include "platform/text/windows1252.h"
 #include "filing/file_command.h"
 #include "platform/xml/schema_validation.h"
 #include "store/tax_year.h"
@@ -33,7 +34,7 @@ TEST(DemoAccounts, EachKindInTurnAndOfItsShape)
         const auto& account = demo::demoAccountOf(year);
         const auto* kind = store::accountKindOf(account.kind);
         ASSERT_NE(kind, nullptr) << year;
-        EXPECT_TRUE(store::fitsPattern(account.number, kind->pattern)) << year << ": " << account.number;
+        EXPECT_TRUE(text::fitsShape(account.number, kind->pattern)) << year << ": " << account.number;
         EXPECT_TRUE(account.repId.empty() || store::isRepId(account.repId)) << year;
         kinds.emplace_back(account.kind);
     }

@@ -351,6 +351,21 @@ std::string_view trimBlanks(std::string_view utf8)
     return first == std::string_view::npos ? std::string_view() : utf8.substr(first);
 }
 
+bool fitsShape(std::string_view value, std::string_view shape)
+{
+    if (value.size() != shape.size())
+        return false;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char v = value[i];
+        const bool fits = shape[i] == 'A' ? isAsciiLetter(v)
+            : shape[i] == '9'             ? isAsciiDigit(v)
+                                          : isAsciiLetter(v) || isAsciiDigit(v);
+        if (!fits)
+            return false;
+    }
+    return true;
+}
+
 std::string_view firstCharacters(std::string_view utf8, std::size_t count)
 {
     std::size_t i = 0;

@@ -31,6 +31,13 @@ std::string firstForeignCharacter(std::string_view utf8);
 std::string_view trimRight(std::string_view utf8);
 // utf8 without its leading and trailing blanks (spaces only).
 std::string_view trimBlanks(std::string_view utf8);
+// ASCII letters and digits, as the tax authority's shapes of numbers take them.
+constexpr bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool isAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
+constexpr bool isAsciiLetter(char c) { return isAsciiUpper(c) || (c >= 'a' && c <= 'z'); }
+// Whether value has a shape's form, character for character: A a letter,
+// 9 a digit, X either ("AAA999999" for an NR4 account).
+bool fitsShape(std::string_view value, std::string_view shape);
 // The first count characters of utf8, never a character cut in two.
 std::string_view firstCharacters(std::string_view utf8, std::size_t count);
 
