@@ -9,6 +9,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <set>
+#include <mutex>
 #include <cctype>
 #include <chrono>
 #include <fstream>
@@ -165,20 +167,37 @@ void removeIfLeftOver(const std::filesystem::path& super)
     sqlite3_close_v2(db);
 }
 
+// Once per folder and process while nothing stays: a directory scan on every
+// open would cost a folder of many files (a run's PDFs) on every window's files.
 void removeLeftOverSuperJournals(const std::filesystem::path& file)
 {
-    const std::string prefix = file.filename().string() + "-mj";
+    static std::mutex sweptMutex;
+    static std::set<std::filesystem::path> swept;
+    {
+        std::lock_guard lock(sweptMutex);
+        if (!swept.insert(file.parent_path()).second)
+            return;
+    }
     std::error_code ec;
     std::vector<std::filesystem::path> found;
     for (std::filesystem::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.size() == prefix.size() + 9 && name.compare(0, prefix.size(), prefix) == 0
-            && std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+        const auto mark = name.rfind("-mj");
+        if (mark != std::string::npos && mark > 0 && name.size() == mark + 3 + 9
+            && std::all_of(name.begin() + static_cast<std::ptrdiff_t>(mark + 3), name.end(),
                            [](unsigned char c) { return std::isxdigit(c) != 0; }))
             found.push_back(it->path());
     }
-    for (const auto& super : found)
+    bool kept = false;
+    for (const auto& super : found) {
         removeIfLeftOver(super);
+        kept = kept || std::filesystem::exists(super, ec);
+    }
+    // A commit in progress keeps its own: the folder is looked at again.
+    if (kept) {
+        std::lock_guard lock(sweptMutex);
+        swept.erase(file.parent_path());
+    }
 }
 
 }  // namespace
