@@ -1,6 +1,5 @@
 #include "filing/return_run.h"
 
-#include "platform/text/decimal.h"
 #include "platform/text/placeholders.h"
 #include "platform/text/safe_file.h"
 #include "platform/ui/run_end.h"
@@ -28,21 +27,10 @@ constexpr shell::Text lockFailedText{"The lock file %File could not be made: %Er
 constexpr shell::Text writtenTitle{"Electronic Return Written", "Déclaration électronique écrite"};
 constexpr shell::Text writtenText{"The return of %Returns with %Slips was written to|%File",
                                   "La déclaration de %Returns avec %Slips a été écrite dans|%File"};
-constexpr shell::Text onePayer{"%Count payer", "%Count payeur"};
-constexpr shell::Text manyPayers{"%Count payers", "%Count payeurs"};
-constexpr shell::Text oneSlip{"%Count slip", "%Count feuillet"};
-constexpr shell::Text manySlips{"%Count slips", "%Count feuillets"};
-
-// "18,098 slips", "18 098 feuillets", "1 slip"; in French none is singular too.
-std::string counted(std::int64_t count, const shell::Text& one, const shell::Text& many, Language language)
-{
-    const bool french = language == Language::French;
-    const bool singular = count == 1 || (french && count == 0);
-    return text::replacePlaceholders((singular ? one : many).in(language),
-                                     {{"Count", text::formatDecimal(count, 0, true, french)}});
-}
 constexpr shell::Text onePayerText{"payer", "payeur"};
 constexpr shell::Text manyPayersText{"payers", "payeurs"};
+constexpr shell::Text oneSlipText{"slip", "feuillet"};
+constexpr shell::Text manySlipsText{"slips", "feuillets"};
 constexpr shell::Text cancelledTitle{"Electronic Return", "Déclaration électronique"};
 constexpr shell::Text cancelledText{
     "No electronic return was written; a return file written earlier stays as it was.",
@@ -172,8 +160,8 @@ ui::Message returnWrittenMessage(const ReturnRunResult& result, Language languag
         if (at != std::string::npos)
             text.replace(at, name.size(), value);
     };
-    put("%Returns", counted(result.returns, onePayer, manyPayers, language));
-    put("%Slips", counted(result.slips, oneSlip, manySlips, language));
+    put("%Returns", ui::countOf(result.returns, onePayerText.in(language), manyPayersText.in(language), language));
+    put("%Slips", ui::countOf(result.slips, oneSlipText.in(language), manySlipsText.in(language), language));
     put("%File", result.xmlFile.string());
     return ui::notice(writtenTitle.in(language), text);
 }

@@ -9,13 +9,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <set>
-#include <mutex>
 #include <cctype>
 #include <chrono>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 namespace nr4::records {
