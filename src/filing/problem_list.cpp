@@ -1,7 +1,7 @@
 #include "filing/problem_list.h"
 
-#include "platform/text/decimal.h"
 #include "platform/text/utf8.h"
+#include "platform/ui/run_end.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,15 +16,6 @@ constexpr Text headings[] = {{"Kind", "Type"},
                              {"Recipient", "Bénéficiaire"},
                              {"Field", "Champ"},
                              {"What is wrong", "Problème"}};
-
-std::string counted(std::size_t n, const Text& one, const Text& many, Language language)
-{
-    const bool french = language == Language::French;
-    // French takes the singular for 0 and 1, English for 1 alone.
-    const bool singular = french ? n <= 1 : n == 1;
-    return text::formatDecimal(static_cast<std::int64_t>(n), 0, true, french) + " "
-        + (singular ? one : many).in(language);
-}
 
 std::string folded(std::string s)
 {
@@ -59,8 +50,8 @@ std::string problemCountsText(const ProblemCounts& counts, Language language)
 {
     static constexpr Text error{"error", "erreur"}, errors{"errors", "erreurs"};
     static constexpr Text warning{"warning", "avertissement"}, warnings{"warnings", "avertissements"};
-    return counted(counts.errors, error, errors, language) + ", "
-        + counted(counts.warnings, warning, warnings, language);
+    return ui::countOf(static_cast<long long>(counts.errors), error.in(language), errors.in(language), language) + ", "
+        + ui::countOf(static_cast<long long>(counts.warnings), warning.in(language), warnings.in(language), language);
 }
 
 ProblemOrder orderedBy(ProblemOrder order, ProblemColumn column)
