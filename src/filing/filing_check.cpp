@@ -32,6 +32,7 @@ using store::FileId;
 constexpr Text transmitterNumberField{"Transmitter number", "Numéro de transmetteur"};
 constexpr Text transmitterTypeField{"Transmitter type", "Genre de transmetteur"};
 constexpr Text dataTypeField{"Data type", "Type de données"};
+constexpr Text returnField{"Return", "Déclaration"};
 constexpr Text loginKindField{"Filing account kind", "Genre de compte de transmission"};
 constexpr Text loginAccountField{"Filing account number", "Numéro de compte de transmission"};
 constexpr Text repIdField{"RepID", "ID de représentant"};
@@ -73,6 +74,11 @@ constexpr Text repIdText{"Must be seven letters or digits (now \"%Value\").",
 constexpr Text countryLettersText{"Must be a country code of three letters (now \"%Value\").",
                                   "Doit être un code de pays de trois lettres (actuellement « %Value »)."};
 constexpr Text transmitterTypeText{"Must be 1 to 4 (now \"%Value\").", "Doit être de 1 à 4 (actuellement « %Value »)."};
+// The 2026 slips' Canadian number is described but not yet kept or written:
+// a return without it would be refused whole by the upload.
+constexpr Text canadianNumberNotWrittenText{
+    "The slips of %Value need the recipient's Canadian number (CIN), which this version of the program does not write yet: the return would be refused.",
+    "Les feuillets de %Value exigent le numéro canadien du bénéficiaire (CIN), que cette version du programme n'écrit pas encore : la déclaration serait refusée."};
 constexpr Text dataTypeText{"Must be Original, Amended or Cancelled (now \"%Value\").",
                             "Doit être Original, Modifié ou Annulé (actuellement « %Value »)."};
 constexpr Text phoneText{"Must be ten digits, area code included (now %Value).",
@@ -349,6 +355,8 @@ void Checker::transmitter(const std::string& country)
     const std::string kind(text::trimBlanks(t.text(store::tra("FEDDATATYPE"))));
     if (kind != "1" && kind != "2" && kind != "3")
         error(dataTypeField, dataTypeText, kind);
+    if (m_year.has(store::EditionRule::CanadianNumber))
+        error(returnField, canadianNumberNotWrittenText, std::to_string(m_year.year));
     required(nameLine1Field, t.text(store::tra("NAME01")));
     required(technicalContactField, t.text(store::tra("TECHNAME")));
     if (!tenDigits(t.number(store::tra("TECHPHONE"))))

@@ -480,6 +480,24 @@ TEST_F(FilingCheck, TheRulesOfTheYearsEditionAreHeld)
               "des traits d'union (actuellement « 75008#A »).");
 }
 
+// A year whose slips carry the Canadian number, which the program does not
+// write yet, is refused before a return the upload would refuse is written.
+TEST_F(FilingCheck, AYearWhoseSlipsNeedTheCanadianNumberIsRefused)
+{
+    checkRun.payerIds = {cleanPayer({}, {})};
+    checkRun.rules = &described(2025);
+    EXPECT_FALSE(hasErrors(check())) << describe(check());
+    checkRun.rules = &described(2026);
+    const auto problems = check();
+    ASSERT_EQ(problems.size(), 1u) << describe(problems);
+    EXPECT_EQ(problems[0].severity, Severity::Error);
+    EXPECT_EQ(problems[0].fieldText(Language::English), "Return");
+    EXPECT_NE(problems[0].text(Language::English).find("The slips of 2026 need the recipient's Canadian number"),
+              std::string::npos)
+        << problems[0].text(Language::English);
+    EXPECT_NE(problems[0].text(Language::French).find("Les feuillets de 2026"), std::string::npos);
+}
+
 // A payer on paper with more slips than its year allows is told the penalty,
 // though the electronic return does not select it; recipients without a slip
 // and payers of another year are no matter.
