@@ -82,4 +82,35 @@ std::filesystem::path pathOf(FileId id, const FileNames& names)
     throw std::logic_error("unknown record file");
 }
 
+const records::FileDef& layoutOf(FileId id, const FileNames& names)
+{
+    const auto yearOf = [](int number) -> const TaxYearDescription* {
+        if (number == 0)
+            return &TaxYear::current().description();
+        const auto year = TaxYear::described(number);
+        return year ? &year->description() : nullptr;
+    };
+    const TaxYearDescription* year = nullptr;
+    Handle handle = Handle::First;
+    switch (id) {
+    case FileId::Payer:
+    case FileId::Recipient: year = yearOf(names.year); break;
+    case FileId::Payer2:
+    case FileId::Recipient2:
+        year = yearOf(names.year);
+        handle = Handle::Second;
+        break;
+    case FileId::Payer2015:
+    case FileId::Recipient2015:
+        year = names.previousYear == 0 ? nullptr : yearOf(names.previousYear);
+        handle = Handle::Previous;
+        break;
+    default: break;
+    }
+    if (!year)
+        return keyedFile(id).def();
+    const bool payers = id == FileId::Payer || id == FileId::Payer2 || id == FileId::Payer2015;
+    return payers ? payerLayout(handle, *year) : recipientLayout(handle, *year);
+}
+
 }  // namespace nr4::store

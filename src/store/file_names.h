@@ -63,6 +63,10 @@ inline constexpr std::string_view returnLockFileName = "NR4RCTTAX.LCK";
 // The names of the moment, read each time a file is opened: changing them
 // affects only later opens.
 struct FileNames {
+    // The year of fileParent and fileChild, whose layouts they hold: 0 for the working year.
+    int year = 0;
+    // The year of the previous year's files: 0 for 2015, of the earliest layout.
+    int previousYear = 0;
     std::filesystem::path programDir;  // G:ProgramDir: the shared files live here
     std::string fileParent;  // G:FileParent: data directory + "NR4P160.TPS"
     std::string fileChild;  // G:FileChild
@@ -89,5 +93,8 @@ std::string recipientFilePath(const std::string& dataPath, TaxYear year);
 
 // Where the file is opened now.
 std::filesystem::path pathOf(FileId id, const FileNames& names);
+// The layout it is opened with now: a payer or recipient file has its year's
+// (a later year's files add fields), every other file its own.
+const records::FileDef& layoutOf(FileId id, const FileNames& names);
 
 }  // namespace nr4::store

@@ -6,6 +6,8 @@
 namespace nr4::store {
 namespace {
 
+// Relations are declared between the files' own layouts; a year's layout
+// of a file stands for it.
 const records::FileDef& defOf(FileId id) { return keyedFile(id).def(); }
 
 std::optional<FileId> fileOf(const records::FileDef* def)
@@ -14,6 +16,15 @@ std::optional<FileId> fileOf(const records::FileDef* def)
         if (&f.def() == def)
             return f.id;
     return std::nullopt;
+}
+
+records::RelationDef asLaidOut(const records::RelationDef& r, const records::RecordFile& one,
+                               const records::RecordFile& many)
+{
+    records::RelationDef laidOut = r;
+    laidOut.one = &one.def();
+    laidOut.many = &many.def();
+    return laidOut;
 }
 
 bool acts(const records::RelationDef& r)
@@ -39,7 +50,7 @@ std::optional<std::string> referredTo(FileId id, const FileNames& names)
     if (emptyOnDisk(records::pathOnDisk(path)))
         return std::nullopt;
     records::Owner owner;
-    records::RecordFile file(owner, defOf(other));
+    records::RecordFile file(owner, layoutOf(other, names));
     file.setPath(path);
     if (!file.open(records::OpenMode::MustExist, records::KeyRepair::Report))
         return std::nullopt;
@@ -81,7 +92,7 @@ records::RecordFile& FileSet::file(FileId id)
 {
     auto& slot = m_files[id];
     if (!slot)
-        slot = std::make_unique<records::RecordFile>(m_owner, defOf(id));
+        slot = std::make_unique<records::RecordFile>(m_owner, layoutOf(id, m_names()));
     return *slot;
 }
 
@@ -98,7 +109,7 @@ records::Result FileSet::open(FileId id, records::OpenMode mode, records::KeyRep
     if (handle.isOpen()) {
         handle.open();
         for (const auto* r : allRelations())
-            if (r->one == &handle.def() && acts(*r))
+            if (r->one == &defOf(id) && acts(*r))
                 if (auto many = fileOf(r->many))
                     file(*many).open();
         return records::Result::success();
@@ -107,7 +118,7 @@ records::Result FileSet::open(FileId id, records::OpenMode mode, records::KeyRep
     if (!result)
         return result;
     for (const auto* r : allRelations()) {
-        if (r->one != &handle.def() || !acts(*r))
+        if (r->one != &defOf(id) || !acts(*r))
             continue;
         const auto many = fileOf(r->many);
         if (!many)
@@ -117,7 +128,7 @@ records::Result FileSet::open(FileId id, records::OpenMode mode, records::KeyRep
             handle.close();
             return related;
         }
-        handle.relate(file(*many), *r);
+        handle.relate(file(*many), asLaidOut(*r, handle, file(*many)));
     }
     return result;
 }
@@ -128,6 +139,7 @@ records::Result FileSet::openAlone(FileId id, records::OpenMode mode, records::K
     if (handle.isOpen())
         return handle.open();
     const auto names = m_names();
+    handle.relayout(layoutOf(id, names));
     handle.setPath(pathOf(id, names));
     // An empty payer or recipient file may be set up only while nothing
     // refers to it; otherwise its records were lost, and laying it out anew
@@ -155,7 +167,7 @@ void FileSet::close(FileId id)
     if (it == m_files.end() || !it->second->isOpen())
         return;
     for (const auto* r : allRelations())
-        if (r->one == &it->second->def() && acts(*r))
+        if (r->one == &defOf(id) && acts(*r))
             if (auto many = fileOf(r->many))
                 close(*many);
     it->second->close();

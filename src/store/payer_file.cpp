@@ -3,13 +3,25 @@
 #include "store/field_checks.h"
 #include "store/tax_year.h"
 
+#include <map>
+#include <memory>
+#include <mutex>
+
 namespace nr4::store {
 namespace {
 
 using namespace records;
 
+// The year of new payers of the earliest layout: the working year when it is
+// first opened. The defaults keep a view of it.
+const std::string& earliestLayoutYear()
+{
+    static const std::string year = TaxYear::current().text();
+    return year;
+}
+
 FileSpec payerSpec(std::string_view label, std::string_view prefix, bool withRules,
-                   std::span<const FieldDef> fields = payerFields)
+                   std::span<const FieldDef> fields = payerFields, std::string_view defaultYear = {})
 {
     FileSpec declaration;
     declaration.label = label;
@@ -32,12 +44,13 @@ FileSpec payerSpec(std::string_view label, std::string_view prefix, bool withRul
     };
     if (withRules) {
         // The defaults keep views of their texts.
-        static const std::string currentYear = TaxYear::current().text();
+        if (defaultYear.empty())
+            defaultYear = earliestLayoutYear();
         declaration.defaults = {
             {"DATAORGAMCXL", "1"},
             {"SLIPPROV", "BC"},
             {"SLIPCOUNTRY_CODE", "CAN"},
-            {"YEAR", currentYear},
+            {"YEAR", defaultYear},
             {"INCCODE01", "00"},
             {"INCCODE02", "00"},
             {"CURRENCYCODE01", "CAD"},
@@ -77,16 +90,36 @@ const FileDef& payer2Def()
     return def;
 }
 
-const FileDef& payerAmendmentNoteDef()
-{
-    static const FileDef def(payerSpec("Payer", "PYR", true, payerAmendmentNoteFields));
-    return def;
-}
-
 const FileDef& payer2015Def()
 {
     static const FileDef def(payerSpec("Payer2015", "P150", true));
     return def;
+}
+
+const FileDef& payerLayout(Handle handle, const TaxYearDescription& year)
+{
+    const bool note = year.holds(RecordAddition::AmendmentNote);
+    if (!note && (handle != Handle::First || std::to_string(year.year) == earliestLayoutYear()))
+        return handle == Handle::First ? payerDef() : handle == Handle::Second ? payer2Def() : payer2015Def();
+    // One layout a year and handle, made once and kept: records point at it.
+    static std::mutex made;
+    static std::map<std::pair<int, Handle>, std::unique_ptr<FileDef>> layouts;
+    static std::map<int, std::string> years;
+    const std::lock_guard lock(made);
+    auto& layout = layouts[{year.year, handle}];
+    if (!layout) {
+        const auto& yearText = years.emplace(year.year, std::to_string(year.year)).first->second;
+        const std::span<const FieldDef> fields
+            = note ? std::span<const FieldDef>(payerAmendmentNoteFields) : std::span<const FieldDef>(payerFields);
+        switch (handle) {
+        case Handle::First: layout = std::make_unique<FileDef>(payerSpec("Payer", "PYR", true, fields, yearText)); break;
+        case Handle::Second: layout = std::make_unique<FileDef>(payerSpec("Payer2", "PYR2", false, fields)); break;
+        case Handle::Previous:
+            layout = std::make_unique<FileDef>(payerSpec("Payer2015", "P150", true, fields, yearText));
+            break;
+        }
+    }
+    return *layout;
 }
 
 }  // namespace nr4::store

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/records/file_def.h"
+#include "store/tax_year_description.h"
 
 #include <array>
 #include <string_view>
@@ -12,6 +13,16 @@ namespace nr4::store {
 const records::FileDef& payerDef();
 const records::FileDef& payer2Def();
 const records::FileDef& payer2015Def();
+
+// The handles a data directory's payer and recipient files are opened by:
+// the file itself (PYR:, EMP:), the second handle (PYR2:, EMP2:) and the
+// previous year's (P150:, C150:).
+enum class Handle { First, Second, Previous };
+
+// The payer layout of a year's files for a handle: the earliest one above
+// unless the year's files add fields; the first handle's new payers are of
+// that year.
+const records::FileDef& payerLayout(Handle handle, const TaxYearDescription& year);
 
 // The summary's amounts (box 82, NR601 and NR602): like the slips' amounts
 // they have no sign, and a negative one is refused where it is typed.
@@ -76,8 +87,7 @@ inline constexpr std::array<records::FieldDef, 1> amendmentNoteFields = {
 };
 inline constexpr auto payerAmendmentNoteFields = records::followedBy(payerFields, amendmentNoteFields);
 
-// The payer layout of those years ("PYR:" too); a field of payerFields keeps its index in it.
-const records::FileDef& payerAmendmentNoteDef();
+// The payer layouts of those years (see payerLayout) keep the index of each field of payerFields.
 
 // A field only the later layout holds (PYR:AMENDMENTNOTE), checked while compiling.
 consteval records::FieldRef pyrLater(std::string_view name) { return records::fieldOf(payerAmendmentNoteFields, name); }

@@ -81,4 +81,21 @@ const FileDef& recipient2015Def()
     return def;
 }
 
+const FileDef& recipientLayout(Handle handle, const TaxYearDescription& year)
+{
+    const int added = year.holds(RecordAddition::CanadianNumber) ? 2 : year.holds(RecordAddition::SlipIncomeCodes) ? 1 : 0;
+    if (added == 0)
+        return handle == Handle::First ? recipientDef() : handle == Handle::Second ? recipient2Def() : recipient2015Def();
+    if (handle == Handle::First)
+        return added == 2 ? recipientCanadianNumberDef() : recipientSlipCodeDef();
+    if (handle == Handle::Second) {
+        static const FileDef slipCodes(recipientSpec("Recipient2", "EMP2", false, recipientSlipCodeFields));
+        static const FileDef canadianNumber(recipientSpec("Recipient2", "EMP2", false, recipientCanadianNumberFields));
+        return added == 2 ? canadianNumber : slipCodes;
+    }
+    static const FileDef slipCodes(recipientSpec("Recipient2015", "C150", true, recipientSlipCodeFields));
+    static const FileDef canadianNumber(recipientSpec("Recipient2015", "C150", true, recipientCanadianNumberFields));
+    return added == 2 ? canadianNumber : slipCodes;
+}
+
 }  // namespace nr4::store

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/records/file_def.h"
+#include "store/payer_file.h"
 
 #include <array>
 #include <string_view>
@@ -79,6 +80,9 @@ inline constexpr auto recipientCanadianNumberFields
 // field of recipientFields keeps its index in them.
 const records::FileDef& recipientSlipCodeDef();
 const records::FileDef& recipientCanadianNumberDef();
+
+// The recipient layout of a year's files for a handle (see payerLayout).
+const records::FileDef& recipientLayout(Handle handle, const TaxYearDescription& year);
 
 // A field only the later layouts hold (EMP:CIN), checked while compiling.
 consteval records::FieldRef empLater(std::string_view name)

@@ -52,19 +52,9 @@ const std::string& elementOf(const CanadianNumberShape& shape, CanadianNumberKin
 
 }  // namespace
 
-const records::FileDef& payerDefOf(const TaxYearDescription& year)
-{
-    return year.holds(RecordAddition::AmendmentNote) ? payerAmendmentNoteDef() : payerDef();
-}
+const records::FileDef& payerDefOf(const TaxYearDescription& year) { return payerLayout(Handle::First, year); }
 
-const records::FileDef& recipientDefOf(const TaxYearDescription& year)
-{
-    if (year.holds(RecordAddition::CanadianNumber))
-        return recipientCanadianNumberDef();
-    if (year.holds(RecordAddition::SlipIncomeCodes))
-        return recipientSlipCodeDef();
-    return recipientDef();
-}
+const records::FileDef& recipientDefOf(const TaxYearDescription& year) { return recipientLayout(Handle::First, year); }
 
 std::string_view slipIncomeCode(const records::Record& payer, const records::Record& recipient, int line)
 {

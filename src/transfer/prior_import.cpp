@@ -170,10 +170,11 @@ TransferOutcome importPriorYear(const PriorImportRequest& request, ui::Progress*
     names.previousYearDir = request.fromDir;
     names.previousPayerName = request.source.payerFile;
     names.previousRecipientName = request.source.recipientFile;
+    names.previousYear = request.source.year;
     store::FileSet files([names] { return names; });
     TransferOutcome outcome;
     // Last year's files are read, never created.
-    if (records::Result r = sourceFilesPresent(store::payer2015Def(), request.fromDir + request.source.payerFile,
+    if (records::Result r = sourceFilesPresent(store::layoutOf(FileId::Payer2015, names), request.fromDir + request.source.payerFile,
                                                request.fromDir + request.source.recipientFile);
         !r) {
         outcome.failure = r;

@@ -3,6 +3,7 @@
 #include "store/users_file.h"
 #include "store/payer_file.h"
 #include "store/recipient_file.h"
+#include "store/tax_year.h"
 
 #include <sqlite3.h>
 
@@ -232,6 +233,39 @@ TEST_F(StoreFiles, DeletingAPayerDeletesItsRecipientsAndNothingElse)
     ASSERT_TRUE(recipients.record().setNumber(store::emp("AUTOINC"), kept));
     EXPECT_TRUE(recipients.fetch("KeyAutoInc"));
     EXPECT_EQ(payers.count(), 1);
+}
+
+// The files of a year whose records add fields are opened with its layout,
+// deletes still cascade, and a closed handle takes the layout of the year it
+// is opened in next.
+TEST_F(StoreFiles, EachYearsFilesOpenWithItsLayout)
+{
+    const auto y2026 = *TaxYear::described(2026);
+    names.year = 2026;
+    names.fileParent = payerFilePath(data.path().string(), y2026);
+    names.fileChild = recipientFilePath(data.path().string(), y2026);
+    auto set = files();
+    ASSERT_TRUE(set.open(FileId::Payer));
+    const auto payer = addPayer(set, "Of 2026");
+    EXPECT_EQ(set.record(FileId::Payer).text(pyr("YEAR")), "2026");
+    addRecipient(set, payer, "With a number");
+    auto& recipients = set.file(FileId::Recipient);
+    ASSERT_GE(recipients.def().fieldIndex(empLater("CIN")), 0);
+    ASSERT_TRUE(recipients.record().setText(empLater("CIN"), "123456789"));
+    ASSERT_TRUE(recipients.change());
+    auto& payers = set.file(FileId::Payer);
+    ASSERT_TRUE(payers.record().setNumber(pyr("AUTOINC"), payer));
+    ASSERT_TRUE(payers.fetch("KeyAutoInc"));
+    ASSERT_TRUE(payers.remove());
+    EXPECT_EQ(recipients.count(), 0);
+    set.close(FileId::Payer);
+
+    names.year = 0;
+    names.fileParent = payerFilePath(data.path().string());
+    names.fileChild = recipientFilePath(data.path().string());
+    ASSERT_TRUE(set.open(FileId::Payer));
+    EXPECT_EQ(&set.file(FileId::Payer).def(), &payerDef());
+    EXPECT_EQ(&set.file(FileId::Recipient).def(), &recipientDef());
 }
 
 TEST_F(StoreFiles, AFailureWhileDeletingTheSecondRecipientLeavesEverything)

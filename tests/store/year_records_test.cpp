@@ -29,22 +29,37 @@ const TaxYearDescription& year(int y)
 TEST(YearRecords, EachYearHasTheLayoutItsDescriptionAdds)
 {
     // The years of the earliest layout keep it, so their records cost nothing more.
+    EXPECT_EQ(&payerDefOf(year(2016)), &payerDef());
     for (int y : {2016, 2017}) {
-        EXPECT_EQ(&payerDefOf(year(y)), &payerDef()) << y;
+        EXPECT_EQ(payerDefOf(year(y)).layoutSignature(), payerDef().layoutSignature()) << y;
         EXPECT_EQ(&recipientDefOf(year(y)), &recipientDef()) << y;
     }
-    EXPECT_EQ(&payerDefOf(year(2025)), &payerAmendmentNoteDef());
     EXPECT_EQ(&recipientDefOf(year(2025)), &recipientSlipCodeDef());
-    EXPECT_EQ(&payerDefOf(year(2026)), &payerAmendmentNoteDef());
     EXPECT_EQ(&recipientDefOf(year(2026)), &recipientCanadianNumberDef());
+    // Each year's new payers are of that year; the later layouts hold the note.
+    for (int y : {2017, 2025, 2026}) {
+        Record fresh(payerDefOf(year(y)));
+        fresh.applyDefaults();
+        EXPECT_EQ(fresh.text(pyr("YEAR")), std::to_string(y));
+        EXPECT_EQ(fresh.field(pyrLater("AMENDMENTNOTE")) >= 0, y >= 2025) << y;
+    }
+    EXPECT_EQ(&payerDefOf(year(2026)), &payerDefOf(year(2026)));
+    // Every handle of a year has the year's fields.
+    for (auto handle : {Handle::Second, Handle::Previous}) {
+        EXPECT_GE(recipientLayout(handle, year(2026)).fieldIndex(empLater("CIN")), 0);
+        EXPECT_EQ(recipientLayout(handle, year(2025)).fieldIndex(empLater("CIN")), -1);
+        EXPECT_GE(recipientLayout(handle, year(2025)).fieldIndex(empLater("SLIPCURRENCY02")), 0);
+        EXPECT_GE(payerLayout(handle, year(2025)).fieldIndex(pyrLater("AMENDMENTNOTE")), 0);
+        EXPECT_EQ(payerLayout(handle, year(2016)).fieldIndex(pyrLater("AMENDMENTNOTE")), -1);
+    }
 
     // A field named through the earliest table is found at its own index in the later layouts.
     EXPECT_EQ(recipientCanadianNumberDef().fieldIndex(emp("PDL_TAXCOUNTRY")), emp("PDL_TAXCOUNTRY").index);
-    EXPECT_EQ(payerAmendmentNoteDef().fieldIndex(pyr("PDL_INCCODE02")), pyr("PDL_INCCODE02").index);
+    EXPECT_EQ(payerDefOf(year(2025)).fieldIndex(pyr("PDL_INCCODE02")), pyr("PDL_INCCODE02").index);
     EXPECT_EQ(recipientSlipCodeDef().fieldIndex(empLater("CIN")), -1);
     EXPECT_EQ(recipientDef().fieldIndex(empLater("SLIPINCCODE01")), -1);
     EXPECT_EQ(recipientDef().layoutSignature(), recipientCanadianNumberDef().earlierSignature());
-    EXPECT_EQ(payerDef().layoutSignature(), payerAmendmentNoteDef().earlierSignature());
+    EXPECT_EQ(payerDef().layoutSignature(), payerDefOf(year(2025)).earlierSignature());
 }
 
 TEST(YearRecords, AYearsFileOfTheEarliestLayoutGainsTheFieldsBlank)
@@ -86,7 +101,7 @@ TEST(YearRecords, AYearsFileOfTheEarliestLayoutGainsTheFieldsBlank)
 
 TEST(YearRecords, ASlipLineTakesTheRecipientsCodeWhereSetElseThePayers)
 {
-    Record payer(payerAmendmentNoteDef());
+    Record payer(payerDefOf(year(2025)));
     payer.clear();
     ASSERT_TRUE(payer.setText(pyr("INCCODE01"), "11"));
     ASSERT_TRUE(payer.setText(pyr("INCCODE02"), "09"));
@@ -206,7 +221,7 @@ TEST(YearRecords, ARecipientsOwnCodesAndCanadianNumberAreRefusedNamingTheField)
 
 TEST(YearRecords, TheAmendmentNoteIsFiledOnlyWithAmendedData)
 {
-    Record payer(payerAmendmentNoteDef());
+    Record payer(payerDefOf(year(2025)));
     payer.clear();
     ASSERT_TRUE(payer.setText(pyrLater("AMENDMENTNOTE"), "  Box 16 corrected for two recipients. "));
     ASSERT_TRUE(payer.setText(pyr("DATAORGAMCXL"), "1"));

@@ -138,7 +138,8 @@ TEST_F(TransferCommands, ImportPriorCarries2025Into2026ByTheYearsFileNames)
     } back;
     std::int64_t id = 0;
     {
-        PayerFiles old(store::payerFilePath(dir("prior"), y2025), store::recipientFilePath(dir("prior"), y2025), true);
+        PayerFiles old(store::payerFilePath(dir("prior"), y2025), store::recipientFilePath(dir("prior"), y2025), true,
+                       &y2025.description());
         id = old.addPayer("Acme", "2025", 20250228);
         old.addRecipient(id, "Paid", 100);
         old.addRecipient(id, "Unpaid", 0);
@@ -164,7 +165,8 @@ TEST_F(TransferCommands, ImportPriorCarries2025Into2026ByTheYearsFileNames)
     EXPECT_FALSE(fs::exists(store::payerFilePath(dir("data"), *store::TaxYear::described(2016))))
         << "2016's files are not written by a 2026 import";
 
-    PayerFiles now(store::payerFilePath(dir("data"), y2026), store::recipientFilePath(dir("data"), y2026));
+    PayerFiles now(store::payerFilePath(dir("data"), y2026), store::recipientFilePath(dir("data"), y2026), false,
+                   &y2026.description());
     const auto payers = now.payers();
     ASSERT_EQ(payers.size(), 2u);
     EXPECT_EQ(payers[0].text(store::pyr("SLIPNAME_01")), "Acme");

@@ -35,15 +35,21 @@ inline void execSql(const std::string& file, const std::string& sql)
 // A payer file and its recipient file, opened together on one owner.
 class PayerFiles {
 public:
-    PayerFiles(const std::string& payerFile, const std::string& recipientFile, bool previousYear = false)
-        : m_payers(m_owner, previousYear ? store::payer2015Def() : store::payerDef())
-        , m_recipients(m_owner, previousYear ? store::recipient2015Def() : store::recipientDef())
+    // Of the earliest layout, else of year's.
+    PayerFiles(const std::string& payerFile, const std::string& recipientFile, bool previousYear = false,
+               const store::TaxYearDescription* year = nullptr)
+        : m_payers(m_owner, year ? store::payerLayout(handle(previousYear), *year)
+                                 : previousYear ? store::payer2015Def() : store::payerDef())
+        , m_recipients(m_owner, year ? store::recipientLayout(handle(previousYear), *year)
+                                     : previousYear ? store::recipient2015Def() : store::recipientDef())
     {
         m_payers.setPath(payerFile);
         m_recipients.setPath(recipientFile);
         EXPECT_TRUE(m_payers.open());
         EXPECT_TRUE(m_recipients.open());
     }
+
+    static store::Handle handle(bool previousYear) { return previousYear ? store::Handle::Previous : store::Handle::First; }
 
     // A payer with amounts and counts that a copy must carry or recount.
     std::int64_t addPayer(const std::string& name, const std::string& year = "2015", long periodEnd = 20151231)

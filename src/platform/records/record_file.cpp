@@ -42,6 +42,12 @@ RecordFile::RecordFile(Owner& owner, const FileDef& def)
     , m_record(def)
 {
     owner.m_handles.push_back(this);
+    layOut();
+}
+
+void RecordFile::layOut()
+{
+    const FileDef& def = *m_def;
     m_columns = "rowid, _rev";
     std::string names;
     std::string params;
@@ -59,6 +65,24 @@ RecordFile::RecordFile(Owner& owner, const FileDef& def)
     m_updateTemplate = "UPDATE %S" + std::string(sql::table) + " SET " + sets
         + "_rev = _rev + 1, _reserved = 0 WHERE rowid = ?" + std::to_string(n + 1) + " AND _rev = ?"
         + std::to_string(n + 2) + " AND _reserved = ?" + std::to_string(n + 3);
+    m_insertSql.clear();
+    m_updateSql.clear();
+}
+
+void RecordFile::relayout(const FileDef& def)
+{
+    if (&def == m_def)
+        return;
+    if (m_openCount > 0)
+        throw std::logic_error("layout of " + m_def->label() + " changed while it is open");
+    m_def = &def;
+    m_record = Record(def);
+    m_readFields.clear();
+    m_loadedFields.clear();
+    m_readColumns.clear();
+    m_lastRead.reset();
+    m_refused.reset();
+    layOut();
 }
 
 RecordFile::~RecordFile()
@@ -1017,7 +1041,13 @@ Result RecordFile::appendCopies(RecordFile& source, int key, int rangeComponents
         return r;
     if (Result r = source.requireOpen(); !r)
         return r;
-    if (source.m_owner != m_owner || source.m_def->layoutSignature() != m_def->layoutSignature())
+    // The source may be of an earlier layout of this file: the fields it lacks start blank.
+    const int sourceFields = source.m_def->fieldCount();
+    bool earlier = sourceFields <= m_def->fieldCount();
+    for (int i = 0; earlier && i < sourceFields; ++i)
+        earlier = source.m_def->field(i).name == m_def->field(i).name
+            && source.m_def->field(i).type == m_def->field(i).type;
+    if (source.m_owner != m_owner || !earlier)
         return Result::failure(Status::Error, 4,
                                {{"File", displayName()},
                                 {"ErrorText", "the records are of another layout or window"},
@@ -1046,6 +1076,8 @@ Result RecordFile::appendCopies(RecordFile& source, int key, int rangeComponents
             values += "NULL, ";
         else if (set != with.numbers.end())
             values += "?" + std::to_string(p + static_cast<int>(set - with.numbers.begin())) + ", ";
+        else if (i >= sourceFields)
+            values += std::string(m_def->field(i).type == FieldType::Text ? "''" : "0") + ", ";
         else
             values += asRead(i) + ", ";
     }

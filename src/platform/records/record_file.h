@@ -41,6 +41,9 @@ public:
     RecordFile& operator=(const RecordFile&) = delete;
 
     const FileDef& def() const { return *m_def; }
+    // Lays the closed handle out as def, a layout of the same file (a later
+    // year's, with fields added): the buffer and the read fields start anew.
+    void relayout(const FileDef& def);
     Owner& owner() const { return *m_owner; }
     Record& record() { return m_record; }
     const Record& record() const { return m_record; }
@@ -96,7 +99,7 @@ public:
     void setReadFields(std::vector<int> fields);
 
     // Appends to this file copies of the records of source (a file of the same
-    // layout on the same owner) within a range of key (see set(), with
+    // layout, or of an earlier one whose missing fields start blank, on the same owner) within a range of key (see set(), with
     // source's buffer), in key order, numbered anew where the file numbers its
     // records. One statement: far faster than reading and inserting each.
     struct CopyWith {
@@ -155,6 +158,7 @@ private:
     };
 
     Result requireOpen() const;
+    void layOut();
     void ownerGone();
     // A statement kept for reuse; nothing, and prepared tells why, when it cannot be prepared.
     sqlite3_stmt* statement(const std::string& sql, Result& prepared);
