@@ -4,16 +4,20 @@ pages and the NR4 summary, as SVG in thousandths of an inch.
 
 The notes list the NR4 income codes (lookup topic 25) with their types of
 income from resources/lookup/lookup.tsv, the same rows the lookup files are
-built from, so the slip and the pick lists never disagree. Run it again after
-changing this script or those rows, then commit the SVG files; the build reads
-only them. With --check it writes nothing and fails when a committed file
+built from, so the slip and the pick lists never disagree. A year that can be
+printed (a working year of resources/years/ or its next) whose faces differ
+from those of the 2015 revision gets its own set in resources/forms/YYYY/: its
+slip and summary labels, its income codes where they differ from the lookup
+file's, and with the Canadian number on its slips, box 13 for that number and
+box 30 for the foreign one. Run it again after changing this script, those rows
+or a year's description, then commit the SVG files; the build reads only them. With --check it writes nothing and fails when a committed file
 differs from what it would write.
 
 Every box that a printed field falls into has an id ("box-88", "face1-box-14");
 a text drawn inside a box has the id "<box id>-t<n>", so that a test can check
 that each caption stays inside its box.
 
-Usage: tools/make_form_art.py [--lookup FILE] [--out DIR] [--check]
+Usage: tools/make_form_art.py [--lookup FILE] [--years DIR] [--out DIR] [--check]
 """
 
 import argparse
@@ -130,6 +134,7 @@ PRIVACY = ["Personal information is collected under the Income Tax Act to admini
 ROW1_TOP, ROW1_BOTTOM = 390, 795
 GRID_TOP, LINE1_TOP, LINE2_TOP, GRID_BOTTOM = 805, 1000, 1250, 1500
 LOWER_TOP = 1530
+ACCOUNT_RIGHT_WITH_BOX_30 = 6000
 
 # The five boxes of an amount line: numbers of line 1 and 2, left edge, captions.
 AMOUNT_COLUMNS = [
@@ -141,7 +146,7 @@ AMOUNT_COLUMNS = [
 ]
 
 
-def slip_face(svg, top, face):
+def slip_face(svg, top, face, faces):
     f = f"face{face}"
     svg.area(0, top, SLIP_WIDTH, FACE_HEIGHT, f)
 
@@ -149,20 +154,25 @@ def slip_face(svg, top, face):
     svg.text(3975, top + 40, SLIP_TITLE_EN, size=8.5, bold=True, anchor="middle", owner=f)
     svg.text(3975, top + 180, SLIP_TITLE_FR, size=8.5, bold=True, anchor="middle", owner=f)
     svg.text(RIGHT, top + 20, "NR4", size=18, bold=True, anchor="end", owner=f)
-    svg.text(LEFT, top + 60, "NR4 (15)", size=6, bold=True, owner=f)
+    svg.text(LEFT, top + 60, faces.slip_label, size=6, bold=True, owner=f)
 
     # The Protected B marking along the left edge.
     svg.text(40, top + 1700, PROTECTED, size=5.5, bold=True, anchor="middle", owner=f, rotate=True)
 
     # Row 1: year, recipient code, country code, payer's number, tax number.
+    if faces.canadian_number:
+        tax_number = ("Recipient's Canadian identification number",
+                      "Numéro d'identification canadien du bénéficiaire")
+    else:
+        tax_number = ("Foreign or Canadian tax identification number",
+                      "Numéro d'identification fiscal étranger ou canadien")
     row1 = [
         ("box-10", LEFT, 900, "10", "Year", "Année"),
         ("box-11", 900, 1950, "11", "Recipient code", "Code du bénéficiaire"),
         ("box-12", 1950, 2800, "12", "Country code", "Code de pays"),
         ("box-payer-id", 2800, 5300, "", "Payer or agent identification number",
          "Numéro d'identification du payeur ou de l'agent"),
-        ("box-13", 5300, RIGHT, "13", "Foreign or Canadian tax identification number",
-         "Numéro d'identification fiscal étranger ou canadien"),
+        ("box-13", 5300, RIGHT, "13") + tax_number,
     ]
     for ident, x1, x2, number, en, fr in row1:
         captioned_box(svg, f"{f}-{ident}", x1, top + ROW1_TOP, x2 - x1, ROW1_BOTTOM - ROW1_TOP,
@@ -203,16 +213,21 @@ def slip_face(svg, top, face):
     svg.text(4180, top + LOWER_TOP + 16,
              "Name and address of payer or agent – Nom et adresse du payeur ou de l'agent",
              size=5.5, owner=pb)
-    captioned_box(svg, f"{f}-box-account", 4150, top + 2780, RIGHT - 4150, 460, "",
+    # With the Canadian number in box 13, the foreign one is box 30, beside the account.
+    account_right = ACCOUNT_RIGHT_WITH_BOX_30 if faces.canadian_number else RIGHT
+    captioned_box(svg, f"{f}-box-account", 4150, top + 2780, account_right - 4150, 460, "",
                   "Non-resident account number", "Numéro de compte de non-résident")
+    if faces.canadian_number:
+        captioned_box(svg, f"{f}-box-30", account_right, top + 2780, RIGHT - account_right, 460, "30",
+                      "Foreign tax identification number", "Numéro d'identification fiscal étranger")
     svg.lines(4160, top + 3252, PRIVACY, size=4.8, pitch=80, owner=f)
 
 
-def slip_sheet(faces, pitch, height):
+def slip_sheet(count, pitch, height, faces):
     svg = Svg(SLIP_WIDTH, height)
-    for n in range(faces):
-        slip_face(svg, n * pitch, n + 1)
-        if n + 1 < faces:
+    for n in range(count):
+        slip_face(svg, n * pitch, n + 1, faces)
+        if n + 1 < count:
             cut = n * pitch + (FACE_HEIGHT + pitch) / 2
             svg.line(0, cut, SLIP_WIDTH, cut, stroke=THIN, dash="60 40")
     return svg
@@ -306,7 +321,7 @@ def notes_page(language, codes):
 SUM_WIDTH, SUM_HEIGHT = 7910, 10460
 
 
-def summary():
+def summary(faces):
     svg = Svg(SUM_WIDTH, SUM_HEIGHT)
     page = "page"
     svg.area(0, 0, SUM_WIDTH, SUM_HEIGHT, page)
@@ -315,7 +330,7 @@ def summary():
     # in the open space of the heading's right half.
     head = "area-heading"
     svg.rect(LEFT, 60, RIGHT - LEFT, 960, head)
-    svg.text(LEFT + 40, 120, "NR4 SUM (15)", size=11, bold=True, owner=head)
+    svg.text(LEFT + 40, 120, faces.summary_label, size=11, bold=True, owner=head)
     svg.text(RIGHT - 40, 100, "Protected B when completed", size=6, bold=True, anchor="end", owner=head)
     svg.text(RIGHT - 40, 200, "Protégé B une fois rempli", size=6, bold=True, anchor="end", owner=head)
     svg.text(3975, 440, "Summary of Amounts Paid or Credited to Non-Residents of Canada",
@@ -455,7 +470,7 @@ def summary():
         svg.rect(x, 8900, 2300, 900, f"area-office-2-{i + 1}", stroke=THIN)
         svg.text(x + 30, 8920, en, size=5.5, owner=f"area-office-2-{i + 1}")
         svg.text(x + 30, 9010, fr, size=5.5, owner=f"area-office-2-{i + 1}")
-    svg.text(LEFT, 10250, "NR4 SUM (15)", size=6, owner=page)
+    svg.text(LEFT, 10250, faces.summary_label, size=6, owner=page)
     svg.text(RIGHT, 10250, "Protected B when completed – Protégé B une fois rempli", size=6,
              anchor="end", owner=page)
     return svg
@@ -463,26 +478,106 @@ def summary():
 
 # ---------------------------------------------------------------- output
 
-def build(lookup_path):
-    codes = income_codes(lookup_path)
+# ---------------------------------------------------------------- the years
+
+class Faces:
+    """What a year's printed forms show that differs between years."""
+
+    def __init__(self, slip_label, summary_label, codes=None, canadian_number=False):
+        self.slip_label = slip_label
+        self.summary_label = summary_label
+        self.codes = codes or {}    # code: (english, french), beside the lookup file's
+        self.canadian_number = canadian_number
+
+    def key(self):
+        return (self.slip_label, self.summary_label, sorted(self.codes.items()), self.canadian_number)
+
+
+# The forms of the 2015 revision, which 2016 and 2017 print on.
+REVISION_2015 = Faces("NR4 (15)", "NR4 SUM (15)")
+
+
+def read_year(path):
+    """The few facts of a year's description the forms show, and whether it can be printed."""
+    sections = {}
+    section = ""
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            if line.startswith("[") and line.endswith("]"):
+                section = line[1:-1].strip()
+                continue
+            key, _, value = line.partition("=")
+            sections.setdefault(section, {})[key.strip()] = value.strip()
+    top = sections.get("", {})
+    faces = sections.get("faces", {})
+    adds = [a.strip() for a in sections.get("slips", {}).get("adds", "").split(",")]
+    codes = {}
+    for code, texts in sections.get("income codes", {}).items():
+        english, _, french = texts.partition("|")
+        codes[code] = (english.strip(), french.strip())
+    offered = sections.get("offered", {})
     return {
-        "NR4Slip14.svg": slip_sheet(3, 3531, 10490).render("NR4 slip, three faces"),
-        "NR4Slip23.svg": slip_sheet(2, 3740, 7170).render("NR4 slip, two faces"),
-        "NR4SlipEng.svg": notes_page("en", codes).render("NR4 slip, notes to the recipient"),
-        "NR4SlipFre.svg": notes_page("fr", codes).render("Feuillet NR4, remarques au bénéficiaire"),
-        "NR4Sum.svg": summary().render("NR4 summary"),
+        "year": int(top["year"]),
+        "working": offered.get("working year") == "yes",
+        "next": int(offered["next year"]) if "next year" in offered else 0,
+        "faces": Faces(faces["slip"], faces["summary"], codes, "canadian-number" in adds),
     }
+
+
+def printed_years(years_dir):
+    """The years a payer can be of (the working years and their next), by year: their faces."""
+    years = {}
+    for name in sorted(os.listdir(years_dir)):
+        if name.endswith(".year"):
+            y = read_year(os.path.join(years_dir, name))
+            years[y["year"]] = y
+    printed = {}
+    for y in years.values():
+        if y["working"]:
+            printed[y["year"]] = y["faces"]
+            if y["next"] in years:
+                printed[y["next"]] = years[y["next"]]["faces"]
+    return printed
+
+
+def art_set(lookup_codes, faces):
+    codes = dict((code, (en, fr)) for code, en, fr in lookup_codes)
+    codes.update(faces.codes)
+    rows = sorted((code, en, fr) for code, (en, fr) in codes.items())
+    return {
+        "NR4Slip14.svg": slip_sheet(3, 3531, 10490, faces).render("NR4 slip, three faces"),
+        "NR4Slip23.svg": slip_sheet(2, 3740, 7170, faces).render("NR4 slip, two faces"),
+        "NR4SlipEng.svg": notes_page("en", rows).render("NR4 slip, notes to the recipient"),
+        "NR4SlipFre.svg": notes_page("fr", rows).render("Feuillet NR4, remarques au bénéficiaire"),
+        "NR4Sum.svg": summary(faces).render("NR4 summary"),
+    }
+
+
+def build(lookup_path, years_dir):
+    """Every file to write, by its path under resources/forms/."""
+    codes = income_codes(lookup_path)
+    files = art_set(codes, REVISION_2015)
+    for year, faces in sorted(printed_years(years_dir).items()):
+        if faces.key() != REVISION_2015.key():
+            for name, content in art_set(codes, faces).items():
+                files[f"{year}/{name}"] = content
+    return files
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--lookup", default=os.path.join(ROOT, "resources", "lookup", "lookup.tsv"))
+    parser.add_argument("--years", default=os.path.join(ROOT, "resources", "years"))
     parser.add_argument("--out", default=os.path.join(ROOT, "resources", "forms"))
     parser.add_argument("--check", action="store_true", help="fail when a committed file differs")
     args = parser.parse_args()
 
     stale = []
-    for name, content in build(args.lookup).items():
+    files = build(args.lookup, args.years)
+    for name, content in files.items():
         path = os.path.join(args.out, name)
         if args.check:
             try:
@@ -492,8 +587,19 @@ def main():
             except FileNotFoundError:
                 stale.append(name)
         else:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w", encoding="utf-8", newline="\n") as f:
                 f.write(content)
+    # A year's folder that no year needs any more.
+    for entry in sorted(os.listdir(args.out)):
+        folder = os.path.join(args.out, entry)
+        if entry.isdigit() and os.path.isdir(folder):
+            for name in sorted(os.listdir(folder)):
+                if name.endswith(".svg") and f"{entry}/{name}" not in files:
+                    if args.check:
+                        stale.append(f"{entry}/{name} (no longer needed)")
+                    else:
+                        os.remove(os.path.join(folder, name))
     if stale:
         print("out of date, run tools/make_form_art.py: " + ", ".join(stale), file=sys.stderr)
         return 1

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 // The artwork the printed forms are drawn over: SVG images built into the
@@ -35,5 +36,17 @@ inline constexpr std::array<FormImage, 5> formImages{slip14, slip23, slipNotesEn
 
 // The image of that name ("NR4Slip14") or resource path; null when there is none.
 const FormImage* findFormImage(std::string_view nameOrResource);
+
+// The images of one year's forms, at the sizes and places of those above.
+struct FormArt {
+    FormImage slip14, slip23, slipNotesEnglish, slipNotesFrench, summary;
+    int year = 0;  // whose own images these are; 0: those of the 2015 revision
+};
+
+// The forms of the 2015 revision (":/forms/NR4Slip14.svg" and the rest).
+const FormArt& revision2015Art();
+// A year's own images where tools/make_form_art.py drew it a set
+// (":/forms/2026/NR4Slip14.svg" ...), else those of the 2015 revision.
+const FormArt& formArtOf(int year);
 
 }  // namespace nr4::forms::art

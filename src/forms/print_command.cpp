@@ -519,7 +519,8 @@ int runPrintCommand(const PrintCommandOptions& o, const std::filesystem::path& s
                 printer = devices.printer(target);
             report::PageSink& inner = pdf ? *pdf : *printer;
             SharedSink shared(inner);
-            SlipPages pagesOut(shared, c == Copy::Rcpt ? SlipLayout::RecipientCopy : SlipLayout::ThreePerPage);
+            SlipPages pagesOut(shared, c == Copy::Rcpt ? SlipLayout::RecipientCopy : SlipLayout::ThreePerPage,
+                               slipFacesOf(yearOfFiles(files.names())));
             LookupDescriptions lookup(files);
             const auto describe = lookup.function();
             const auto walked = walkPrintQueue(

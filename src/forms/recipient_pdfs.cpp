@@ -261,13 +261,14 @@ RecipientPdfOutcome writeRecipientPdfs(const RecipientPdfRequest& request, store
     const auto describe = lookup.function();
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, request.threads);
     FileWriters writers(makeSink, request.language, threads);
+    const auto faces = slipFacesOf(yearOfFiles(files.names()));
     const auto failed = walkPrintQueue(
         files, request.user, selection::job::slips, progress, request.queued,
         [&](const records::Record& recipient, const records::Record& payer) {
             const auto file = request.directory / names.next(payer, recipient);
             const bool french = recipient.number(store::emp("LANGUAGEISFRENCH")) != 0;
             report::DocumentSink kept;
-            SlipPages pages(kept, SlipLayout::RecipientCopy);
+            SlipPages pages(kept, SlipLayout::RecipientCopy, faces);
             pages.add(recipient, payer, describe);
             pages.finish();
             return writers.add(file, titleText.in(french ? Language::French : Language::English), kept.take());

@@ -2,8 +2,11 @@
 
 #include "platform/records/record.h"
 #include "platform/text/decimal.h"
+#include "store/file_names.h"
 #include "store/payer_file.h"
 #include "store/recipient_file.h"
+#include "store/tax_year.h"
+#include "store/year_records.h"
 
 #include <array>
 
@@ -56,6 +59,12 @@ constexpr FieldPlace places[] = {
     {"PYR:NR_ACCTNUMBER", 5400, 3053, 1500, 15},
 };
 
+// With the Canadian number on the slip: that number in box 13, the foreign
+// one in box 30 beside the account number, which moves left to make room.
+constexpr FieldPlace canadianNumberPlace{"EMP:CIN", 5750, 583, 1700, 15};
+constexpr FieldPlace foreignNumberInBox30{"EMP:FOREIGNSIN", 6550, 3053, 1500, 15};
+constexpr FieldPlace accountBesideBox30{"PYR:NR_ACCTNUMBER", 4600, 3053, 1500, 15};
+
 constexpr std::array<const char*, 5> line1Fields
     = {"PYR:INCCODE01", "PYR:CURRENCYCODE01", "EMP:BOX16_GROSS", "EMP:BOX17_WITHHELD", "EMP:BOX18_EXEMPTCODE"};
 constexpr std::array<const char*, 5> line2Fields
@@ -91,6 +100,20 @@ std::string reportCodeCaption(std::string_view dataType, bool french)
     return {};
 }
 
+const store::TaxYearDescription& yearOfFiles(const store::FileNames& names)
+{
+    if (names.year != 0) {
+        if (const auto year = store::TaxYear::described(names.year))
+            return year->description();
+    }
+    return store::TaxYear::current().description();
+}
+
+SlipFaces slipFacesOf(const store::TaxYearDescription& year)
+{
+    return {&art::formArtOf(year.year), year.has(store::EditionRule::CanadianNumber)};
+}
+
 SlipValues buildSlip(const records::Record& e, const records::Record& p, const LookupDescription& describe)
 {
     SlipValues s;
@@ -99,13 +122,15 @@ SlipValues buildSlip(const records::Record& e, const records::Record& p, const L
     s.taxCountry = text(e, store::emp("TAXCOUNTRYCODE"));
     s.userId = text(e, store::emp("USER_ID"));
     s.foreignSin = text(e, store::emp("FOREIGNSIN"));
-    s.incCode1 = text(p, store::pyr("INCCODE01"));
-    s.currency1 = text(p, store::pyr("CURRENCYCODE01"));
+    if (const int cin = e.field(store::empLater("CIN")); cin >= 0)
+        s.canadianNumber = std::string(e.text(cin));
+    s.incCode1 = std::string(store::slipIncomeCode(p, e, 1));
+    s.currency1 = std::string(store::slipCurrency(p, e, 1));
     s.gross1 = slipAmount(e.number(store::emp("BOX16_GROSS")));
     s.withheld1 = slipAmount(e.number(store::emp("BOX17_WITHHELD")));
     s.exempt1 = text(e, store::emp("BOX18_EXEMPTCODE"));
-    s.incCode2 = text(p, store::pyr("INCCODE02"));
-    s.currency2 = text(p, store::pyr("CURRENCYCODE02"));
+    s.incCode2 = std::string(store::slipIncomeCode(p, e, 2));
+    s.currency2 = std::string(store::slipCurrency(p, e, 2));
     s.gross2 = slipAmount(e.number(store::emp("BOX26_GROSS")));
     s.withheld2 = slipAmount(e.number(store::emp("BOX27_WITHHELD")));
     s.exempt2 = text(e, store::emp("BOX28_EXEMPTCODE"));
@@ -141,11 +166,16 @@ report::ReportLayout slipReportLayout(SlipLayout layout)
     return l;
 }
 
-Band slipBand(SlipLayout layout)
+Band slipBand(SlipLayout layout, const SlipFaces& faces)
 {
     const int dy = shiftOf(layout);
     Band band(layout == SlipLayout::ThreePerPage ? 3531 : 3740);
-    for (const auto& f : places) {
+    for (const auto& place : places) {
+        FieldPlace f = place;
+        if (faces.canadianNumber && std::string_view(f.name) == foreignNumberInBox30.name)
+            f = foreignNumberInBox30;
+        if (faces.canadianNumber && std::string_view(f.name) == accountBesideBox30.name)
+            f = accountBesideBox30;
         int y = f.y + dy;
         if (layout == SlipLayout::RecipientCopy && std::string_view(f.name) == "EMP:NAME_02")
             y = 1985;
@@ -153,6 +183,10 @@ Band slipBand(SlipLayout layout)
             y = 2365;
         const int width = f.width > 0 ? f.width : charWidth(f.chars);
         band.addText(f.name, f.x, y, width, f.align).whole = f.whole;
+    }
+    if (faces.canadianNumber) {
+        const auto& f = canadianNumberPlace;
+        band.addText(f.name, f.x, f.y + dy, f.width, f.align);
     }
     for (int i = 0; i < 6; ++i) {
         band.addText(recipientLine(i), 500, recipientLineY + dy + i * lineStep, charWidth(recipientChars));
@@ -164,20 +198,21 @@ Band slipBand(SlipLayout layout)
     return band;
 }
 
-void setUpSlipReport(report::ReportWriter& writer, SlipLayout layout)
+void setUpSlipReport(report::ReportWriter& writer, SlipLayout layout, const SlipFaces& faces)
 {
     auto image = [](report::Band& band, const char* name, const art::FormImage& art, int x, int y) {
         band.addImage(name, std::string(art.resource), x, y, art.width, art.height);
     };
+    const art::FormArt& a = *faces.art;
     if (layout == SlipLayout::ThreePerPage) {
-        image(writer.formBand(), "Form", art::slip14, art::slip14.pageX, art::slip14.pageY);
+        image(writer.formBand(), "Form", a.slip14, a.slip14.pageX, a.slip14.pageY);
         return;
     }
-    image(writer.formBand(), "Form", art::slip23, art::slip23.pageX, art::slip23.pageY);
+    image(writer.formBand(), "Form", a.slip23, a.slip23.pageX, a.slip23.pageY);
     // Both notes at the footer's origin; the recipient's language shows one.
-    image(writer.footer(), "NotesEnglish", art::slipNotesEnglish, 0, 0);
-    image(writer.footer(), "NotesFrench", art::slipNotesFrench, 0, 0);
-    writer.setFooterAt(art::slipNotesEnglish.pageX, art::slipNotesEnglish.pageY);
+    image(writer.footer(), "NotesEnglish", a.slipNotesEnglish, 0, 0);
+    image(writer.footer(), "NotesFrench", a.slipNotesFrench, 0, 0);
+    writer.setFooterAt(a.slipNotesEnglish.pageX, a.slipNotesEnglish.pageY);
     showNotes(writer, false);
 }
 
@@ -187,7 +222,7 @@ void showNotes(report::ReportWriter& writer, bool french)
     writer.footer().setVisible("NotesEnglish", !french);
 }
 
-void fillSlip(Band& band, SlipLayout layout, const SlipValues& s)
+void fillSlip(Band& band, SlipLayout layout, const SlipValues& s, const SlipFaces& faces)
 {
     band.setAllVisible(true);
     const int dy = shiftOf(layout);
@@ -199,6 +234,8 @@ void fillSlip(Band& band, SlipLayout layout, const SlipValues& s)
     put("EMP:TAXCOUNTRYCODE", s.taxCountry, 3);
     put("EMP:USER_ID", s.userId, 15);
     put("EMP:FOREIGNSIN", s.foreignSin, 15);
+    if (faces.canadianNumber)
+        put("EMP:CIN", s.canadianNumber, 15);
     put("PYR:INCCODE01", s.incCode1, 2);
     put("PYR:CURRENCYCODE01", s.currency1, 3);
     band.setText("EMP:BOX16_GROSS", s.gross1);

@@ -12,6 +12,10 @@
 namespace nr4::records {
 class Record;
 }
+namespace nr4::store {
+struct FileNames;
+struct TaxYearDescription;
+}  // namespace nr4::store
 
 // The NR4 slip faces: the detail band of each layout, and one recipient's
 // slip put into it.
@@ -25,6 +29,18 @@ inline std::string firstChars(std::string_view utf8, std::size_t n)
 }
 using store::LookupDescription;
 
+// The year of the files a run prints from: the working year, or the year the names give.
+const store::TaxYearDescription& yearOfFiles(const store::FileNames& names);
+
+// What the slips of a year are printed on: the year's form images, and with
+// the Canadian number on its slips, that number in box 13 and the foreign
+// one in box 30.
+struct SlipFaces {
+    const art::FormArt* art = &art::revision2015Art();
+    bool canadianNumber = false;
+};
+SlipFaces slipFacesOf(const store::TaxYearDescription& year);
+
 enum class SlipLayout {
     ThreePerPage,  // government, payer, office and extra copies: one recipient per face
     RecipientCopy,  // two faces of the same recipient over the notes in their language
@@ -33,6 +49,7 @@ enum class SlipLayout {
 // What one face shows, built from the recipient, its payer and the lookup.
 struct SlipValues {
     std::string year, rcptType, taxCountry, userId, foreignSin;
+    std::string canadianNumber;  // blank where the year's records hold none
     std::string incCode1, currency1, gross1, withheld1, exempt1;
     std::string incCode2, currency2, gross2, withheld2, exempt2;
     bool showLine1 = true;
@@ -51,16 +68,17 @@ std::string slipAmount(std::int64_t cents);
 // "AMENDED", "MODIFIÉ", "CANCELLED", "ANNULÉ" or blank for a data type and language.
 std::string reportCodeCaption(std::string_view dataType, bool french);
 
+// The income codes and currencies are the slip's: the recipient's own where set, else the payer's.
 SlipValues buildSlip(const records::Record& recipient, const records::Record& payer, const LookupDescription& describe);
 
 // The report's layout and its bands.
 report::ReportLayout slipReportLayout(SlipLayout layout);
-report::Band slipBand(SlipLayout layout);
-void setUpSlipReport(report::ReportWriter& writer, SlipLayout layout);
+report::Band slipBand(SlipLayout layout, const SlipFaces& faces = {});
+void setUpSlipReport(report::ReportWriter& writer, SlipLayout layout, const SlipFaces& faces = {});
 
 // Puts the values into the band: texts, the amount lines shown, hidden and
 // moved, the second name line or the recipient block moved down.
-void fillSlip(report::Band& band, SlipLayout layout, const SlipValues& slip);
+void fillSlip(report::Band& band, SlipLayout layout, const SlipValues& slip, const SlipFaces& faces = {});
 // A face with every data field hidden, that ends a payer's page.
 void blankSlip(report::Band& band);
 // The recipient copy's notes in the recipient's language.

@@ -75,19 +75,20 @@ std::string LookupDescriptions::operator()(std::int64_t row)
     return desc;
 }
 
-SlipPages::SlipPages(report::PageSink& sink, SlipLayout layout)
+SlipPages::SlipPages(report::PageSink& sink, SlipLayout layout, const SlipFaces& faces)
     : m_layout(layout)
+    , m_slipFaces(faces)
     , m_writer(sink, slipReportLayout(layout))
-    , m_band(slipBand(layout))
+    , m_band(slipBand(layout, faces))
 {
-    setUpSlipReport(m_writer, layout);
+    setUpSlipReport(m_writer, layout, faces);
 }
 
 bool SlipPages::add(const Record& recipient, const Record& payer, const LookupDescription& describe)
 {
     const auto slip = buildSlip(recipient, payer, describe);
     if (m_layout == SlipLayout::RecipientCopy) {
-        fillSlip(m_band, m_layout, slip);
+        fillSlip(m_band, m_layout, slip, m_slipFaces);
         m_writer.print(m_band);
         showNotes(m_writer, slip.recipientFrench);
         return m_writer.print(m_band);
@@ -104,7 +105,7 @@ bool SlipPages::add(const Record& recipient, const Record& payer, const LookupDe
         m_faces = 0;
     }
     m_lastPayer = payerId;
-    fillSlip(m_band, m_layout, slip);
+    fillSlip(m_band, m_layout, slip, m_slipFaces);
     ++m_faces;
     return m_writer.print(m_band);
 }
@@ -238,7 +239,7 @@ ReportRunResult runSlipReport(const SlipReportRequest& request, const FileNamesS
             store::FileSet files(names);
             LookupDescriptions lookup(files);
             const auto describe = lookup.function();
-            SlipPages slips(sink, request.layout);
+            SlipPages slips(sink, request.layout, slipFacesOf(yearOfFiles(files.names())));
             pass.failure = walkPrintQueue(
                 files, request.user, selection::job::slips, &progress, request.queued,
                 [&](const Record& recipient, const Record& payer) { return slips.add(recipient, payer, describe); },

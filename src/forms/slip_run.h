@@ -64,7 +64,7 @@ private:
 // the notes in the recipient's language.
 class SlipPages {
 public:
-    SlipPages(report::PageSink& sink, SlipLayout layout);
+    SlipPages(report::PageSink& sink, SlipLayout layout, const SlipFaces& faces = {});
     bool add(const records::Record& recipient, const records::Record& payer, const LookupDescription& describe);
     bool finish();
     bool failed() const { return m_writer.failed(); }
@@ -72,6 +72,7 @@ public:
 
 private:
     SlipLayout m_layout;
+    SlipFaces m_slipFaces;
     report::ReportWriter m_writer;
     report::Band m_band;
     std::int64_t m_lastPayer = 0;

@@ -146,9 +146,9 @@ report::Band summaryBand()
     return band;
 }
 
-void setUpSummaryReport(report::ReportWriter& writer)
+void setUpSummaryReport(report::ReportWriter& writer, const art::FormArt& art)
 {
-    const auto& form = art::summary;
+    const auto& form = art.summary;
     writer.formBand().addImage("Form", std::string(form.resource), form.pageX, form.pageY, form.width, form.height);
 }
 
@@ -206,7 +206,7 @@ Result writeSummaries(const SummaryReportRequest& request, store::FileSet& files
     LookupDescriptions lookup(files);
     const auto describe = lookup.function();
     report::ReportWriter writer(sink, {});
-    setUpSummaryReport(writer);
+    setUpSummaryReport(writer, *slipFacesOf(yearOfFiles(files.names())).art);
     auto band = summaryBand();
 
     if (auto r = files.open(FileId::Recipient); !r)

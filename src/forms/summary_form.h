@@ -55,7 +55,8 @@ SummaryValues buildSummary(const records::Record& payer, const SlipTotals& total
 
 report::Band summaryBand();
 void fillSummary(report::Band& band, const SummaryValues& values);
-void setUpSummaryReport(report::ReportWriter& writer);
+// The form image of the art given: the year's own, or that of the 2015 revision.
+void setUpSummaryReport(report::ReportWriter& writer, const art::FormArt& art = art::revision2015Art());
 
 struct SummaryReportRequest {
     std::int64_t user = 0;

@@ -8,6 +8,7 @@
 #include "store/file_set.h"
 #include "store/payer_file.h"
 #include "store/recipient_file.h"
+#include "store/year_records.h"
 
 #include <algorithm>
 #include <map>
@@ -28,6 +29,8 @@ constexpr Text title{"Reconciliation List - NR4", "Liste de Reconciliation - NR4
 constexpr Text recipientHeading{"Recipient", "Bénéficiaire"};
 constexpr Text currencyCaption{"Currency - Code & descrption"};
 constexpr Text incomeCaption{"Income - Code & descrption"};
+constexpr Text byCodeCaption = shell::ourFrench("Totals by the slips' income code and currency",
+                                                "Totaux par code de revenu et devise des feuillets");
 constexpr const char* missingCode = "ERROR";
 
 constexpr int lineHeight = 170;
@@ -78,6 +81,17 @@ Band totalsBand()
         band.addText(r + "Code2", 5100, y, 400, Align::Left, lineFont);
         band.addText(r + "Desc2", 5500, y, 2450, Align::Left, lineFont);
     }
+    return band;
+}
+
+// A line of the totals by the slips' own income code and currency.
+Band codeTotalsBand()
+{
+    auto band = lineBand(lineHeight);
+    band.addText("Code", 0, 20, columns[0].width, Align::Left, lineFont);
+    band.addText("Gross", columns[1].x, 20, shownWidth(columns[1]), Align::Right, lineFont).whole = true;
+    band.addText("Withheld", columns[2].x, 20, shownWidth(columns[2]), Align::Right, lineFont).whole = true;
+    band.addText("Desc", columns[3].x, 20, 3400, Align::Left, lineFont);
     return band;
 }
 
@@ -144,9 +158,18 @@ Result writeReconciliation(const ListOptions& options, store::FileSet& files, Li
     CodeDescriptions describe(files);
     auto detail = detailBand();
     auto totals = totalsBand();
+    auto byCodeHeading = lineBand(lineHeight + 60);
+    byCodeHeading.addText("Caption", 0, 60, 6000, Align::Left, boldFont);
+    auto byCode = codeTotalsBand();
     // Of the payer being printed.
     std::int64_t sums[4] = {};
     long lines = 0;
+    // Gross and withheld by the slip lines' income code and currency, and
+    // whether a slip line is of another code or currency than the payer's.
+    std::map<std::pair<std::string, std::string>, std::pair<std::int64_t, std::int64_t>> codeSums;
+    bool ownCodes = false;
+    // The payer whose recipients are walked, in the payer file's buffer.
+    const Record& payerInWalk = files.file(FileId::Payer).record();
     return walkTaggedPayersAndRecipients(
         options, selection::job::reconciliation, files, report, steps,
         [&](const Record& e) {
@@ -162,6 +185,22 @@ Result writeReconciliation(const ListOptions& options, store::FileSet& files, Li
                 sums[i] += amounts[i];
                 detail.setText(amountColumns[i], amountText(amounts[i]));
             }
+            for (int n : {1, 2}) {
+                const std::int64_t gross = amounts[(n - 1) * 2], withheld = amounts[(n - 1) * 2 + 1];
+                if (gross == 0 && withheld == 0)
+                    continue;
+                const auto code = text::firstCharacters(text::trimRight(store::slipIncomeCode(payerInWalk, e, n)), 2);
+                const auto currency = text::firstCharacters(text::trimRight(store::slipCurrency(payerInWalk, e, n)), 3);
+                auto& sum = codeSums[{std::string(code), std::string(currency)}];
+                sum.first += gross;
+                sum.second += withheld;
+                const auto& p = payerInWalk;
+                ownCodes = ownCodes
+                    || code != text::trimRight(p.text(n == 1 ? store::pyr("INCCODE01") : store::pyr("INCCODE02")))
+                    || currency
+                        != text::trimRight(
+                            p.text(n == 1 ? store::pyr("CURRENCYCODE01") : store::pyr("CURRENCYCODE02")));
+            }
             detail.setText("Name", fieldText(e, store::emp("NAME_01"), 30));
             detail.setText("Box18", fieldText(e, store::emp("BOX18_EXEMPTCODE"), 1));
             detail.setText("Box28", fieldText(e, store::emp("BOX28_EXEMPTCODE"), 1));
@@ -171,6 +210,8 @@ Result writeReconciliation(const ListOptions& options, store::FileSet& files, Li
         [&](const Record& payer) {
             // The totals never carry over to the next payer.
             const bool anyLine = std::exchange(lines, 0) > 0;
+            const auto slipCodes = std::exchange(codeSums, {});
+            const bool mixed = std::exchange(ownCodes, false);
             for (int i = 0; i < 4; ++i)
                 totals.setText(amountColumns[i], amountText(std::exchange(sums[i], 0)));
             if (!steps.carryOn())
@@ -191,7 +232,22 @@ Result writeReconciliation(const ListOptions& options, store::FileSet& files, Li
                 totals.setText("IncomeCode" + suffix, income);
                 totals.setText("IncomeDesc" + suffix, describe(store::topic::incomeNR4, income));
             }
-            const bool printed = report.print(totals);
+            bool printed = report.print(totals);
+            // Where a slip has its own code or currency, the payer's totals
+            // are also told by the code and currency each slip line is of.
+            if (mixed && printed) {
+                byCodeHeading.setText("Caption", byCodeCaption.in(options.language));
+                printed = report.print(byCodeHeading);
+                for (const auto& [key, sum] : slipCodes) {
+                    if (!printed)
+                        break;
+                    byCode.setText("Code", key.first + "  " + key.second);
+                    byCode.setText("Gross", amountText(sum.first));
+                    byCode.setText("Withheld", amountText(sum.second));
+                    byCode.setText("Desc", describe(store::topic::incomeNR4, key.first));
+                    printed = report.print(byCode);
+                }
+            }
             // The next payer starts on a page of its own; the numbers run on.
             report.pageBreak();
             return printed;

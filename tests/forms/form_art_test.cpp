@@ -1,5 +1,7 @@
 #include "resources/forms/form_art.h"
 
+#include "store/tax_year.h"
+
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
@@ -46,9 +48,37 @@ std::map<QString, QString> textsById(const QByteArray& svg)
     return texts;
 }
 
+// The years a slip can be printed for: each working year and its next.
+std::vector<store::TaxYear> printedYears()
+{
+    std::vector<store::TaxYear> years;
+    for (const auto year : store::TaxYear::workingYears()) {
+        years.push_back(year);
+        if (const int next = year.description().nextYear; next != 0)
+            years.push_back(*store::TaxYear::described(next));
+    }
+    return years;
+}
+
+std::vector<FormImage> imagesOf(const FormArt& art)
+{
+    return {art.slip14, art.slip23, art.slipNotesEnglish, art.slipNotesFrench, art.summary};
+}
+
+// Every image drawn: those of the 2015 revision and each year's own.
+std::vector<FormImage> everyImage()
+{
+    std::vector<FormImage> all(formImages.begin(), formImages.end());
+    for (const auto year : printedYears())
+        if (const FormArt& art = formArtOf(year.number()); art.year != 0)
+            for (const auto& image : imagesOf(art))
+                all.push_back(image);
+    return all;
+}
+
 TEST(FormArt, EveryImageLoadsAtItsStatedSize)
 {
-    for (const FormImage& image : formImages) {
+    for (const FormImage& image : everyImage()) {
         SCOPED_TRACE(std::string(image.name));
         const QByteArray svg = readResource(image);
         ASSERT_FALSE(svg.isEmpty()) << "not built into the program";
@@ -62,8 +92,9 @@ TEST(FormArt, EveryImageLoadsAtItsStatedSize)
         EXPECT_EQ(xml.attributes().value("width").toString(), QString::number(image.width / 1000.0, 'f', 2) + "in");
         EXPECT_EQ(xml.attributes().value("height").toString(), QString::number(image.height / 1000.0, 'f', 2) + "in");
 
-        EXPECT_EQ(findFormImage(image.name), &image);
-        EXPECT_EQ(findFormImage(image.resource), &image);
+        if (const FormImage* base = findFormImage(image.resource)) {
+            EXPECT_EQ(findFormImage(image.name), base);
+        }
     }
     EXPECT_EQ(findFormImage("NR4Slip"), nullptr);
     EXPECT_EQ(findFormImage(":/forms/missing.svg"), nullptr);
@@ -223,22 +254,73 @@ void expectFieldsInBoxes(const FormImage& image, const std::vector<Field>& field
     }
 }
 
-TEST(FormArt, SlipFieldsFallInsideTheirBoxesOnEveryFace)
+// With the Canadian number on the slip: box 13 holds it, box 30 the foreign
+// number beside the account number, which moves left.
+std::vector<Field> withCanadianNumber(std::vector<Field> fields)
 {
-    // Three per page: the band starts 260 down, where the image is drawn.
-    expectFieldsInBoxes(slip14, slipFields, 3, slip14FacePitch, 260, "face");
-    // The recipient copy's bands start at the page's top.
-    expectFieldsInBoxes(slip23, recipientCopyFields(), 2, slip23FacePitch, 0, "face");
+    for (Field& f : fields) {
+        if (std::string(f.what) == "tax identification number") {
+            f.box = "box-30";
+            f.x = 6550;
+            f.y += 3053 - 583;
+            f.width = 1500;
+        } else if (std::string(f.what) == "account number") {
+            f.x = 4600;
+        }
+    }
+    Field canadian{"Canadian number", "box-13", 5750, 583, 15, 1700};
+    canadian.y = fields.front().y;  // the first row, as the year's
+    fields.push_back(canadian);
+    return fields;
 }
 
-TEST(FormArt, SummaryFieldsFallInsideTheirBoxes) { expectFieldsInBoxes(summary, summaryFields, 1, 0, 0, ""); }
+TEST(FormArt, SlipFieldsFallInsideTheirBoxesOnEveryFaceOfEveryYear)
+{
+    for (const auto year : printedYears()) {
+        SCOPED_TRACE(year.text());
+        const FormArt& art = formArtOf(year.number());
+        const bool canadian = year.description().has(store::EditionRule::CanadianNumber);
+        const auto three = canadian ? withCanadianNumber(slipFields) : slipFields;
+        const auto copy = canadian ? withCanadianNumber(recipientCopyFields()) : recipientCopyFields();
+        // Three per page: the band starts 260 down, where the image is drawn.
+        expectFieldsInBoxes(art.slip14, three, 3, slip14FacePitch, 260, "face");
+        // The recipient copy's bands start at the page's top.
+        expectFieldsInBoxes(art.slip23, copy, 2, slip23FacePitch, 0, "face");
+        const QByteArray svg = readResource(art.slip14);
+        EXPECT_EQ(QSvgRenderer(svg).elementExists("face1-box-30"), canadian) << "box 30 with the Canadian number";
+    }
+}
+
+TEST(FormArt, SummaryFieldsFallInsideTheirBoxes)
+{
+    for (const auto year : printedYears())
+        expectFieldsInBoxes(formArtOf(year.number()).summary, summaryFields, 1, 0, 0, "");
+}
+
+// The slip faces and the summary carry the labels of the year's description.
+TEST(FormArt, EachYearsFormsCarryItsLabels)
+{
+    for (const auto year : printedYears()) {
+        SCOPED_TRACE(year.text());
+        const FormArt& art = formArtOf(year.number());
+        for (const FormImage& slip : {art.slip14, art.slip23}) {
+            const auto texts = textsById(readResource(slip));
+            ASSERT_TRUE(texts.count("face1-t4"));
+            EXPECT_EQ(texts.at("face1-t4").toStdString(), year.description().slipLabel);
+        }
+        const auto summaryTexts = textsById(readResource(art.summary));
+        EXPECT_EQ(summaryTexts.at("area-heading-t1").toStdString(), year.description().summaryLabel);
+    }
+    EXPECT_EQ(formArtOf(2016).year, 0) << "2016 prints on the forms of the 2015 revision";
+    EXPECT_EQ(formArtOf(2026).year, 2026);
+}
 
 // Every caption drawn for a box ("<box>-t<n>") stays inside that box, and
 // every box inside the image.
 TEST(FormArt, CaptionsStayInsideTheirBoxes)
 {
     static const QRegularExpression owned("^(.+)-t\\d+$");
-    for (const FormImage& image : formImages) {
+    for (const FormImage& image : everyImage()) {
         SCOPED_TRACE(std::string(image.name));
         const QByteArray svg = readResource(image);
         QSvgRenderer renderer(svg);
@@ -294,56 +376,68 @@ std::map<std::string, IncomeCode> incomeCodesOfTheLookupTable()
     return codes;
 }
 
-TEST(FormArt, NotesListTheIncomeCodesOfTheLookupTableInThreeColumns)
+// The notes list the lookup table's codes, with the year's own texts (and
+// codes) where its description holds others.
+TEST(FormArt, NotesListTheIncomeCodesOfEachYearInThreeColumns)
 {
-    const auto codes = incomeCodesOfTheLookupTable();
-    ASSERT_EQ(codes.size(), 58u);
-    ASSERT_TRUE(codes.count("61"));
-    EXPECT_EQ(codes.at("61").english, "Arm's length interest payments");
+    const auto lookupCodes = incomeCodesOfTheLookupTable();
+    ASSERT_EQ(lookupCodes.size(), 58u);
+    ASSERT_TRUE(lookupCodes.count("61"));
+    EXPECT_EQ(lookupCodes.at("61").english, "Arm's length interest payments");
 
-    for (const FormImage* image : {&slipNotesEnglish, &slipNotesFrench}) {
-        SCOPED_TRACE(std::string(image->name));
-        const bool french = image == &slipNotesFrench;
-        const QByteArray svg = readResource(*image);
-        const auto texts = textsById(svg);
-        QSvgRenderer renderer(svg);
-        ASSERT_TRUE(renderer.elementExists("income-table"));
-        const QRectF table = renderer.boundsOnElement("income-table");
+    for (const auto year : printedYears()) {
+        SCOPED_TRACE(year.text());
+        auto codes = lookupCodes;
+        for (const auto& c : year.description().incomeCodes)
+            codes[c.code] = {c.english, c.french};
+        const FormArt& art = formArtOf(year.number());
+        if (year.number() == 2026) {
+            ASSERT_EQ(codes.at("46").english, "CPP benefits") << "the year renames it";
+        }
+        for (const FormImage* image : {&art.slipNotesEnglish, &art.slipNotesFrench}) {
+            SCOPED_TRACE(std::string(image->name));
+            const bool french = image == &art.slipNotesFrench;
+            const QByteArray svg = readResource(*image);
+            const auto texts = textsById(svg);
+            QSvgRenderer renderer(svg);
+            ASSERT_TRUE(renderer.elementExists("income-table"));
+            const QRectF table = renderer.boundsOnElement("income-table");
 
-        std::set<std::string> listed;
-        // Code order runs down each column, then across.
-        std::vector<std::pair<std::pair<int, int>, std::string>> places;
-        for (const auto& [id, text] : texts) {
-            if (!id.startsWith("income-code-"))
-                continue;
-            const std::string code = id.mid(12).toStdString();
-            listed.insert(code);
-            EXPECT_EQ(text.toStdString(), code);
-            const auto desc = texts.find("income-desc-" + id.mid(12));
-            ASSERT_NE(desc, texts.end()) << code;
-            if (codes.count(code)) {
-                const IncomeCode& c = codes.at(code);
-                EXPECT_EQ(desc->second.toStdString(), french ? c.french : c.english) << code;
+            std::set<std::string> listed;
+            // Code order runs down each column, then across.
+            std::vector<std::pair<std::pair<int, int>, std::string>> places;
+            for (const auto& [id, text] : texts) {
+                if (!id.startsWith("income-code-"))
+                    continue;
+                const std::string code = id.mid(12).toStdString();
+                listed.insert(code);
+                EXPECT_EQ(text.toStdString(), code);
+                const auto desc = texts.find("income-desc-" + id.mid(12));
+                ASSERT_NE(desc, texts.end()) << code;
+                if (codes.count(code)) {
+                    const IncomeCode& c = codes.at(code);
+                    EXPECT_EQ(desc->second.toStdString(), french ? c.french : c.english) << code;
+                }
+                const QRectF at = renderer.boundsOnElement(id);
+                EXPECT_TRUE(table.contains(at)) << code;
+                EXPECT_TRUE(table.contains(renderer.boundsOnElement(desc->first))) << code;
+                places.push_back({{qRound(at.left()), qRound(at.top())}, code});
             }
-            const QRectF at = renderer.boundsOnElement(id);
-            EXPECT_TRUE(table.contains(at)) << code;
-            EXPECT_TRUE(table.contains(renderer.boundsOnElement(desc->first))) << code;
-            places.push_back({{qRound(at.left()), qRound(at.top())}, code});
-        }
-        std::set<std::string> expected;
-        for (const auto& [code, c] : codes)
-            expected.insert(code);
-        EXPECT_EQ(listed, expected);
+            std::set<std::string> expected;
+            for (const auto& [code, c] : codes)
+                expected.insert(code);
+            EXPECT_EQ(listed, expected);
 
-        std::sort(places.begin(), places.end());
-        std::set<int> columns;
-        std::vector<std::string> order;
-        for (const auto& [at, code] : places) {
-            columns.insert(at.first);
-            order.push_back(code);
+            std::sort(places.begin(), places.end());
+            std::set<int> columns;
+            std::vector<std::string> order;
+            for (const auto& [at, code] : places) {
+                columns.insert(at.first);
+                order.push_back(code);
+            }
+            EXPECT_EQ(columns.size(), 3u);
+            EXPECT_EQ(order, std::vector<std::string>(expected.begin(), expected.end()));
         }
-        EXPECT_EQ(columns.size(), 3u);
-        EXPECT_EQ(order, std::vector<std::string>(expected.begin(), expected.end()));
     }
 }
 

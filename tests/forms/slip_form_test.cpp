@@ -2,6 +2,8 @@
 
 #include "platform/ui/scripted_ui.h"
 #include "printed_forms_fixture.h"
+#include "store/file_names.h"
+#include "store/tax_year.h"
 
 namespace nr4::forms {
 namespace {
@@ -282,6 +284,107 @@ TEST_F(SlipFormTest, RecipientCopyTwiceAPageWithTheNotesInTheRecipientsLanguage)
     EXPECT_EQ(pages[1].text("Caption")->text, "MODIFIÉ");
     EXPECT_EQ(pages[1].text("EMP:NAME_02")->y, 1985);
     EXPECT_EQ(pages[1].text("PYR:YEAR")->y, 843);
+}
+
+// The forms of another working year, its files in the fixture's directory.
+class YearSlipTest : public SlipFormTest {
+protected:
+    struct Back {
+        ~Back() { store::TaxYear::choose(2016); }
+    } back;
+
+    void workOn(int year)
+    {
+        ASSERT_TRUE(store::TaxYear::choose(year));
+        globals.update([](shell::GlobalValues& g) {
+            g.fileParent = store::payerFilePath(g.dataPath);
+            g.fileChild = store::recipientFilePath(g.dataPath);
+        });
+    }
+};
+
+TEST_F(YearSlipTest, ASlipOf2026HasTheCanadianNumberInBox13TheForeignInBox30AndTheRecipientsOwnCodes)
+{
+    workOn(2026);
+    const auto p = standardPayer({{"YEAR", std::string("2026")}});
+    const auto own = recipient(p,
+                               {{"NAME_01", std::string("Ann")},
+                                {"FOREIGNSIN", std::string("FR-778899")},
+                                {"CINKIND", std::string("sin")},
+                                {"CIN", std::string("046454286")},
+                                {"SLIPINCCODE01", std::string("11")},
+                                {"SLIPCURRENCY01", std::string("EUR")},
+                                {"BOX16_GROSS", std::int64_t{100}},
+                                {"BOX26_GROSS", std::int64_t{200}}});
+    const auto payers = recipient(p, {{"NAME_01", std::string("Bob")}, {"BOX16_GROSS", std::int64_t{100}}});
+    queue(p, own, "Ann");
+    queue(p, payers, "Bob");
+
+    const auto pages = printCopy(SlipLayout::ThreePerPage);
+    ASSERT_EQ(pages.size(), 1u);
+    const auto& page = pages[0];
+    ASSERT_EQ(page.images().size(), 1u);
+    EXPECT_EQ(page.images()[0]->resource, ":/forms/2026/NR4Slip14.svg");
+    struct Expected {
+        const char* name;
+        int face;
+        const char* text;
+        int x;
+        int y;  // on the first face
+    };
+    const Expected table[] = {
+        {"EMP:CIN", 0, "046454286", 5750, 843},
+        {"EMP:FOREIGNSIN", 0, "FR-778899", 6550, 3313},
+        {"PYR:NR_ACCTNUMBER", 0, "NRA123456", 4600, 3313},
+        {"PYR:INCCODE01", 0, "11", 1670, 1273},
+        {"PYR:CURRENCYCODE01", 0, "EUR", 2420, 1273},
+        // Line 2 has no code of its own: the payer's.
+        {"PYR:INCCODE02", 0, "61", 1670, 1523},
+        {"PYR:CURRENCYCODE02", 0, "USD", 2420, 1523},
+        {"PYR:INCCODE01", 1, "02", 1670, 1273},
+        {"PYR:CURRENCYCODE01", 1, "CAD", 2420, 1273},
+    };
+    for (const auto& e : table) {
+        SCOPED_TRACE(std::string(e.name) + " face " + std::to_string(e.face + 1));
+        const auto all = page.texts(e.name);
+        ASSERT_GT(all.size(), static_cast<std::size_t>(e.face));
+        const auto* t = all[static_cast<std::size_t>(e.face)];
+        EXPECT_EQ(t->text, e.text);
+        EXPECT_EQ(t->x, e.x);
+        EXPECT_EQ(t->y, e.y + e.face * 3531);
+    }
+    EXPECT_EQ(page.texts("EMP:CIN").size(), 1u) << "a recipient without a Canadian number leaves box 13 blank";
+
+    // The recipient copy: the year's faces and notes.
+    const auto copy = printCopy(SlipLayout::RecipientCopy);
+    ASSERT_EQ(copy.size(), 2u);
+    ASSERT_EQ(copy[0].images().size(), 2u);
+    EXPECT_EQ(copy[0].images()[0]->resource, ":/forms/2026/NR4Slip23.svg");
+    EXPECT_EQ(copy[0].images()[1]->resource, ":/forms/2026/NR4SlipEng.svg");
+    EXPECT_EQ(copy[0].text("EMP:CIN")->y, 843);
+    EXPECT_EQ(copy[0].text("EMP:FOREIGNSIN")->y, 3313);
+}
+
+TEST_F(YearSlipTest, A2025SlipKeepsTheTaxNumberInBox13OnItsYearsFaces)
+{
+    workOn(2025);
+    const auto p = standardPayer({{"YEAR", std::string("2025")}});
+    queue(p,
+          recipient(p,
+                    {{"NAME_01", std::string("Ann")},
+                     {"FOREIGNSIN", std::string("FR-778899")},
+                     {"SLIPINCCODE02", std::string("13")},
+                     {"BOX26_GROSS", std::int64_t{200}}}),
+          "Ann");
+    const auto pages = printCopy(SlipLayout::ThreePerPage);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].images()[0]->resource, ":/forms/2025/NR4Slip14.svg");
+    EXPECT_EQ(pages[0].text("EMP:FOREIGNSIN")->x, 5750);
+    EXPECT_EQ(pages[0].text("EMP:FOREIGNSIN")->y, 843);
+    EXPECT_EQ(pages[0].text("PYR:NR_ACCTNUMBER")->x, 5400);
+    EXPECT_TRUE(pages[0].texts("EMP:CIN").empty());
+    // Line 2 alone takes line 1's place, with its own code.
+    EXPECT_EQ(pages[0].text("PYR:INCCODE02")->text, "13");
 }
 
 class SlipDriverTest : public SlipFormTest {
