@@ -88,10 +88,10 @@ Band totalsBand()
 Band codeTotalsBand()
 {
     auto band = lineBand(lineHeight);
-    band.addText("Code", 0, 20, columns[0].width, Align::Left, lineFont);
-    band.addText("Gross", columns[1].x, 20, shownWidth(columns[1]), Align::Right, lineFont).whole = true;
-    band.addText("Withheld", columns[2].x, 20, shownWidth(columns[2]), Align::Right, lineFont).whole = true;
-    band.addText("Desc", columns[3].x, 20, 3400, Align::Left, lineFont);
+    band.addText("SlipCode", 0, 20, columns[0].width, Align::Left, lineFont);
+    band.addText("SlipGross", columns[1].x, 20, shownWidth(columns[1]), Align::Right, lineFont).whole = true;
+    band.addText("SlipWithheld", columns[2].x, 20, shownWidth(columns[2]), Align::Right, lineFont).whole = true;
+    band.addText("SlipCodeDesc", columns[3].x, 20, 3400, Align::Left, lineFont);
     return band;
 }
 
@@ -159,7 +159,7 @@ Result writeReconciliation(const ListOptions& options, store::FileSet& files, Li
     auto detail = detailBand();
     auto totals = totalsBand();
     auto byCodeHeading = lineBand(lineHeight + 60);
-    byCodeHeading.addText("Caption", 0, 60, 6000, Align::Left, boldFont);
+    byCodeHeading.addText("SlipCodesCaption", 0, 60, 6000, Align::Left, boldFont);
     auto byCode = codeTotalsBand();
     // Of the payer being printed.
     std::int64_t sums[4] = {};
@@ -236,15 +236,15 @@ Result writeReconciliation(const ListOptions& options, store::FileSet& files, Li
             // Where a slip has its own code or currency, the payer's totals
             // are also told by the code and currency each slip line is of.
             if (mixed && printed) {
-                byCodeHeading.setText("Caption", byCodeCaption.in(options.language));
+                byCodeHeading.setText("SlipCodesCaption", byCodeCaption.in(options.language));
                 printed = report.print(byCodeHeading);
                 for (const auto& [key, sum] : slipCodes) {
                     if (!printed)
                         break;
-                    byCode.setText("Code", key.first + "  " + key.second);
-                    byCode.setText("Gross", amountText(sum.first));
-                    byCode.setText("Withheld", amountText(sum.second));
-                    byCode.setText("Desc", describe(store::topic::incomeNR4, key.first));
+                    byCode.setText("SlipCode", key.first + "  " + key.second);
+                    byCode.setText("SlipGross", amountText(sum.first));
+                    byCode.setText("SlipWithheld", amountText(sum.second));
+                    byCode.setText("SlipCodeDesc", describe(store::topic::incomeNR4, key.first));
                     printed = report.print(byCode);
                 }
             }

@@ -1,5 +1,7 @@
 #include "reports_fixture.h"
 #include "selection/jobs.h"
+#include "store/file_names.h"
+#include "store/tax_year.h"
 
 namespace nr4::reports {
 namespace {
@@ -72,6 +74,60 @@ TEST_F(Reconciliation, LinesTotalsAndPagesOfEachPayer)
 }
 
 // The page model: amounts right-aligned in their columns, under the headings, above the footer.
+// From 2025 a slip line may have its own income code and currency: the payer's
+// totals are then also told by the code and currency of each slip line.
+TEST_F(Reconciliation, TotalsByTheSlipsOwnCodesWhereAnySlipHasOne)
+{
+    struct Back {
+        ~Back() { store::TaxYear::choose(2016); }
+    } back;
+    ASSERT_TRUE(store::TaxYear::choose(2025));
+    globals.update([](shell::GlobalValues& g) {
+        g.fileParent = store::payerFilePath(g.dataPath);
+        g.fileChild = store::recipientFilePath(g.dataPath);
+    });
+    const Fields codes{{"YEAR", std::string("2025")},
+                       {"INCCODE01", std::string("02")},
+                       {"CURRENCYCODE01", std::string("CAD")},
+                       {"INCCODE02", std::string("61")},
+                       {"CURRENCYCODE02", std::string("USD")}};
+    const auto mixed = taggedPayer(job, "Alpha Holdings", codes);
+    PrintedFormsFixture::recipient(mixed,
+                                   {{"NAME_01", std::string("Able")},
+                                    {"SLIPINCCODE01", std::string("11")},
+                                    {"SLIPCURRENCY01", std::string("EUR")},
+                                    {"BOX16_GROSS", std::int64_t{10000}},
+                                    {"BOX17_WITHHELD", std::int64_t{1500}}});
+    PrintedFormsFixture::recipient(mixed,
+                                   {{"NAME_01", std::string("Baker")},
+                                    {"BOX16_GROSS", std::int64_t{20000}},
+                                    {"BOX17_WITHHELD", std::int64_t{3000}},
+                                    {"SLIPCURRENCY02", std::string("EUR")},
+                                    {"BOX26_GROSS", std::int64_t{5000}},
+                                    {"BOX27_WITHHELD", std::int64_t{500}}});
+    PrintedFormsFixture::recipient(mixed,
+                                   {{"NAME_01", std::string("Charlie")},
+                                    {"SLIPINCCODE01", std::string("11")},
+                                    {"SLIPCURRENCY01", std::string("EUR")},
+                                    {"BOX16_GROSS", std::int64_t{1}}});
+    Fields plainCodes = codes;
+    const auto plain = taggedPayer(job, "Beta Trust", plainCodes);
+    PrintedFormsFixture::recipient(plain, {{"NAME_01", std::string("Dog")}, {"BOX16_GROSS", std::int64_t{700}}});
+
+    ASSERT_EQ(run(MenuReport::Reconciliation).result, 1);
+    const auto all = pages();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(text(all[0], "Subtitle1"), "Tax year - 2025");
+    EXPECT_EQ(text(all[0], "IncomeCode1"), "02") << "the payer's codes stay in its totals";
+    EXPECT_EQ(text(all[0], "SlipCodesCaption"), "Totals by the slips' income code and currency");
+    EXPECT_EQ(texts(all[0], "SlipCode"), (std::vector<std::string>{"02  CAD", "11  EUR", "61  EUR"}));
+    EXPECT_EQ(texts(all[0], "SlipGross"), (std::vector<std::string>{"200.00", "100.01", "50.00"}));
+    EXPECT_EQ(texts(all[0], "SlipWithheld"), (std::vector<std::string>{"30.00", "15.00", "5.00"}));
+    EXPECT_EQ(texts(all[0], "SlipCodeDesc")[0], text(all[0], "IncomeDesc1"));
+    EXPECT_TRUE(texts(all[1], "SlipCode").empty()) << "every slip of the payer's codes: no breakdown";
+    EXPECT_EQ(text(all[1], "SlipCodesCaption"), "<none>");
+}
+
 TEST_F(Reconciliation, PlacesOfTheHeaderLinesAndFooter)
 {
     recipient(taggedPayer(job, "Alpha"), "Able", "", 100);
