@@ -9,6 +9,7 @@
 #include "store/file_set.h"
 #include "store/payer_file.h"
 #include "store/recipient_file.h"
+#include "store/tax_year_description.h"
 
 #include <algorithm>
 
@@ -26,6 +27,7 @@ using store::FileId;
 constexpr Text timeCaption{"Time:", "Heure:"};
 constexpr Text pageCaption{"Page %Page"};
 constexpr Text taxYearCaption{"Tax year - ", "Année d'imposition - "};
+constexpr Text taxYearsCaption = shell::ourFrench("Tax years - ", "Années d'imposition - ");
 constexpr Text dataOriginal{"Data Type - Original", "Données - Original"};
 constexpr Text dataAmended{"Data Type - Amended", "Données - Modifié"};
 constexpr Text dataCancelled{"Data Type - Cancelled", "Données - Annulé"};
@@ -270,6 +272,14 @@ std::string payerHeading(const Record& payer)
 std::string taxYearText(const Record& payer, Language language)
 {
     return taxYearCaption.in(language) + std::string(text::trimRight(payer.text(store::pyr("YEAR"))));
+}
+
+std::string filesYearText(const store::FileNames& names, Language language)
+{
+    const auto& year = forms::yearOfFiles(names);
+    if (year.nextYear == 0)
+        return taxYearCaption.in(language) + std::to_string(year.year);
+    return taxYearsCaption.in(language) + std::to_string(year.year) + ", " + std::to_string(year.nextYear);
 }
 
 std::string dataTypeText(const Record& payer, Language language)

@@ -180,5 +180,8 @@ std::string payerHeading(const records::Record& payer);
 // "Tax year - 2016"; "Data Type - Amended" and the rest, in the language.
 std::string taxYearText(const records::Record& payer, Language language);
 std::string dataTypeText(const records::Record& payer, Language language);
+// The years whose payers the files of the run hold: "Tax year - 2025", or
+// with the working year's next "Tax years - 2016, 2017".
+std::string filesYearText(const store::FileNames& names, Language language);
 
 }  // namespace nr4::reports

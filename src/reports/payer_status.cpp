@@ -117,6 +117,7 @@ ListReportSetup payerStatusSetup(const ListOptions& options)
 {
     ListReportSetup setup;
     setup.title = title.in(options.language);
+    setup.subtitles = 1;
     setup.language = options.language;
     setup.stamp = reportStamp(options.date, options.time, options.language);
     for (const auto& c : columns)
@@ -133,6 +134,8 @@ Result writePayerStatus(const ListOptions& options, store::FileSet& files, ListR
     auto& payers = files.file(FileId::Payer);
     const auto count = payers.count();
     const long long total = count ? *count : 0;
+    // Every payer of the files: of the working year, and of its next where it has one.
+    report.setSubtitle(0, filesYearText(files.names(), options.language));
     auto detail = detailBand();
     long long read = 0;
     long long onFile = 0;

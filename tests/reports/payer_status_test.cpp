@@ -1,5 +1,7 @@
 #include "reports/payer_status.h"
 #include "reports_fixture.h"
+#include "store/file_names.h"
+#include "store/tax_year.h"
 
 namespace nr4::reports {
 namespace {
@@ -131,6 +133,36 @@ TEST_F(PayerStatus, AnEmptyPayerFileStillGivesAPageInFrench)
     EXPECT_EQ(text(page, "TotalsWord"), "Totaux");
     EXPECT_TRUE(page.texts("SummaryName").empty());
     EXPECT_TRUE(ui.shown().empty());
+}
+
+// The report tells the years whose payers it lists: the working year's files hold its next year's too.
+TEST_F(PayerStatus, TheYearsOfTheFilesUnderTheTitle)
+{
+    struct Back {
+        ~Back() { store::TaxYear::choose(2016); }
+    } back;
+    struct Case {
+        int year;
+        Language language;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {2016, Language::English, "Tax years - 2016, 2017"},
+        {2025, Language::English, "Tax year - 2025"},
+        {2026, Language::French, "Année d'imposition - 2026"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        ASSERT_TRUE(store::TaxYear::choose(c.year));
+        globals.update([](shell::GlobalValues& g) {
+            g.fileParent = store::payerFilePath(g.dataPath);
+            g.fileChild = store::recipientFilePath(g.dataPath);
+        });
+        request.language = c.language;
+        ASSERT_EQ(run(MenuReport::PayerStatus, 0).result, 1);
+        ASSERT_EQ(pages().size(), 1u);
+        EXPECT_EQ(text(pages()[0], "Subtitle0"), c.shown);
+    }
 }
 
 }  // namespace
