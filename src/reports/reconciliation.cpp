@@ -155,7 +155,17 @@ ListReportSetup reconciliationSetup(const ListOptions& options)
 
 Result writeReconciliation(const ListOptions& options, store::FileSet& files, ListReport& report, ReportSteps& steps)
 {
-    CodeDescriptions describe(files);
+    CodeDescriptions lookup(files);
+    // An income code that the year names otherwise than the lookup file is told by the year's text.
+    const auto& year = forms::yearOfFiles(files.names());
+    const auto describe = [&](std::int64_t topic, const std::string& code) {
+        if (topic == store::topic::incomeNR4)
+            for (const auto& c : year.incomeCodes)
+                if (c.code == code)
+                    return std::string(
+                        text::firstCharacters(options.language == Language::French ? c.french : c.english, 45));
+        return lookup(topic, code);
+    };
     auto detail = detailBand();
     auto totals = totalsBand();
     auto byCodeHeading = lineBand(lineHeight + 60);

@@ -110,6 +110,10 @@ TEST_F(Reconciliation, TotalsByTheSlipsOwnCodesWhereAnySlipHasOne)
                                     {"SLIPINCCODE01", std::string("11")},
                                     {"SLIPCURRENCY01", std::string("EUR")},
                                     {"BOX16_GROSS", std::int64_t{1}}});
+    // The lookup file names 46 "Taxable CPP benefits"; the year, "CPP benefits".
+    PrintedFormsFixture::recipient(
+        mixed,
+        {{"NAME_01", std::string("Easy")}, {"SLIPINCCODE01", std::string("46")}, {"BOX16_GROSS", std::int64_t{300}}});
     Fields plainCodes = codes;
     const auto plain = taggedPayer(job, "Beta Trust", plainCodes);
     PrintedFormsFixture::recipient(plain, {{"NAME_01", std::string("Dog")}, {"BOX16_GROSS", std::int64_t{700}}});
@@ -120,10 +124,13 @@ TEST_F(Reconciliation, TotalsByTheSlipsOwnCodesWhereAnySlipHasOne)
     EXPECT_EQ(text(all[0], "Subtitle1"), "Tax year - 2025");
     EXPECT_EQ(text(all[0], "IncomeCode1"), "02") << "the payer's codes stay in its totals";
     EXPECT_EQ(text(all[0], "SlipCodesCaption"), "Totals by the slips' income code and currency");
-    EXPECT_EQ(texts(all[0], "SlipCode"), (std::vector<std::string>{"02  CAD", "11  EUR", "61  EUR"}));
-    EXPECT_EQ(texts(all[0], "SlipGross"), (std::vector<std::string>{"200.00", "100.01", "50.00"}));
-    EXPECT_EQ(texts(all[0], "SlipWithheld"), (std::vector<std::string>{"30.00", "15.00", "5.00"}));
-    EXPECT_EQ(texts(all[0], "SlipCodeDesc")[0], text(all[0], "IncomeDesc1"));
+    EXPECT_EQ(texts(all[0], "SlipCode"), (std::vector<std::string>{"02  CAD", "11  EUR", "46  CAD", "61  EUR"}));
+    EXPECT_EQ(texts(all[0], "SlipGross"), (std::vector<std::string>{"200.00", "100.01", "3.00", "50.00"}));
+    EXPECT_EQ(texts(all[0], "SlipWithheld"), (std::vector<std::string>{"30.00", "15.00", "0.00", "5.00"}));
+    const auto descriptions = texts(all[0], "SlipCodeDesc");
+    ASSERT_EQ(descriptions.size(), 4u);
+    EXPECT_EQ(descriptions[0], text(all[0], "IncomeDesc1"));
+    EXPECT_EQ(descriptions[2], "CPP benefits");
     EXPECT_TRUE(texts(all[1], "SlipCode").empty()) << "every slip of the payer's codes: no breakdown";
     EXPECT_EQ(text(all[1], "SlipCodesCaption"), "<none>");
 }
