@@ -198,6 +198,7 @@ struct SheetTexts {
     const char* fileName;
     const char* location;
     const char* returnType;
+    const char* taxYear;
     const char* transmitterNumber;
     const char* transmitterName;
     const char* instructionsHeading;
@@ -214,6 +215,7 @@ constexpr SheetTexts englishSheet{
     "File name",
     "Location",
     "Type of return",
+    "Tax year",
     "Transmitter number",
     "Transmitter name",
     "Internet Instructions",
@@ -231,6 +233,7 @@ constexpr SheetTexts frenchSheet{
     "Nom de fichier",
     "Emplacement",
     "Genre de déclaration",
+    "Année d'imposition",
     "Le numéro du transmetteur",
     "Le nom du transmetteur",
     "Consignes - Remise via l'internet",
@@ -472,6 +475,7 @@ bool transmittalSheet(report::PageSink& sink, const FilingReportValues& v)
         y += row - 100;
     }
     pair("ReturnType", t.returnType, "NR4");
+    pair("TaxYear", t.taxYear, v.filingTaxYear);
     sheet.addText("TransmitterNumberLabel", labelX, y, valueX - labelX - 100, Align::Left, plain).text
         = t.transmitterNumber;
     sheet.addText("TransmitterAlpha", valueX, y, 400, Align::Left, plain).text = "MM";

@@ -220,6 +220,10 @@ TEST_F(FilingReports, TheSheetIsInTheTransmittersLanguageWhateverTheInterfaces)
         }
         EXPECT_EQ(sheet.text("FileName")->text, "NR4-2016-ORG-001-48213907.xml");
         EXPECT_EQ(sheet.text("ReturnType")->text, "NR4");
+        EXPECT_EQ(sheet.text("TaxYearLabel")->text,
+                  std::string_view(c.french) == "1" ? "Année d'imposition" : "Tax year");
+        EXPECT_EQ(sheet.text("TaxYear")->text, "2016");
+        EXPECT_EQ(sheet.text("TaxYear")->y, sheet.text("ReturnType")->y + 330) << "the year under the return's type";
         EXPECT_EQ(sheet.text("TransmitterAlpha")->text, "MM");
         EXPECT_EQ(sheet.text("TransmitterNumber")->text, "004321");
         EXPECT_EQ(sheet.text("TransmitterName")->text, "North Shore Bookkeeping Inc.");
