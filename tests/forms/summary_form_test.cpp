@@ -3,6 +3,8 @@
 #include "platform/text/date.h"
 #include "platform/ui/scripted_ui.h"
 #include "printed_forms_fixture.h"
+#include "store/file_names.h"
+#include "store/tax_year.h"
 
 namespace nr4::forms {
 namespace {
@@ -183,6 +185,33 @@ TEST(TodayInWords, BothLanguages)
     EXPECT_EQ(text::dateInWords(20160615, false), "15 Jun 2016");
     EXPECT_EQ(text::dateInWords(0, false), "");
     EXPECT_TRUE(text::isValidDate(text::today()));
+}
+
+// Each working year's summary is drawn on its year's form; 2016's on that of the 2015 revision.
+TEST_F(SummaryFormTest, TheSummaryOfEachYearOnItsYearsForm)
+{
+    struct Back {
+        ~Back() { store::TaxYear::choose(2016); }
+    } back;
+    const std::pair<int, const char*> cases[]
+        = {{2016, ":/forms/NR4Sum.svg"}, {2025, ":/forms/2025/NR4Sum.svg"}, {2026, ":/forms/2026/NR4Sum.svg"}};
+    for (const auto& [year, resource] : cases) {
+        SCOPED_TRACE(year);
+        ASSERT_TRUE(store::TaxYear::choose(year));
+        globals.update([](shell::GlobalValues& g) {
+            g.fileParent = store::payerFilePath(g.dataPath);
+            g.fileChild = store::recipientFilePath(g.dataPath);
+        });
+        // The first payer of each year's files: the tag (in the shared tag file) names it in every year.
+        const auto p = payer({{"SLIPNAME_01", std::string("Payer")}, {"YEAR", std::to_string(year)}});
+        ASSERT_EQ(p, 1);
+        if (year == 2016)
+            tagForSummary(p, "Payer");
+        const auto pages = print();
+        ASSERT_EQ(pages.size(), 1u);
+        ASSERT_EQ(pages[0].images().size(), 1u);
+        EXPECT_EQ(pages[0].images()[0]->resource, resource);
+    }
 }
 
 }  // namespace
