@@ -133,6 +133,11 @@ TEST_F(Reconciliation, TotalsByTheSlipsOwnCodesWhereAnySlipHasOne)
     EXPECT_EQ(descriptions[2], "CPP benefits");
     EXPECT_TRUE(texts(all[1], "SlipCode").empty()) << "every slip of the payer's codes: no breakdown";
     EXPECT_EQ(text(all[1], "SlipCodesCaption"), "<none>");
+
+    request.language = Language::French;
+    ASSERT_EQ(run(MenuReport::Reconciliation).result, 1);
+    EXPECT_EQ(text(pages().at(0), "SlipCodesCaption"), "Totaux par code de revenu et devise des feuillets");
+    EXPECT_EQ(texts(pages().at(0), "SlipCodeDesc").at(2), "Prestations du RPC");
 }
 
 TEST_F(Reconciliation, PlacesOfTheHeaderLinesAndFooter)
