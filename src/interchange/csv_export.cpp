@@ -115,8 +115,9 @@ ExportOutcome exportRecipients(store::FileSet& files, const std::vector<std::int
     fields.push_back(csvField(heading(Column::PayerAccount, language)));
     std::vector<std::pair<Column, int>> recipientFields;
     const auto& def = files.file(FileId::Recipient).def();
+    // The fields of the year's records: a later year's add their columns.
     for (const auto& c : columns) {
-        if (c.field.empty())
+        if (c.field.empty() || notInLayout(c, def))
             continue;
         fields.push_back(csvField(heading(c.column, language)));
         recipientFields.emplace_back(c.column, def.requiredFieldIndex(c.field));
