@@ -17,6 +17,7 @@
 #include "store/recipient_file.h"
 #include "store/tax_year.h"
 #include "store/transmitter_file.h"
+#include "store/year_records.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
@@ -72,6 +73,7 @@ constexpr Text zeroAccountText{"Its six digits cannot all be zero: no account ha
 constexpr Text mixedCodesText{
     "Slips of one payer with another code on this line than %Value: the payer keeps one per line.",
     "Des feuillets d'un même payeur avec un autre code à cette ligne que %Value : le payeur en garde un par ligne."};
+constexpr Text canadianNumberText{"<%Value> holds no Canadian number.", "<%Value> ne contient aucun numéro canadien."};
 constexpr Text slipAccountText{"The slip's account number is not its summary's (%Value).",
                                "Le numéro de compte du feuillet n'est pas celui de son sommaire (%Value)."};
 constexpr Text slipCountText{"The summary counts %Value slips; the Return holds %Count.",
@@ -301,6 +303,8 @@ std::string canadianPostalCode(std::string code)
 
 enum class Kind { None, T619, Slip, Summary };
 
+constexpr std::string_view amendmentNoteElement = "fileramendmentnote";
+
 bool knownIn(Kind kind, std::string_view name)
 {
     return kind == Kind::Slip   ? known(slipElements, name)
@@ -442,8 +446,18 @@ public:
         : m_files(files)
         , m_request(request)
         , m_progress(progress)
-        , m_recipient(store::recipientDef())
+        , m_year(store::yearOfFiles(files.names()))
+        , m_payerLayout(store::layoutOf(FileId::Payer, files.names()))
+        , m_recipient(store::layoutOf(FileId::Recipient, files.names()))
     {
+        // The elements of the Canadian number, where the year's slips carry it and its records hold it.
+        if (m_year.has(store::EditionRule::CanadianNumber) && m_recipient.field(store::empLater("CIN")) >= 0) {
+            const auto& shape = m_year.canadianNumber;
+            m_canadianNumber = shape.element;
+            m_canadianNumberKinds
+                = {{shape.sinElement, "sin"}, {shape.businessNumberElement, "bn"}, {shape.trustElement, "trust"}};
+        }
+        m_amendmentNote = m_payerLayout.fieldIndex(store::pyrLater("AMENDMENTNOTE")) >= 0;
     }
     XmlImportOutcome run(bool store);
 
@@ -486,6 +500,23 @@ private:
     bool openPayer(ReturnPlan& plan);
     bool storePayer(ReturnPlan& plan, const Record& payer);
     bool storeTransmitter();
+    // The elements this year's records read beside those of every year.
+    bool knownElement(Kind kind, std::string_view name) const
+    {
+        if (knownIn(kind, name))
+            return true;
+        if (kind == Kind::Summary)
+            return m_amendmentNote && name == amendmentNoteElement;
+        return kind == Kind::Slip && !m_canadianNumber.empty()
+            && (name == m_canadianNumber
+                || std::any_of(m_canadianNumberKinds.begin(), m_canadianNumberKinds.end(),
+                               [&](const auto& k) { return k.first == name; }));
+    }
+    bool container(std::string_view name) const
+    {
+        return known(containerElements, name) || (!m_canadianNumber.empty() && name == m_canadianNumber);
+    }
+    void canadianNumber(Record& e, const Section& s, bool& ok);
 
     store::FileSet& m_files;
     const XmlImportRequest& m_request;
@@ -493,7 +524,12 @@ private:
     XmlImportOutcome m_outcome;
     LookupIndex m_lookup;
     std::optional<store::RecipientRules> m_rules;  // once the lookup rows are read
+    const store::TaxYearDescription& m_year;  // of the files read into
+    const records::FileDef& m_payerLayout;
     Record m_recipient;
+    std::string m_canadianNumber;  // the slip's element of the Canadian number; empty: not read
+    std::vector<std::pair<std::string, std::string>> m_canadianNumberKinds;  // element, kind
+    bool m_amendmentNote = false;  // the payers hold the note of an amended return
     std::vector<ReturnPlan> m_plans;
     std::set<std::string> m_unknown;
     int m_return = -1;
@@ -695,7 +731,7 @@ void Reader::summary(const Section& s)
     if (m_return < 0)
         return;
     auto& plan = m_plans[static_cast<std::size_t>(m_return)];
-    Record p(store::payerDef());
+    Record p(m_payerLayout);
     p.clear();
     p.applyDefaults();
     const std::string account = s.get("nr_acct_nbr");
@@ -732,10 +768,12 @@ void Reader::summary(const Section& s)
     const std::string year = s.get("tx_yr");
     if (!digits(year, 4)) {
         problem(Severity::Error, s.lineOf("tx_yr"), "tx_yr", year, yearText);
-    } else if (!store::TaxYear::parse(year)) {
-        // Nothing of a year the program does not offer is read.
+    } else if (const int number = std::stoi(year); number != m_year.year && number != m_year.nextYear) {
+        // Nothing of a year the files do not hold is read.
+        const std::string offered
+            = std::to_string(m_year.year) + (m_year.nextYear ? ", " + std::to_string(m_year.nextYear) : "");
         problem(Severity::Error, s.lineOf("tx_yr"), "tx_yr", year, yearNotOfferedText,
-                {{"Value", year}, {"Years", store::TaxYear::offeredText()}});
+                {{"Value", year}, {"Years", offered}});
         m_refused = true;
         return;
     } else {
@@ -747,6 +785,15 @@ void Reader::summary(const Section& s)
         p.setText(store::pyr("DATAORGAMCXL"), kind == "O" ? "1" : kind == "A" ? "2" : "3");
     else
         problem(Severity::Error, s.lineOf("rpt_tcd"), "rpt_tcd", kind, reportText);
+    if (m_amendmentNote && s.find(amendmentNoteElement)) {
+        const auto element = std::string(amendmentNoteElement);
+        ok = text(p, store::pyrLater("AMENDMENTNOTE"), s, element) && ok;
+        std::vector<store::Finding> findings;
+        store::checkAmendmentNote(m_year, p, findings);
+        for (const auto& f : findings)
+            problem(f.warning ? Severity::Warning : Severity::Error, s.lineOf(element), element, {},
+                    Text{f.what.en, f.what.fr}, {{"Value", f.value}});
+    }
     constexpr records::FieldRef incomeCodes[2][2] = {{store::pyr("INCCODE01"), store::pyr("PDL_INCCODE01")},
                                                      {store::pyr("INCCODE02"), store::pyr("PDL_INCCODE02")}};
     constexpr records::FieldRef currencies[2][2] = {{store::pyr("CURRENCYCODE01"), store::pyr("PDL_CURRENCY01")},
@@ -858,7 +905,13 @@ void Reader::slip(const Section& s)
     {
         for (int i = 0; i < 4; ++i)
             plan.sums[i] += cents[i];
-        // The payer keeps the income code and currency of each line for all its slips.
+        // The payer takes the income code and currency of each line from its
+        // first slip with an amount there. Records that hold them per slip
+        // keep another slip's own; the others refuse a payer that mixes them.
+        constexpr records::FieldRef own[2][2] = {
+            {store::empLater("SLIPINCCODE01"), store::empLater("SLIPCURRENCY01")},
+            {store::empLater("SLIPINCCODE02"), store::empLater("SLIPCURRENCY02")},
+        };
         for (int line = 0; line < 2; ++line) {
             if (cents[line * 2] == 0 && cents[line * 2 + 1] == 0)
                 continue;
@@ -870,16 +923,23 @@ void Reader::slip(const Section& s)
                 const std::string value = s.get(codes[k].first);
                 if (value.empty())
                     continue;
-                if (!m_lookup.byCode(k == 0 ? topic::incomeNR4 : topic::currency, value))
+                const auto row = m_lookup.byCode(k == 0 ? topic::incomeNR4 : topic::currency, value);
+                const int ownField = e.field(own[line][k]);
+                if (!row)
                     problem(Severity::Error, s.lineOf(codes[k].first), codes[k].first, value, codes[k].second),
                         ok = false;
                 else if (kept[k]->empty())
                     *kept[k] = value;
-                else if (*kept[k] != value)
+                else if (*kept[k] == value)
+                    continue;
+                else if (ownField >= 0)
+                    e.setText(ownField, row->code);
+                else
                     problem(Severity::Error, s.lineOf(codes[k].first), codes[k].first, value, mixedCodesText,
                             {{"Value", *kept[k]}});
             }
         }
+        canadianNumber(e, s, ok);
         const std::string kind = s.get("rpt_tcd");
         if (kind != "O" && kind != "A" && kind != "C")
             problem(Severity::Error, s.lineOf("rpt_tcd"), "rpt_tcd", kind, reportText);
@@ -893,7 +953,7 @@ void Reader::slip(const Section& s)
         // The tax authority's rules on a slip, as the check before filing holds them.
         if (ok && e.number(store::emp("PRINT_NR")) != 0) {
             if (!m_rules)
-                m_rules.emplace(store::recipientDef(), m_lookup.codes());
+                m_rules.emplace(e.def(), m_lookup.codes());
             std::vector<store::Finding> findings;
             m_rules->check(e, findings);
             for (const auto& f : findings)
@@ -908,6 +968,44 @@ void Reader::slip(const Section& s)
     e.setNumber(store::emp("PAYERAUTOINC"), plan.payerId);
     if (auto r = m_files.file(FileId::Recipient).insert(); !r)
         fail(r);
+}
+
+// <CIN>: one element of the kind of number, the no-number value in the SIN's
+// meaning none. Checked by the year's shapes as saving checks it.
+void Reader::canadianNumber(Record& e, const Section& s, bool& ok)
+{
+    if (m_canadianNumber.empty() || !s.has(m_canadianNumber))
+        return;
+    const auto& shape = m_year.canadianNumber;
+    std::string element = m_canadianNumber, kind, number;
+    for (const auto& [name, code] : m_canadianNumberKinds)
+        if (const auto* v = s.find(name)) {
+            element = name;
+            kind = code;
+            number = *v;
+            break;
+        }
+    if (kind.empty()) {
+        problem(Severity::Error, s.lineOf(m_canadianNumber), m_canadianNumber, {}, canadianNumberText,
+                {{"Value", m_canadianNumber}});
+        ok = false;
+        return;
+    }
+    if (kind == "sin" && number == shape.noNumber)
+        kind.clear(), number.clear();
+    if (!text(e, store::empLater("CINKIND"), s, element, kind)
+        || !text(e, store::empLater("CIN"), s, element, number)) {
+        ok = false;
+        return;
+    }
+    std::vector<store::Finding> findings;
+    store::checkYearFields(m_year, m_lookup.codes(), e, findings);
+    for (const auto& f : findings)
+        if (f.field == e.field(store::empLater("CINKIND")) || f.field == e.field(store::empLater("CIN"))) {
+            problem(Severity::Error, s.lineOf(element), element, number, Text{f.what.en, f.what.fr},
+                    {{"Value", f.value}});
+            ok = false;
+        }
 }
 
 bool Reader::recipientsOf(std::int64_t payerId, std::vector<std::int64_t>& ids)
@@ -1096,11 +1194,11 @@ bool Reader::stream()
                             {{"Max", std::to_string(maxSectionElements)}});
                     return false;
                 }
-                if (leaf && path.size() > sectionDepth + 1 && knownIn(kind, path.back())
-                    && !known(containerElements, path.back()))
+                if (leaf && path.size() > sectionDepth + 1 && knownElement(kind, path.back())
+                    && !container(path.back()))
                     problem(Severity::Error, xml.lineNumber(), path.back(), name, elementInTextText,
                             {{"Value", path.back()}});
-                const bool isKnown = knownIn(kind, name);
+                const bool isKnown = knownElement(kind, name);
                 if (!isKnown && m_unknown.size() < maxSectionElements && m_unknown.insert(name).second)
                     problem(Severity::Warning, xml.lineNumber(), name, {}, unknownElementText);
             }
