@@ -114,11 +114,7 @@ constexpr Text transmitterAccountText{
     "Not a transmitter account: three letters and six digits, a letter and eight digits, or a business number.",
     "Pas un compte de transmetteur : trois lettres et six chiffres, une lettre et huit chiffres, ou un numéro "
     "d'entreprise."};
-constexpr Text transmitterNumberLeftText{
-    "The transmitter is named by its account (%Value), which the transmitter record does not hold: its MM number "
-    "is left blank.",
-    "Le transmetteur est désigné par son compte (%Value), que la fiche du transmetteur ne contient pas : son numéro "
-    "MM est laissé en blanc."};
+constexpr Text repIdText{"Not a RepID: seven letters or digits.", "Pas un RepID : sept lettres ou chiffres."};
 constexpr Text importedMessage{"%Payers payers and %Recipients recipients imported.",
                                "%Payers payeurs et %Recipients bénéficiaires importés."};
 
@@ -261,24 +257,6 @@ void appendUtf8(std::string& to, QStringView text)
 bool digits(std::string_view s, std::size_t n)
 {
     return s.size() == n && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The account a transmittal of 2025 on names its sender by: of the shape
-// "AAA999999" (NR4), "A99999999" (trust), "999999999AA9999" or "999999999".
-bool transmitterAccount(std::string_view s)
-{
-    const auto shaped = [s](std::string_view shape) {
-        if (s.size() != shape.size())
-            return false;
-        for (std::size_t i = 0; i < s.size(); ++i) {
-            const char c = s[i];
-            const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-            if (shape[i] == 'A' ? !letter : !(c >= '0' && c <= '9'))
-                return false;
-        }
-        return true;
-    };
-    return shaped("AAA999999") || shaped("A99999999") || shaped("999999999AA9999") || shaped("999999999");
 }
 
 // "1234.56": the amounts the return writes.
@@ -654,17 +632,26 @@ void Reader::transmitter(const Section& s)
               country == "CAN" ? canadianPostalCode(s.get("pstl_cd")) : s.get("pstl_cd"))
         && ok;
     if (byAccount) {
+        // The account is named by the element of its kind; no MM number is sent.
         std::string account;
-        for (const auto* kind : {"nr4", "trust", "bn15", "bn9"})
-            if (const auto* v = s.find(kind); v && account.empty())
-                account = *v;
-        if (!transmitterAccount(account))
-            ok = false,
+        const store::AccountKind* kind = nullptr;
+        for (const auto& k : store::accountKinds)
+            if (const auto* v = s.find(k.code); v && !kind)
+                kind = &k, account = *v;
+        if (!kind || !text::fitsShape(account, kind->pattern)) {
+            ok = false;
             problem(Severity::Error, s.lineOf("TransmitterAccountNumber"), "TransmitterAccountNumber", account,
                     transmitterAccountText);
-        else
-            problem(Severity::Warning, s.lineOf("TransmitterAccountNumber"), "TransmitterAccountNumber", account,
-                    transmitterNumberLeftText, {{"Value", account}});
+        } else {
+            t.setText(store::tra("LOGINKIND"), kind->code);
+            ok = text(t, store::tra("LOGINACCOUNT"), s, kind->code) && ok;
+        }
+        if (const auto* repId = s.find("RepID")) {
+            if (!store::isRepId(*repId))
+                ok = false, problem(Severity::Error, s.lineOf("RepID"), "RepID", *repId, repIdText);
+            else
+                ok = text(t, store::tra("REPID"), s, "RepID") && ok;
+        }
     } else {
         const std::string number = s.get("trnmtr_nbr");
         if (number.size() == 8 && number.rfind("MM", 0) == 0 && digits(number.substr(2), 6))

@@ -368,6 +368,20 @@ TEST_F(XmlImport, ReadsTheTransmittalSentFrom2025On)
     EXPECT_EQ(refused.end, XmlImportEnd::Refused);
     ASSERT_TRUE(firstError(refused.problems));
     EXPECT_EQ(firstError(refused.problems)->column, "TransmitterAccountNumber");
+    // Nor one of another kind's shape, or a RepID that is not seven letters or digits.
+    const struct {
+        std::string part, by, element;
+    } badParts[] = {{"<bn15>123456789RP0001</bn15>", "<bn9>123456789RP0001</bn9>", "TransmitterAccountNumber"},
+                    {"<RepID>ABC1234</RepID>", "<RepID>ABC-123</RepID>", "RepID"}};
+    for (const auto& b : badParts) {
+        nr4::testing::writeFile(
+            startup / "bad.xml",
+            replaced(replaced(withAmount("5.00"), oldT619.substr(head.size()), newT619), b.part, b.by));
+        const auto outcome = import(startup / "bad.xml");
+        EXPECT_EQ(outcome.end, XmlImportEnd::Refused) << b.by;
+        ASSERT_TRUE(firstError(outcome.problems)) << b.by;
+        EXPECT_EQ(firstError(outcome.problems)->column, b.element);
+    }
     // Amended slips: the transmitter files amended returns.
     nr4::testing::writeFile(startup / "new.xml",
                             replaced(replaced(withAmount("5.00"), oldT619.substr(head.size()), newT619),
@@ -375,7 +389,6 @@ TEST_F(XmlImport, ReadsTheTransmittalSentFrom2025On)
     const auto outcome = import(startup / "new.xml");
     ASSERT_EQ(outcome.end, XmlImportEnd::Stored) << problemsAsText(outcome.problems, Language::English, true);
     EXPECT_TRUE(outcome.transmitter);
-    EXPECT_TRUE(hasWarning(outcome.problems, "TransmitterAccountNumber", "The transmitter is named by its account"));
     for (const auto& p : outcome.problems.items)
         EXPECT_NE(p.what.in(Language::English).rfind("Element not read", 0), 0u) << p.column;
     ASSERT_TRUE(files->open(store::FileId::Transmitter));
@@ -389,6 +402,10 @@ TEST_F(XmlImport, ReadsTheTransmittalSentFrom2025On)
     EXPECT_EQ(t.record().number(store::tra("FEDMMNUMBER")), 0);
     EXPECT_EQ(t.record().text(store::tra("FEDDATATYPE")), "2");
     EXPECT_EQ(t.record().number(store::tra("TECHPHONE")), 5145550101);
+    // The account it logs in with, by the element of its kind, and its RepID.
+    EXPECT_EQ(t.record().text(store::tra("LOGINKIND")), "bn15");
+    EXPECT_EQ(t.record().text(store::tra("LOGINACCOUNT")), "123456789RP0001");
+    EXPECT_EQ(t.record().text(store::tra("REPID")), "ABC1234");
     files->close(store::FileId::Transmitter);
 }
 
@@ -479,6 +496,47 @@ TEST_F(XmlImport, CancelWhileStoringStoresNothing)
     ASSERT_TRUE(files->open(store::FileId::Transmitter));
     EXPECT_EQ(files->file(store::FileId::Payer).count().value(), 0);
     EXPECT_EQ(files->file(store::FileId::Transmitter).count().value(), 0);
+}
+
+// The return of 2025 as the program writes it, read back into an empty data
+// directory of 2025, files the same bytes again.
+TEST_F(XmlImport, TheDemonstrationReturnOf2025ReadBackFilesTheSameBytes)
+{
+    struct Back {
+        ~Back() { store::TaxYear::choose(2016); }
+    } back;
+    ASSERT_TRUE(store::TaxYear::choose(2025));
+    names.fileParent = store::payerFilePath(startup.path().string() + "/");
+    names.fileChild = store::recipientFilePath(startup.path().string() + "/");
+    nr4::testing::TempDir demo;
+    nr4::testing::copyLookupFiles(demo.path());
+    ASSERT_TRUE(demo::writeDemoData(demo.path(), 6, 80).ok);
+    const auto fileIn = [](const fs::path& dir, std::string& err) {
+        std::string error;
+        auto options = filing::parseFileCommand(
+            {"--submission", "1", "--payers", "all", "--random", "48213907", "--year", "2025"}, error);
+        EXPECT_TRUE(options) << error;
+        nr4::testing::TempDir dirSettings;
+        std::ostringstream o, e;
+        const int status = filing::runFileCommand(*options, dir, dirSettings.path(), o, e);
+        err = e.str();
+        return status;
+    };
+    std::string err;
+    ASSERT_EQ(fileIn(demo.path(), err), 0) << err;
+    const fs::path original = demo / "NR4-2025-ORG-001-48213907.xml";
+    const auto bytes = nr4::testing::readFile(original);
+    ASSERT_NE(bytes.find("<TransmitterAccountNumber>"), std::string::npos);
+
+    // The transmittal of 2025 carries no address: the office's transmitter and operator are on file.
+    store::FileNames demoNames = names;
+    demoNames.programDir = demo.path();
+    for (auto id : {store::FileId::Transmitter, store::FileId::Users})
+        fs::copy_file(records::pathOnDisk(store::pathOf(id, demoNames)), records::pathOnDisk(store::pathOf(id, names)));
+    const auto outcome = import(original);
+    ASSERT_EQ(outcome.end, XmlImportEnd::Stored) << problemsAsText(outcome.problems, Language::English, true);
+    ASSERT_EQ(fileIn(startup.path(), err), 0) << err;
+    EXPECT_TRUE(nr4::testing::readFile(startup / "NR4-2025-ORG-001-48213907.xml") == bytes);
 }
 
 // Returns read into the files of a later working year.
