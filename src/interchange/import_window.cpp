@@ -311,7 +311,9 @@ bool ImportRecipientsWindow::loadFile()
             if (importable(info, layout))
                 box->addItem(q(heading(info.column, m_language)), static_cast<int>(info.column));
         const auto current = mapping[static_cast<std::size_t>(c)];
-        box->setCurrentIndex(current ? box->findData(static_cast<int>(*current)) : 0);
+        // A column of a field the year's records do not hold is left out.
+        const int chosen = current ? box->findData(static_cast<int>(*current)) : 0;
+        box->setCurrentIndex(chosen < 0 ? 0 : chosen);
         m_preview->setCellWidget(0, c, box);
         m_columns.push_back(box);
         auto* headingItem = new QTableWidgetItem(q(m_headings[static_cast<std::size_t>(c)]));
