@@ -1139,6 +1139,14 @@ TEST_F(YearImport, AnExportOf2026ImportsBackUnchanged)
                 }
         EXPECT_EQ(after[1].at("CIN"), "123456789RC0001");
     }
+
+    // The payers of the year with their amendment note.
+    changePayer(payer, [](records::Record& p) { p.setText(store::pyrLater("AMENDMENTNOTE"), "Box 16, corrected"); });
+    store::FileSet set([this] { return names; });
+    ASSERT_TRUE(exportPayers(set, startup / "payers.csv", Language::French).ok);
+    const auto payers = nr4::testing::readFile(startup / "payers.csv");
+    EXPECT_NE(payers.find(",Impôt retenu total,Note de modification\r\n"), std::string::npos) << payers;
+    EXPECT_NE(payers.find(",\"Box 16, corrected\"\r\n"), std::string::npos) << payers;
 }
 
 }  // namespace
