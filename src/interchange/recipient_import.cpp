@@ -354,6 +354,7 @@ public:
             m_blankWhenPayers.push_back(payerCode && field >= 0);
         }
         m_zz = lookup.byCode(topic::provState, store::outsideCode);
+        m_yearFields = def.fieldIndex(store::empLater("SLIPINCCODE01")) >= 0;
     }
 
     // Fills rec (cleared, with the file's defaults) from the row; false when
@@ -435,6 +436,7 @@ private:
     std::unordered_map<std::string, long> m_seen;  // folded identifier, first row
     store::RecipientRules m_rules;
     const store::TaxYearDescription& m_year;
+    bool m_yearFields = false;  // the layout holds fields of a later year
     std::optional<CodeRow> m_zz;
     long m_row = 0;
     long m_line = 0;
@@ -796,7 +798,7 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
                 noNameText);
 
     // The fields of the year's records, as saving refuses them.
-    if (!m_failed) {
+    if (!m_failed && m_yearFields) {
         std::vector<store::Finding> findings;
         store::checkYearFields(m_year, m_lookup.codes(), rec, findings);
         addFindings(findings, rec, problems);

@@ -436,6 +436,13 @@ public:
                 = {{shape.sinElement, "sin"}, {shape.businessNumberElement, "bn"}, {shape.trustElement, "trust"}};
         }
         m_amendmentNote = m_payerLayout.fieldIndex(store::pyrLater("AMENDMENTNOTE")) >= 0;
+        constexpr records::FieldRef own[2][2] = {
+            {store::empLater("SLIPINCCODE01"), store::empLater("SLIPCURRENCY01")},
+            {store::empLater("SLIPINCCODE02"), store::empLater("SLIPCURRENCY02")},
+        };
+        for (int line = 0; line < 2; ++line)
+            for (int k = 0; k < 2; ++k)
+                m_ownCodes[line][k] = m_recipient.field(own[line][k]);
     }
     XmlImportOutcome run(bool store);
 
@@ -508,6 +515,7 @@ private:
     std::string m_canadianNumber;  // the slip's element of the Canadian number; empty: not read
     std::vector<std::pair<std::string, std::string>> m_canadianNumberKinds;  // element, kind
     bool m_amendmentNote = false;  // the payers hold the note of an amended return
+    int m_ownCodes[2][2] = {{-1, -1}, {-1, -1}};  // the recipient's own code and currency of each line; -1: none
     std::vector<ReturnPlan> m_plans;
     std::set<std::string> m_unknown;
     int m_return = -1;
@@ -895,10 +903,6 @@ void Reader::slip(const Section& s)
         // The payer takes the income code and currency of each line from its
         // first slip with an amount there. Records that hold them per slip
         // keep another slip's own; the others refuse a payer that mixes them.
-        constexpr records::FieldRef own[2][2] = {
-            {store::empLater("SLIPINCCODE01"), store::empLater("SLIPCURRENCY01")},
-            {store::empLater("SLIPINCCODE02"), store::empLater("SLIPCURRENCY02")},
-        };
         for (int line = 0; line < 2; ++line) {
             if (cents[line * 2] == 0 && cents[line * 2 + 1] == 0)
                 continue;
@@ -911,7 +915,7 @@ void Reader::slip(const Section& s)
                 if (value.empty())
                     continue;
                 const auto row = m_lookup.byCode(k == 0 ? topic::incomeNR4 : topic::currency, value);
-                const int ownField = e.field(own[line][k]);
+                const int ownField = m_ownCodes[line][k];
                 if (!row)
                     problem(Severity::Error, s.lineOf(codes[k].first), codes[k].first, value, codes[k].second),
                         ok = false;
