@@ -100,15 +100,6 @@ std::string reportCodeCaption(std::string_view dataType, bool french)
     return {};
 }
 
-const store::TaxYearDescription& yearOfFiles(const store::FileNames& names)
-{
-    if (names.year != 0) {
-        if (const auto year = store::TaxYear::described(names.year))
-            return year->description();
-    }
-    return store::TaxYear::current().description();
-}
-
 SlipFaces slipFacesOf(const store::TaxYearDescription& year)
 {
     return {&art::formArtOf(year.year), year.has(store::EditionRule::CanadianNumber)};

@@ -3,6 +3,7 @@
 #include "platform/text/windows1252.h"
 
 #include "store/address_block.h"
+#include "store/file_names.h"
 #include "platform/report/band.h"
 #include "platform/report/report_writer.h"
 #include "resources/forms/form_art.h"
@@ -29,8 +30,7 @@ inline std::string firstChars(std::string_view utf8, std::size_t n)
 }
 using store::LookupDescription;
 
-// The year of the files a run prints from: the working year, or the year the names give.
-const store::TaxYearDescription& yearOfFiles(const store::FileNames& names);
+using store::yearOfFiles;
 
 // What the slips of a year are printed on: the year's form images, and with
 // the Canadian number on its slips, that number in box 13 and the foreign

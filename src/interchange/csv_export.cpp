@@ -34,6 +34,8 @@ constexpr shell::Text payerHeadings[] = {{"Identifier", "Code de tri"},
                                          {"27 Tax withheld", "27 Impôt retenu"},
                                          {"Total gross income", "Revenu brut total"},
                                          {"Total tax withheld", "Impôt retenu total"}};
+// Of the years whose payers hold it.
+constexpr shell::Text amendmentNoteHeading{"Amendment note", "Note de modification"};
 constexpr shell::Text dataTypes[] = {{"Original", "Original"}, {"Amended", "Modifié"}, {"Cancelled", "Annulé"}};
 
 // Written through the one safe-save writer: the file appears whole at the end or not at all.
@@ -115,8 +117,9 @@ ExportOutcome exportRecipients(store::FileSet& files, const std::vector<std::int
     fields.push_back(csvField(heading(Column::PayerAccount, language)));
     std::vector<std::pair<Column, int>> recipientFields;
     const auto& def = files.file(FileId::Recipient).def();
+    // The fields of the year's records: a later year's add their columns.
     for (const auto& c : columns) {
-        if (c.field.empty())
+        if (c.field.empty() || notInLayout(c, def))
             continue;
         fields.push_back(csvField(heading(c.column, language)));
         recipientFields.emplace_back(c.column, def.requiredFieldIndex(c.field));
@@ -191,8 +194,11 @@ ExportOutcome exportPayers(store::FileSet& files, const std::filesystem::path& f
     std::vector<std::string> fields;
     for (const auto& h : payerHeadings)
         fields.push_back(csvField(h.in(language)));
-    out.row(fields);
     auto& payers = files.file(FileId::Payer);
+    const int note = payers.def().fieldIndex(store::pyrLater("AMENDMENTNOTE"));
+    if (note >= 0)
+        fields.push_back(csvField(amendmentNoteHeading.in(language)));
+    out.row(fields);
     auto& recipients = files.file(FileId::Recipient);
     const auto& rdef = recipients.def();
     const int printNr = rdef.requiredFieldIndex(store::emp("PRINT_NR"));
@@ -247,6 +253,8 @@ ExportOutcome exportPayers(store::FileSet& files, const std::filesystem::path& f
                   amount(sums[3]),
                   amount(sums[0] + sums[2]),
                   amount(sums[1] + sums[3])};
+        if (note >= 0)
+            fields.push_back(csvField(p.text(note)));
         out.row(fields);
         ++outcome.rows;
         if (progress) {

@@ -296,6 +296,8 @@ bool ImportRecipientsWindow::loadFile()
     m_headings = preview.headings;
     const auto mapping = rememberedMapping(m_ctx.settingsDir, m_headings, preview.mapping);
     const int columns = static_cast<int>(m_headings.size());
+    // The fields of the working year's records.
+    const auto& layout = store::layoutOf(store::FileId::Recipient, m_ctx.globals.get().fileNames());
     m_preview->setColumnCount(columns);
     m_preview->setRowCount(static_cast<int>(preview.rows.size()) + 2);
     QStringList rowLabels{QString(), QString()};
@@ -306,10 +308,12 @@ bool ImportRecipientsWindow::loadFile()
         auto* box = new QComboBox(m_preview);
         box->addItem(q(leftOutText, m_language), -1);
         for (const auto& info : recipientColumns())
-            if (importable(info))
+            if (importable(info, layout))
                 box->addItem(q(heading(info.column, m_language)), static_cast<int>(info.column));
         const auto current = mapping[static_cast<std::size_t>(c)];
-        box->setCurrentIndex(current ? box->findData(static_cast<int>(*current)) : 0);
+        // A column of a field the year's records do not hold is left out.
+        const int chosen = current ? box->findData(static_cast<int>(*current)) : 0;
+        box->setCurrentIndex(chosen < 0 ? 0 : chosen);
         m_preview->setCellWidget(0, c, box);
         m_columns.push_back(box);
         auto* headingItem = new QTableWidgetItem(q(m_headings[static_cast<std::size_t>(c)]));

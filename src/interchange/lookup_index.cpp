@@ -17,6 +17,15 @@ std::string upperAscii(std::string_view s)
     return out;
 }
 
+std::string lowerAscii(std::string_view s)
+{
+    std::string out(s);
+    for (auto& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 records::Result LookupIndex::load(records::Owner& owner, const std::filesystem::path& programDir)
 {
     for (const auto name : {store::englishLookupFileName, store::frenchLookupFileName}) {

@@ -43,5 +43,7 @@ private:
 
 // Upper case of the ASCII letters; other characters as they are.
 std::string upperAscii(std::string_view s);
+// And lower case.
+std::string lowerAscii(std::string_view s);
 
 }  // namespace nr4::interchange

@@ -149,8 +149,54 @@ const std::vector<ColumnInfo>& recipientColumns()
         {Column::Currency1, "currency-1", {}, "Currency code 1", "Code de devise 1", {}, true},
         {Column::IncomeCode2, "income-code-2", {}, "Income code 2", "Code de revenu 2", {}, true},
         {Column::Currency2, "currency-2", {}, "Currency code 2", "Code de devise 2", {}, true},
+        {Column::SlipIncomeCode1,
+         "slip-income-code-1",
+         store::empLater("SLIPINCCODE01"),
+         "Income line 1 code",
+         "Code de la ligne de revenu 1",
+         {"Slip income code 1", "Code de revenu du feuillet 1"}},
+        {Column::SlipCurrency1,
+         "slip-currency-1",
+         store::empLater("SLIPCURRENCY01"),
+         "Income line 1 currency",
+         "Devise de la ligne de revenu 1",
+         {"Slip currency 1", "Devise du feuillet 1"}},
+        {Column::SlipIncomeCode2,
+         "slip-income-code-2",
+         store::empLater("SLIPINCCODE02"),
+         "Income line 2 code",
+         "Code de la ligne de revenu 2",
+         {"Slip income code 2", "Code de revenu du feuillet 2"}},
+        {Column::SlipCurrency2,
+         "slip-currency-2",
+         store::empLater("SLIPCURRENCY02"),
+         "Income line 2 currency",
+         "Devise de la ligne de revenu 2",
+         {"Slip currency 2", "Devise du feuillet 2"}},
+        {Column::CanadianNumberKind,
+         "canadian-number-kind",
+         store::empLater("CINKIND"),
+         "Kind of Canadian number",
+         "Genre de numéro canadien",
+         {"CIN kind", "Canadian number kind"}},
+        {Column::CanadianNumber,
+         "canadian-number",
+         store::empLater("CIN"),
+         "Canadian identification number",
+         "Numéro d'identification canadien",
+         {"CIN", "Canadian number", "Numéro canadien"}},
     };
     return columns;
+}
+
+bool importable(const ColumnInfo& c, const records::FileDef& layout)
+{
+    return c.checkedAgainstPayer || (!c.field.empty() && layout.fieldIndex(c.field) >= 0);
+}
+
+bool notInLayout(const ColumnInfo& c, const records::FileDef& layout)
+{
+    return !c.field.empty() && layout.fieldIndex(c.field) < 0;
 }
 
 const ColumnInfo& columnInfo(Column column) { return recipientColumns()[static_cast<std::size_t>(column)]; }

@@ -52,6 +52,13 @@ enum class Column {
     Currency1,
     IncomeCode2,
     Currency2,
+    // Held by the recipient only in the years whose records add them.
+    SlipIncomeCode1,
+    SlipCurrency1,
+    SlipIncomeCode2,
+    SlipCurrency2,
+    CanadianNumberKind,
+    CanadianNumber,
 };
 
 struct ColumnInfo {
@@ -64,8 +71,11 @@ struct ColumnInfo {
     bool checkedAgainstPayer = false;
 };
 
-// A column the import reads: a recipient field, or a value held against the payer.
-inline bool importable(const ColumnInfo& c) { return !c.field.empty() || c.checkedAgainstPayer; }
+// A column the import reads into the layout: a recipient field it holds, or
+// a value held against the payer.
+bool importable(const ColumnInfo& c, const records::FileDef& layout);
+// A column of a recipient field that the layout does not hold.
+bool notInLayout(const ColumnInfo& c, const records::FileDef& layout);
 
 const std::vector<ColumnInfo>& recipientColumns();
 const ColumnInfo& columnInfo(Column column);

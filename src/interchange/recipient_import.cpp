@@ -14,6 +14,7 @@
 #include "store/recipient_rules.h"
 #include "store/recipient_file.h"
 #include "store/payer_file.h"
+#include "store/year_records.h"
 
 #include <algorithm>
 #include <cctype>
@@ -133,6 +134,8 @@ constexpr Text payerCodeText{
     "Pas celui du payeur (%Payer) : les dossiers de %Year tiennent le code de revenu et la devise d'une ligne par "
     "payeur, et tout feuillet porte ceux de son payeur. Importez la rangée dans un payeur qui a ces codes, ou "
     "changez ceux du payeur."};
+constexpr Text notInYearText{"Column not imported: the records of %Year do not hold this field.",
+                             "Colonne non importée : les dossiers de %Year ne contiennent pas ce champ."};
 constexpr Text importedMessage{"%Count recipients imported, %Updated of them changed.",
                                "%Count bénéficiaires importés, dont %Updated changés."};
 
@@ -326,19 +329,32 @@ class RowConverter {
 public:
     RowConverter(const RecipientImportRequest& request, const LookupIndex& lookup,
                  const std::vector<std::string>& headings, ColumnMapping mapping,
-                 std::multimap<std::string, std::int64_t> onFile, const PayerFacts& payer)
+                 std::multimap<std::string, std::int64_t> onFile, const PayerFacts& payer, const records::FileDef& def,
+                 const store::TaxYearDescription& year)
         : m_request(request)
         , m_lookup(lookup)
+        , m_f(def)
         , m_headings(headings)
         , m_mapping(std::move(mapping))
         , m_onFile(std::move(onFile))
         , m_payer(payer)
-        , m_rules(store::recipientDef(), lookup.codes())
+        , m_rules(def, lookup.codes())
+        , m_year(year)
     {
-        const auto& def = store::recipientDef();
-        for (const auto& m : m_mapping)
-            m_fieldOf.push_back(m && !columnInfo(*m).field.empty() ? def.requiredFieldIndex(columnInfo(*m).field) : -1);
+        // Where the year's records hold the codes per slip, the columns held
+        // against the payer fill the recipient's own, blank for the payer's.
+        const records::FieldRef ownCodes[] = {store::empLater("SLIPINCCODE01"), store::empLater("SLIPCURRENCY01"),
+                                              store::empLater("SLIPINCCODE02"), store::empLater("SLIPCURRENCY02")};
+        for (const auto& m : m_mapping) {
+            int field = m && !columnInfo(*m).field.empty() ? def.fieldIndex(columnInfo(*m).field) : -1;
+            const bool payerCode = m && *m >= Column::IncomeCode1 && *m <= Column::Currency2;
+            if (payerCode)
+                field = def.fieldIndex(ownCodes[static_cast<int>(*m) - static_cast<int>(Column::IncomeCode1)]);
+            m_fieldOf.push_back(field);
+            m_blankWhenPayers.push_back(payerCode && field >= 0);
+        }
         m_zz = lookup.byCode(topic::provState, store::outsideCode);
+        m_yearFields = def.fieldIndex(store::empLater("SLIPINCCODE01")) >= 0;
     }
 
     // Fills rec (cleared, with the file's defaults) from the row; false when
@@ -367,6 +383,8 @@ private:
     bool setText(Record& rec, int field, int column, std::string_view value, ProblemList& problems);
     void checkAgainstPayer(Column column, int col, const std::string& v, Record& rec, ProblemList& problems);
     std::string withoutTitle(std::string_view value, int column, ProblemList& problems);
+    // The rules' findings as problems of the row, at the column of their field.
+    void addFindings(const std::vector<store::Finding>& findings, const Record& rec, ProblemList& problems);
     int columnOfField(int field) const
     {
         if (field < 0)
@@ -408,14 +426,17 @@ private:
 
     const RecipientImportRequest& m_request;
     const LookupIndex& m_lookup;
-    Fields m_f{store::recipientDef()};
+    Fields m_f;
     const std::vector<std::string>& m_headings;
     ColumnMapping m_mapping;
     std::vector<int> m_fieldOf;
+    std::vector<bool> m_blankWhenPayers;  // a code equal to the payer's is stored blank
     std::multimap<std::string, std::int64_t> m_onFile;  // folded identifier, recipient id
     const PayerFacts& m_payer;
     std::unordered_map<std::string, long> m_seen;  // folded identifier, first row
     store::RecipientRules m_rules;
+    const store::TaxYearDescription& m_year;
+    bool m_yearFields = false;  // the layout holds fields of a later year
     std::optional<CodeRow> m_zz;
     long m_row = 0;
     long m_line = 0;
@@ -517,6 +538,29 @@ void RowConverter::checkAgainstPayer(Column column, int col, const std::string& 
         return;
     }
     default: return;
+    }
+}
+
+void RowConverter::addFindings(const std::vector<store::Finding>& findings, const Record& rec, ProblemList& problems)
+{
+    for (const auto& f : findings) {
+        const int col = columnOfField(f.field);
+        ImportProblem p;
+        p.severity = f.warning ? Severity::Warning : Severity::Error;
+        p.row = m_row;
+        p.line = m_line;
+        if (col >= 0)
+            p.column = m_headings[static_cast<std::size_t>(col)];
+        else
+            p.field = Text{f.label.en, f.label.fr};
+        p.value = f.field >= 0 ? std::string(rec.text(f.field)) : std::string();
+        if (f.field >= 0 && rec.def().field(f.field).type == records::FieldType::Decimal)
+            p.value = rec.money(f.field).format();
+        p.what = Text{f.what.en, f.what.fr};
+        p.values = {{"Value", f.value}};
+        if (!f.warning)
+            m_failed = true;
+        problems.add(std::move(p));
     }
 }
 
@@ -646,6 +690,42 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
             nameLine = v;
             setText(rec, field, col, v, problems);
             break;
+        case Column::IncomeCode1:
+        case Column::IncomeCode2:
+        case Column::SlipIncomeCode1:
+        case Column::SlipIncomeCode2:
+        case Column::Currency1:
+        case Column::Currency2:
+        case Column::SlipCurrency1:
+        case Column::SlipCurrency2: {
+            const Column c = *m_mapping[i];
+            const bool income = c == Column::IncomeCode1 || c == Column::IncomeCode2 || c == Column::SlipIncomeCode1
+                || c == Column::SlipIncomeCode2;
+            std::string code = upperAscii(v);
+            if (income && code.size() == 1 && allDigits(code))
+                code.insert(0, 1, '0');  // the leading zero a spreadsheet drops
+            if (m_blankWhenPayers[i]) {
+                const int line = c == Column::IncomeCode1 || c == Column::Currency1 ? 0 : 1;
+                if (code == (income ? m_payer.incomeCode[line] : m_payer.currency[line]))
+                    code.clear();
+            }
+            setText(rec, field, col, code, problems);
+            break;
+        }
+        case Column::CanadianNumberKind: setText(rec, field, col, lowerAscii(v), problems); break;
+        case Column::CanadianNumber: {
+            if (scientificNotation(v)) {
+                problem(problems, Severity::Error, col, v, scientificText);
+                break;
+            }
+            // Blanks and hyphens between digit groups, as numbers are written.
+            std::string compact;
+            for (char c : upperAscii(v))
+                if (c != ' ' && c != '-')
+                    compact.push_back(c);
+            setText(rec, field, col, compact, problems);
+            break;
+        }
         default: setText(rec, field, col, v, problems); break;
         }
     }
@@ -717,30 +797,18 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
                 columnOfField(rec.field(type <= "2" ? store::emp("SURNAME_1") : store::emp("NAME_01"))), {},
                 noNameText);
 
+    // The fields of the year's records, as saving refuses them.
+    if (!m_failed && m_yearFields) {
+        std::vector<store::Finding> findings;
+        store::checkYearFields(m_year, m_lookup.codes(), rec, findings);
+        addFindings(findings, rec, problems);
+    }
     // The check before filing holds a recipient with a slip against the tax
     // authority's rules; a row already refused is not held against them too.
     if (rec.number(m_f.printNr) != 0 && !m_failed) {
         std::vector<store::Finding> findings;
         m_rules.check(rec, findings);
-        for (const auto& f : findings) {
-            const int col = columnOfField(f.field);
-            ImportProblem p;
-            p.severity = f.warning ? Severity::Warning : Severity::Error;
-            p.row = m_row;
-            p.line = m_line;
-            if (col >= 0)
-                p.column = m_headings[static_cast<std::size_t>(col)];
-            else
-                p.field = Text{f.label.en, f.label.fr};
-            p.value = f.field >= 0 ? std::string(rec.text(f.field)) : std::string();
-            if (f.field >= 0 && rec.def().field(f.field).type == records::FieldType::Decimal)
-                p.value = rec.money(f.field).format();
-            p.what = Text{f.what.en, f.what.fr};
-            p.values = {{"Value", f.value}};
-            if (!f.warning)
-                m_failed = true;
-            problems.add(std::move(p));
-        }
+        addFindings(findings, rec, problems);
     }
     // Only on a row not refused yet: a value refused above leaves fields blank
     // that the record's own checks would then report a second time.
@@ -1000,18 +1068,24 @@ RecipientImportOutcome Pass::run(bool storeRows, bool keepRows)
         headings.emplace_back(trimmed(h));
     ColumnMapping mapping = m_request.mapping.empty() ? mappingFromHeadings(headings) : m_request.mapping;
     mapping.resize(headings.size());
+    const auto names = m_files.names();
+    const auto& year = store::yearOfFiles(names);
+    const auto& layout = store::layoutOf(FileId::Recipient, names);
     for (std::size_t i = 0; i < headings.size(); ++i) {
-        if (!mapping[i] && !headings[i].empty() && !leftOutByLayout(headings, i)) {
+        const bool notHeld = mapping[i] && notInLayout(columnInfo(*mapping[i]), layout);
+        if ((!mapping[i] && !headings[i].empty() && !leftOutByLayout(headings, i)) || notHeld) {
             ImportProblem p;
             p.severity = Severity::Warning;
             p.column = headings[i];
-            p.what = leftOutColumnText;
+            p.what = notHeld ? notInYearText : leftOutColumnText;
+            p.values = {{"Year", std::to_string(year.year)}};
             m_outcome.problems.add(std::move(p));
         }
     }
 
-    if (std::none_of(mapping.begin(), mapping.end(),
-                     [](const auto& c) { return c && !columnInfo(*c).field.empty(); })) {
+    if (std::none_of(mapping.begin(), mapping.end(), [&](const auto& c) {
+            return c && !columnInfo(*c).field.empty() && !notInLayout(columnInfo(*c), layout);
+        })) {
         fileProblem(noColumnText);
         m_outcome.end = ImportEnd::Refused;
         return m_outcome;
@@ -1039,7 +1113,8 @@ RecipientImportOutcome Pass::run(bool storeRows, bool keepRows)
     std::multimap<std::string, std::int64_t> onFile;
     if (!identifiersOnFile(onFile))
         return m_outcome;
-    RowConverter converter(m_request, lookup, headings, std::move(mapping), std::move(onFile), m_payer);
+    RowConverter converter(m_request, lookup, headings, std::move(mapping), std::move(onFile), m_payer,
+                           recipients.def(), year);
     converter.readAs(shortEncodingName(reader.encoding()));
     Record converted(recipients.def());
     Record& rec = storeRows ? recipients.record() : converted;

@@ -17,6 +17,7 @@
 #include "store/recipient_file.h"
 #include "store/tax_year.h"
 #include "store/transmitter_file.h"
+#include "store/year_records.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
@@ -72,6 +73,7 @@ constexpr Text zeroAccountText{"Its six digits cannot all be zero: no account ha
 constexpr Text mixedCodesText{
     "Slips of one payer with another code on this line than %Value: the payer keeps one per line.",
     "Des feuillets d'un même payeur avec un autre code à cette ligne que %Value : le payeur en garde un par ligne."};
+constexpr Text canadianNumberText{"<%Value> holds no Canadian number.", "<%Value> ne contient aucun numéro canadien."};
 constexpr Text slipAccountText{"The slip's account number is not its summary's (%Value).",
                                "Le numéro de compte du feuillet n'est pas celui de son sommaire (%Value)."};
 constexpr Text slipCountText{"The summary counts %Value slips; the Return holds %Count.",
@@ -112,11 +114,7 @@ constexpr Text transmitterAccountText{
     "Not a transmitter account: three letters and six digits, a letter and eight digits, or a business number.",
     "Pas un compte de transmetteur : trois lettres et six chiffres, une lettre et huit chiffres, ou un numéro "
     "d'entreprise."};
-constexpr Text transmitterNumberLeftText{
-    "The transmitter is named by its account (%Value), which the transmitter record does not hold: its MM number "
-    "is left blank.",
-    "Le transmetteur est désigné par son compte (%Value), que la fiche du transmetteur ne contient pas : son numéro "
-    "MM est laissé en blanc."};
+constexpr Text repIdText{"Not a RepID: seven letters or digits.", "Pas un RepID : sept lettres ou chiffres."};
 constexpr Text importedMessage{"%Payers payers and %Recipients recipients imported.",
                                "%Payers payeurs et %Recipients bénéficiaires importés."};
 
@@ -261,24 +259,6 @@ bool digits(std::string_view s, std::size_t n)
     return s.size() == n && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The account a transmittal of 2025 on names its sender by: of the shape
-// "AAA999999" (NR4), "A99999999" (trust), "999999999AA9999" or "999999999".
-bool transmitterAccount(std::string_view s)
-{
-    const auto shaped = [s](std::string_view shape) {
-        if (s.size() != shape.size())
-            return false;
-        for (std::size_t i = 0; i < s.size(); ++i) {
-            const char c = s[i];
-            const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-            if (shape[i] == 'A' ? !letter : !(c >= '0' && c <= '9'))
-                return false;
-        }
-        return true;
-    };
-    return shaped("AAA999999") || shaped("A99999999") || shaped("999999999AA9999") || shaped("999999999");
-}
-
 // "1234.56": the amounts the return writes.
 std::optional<std::int64_t> returnAmount(std::string_view s)
 {
@@ -300,6 +280,8 @@ std::string canadianPostalCode(std::string code)
 }
 
 enum class Kind { None, T619, Slip, Summary };
+
+constexpr std::string_view amendmentNoteElement = "fileramendmentnote";
 
 bool knownIn(Kind kind, std::string_view name)
 {
@@ -442,8 +424,25 @@ public:
         : m_files(files)
         , m_request(request)
         , m_progress(progress)
-        , m_recipient(store::recipientDef())
+        , m_year(store::yearOfFiles(files.names()))
+        , m_payerLayout(store::layoutOf(FileId::Payer, files.names()))
+        , m_recipient(store::layoutOf(FileId::Recipient, files.names()))
     {
+        // The elements of the Canadian number, where the year's slips carry it and its records hold it.
+        if (m_year.has(store::EditionRule::CanadianNumber) && m_recipient.field(store::empLater("CIN")) >= 0) {
+            const auto& shape = m_year.canadianNumber;
+            m_canadianNumber = shape.element;
+            m_canadianNumberKinds
+                = {{shape.sinElement, "sin"}, {shape.businessNumberElement, "bn"}, {shape.trustElement, "trust"}};
+        }
+        m_amendmentNote = m_payerLayout.fieldIndex(store::pyrLater("AMENDMENTNOTE")) >= 0;
+        constexpr records::FieldRef own[2][2] = {
+            {store::empLater("SLIPINCCODE01"), store::empLater("SLIPCURRENCY01")},
+            {store::empLater("SLIPINCCODE02"), store::empLater("SLIPCURRENCY02")},
+        };
+        for (int line = 0; line < 2; ++line)
+            for (int k = 0; k < 2; ++k)
+                m_ownCodes[line][k] = m_recipient.field(own[line][k]);
     }
     XmlImportOutcome run(bool store);
 
@@ -486,6 +485,23 @@ private:
     bool openPayer(ReturnPlan& plan);
     bool storePayer(ReturnPlan& plan, const Record& payer);
     bool storeTransmitter();
+    // The elements this year's records read beside those of every year.
+    bool knownElement(Kind kind, std::string_view name) const
+    {
+        if (knownIn(kind, name))
+            return true;
+        if (kind == Kind::Summary)
+            return m_amendmentNote && name == amendmentNoteElement;
+        return kind == Kind::Slip && !m_canadianNumber.empty()
+            && (name == m_canadianNumber
+                || std::any_of(m_canadianNumberKinds.begin(), m_canadianNumberKinds.end(),
+                               [&](const auto& k) { return k.first == name; }));
+    }
+    bool container(std::string_view name) const
+    {
+        return known(containerElements, name) || (!m_canadianNumber.empty() && name == m_canadianNumber);
+    }
+    void canadianNumber(Record& e, const Section& s, bool& ok);
 
     store::FileSet& m_files;
     const XmlImportRequest& m_request;
@@ -493,7 +509,13 @@ private:
     XmlImportOutcome m_outcome;
     LookupIndex m_lookup;
     std::optional<store::RecipientRules> m_rules;  // once the lookup rows are read
+    const store::TaxYearDescription& m_year;  // of the files read into
+    const records::FileDef& m_payerLayout;
     Record m_recipient;
+    std::string m_canadianNumber;  // the slip's element of the Canadian number; empty: not read
+    std::vector<std::pair<std::string, std::string>> m_canadianNumberKinds;  // element, kind
+    bool m_amendmentNote = false;  // the payers hold the note of an amended return
+    int m_ownCodes[2][2] = {{-1, -1}, {-1, -1}};  // the recipient's own code and currency of each line; -1: none
     std::vector<ReturnPlan> m_plans;
     std::set<std::string> m_unknown;
     int m_return = -1;
@@ -618,17 +640,26 @@ void Reader::transmitter(const Section& s)
               country == "CAN" ? canadianPostalCode(s.get("pstl_cd")) : s.get("pstl_cd"))
         && ok;
     if (byAccount) {
+        // The account is named by the element of its kind; no MM number is sent.
         std::string account;
-        for (const auto* kind : {"nr4", "trust", "bn15", "bn9"})
-            if (const auto* v = s.find(kind); v && account.empty())
-                account = *v;
-        if (!transmitterAccount(account))
-            ok = false,
+        const store::AccountKind* kind = nullptr;
+        for (const auto& k : store::accountKinds)
+            if (const auto* v = s.find(k.code); v && !kind)
+                kind = &k, account = *v;
+        if (!kind || !text::fitsShape(account, kind->pattern)) {
+            ok = false;
             problem(Severity::Error, s.lineOf("TransmitterAccountNumber"), "TransmitterAccountNumber", account,
                     transmitterAccountText);
-        else
-            problem(Severity::Warning, s.lineOf("TransmitterAccountNumber"), "TransmitterAccountNumber", account,
-                    transmitterNumberLeftText, {{"Value", account}});
+        } else {
+            t.setText(store::tra("LOGINKIND"), kind->code);
+            ok = text(t, store::tra("LOGINACCOUNT"), s, kind->code) && ok;
+        }
+        if (const auto* repId = s.find("RepID")) {
+            if (!store::isRepId(*repId))
+                ok = false, problem(Severity::Error, s.lineOf("RepID"), "RepID", *repId, repIdText);
+            else
+                ok = text(t, store::tra("REPID"), s, "RepID") && ok;
+        }
     } else {
         const std::string number = s.get("trnmtr_nbr");
         if (number.size() == 8 && number.rfind("MM", 0) == 0 && digits(number.substr(2), 6))
@@ -695,7 +726,7 @@ void Reader::summary(const Section& s)
     if (m_return < 0)
         return;
     auto& plan = m_plans[static_cast<std::size_t>(m_return)];
-    Record p(store::payerDef());
+    Record p(m_payerLayout);
     p.clear();
     p.applyDefaults();
     const std::string account = s.get("nr_acct_nbr");
@@ -732,10 +763,12 @@ void Reader::summary(const Section& s)
     const std::string year = s.get("tx_yr");
     if (!digits(year, 4)) {
         problem(Severity::Error, s.lineOf("tx_yr"), "tx_yr", year, yearText);
-    } else if (!store::TaxYear::parse(year)) {
-        // Nothing of a year the program does not offer is read.
+    } else if (const int number = std::stoi(year); number != m_year.year && number != m_year.nextYear) {
+        // Nothing of a year the files do not hold is read.
+        const std::string offered
+            = std::to_string(m_year.year) + (m_year.nextYear ? ", " + std::to_string(m_year.nextYear) : "");
         problem(Severity::Error, s.lineOf("tx_yr"), "tx_yr", year, yearNotOfferedText,
-                {{"Value", year}, {"Years", store::TaxYear::offeredText()}});
+                {{"Value", year}, {"Years", offered}});
         m_refused = true;
         return;
     } else {
@@ -747,6 +780,15 @@ void Reader::summary(const Section& s)
         p.setText(store::pyr("DATAORGAMCXL"), kind == "O" ? "1" : kind == "A" ? "2" : "3");
     else
         problem(Severity::Error, s.lineOf("rpt_tcd"), "rpt_tcd", kind, reportText);
+    if (m_amendmentNote && s.find(amendmentNoteElement)) {
+        const auto element = std::string(amendmentNoteElement);
+        ok = text(p, store::pyrLater("AMENDMENTNOTE"), s, element) && ok;
+        std::vector<store::Finding> findings;
+        store::checkAmendmentNote(m_year, p, findings);
+        for (const auto& f : findings)
+            problem(f.warning ? Severity::Warning : Severity::Error, s.lineOf(element), element, {},
+                    Text{f.what.en, f.what.fr}, {{"Value", f.value}});
+    }
     constexpr records::FieldRef incomeCodes[2][2] = {{store::pyr("INCCODE01"), store::pyr("PDL_INCCODE01")},
                                                      {store::pyr("INCCODE02"), store::pyr("PDL_INCCODE02")}};
     constexpr records::FieldRef currencies[2][2] = {{store::pyr("CURRENCYCODE01"), store::pyr("PDL_CURRENCY01")},
@@ -858,7 +900,9 @@ void Reader::slip(const Section& s)
     {
         for (int i = 0; i < 4; ++i)
             plan.sums[i] += cents[i];
-        // The payer keeps the income code and currency of each line for all its slips.
+        // The payer takes the income code and currency of each line from its
+        // first slip with an amount there. Records that hold them per slip
+        // keep another slip's own; the others refuse a payer that mixes them.
         for (int line = 0; line < 2; ++line) {
             if (cents[line * 2] == 0 && cents[line * 2 + 1] == 0)
                 continue;
@@ -870,16 +914,23 @@ void Reader::slip(const Section& s)
                 const std::string value = s.get(codes[k].first);
                 if (value.empty())
                     continue;
-                if (!m_lookup.byCode(k == 0 ? topic::incomeNR4 : topic::currency, value))
+                const auto row = m_lookup.byCode(k == 0 ? topic::incomeNR4 : topic::currency, value);
+                const int ownField = m_ownCodes[line][k];
+                if (!row)
                     problem(Severity::Error, s.lineOf(codes[k].first), codes[k].first, value, codes[k].second),
                         ok = false;
                 else if (kept[k]->empty())
                     *kept[k] = value;
-                else if (*kept[k] != value)
+                else if (*kept[k] == value)
+                    continue;
+                else if (ownField >= 0)
+                    e.setText(ownField, row->code);
+                else
                     problem(Severity::Error, s.lineOf(codes[k].first), codes[k].first, value, mixedCodesText,
                             {{"Value", *kept[k]}});
             }
         }
+        canadianNumber(e, s, ok);
         const std::string kind = s.get("rpt_tcd");
         if (kind != "O" && kind != "A" && kind != "C")
             problem(Severity::Error, s.lineOf("rpt_tcd"), "rpt_tcd", kind, reportText);
@@ -893,7 +944,7 @@ void Reader::slip(const Section& s)
         // The tax authority's rules on a slip, as the check before filing holds them.
         if (ok && e.number(store::emp("PRINT_NR")) != 0) {
             if (!m_rules)
-                m_rules.emplace(store::recipientDef(), m_lookup.codes());
+                m_rules.emplace(e.def(), m_lookup.codes());
             std::vector<store::Finding> findings;
             m_rules->check(e, findings);
             for (const auto& f : findings)
@@ -908,6 +959,44 @@ void Reader::slip(const Section& s)
     e.setNumber(store::emp("PAYERAUTOINC"), plan.payerId);
     if (auto r = m_files.file(FileId::Recipient).insert(); !r)
         fail(r);
+}
+
+// <CIN>: one element of the kind of number, the no-number value in the SIN's
+// meaning none. Checked by the year's shapes as saving checks it.
+void Reader::canadianNumber(Record& e, const Section& s, bool& ok)
+{
+    if (m_canadianNumber.empty() || !s.has(m_canadianNumber))
+        return;
+    const auto& shape = m_year.canadianNumber;
+    std::string element = m_canadianNumber, kind, number;
+    for (const auto& [name, code] : m_canadianNumberKinds)
+        if (const auto* v = s.find(name)) {
+            element = name;
+            kind = code;
+            number = *v;
+            break;
+        }
+    if (kind.empty()) {
+        problem(Severity::Error, s.lineOf(m_canadianNumber), m_canadianNumber, {}, canadianNumberText,
+                {{"Value", m_canadianNumber}});
+        ok = false;
+        return;
+    }
+    if (kind == "sin" && number == shape.noNumber)
+        kind.clear(), number.clear();
+    if (!text(e, store::empLater("CINKIND"), s, element, kind)
+        || !text(e, store::empLater("CIN"), s, element, number)) {
+        ok = false;
+        return;
+    }
+    std::vector<store::Finding> findings;
+    store::checkYearFields(m_year, m_lookup.codes(), e, findings);
+    for (const auto& f : findings)
+        if (f.field == e.field(store::empLater("CINKIND")) || f.field == e.field(store::empLater("CIN"))) {
+            problem(Severity::Error, s.lineOf(element), element, number, Text{f.what.en, f.what.fr},
+                    {{"Value", f.value}});
+            ok = false;
+        }
 }
 
 bool Reader::recipientsOf(std::int64_t payerId, std::vector<std::int64_t>& ids)
@@ -1096,11 +1185,11 @@ bool Reader::stream()
                             {{"Max", std::to_string(maxSectionElements)}});
                     return false;
                 }
-                if (leaf && path.size() > sectionDepth + 1 && knownIn(kind, path.back())
-                    && !known(containerElements, path.back()))
+                if (leaf && path.size() > sectionDepth + 1 && knownElement(kind, path.back())
+                    && !container(path.back()))
                     problem(Severity::Error, xml.lineNumber(), path.back(), name, elementInTextText,
                             {{"Value", path.back()}});
-                const bool isKnown = knownIn(kind, name);
+                const bool isKnown = knownElement(kind, name);
                 if (!isKnown && m_unknown.size() < maxSectionElements && m_unknown.insert(name).second)
                     problem(Severity::Warning, xml.lineNumber(), name, {}, unknownElementText);
             }

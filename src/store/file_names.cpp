@@ -113,4 +113,12 @@ const records::FileDef& layoutOf(FileId id, const FileNames& names)
     return payers ? payerLayout(handle, *year) : recipientLayout(handle, *year);
 }
 
+const TaxYearDescription& yearOfFiles(const FileNames& names)
+{
+    if (names.year != 0)
+        if (const auto year = TaxYear::described(names.year))
+            return year->description();
+    return TaxYear::current().description();
+}
+
 }  // namespace nr4::store

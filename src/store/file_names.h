@@ -96,5 +96,8 @@ std::filesystem::path pathOf(FileId id, const FileNames& names);
 // The layout it is opened with now: a payer or recipient file has its year's
 // (a later year's files add fields), every other file its own.
 const records::FileDef& layoutOf(FileId id, const FileNames& names);
+// The description of the year whose payer and recipient files the names open
+// (FileNames::year; the working year's for 0 or a year not described).
+const TaxYearDescription& yearOfFiles(const FileNames& names);
 
 }  // namespace nr4::store

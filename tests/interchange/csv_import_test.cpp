@@ -919,3 +919,235 @@ TEST_F(SlipLayoutImport, ARowThatIsNotOfThePayerImportedIntoIsRefusedWithWhy)
 
 }  // namespace
 }  // namespace nr4::interchange
+
+#include "store/tax_year.h"
+
+namespace nr4::interchange {
+namespace {
+
+// The same imports into the files of a later working year, whose recipients
+// hold their own codes and, from 2026, their Canadian number.
+class YearImport : public SlipLayoutImport {
+protected:
+    void openYear(int year)
+    {
+        const auto described = store::TaxYear::described(year);
+        ASSERT_TRUE(described);
+        names.year = year;
+        names.fileParent = store::payerFilePath(startup.path().string() + "/", *described);
+        names.fileChild = store::recipientFilePath(startup.path().string() + "/", *described);
+        SlipLayoutImport::SetUp();
+    }
+    void SetUp() override { }
+
+    static std::vector<std::string> problemLines(const ProblemList& problems)
+    {
+        std::vector<std::string> lines;
+        for (const auto& p : problems.items)
+            lines.push_back(std::string(p.severity == Severity::Error ? "error " : "warning ") + std::to_string(p.row)
+                            + " [" + p.column + "] " + p.text(Language::English));
+        return lines;
+    }
+};
+
+constexpr const char* yearHeader
+    = "Identifier,Surname,Country,Tax country,Tax identification number,16 Gross income,26 Gross income,"
+      "Income line 1 code,Income line 1 currency,Income line 2 code,Income line 2 currency,Kind of Canadian number,"
+      "Canadian identification number\r\n";
+
+TEST_F(YearImport, TheRecipientsOwnCodesAndCanadianNumberAreColumnsOfTheirYear)
+{
+    openYear(2026);
+    struct Case {
+        const char* cells;  // the last seven columns
+        std::map<std::string, std::string> stored;  // empty: refused
+        const char* problem = "";
+    };
+    const std::vector<Case> cases{
+        {"12,eur,,,sin,123 456 789",
+         {{"SLIPINCCODE01", "12"}, {"SLIPCURRENCY01", "EUR"}, {"CINKIND", "sin"}, {"CIN", "123456789"}}},
+        {"2,,11,USD,BN,123456789rc0001",
+         {{"SLIPINCCODE01", "02"},
+          {"SLIPINCCODE02", "11"},
+          {"SLIPCURRENCY02", "USD"},
+          {"CINKIND", "bn"},
+          {"CIN", "123456789RC0001"}}},
+        {",,,,trust,T12345678", {{"SLIPINCCODE01", ""}, {"CINKIND", "trust"}, {"CIN", "T12345678"}}},
+        {",,,,,", {{"CINKIND", ""}, {"CIN", ""}}},
+        {",,,,sin,12345678",
+         {},
+         "[Canadian identification number] A Canadian number of this kind has the shape 999999999 (9 a digit, A a "
+         "letter)."},
+        {",,,,bn,123456789",
+         {},
+         "[Canadian identification number] A Canadian number of this kind has the shape 999999999AA9999 (9 a digit, "
+         "A a letter)."},
+        {",,,,trust,123456789",
+         {},
+         "[Canadian identification number] A Canadian number of this kind has the shape A99999999 (9 a digit, A a "
+         "letter)."},
+        {",,,,ssn,123456789",
+         {},
+         "[Kind of Canadian number] \"ssn\" is not a kind of Canadian number (sin, bn or trust)."},
+        {",,,,,123456789", {}, "[Kind of Canadian number] A Canadian number is given without its kind."},
+        {",,,,sin,1.23457E+08", {}, "[Canadian identification number] A spreadsheet wrote this number in scientific"},
+        {"XX,,,,,", {}, "[Income line 1 code] \"XX\" is not an income code of the lookup list."},
+        {",,,XYZ,,", {}, "[Income line 2 currency] \"XYZ\" is not a currency code of the lookup list."},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.cells);
+        const std::string id = "R" + std::to_string(i);
+        const auto outcome
+            = import(std::string(yearHeader) + id + ",Dupont,GBR,GBR,123,10.00,5.00," + c.cells + "\r\n");
+        if (c.stored.empty()) {
+            EXPECT_EQ(outcome.end, ImportEnd::Refused);
+            const auto lines = problemLines(outcome.problems);
+            ASSERT_EQ(lines.size(), 1u) << problemsAsText(outcome.problems, Language::English);
+            EXPECT_EQ(lines[0].rfind(std::string("error 1 ") + c.problem, 0), 0u) << lines[0];
+            continue;
+        }
+        ASSERT_EQ(outcome.end, ImportEnd::Stored) << problemsAsText(outcome.problems, Language::English);
+        EXPECT_TRUE(outcome.problems.empty()) << problemsAsText(outcome.problems, Language::English);
+        const auto stored = recipientsOf(payer);
+        ASSERT_FALSE(stored.empty());
+        EXPECT_EQ(stored.back().at("USER_ID"), id);
+        for (const auto& [field, value] : c.stored)
+            EXPECT_EQ(stored.back().at(field), value) << field;
+    }
+}
+
+TEST_F(YearImport, AColumnTheYearsRecordsDoNotHoldIsLeftOutWithWhy)
+{
+    for (int year : {2016, 2025}) {
+        SCOPED_TRACE(year);
+        openYear(year);
+        const auto outcome = import(std::string(yearHeader) + "A1,Dupont,GBR,GBR,123,10.00,,11,,,,sin,123456789\r\n");
+        ASSERT_EQ(outcome.end, ImportEnd::Stored) << problemsAsText(outcome.problems, Language::English);
+        std::vector<std::string> expected;
+        const std::vector<std::string> notHeld = year == 2016
+            ? std::vector<std::string>{"Income line 1 code",      "Income line 1 currency",
+                                       "Income line 2 code",      "Income line 2 currency",
+                                       "Kind of Canadian number", "Canadian identification number"}
+            : std::vector<std::string>{"Kind of Canadian number", "Canadian identification number"};
+        for (const auto& h : notHeld)
+            expected.push_back("warning 0 [" + h + "] Column not imported: the records of " + std::to_string(year)
+                               + " do not hold this field.");
+        EXPECT_EQ(problemLines(outcome.problems), expected);
+        const auto stored = recipientsOf(payer);
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored[0].count("CIN"), 0u);
+        EXPECT_EQ(stored[0].count("SLIPINCCODE01"), year == 2016 ? 0u : 1u);
+        if (year == 2025) {
+            EXPECT_EQ(stored[0].at("SLIPINCCODE01"), "11");
+        }
+        EXPECT_EQ(outcome.problems.items[0]
+                      .text(Language::French)
+                      .rfind("Colonne non importée : les dossiers de " + std::to_string(year), 0),
+                  0u);
+        names = {};
+        names.programDir = startup.path();
+    }
+}
+
+// Offices' templates hold a code on every row: from 2025 the slip keeps its
+// own where it is not the payer's; in 2016 a row must carry its payer's.
+TEST_F(YearImport, TheSlipLayoutsCodesAreTheRecipientsOwnFrom2025)
+{
+    const std::string csv = "NR4,LASTNAME1,COUNTRY,COUNTRYCODE,SIN,INCOMECODE1,CURRENCYCODE1,INCOME1,INCOMECODE2,"
+                            "CURRENCYCODE2,INCOME2\r\n"
+                            "NR4,Same,GBR,GBR,1,11,usd,10,,,\r\n"
+                            "NR4,Other,GBR,GBR,2,2,EUR,10,11,usd,5\r\n";
+    openYear(2016);
+    const auto refused = import(csv);
+    EXPECT_EQ(refused.end, ImportEnd::Refused);
+    const std::vector<std::string> expected{
+        "error 2 [INCOMECODE1] Not the payer's (11): the records of 2016 hold the income code and currency of a "
+        "line per payer, so every slip carries its payer's. Import the row into a payer with these codes, or change "
+        "the payer's.",
+        "error 2 [CURRENCYCODE1] Not the payer's (USD): the records of 2016 hold the income code and currency of a "
+        "line per payer, so every slip carries its payer's. Import the row into a payer with these codes, or change "
+        "the payer's.",
+        "error 2 [INCOMECODE2] Not the payer's (00): the records of 2016 hold the income code and currency of a line "
+        "per payer, so every slip carries its payer's. Import the row into a payer with these codes, or change the "
+        "payer's.",
+        "error 2 [CURRENCYCODE2] Not the payer's (CAD): the records of 2016 hold the income code and currency of a "
+        "line per payer, so every slip carries its payer's. Import the row into a payer with these codes, or change "
+        "the payer's.",
+    };
+    EXPECT_EQ(problemLines(refused.problems), expected);
+
+    names = {};
+    names.programDir = startup.path();
+    openYear(2025);
+    const auto outcome = import(csv);
+    ASSERT_EQ(outcome.end, ImportEnd::Stored) << problemsAsText(outcome.problems, Language::English);
+    const auto stored = recipientsOf(payer);
+    ASSERT_EQ(stored.size(), 2u);
+    const std::vector<std::map<std::string, std::string>> codes{
+        {{"SLIPINCCODE01", ""}, {"SLIPCURRENCY01", ""}, {"SLIPINCCODE02", ""}, {"SLIPCURRENCY02", ""}},
+        {{"SLIPINCCODE01", "02"}, {"SLIPCURRENCY01", "EUR"}, {"SLIPINCCODE02", "11"}, {"SLIPCURRENCY02", "USD"}},
+    };
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        for (const auto& [field, value] : codes[i])
+            EXPECT_EQ(stored[i].at(field), value) << "row " << i + 1 << " " << field;
+
+    // A code of no list is refused at its column.
+    const auto bad = import("NR4,LASTNAME1,COUNTRY,COUNTRYCODE,SIN,INCOMECODE1,INCOME1\r\nNR4,Bad,GBR,GBR,3,XX,10\r\n");
+    EXPECT_EQ(bad.end, ImportEnd::Refused);
+    EXPECT_EQ(problemLines(bad.problems),
+              std::vector<std::string>{"error 1 [INCOMECODE1] \"XX\" is not an income code of the lookup list."});
+}
+
+TEST_F(YearImport, AnExportOf2026ImportsBackUnchanged)
+{
+    openYear(2026);
+    const auto first = import(std::string(yearHeader)
+                              + "A1,Dupont,GBR,GBR,123,10.00,5.00,12,EUR,11,USD,sin,123456789\r\n"
+                                "A2,Martin,FRA,FRA,FR-9,20.00,,,,,,bn,123456789RC0001\r\n"
+                                "A3,Royale,FRA,FRA,FR-8,1.00,,11,USD,,,trust,T12345678\r\n");
+    ASSERT_EQ(first.end, ImportEnd::Stored) << problemsAsText(first.problems, Language::English);
+    for (const auto language : {Language::English, Language::French}) {
+        const std::filesystem::path out = startup / "out.csv";
+        store::FileSet set([this] { return names; });
+        const auto exported = exportRecipients(set, {payer}, out, language);
+        ASSERT_TRUE(exported.ok) << exported.error;
+        const auto text = nr4::testing::readFile(out);
+        EXPECT_NE(text.find(language == Language::English
+                                ? ",Income line 1 code,Income line 1 currency,Income line 2 code,Income line 2 "
+                                  "currency,Kind of Canadian number,Canadian identification number\r\n"
+                                : ",Genre de numéro canadien,Numéro d'identification canadien\r\n"),
+                  std::string::npos)
+            << text.substr(0, 600);
+
+        const auto before = recipientsOf(payer);
+        const auto into = addPayer(language == Language::English ? "Second Payer" : "Third Payer", "NRX654321");
+        RecipientImportRequest request;
+        request.file = out;
+        request.programDir = startup.path();
+        request.payerId = into;
+        store::FileSet again([this] { return names; });
+        const auto back = storeRecipientFile(again, request);
+        ASSERT_EQ(back.end, ImportEnd::Stored) << problemsAsText(back.problems, Language::English);
+        EXPECT_TRUE(back.problems.empty()) << problemsAsText(back.problems, Language::English);
+        const auto after = recipientsOf(into);
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t i = 0; i < before.size(); ++i)
+            for (const auto& [field, value] : before[i])
+                if (field != "AUTOINC" && field != "PAYERAUTOINC") {
+                    EXPECT_EQ(after[i].at(field), value) << i << " " << field;
+                }
+        EXPECT_EQ(after[1].at("CIN"), "123456789RC0001");
+    }
+
+    // The payers of the year with their amendment note.
+    changePayer(payer, [](records::Record& p) { p.setText(store::pyrLater("AMENDMENTNOTE"), "Box 16, corrected"); });
+    store::FileSet set([this] { return names; });
+    ASSERT_TRUE(exportPayers(set, startup / "payers.csv", Language::French).ok);
+    const auto payers = nr4::testing::readFile(startup / "payers.csv");
+    EXPECT_NE(payers.find(",Impôt retenu total,Note de modification\r\n"), std::string::npos) << payers;
+    EXPECT_NE(payers.find(",\"Box 16, corrected\"\r\n"), std::string::npos) << payers;
+}
+
+}  // namespace
+}  // namespace nr4::interchange

@@ -8,6 +8,7 @@
 #include "shell/help_viewer_window.h"
 #include "store/file_set.h"
 #include "store/payer_file.h"
+#include "store/tax_year.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +19,8 @@
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace nr4::interchange {
 namespace {
@@ -218,6 +221,43 @@ TEST_F(ImportWindows, HelpAndF1OpenThePageOfEachWindowInBothLanguages)
         for (const auto& topic : expected)
             EXPECT_NE(set.find(topic), nullptr) << topic;
     }
+}
+
+// The fields a column may fill are those of the working year's records.
+TEST_F(ImportWindows, EachColumnOffersTheFieldsOfTheWorkingYear)
+{
+    nr4::testing::writeFile(startup / "in.csv", "Identifier;CIN\nW1;123456789\n");
+    const auto offered = [this] {
+        ImportRecipientsWindow window(ctx, payer);
+        window.fileEntry()->setText(QString::fromStdString((startup / "in.csv").string()));
+        EXPECT_TRUE(window.loadFile());
+        auto* box = qobject_cast<QComboBox*>(window.preview()->cellWidget(0, 1));
+        std::vector<std::string> items;
+        for (int i = 0; box && i < box->count(); ++i)
+            items.push_back(box->itemText(i).toStdString());
+        return std::make_pair(items, box ? box->currentText().toStdString() : std::string());
+    };
+    const auto has = [](const std::vector<std::string>& items, const char* item) {
+        return std::find(items.begin(), items.end(), item) != items.end();
+    };
+    const auto [of2016, chosen2016] = offered();
+    EXPECT_FALSE(has(of2016, "Income line 1 code"));
+    EXPECT_FALSE(has(of2016, "Canadian identification number"));
+    EXPECT_EQ(chosen2016, "(not imported)");
+
+    struct Back {
+        ~Back() { store::TaxYear::choose(2016); }
+    } back;
+    ASSERT_TRUE(store::TaxYear::choose(2026));
+    globals.update([this](shell::GlobalValues& g) {
+        g.fileParent = store::payerFilePath(startup.path().string() + "/");
+        g.fileChild = store::recipientFilePath(startup.path().string() + "/");
+    });
+    const auto [of2026, chosen2026] = offered();
+    for (const char* item :
+         {"Income line 1 code", "Income line 2 currency", "Kind of Canadian number", "Canadian identification number"})
+        EXPECT_TRUE(has(of2026, item)) << item;
+    EXPECT_EQ(chosen2026, "Canadian identification number");
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "store/users_file.h"
 #include "store/payer_file.h"
 #include "store/transmitter_file.h"
+#include "store/tax_year.h"
+#include "store/year_records.h"
 
 #include <sstream>
 
@@ -366,6 +368,20 @@ TEST_F(XmlImport, ReadsTheTransmittalSentFrom2025On)
     EXPECT_EQ(refused.end, XmlImportEnd::Refused);
     ASSERT_TRUE(firstError(refused.problems));
     EXPECT_EQ(firstError(refused.problems)->column, "TransmitterAccountNumber");
+    // Nor one of another kind's shape, or a RepID that is not seven letters or digits.
+    const struct {
+        std::string part, by, element;
+    } badParts[] = {{"<bn15>123456789RP0001</bn15>", "<bn9>123456789RP0001</bn9>", "TransmitterAccountNumber"},
+                    {"<RepID>ABC1234</RepID>", "<RepID>ABC-123</RepID>", "RepID"}};
+    for (const auto& b : badParts) {
+        nr4::testing::writeFile(
+            startup / "bad.xml",
+            replaced(replaced(withAmount("5.00"), oldT619.substr(head.size()), newT619), b.part, b.by));
+        const auto outcome = import(startup / "bad.xml");
+        EXPECT_EQ(outcome.end, XmlImportEnd::Refused) << b.by;
+        ASSERT_TRUE(firstError(outcome.problems)) << b.by;
+        EXPECT_EQ(firstError(outcome.problems)->column, b.element);
+    }
     // Amended slips: the transmitter files amended returns.
     nr4::testing::writeFile(startup / "new.xml",
                             replaced(replaced(withAmount("5.00"), oldT619.substr(head.size()), newT619),
@@ -373,7 +389,6 @@ TEST_F(XmlImport, ReadsTheTransmittalSentFrom2025On)
     const auto outcome = import(startup / "new.xml");
     ASSERT_EQ(outcome.end, XmlImportEnd::Stored) << problemsAsText(outcome.problems, Language::English, true);
     EXPECT_TRUE(outcome.transmitter);
-    EXPECT_TRUE(hasWarning(outcome.problems, "TransmitterAccountNumber", "The transmitter is named by its account"));
     for (const auto& p : outcome.problems.items)
         EXPECT_NE(p.what.in(Language::English).rfind("Element not read", 0), 0u) << p.column;
     ASSERT_TRUE(files->open(store::FileId::Transmitter));
@@ -387,6 +402,10 @@ TEST_F(XmlImport, ReadsTheTransmittalSentFrom2025On)
     EXPECT_EQ(t.record().number(store::tra("FEDMMNUMBER")), 0);
     EXPECT_EQ(t.record().text(store::tra("FEDDATATYPE")), "2");
     EXPECT_EQ(t.record().number(store::tra("TECHPHONE")), 5145550101);
+    // The account it logs in with, by the element of its kind, and its RepID.
+    EXPECT_EQ(t.record().text(store::tra("LOGINKIND")), "bn15");
+    EXPECT_EQ(t.record().text(store::tra("LOGINACCOUNT")), "123456789RP0001");
+    EXPECT_EQ(t.record().text(store::tra("REPID")), "ABC1234");
     files->close(store::FileId::Transmitter);
 }
 
@@ -477,6 +496,242 @@ TEST_F(XmlImport, CancelWhileStoringStoresNothing)
     ASSERT_TRUE(files->open(store::FileId::Transmitter));
     EXPECT_EQ(files->file(store::FileId::Payer).count().value(), 0);
     EXPECT_EQ(files->file(store::FileId::Transmitter).count().value(), 0);
+}
+
+// The return of 2025 as the program writes it, read back into an empty data
+// directory of 2025, files the same bytes again.
+TEST_F(XmlImport, TheDemonstrationReturnOf2025ReadBackFilesTheSameBytes)
+{
+    struct Back {
+        ~Back() { store::TaxYear::choose(2016); }
+    } back;
+    ASSERT_TRUE(store::TaxYear::choose(2025));
+    names.fileParent = store::payerFilePath(startup.path().string() + "/");
+    names.fileChild = store::recipientFilePath(startup.path().string() + "/");
+    nr4::testing::TempDir demo;
+    nr4::testing::copyLookupFiles(demo.path());
+    ASSERT_TRUE(demo::writeDemoData(demo.path(), 6, 80).ok);
+    const auto fileIn = [](const fs::path& dir, std::string& err) {
+        std::string error;
+        auto options = filing::parseFileCommand(
+            {"--submission", "1", "--payers", "all", "--random", "48213907", "--year", "2025"}, error);
+        EXPECT_TRUE(options) << error;
+        nr4::testing::TempDir dirSettings;
+        std::ostringstream o, e;
+        const int status = filing::runFileCommand(*options, dir, dirSettings.path(), o, e);
+        err = e.str();
+        return status;
+    };
+    std::string err;
+    ASSERT_EQ(fileIn(demo.path(), err), 0) << err;
+    const fs::path original = demo / "NR4-2025-ORG-001-48213907.xml";
+    const auto bytes = nr4::testing::readFile(original);
+    ASSERT_NE(bytes.find("<TransmitterAccountNumber>"), std::string::npos);
+
+    // The transmittal of 2025 carries no address: the office's transmitter and operator are on file.
+    store::FileNames demoNames = names;
+    demoNames.programDir = demo.path();
+    for (auto id : {store::FileId::Transmitter, store::FileId::Users})
+        fs::copy_file(records::pathOnDisk(store::pathOf(id, demoNames)), records::pathOnDisk(store::pathOf(id, names)));
+    const auto outcome = import(original);
+    ASSERT_EQ(outcome.end, XmlImportEnd::Stored) << problemsAsText(outcome.problems, Language::English, true);
+    ASSERT_EQ(fileIn(startup.path(), err), 0) << err;
+    EXPECT_TRUE(nr4::testing::readFile(startup / "NR4-2025-ORG-001-48213907.xml") == bytes);
+}
+
+// Returns read into the files of a later working year.
+class XmlYearImport : public XmlImport {
+protected:
+    void openYear(int year)
+    {
+        const auto described = store::TaxYear::described(year);
+        ASSERT_TRUE(described);
+        names = {};
+        names.programDir = startup.path();
+        names.year = year;
+        names.fileParent = store::payerFilePath(startup.path().string() + "/", *described);
+        names.fileChild = store::recipientFilePath(startup.path().string() + "/", *described);
+    }
+
+    // A return of one payer, of the year, with these slips; extra goes into its summary.
+    static std::string returnOf(int year, const std::vector<std::string>& slips, const std::string& extra = "")
+    {
+        const std::string base = slipReturn;
+        std::string summary = base.substr(base.find("<NR4Summary>"));
+        summary = summary.substr(0, summary.find("</NR4Summary>"));
+        summary = replaced(summary, "<tx_yr>2016</tx_yr>", "<tx_yr>" + std::to_string(year) + "</tx_yr>");
+        summary = replaced(summary, "<slp_cnt>0000001</slp_cnt>",
+                           "<slp_cnt>" + std::to_string(slips.size()) + "</slp_cnt>");
+        std::string document = base.substr(0, base.find("<Return>")) + "<Return><NR4>";
+        int line1 = 0, line2 = 0;  // slips of 10.00 and 5.00
+        for (const auto& slip : slips) {
+            document += slip + "\r\n";
+            line1 += slip.find("<gro_1_incamt>") != std::string::npos;
+            line2 += slip.find("<gro_2_incamt>") != std::string::npos;
+        }
+        summary += "<NR4_TAMT><tot_gro_1_incamt>" + std::to_string(line1 * 10) + ".00</tot_gro_1_incamt>"
+            + "<tot_nr_tx_1_amt>0.00</tot_nr_tx_1_amt><tot_gro_2_incamt>" + std::to_string(line2 * 5)
+            + ".00</tot_gro_2_incamt><tot_nr_tx_2_amt>0.00</tot_nr_tx_2_amt></NR4_TAMT>";
+        return document + summary + extra + "</NR4Summary></NR4></Return>\r\n</Submission>\r\n";
+    }
+
+    // A slip with an amount on each line given a code; cin goes after tx_cntry_cd.
+    static std::string slipOf(const std::string& surname, const std::string& code1, const std::string& currency1,
+                              const std::string& code2 = "", const std::string& currency2 = "",
+                              const std::string& cin = "")
+    {
+        std::string slip = "<NR4Slip><RCPNT_NM><snm>" + surname
+            + "</snm></RCPNT_NM><RCPNT_ADDR><cty_nm>Paris</cty_nm>"
+              "<cntry_cd>FRA</cntry_cd></RCPNT_ADDR><tx_cntry_cd>FRA</tx_cntry_cd>"
+            + cin + "<fssn_nbr>FR1</fssn_nbr><nr_acct_nbr>NRX123456</nr_acct_nbr><rcpnt_tcd>1</rcpnt_tcd><inc_1_tcd>"
+            + code1 + "</inc_1_tcd><crcy_1_cd>" + currency1 + "</crcy_1_cd>";
+        if (!code2.empty())
+            slip += "<inc_2_tcd>" + code2 + "</inc_2_tcd><crcy_2_cd>" + currency2 + "</crcy_2_cd>";
+        slip += "<NR4_AMT><gro_1_incamt>10.00</gro_1_incamt>";
+        if (!code2.empty())
+            slip += "<gro_2_incamt>5.00</gro_2_incamt>";
+        return slip + "</NR4_AMT><rpt_tcd>O</rpt_tcd></NR4Slip>";
+    }
+
+    std::string payerText(records::FieldRef field)
+    {
+        EXPECT_TRUE(files->open(store::FileId::Payer));
+        auto& payers = files->file(store::FileId::Payer);
+        payers.record().clear();
+        payers.record().setNumber(store::pyr("AUTOINC"), 1);
+        EXPECT_TRUE(payers.fetch("KeyAutoInc"));
+        std::string value(payers.record().text(field));
+        files->close(store::FileId::Payer);
+        return value;
+    }
+};
+
+// Real returns mix income codes under one payer: from 2025 the payer takes
+// its first slip's codes and each other slip keeps its own.
+TEST_F(XmlYearImport, AReturnMixingCodesKeepsEachSlipsOwnFrom2025AndIsRefusedIn2016)
+{
+    const std::vector<std::string> slips{slipOf("First", "11", "EUR"), slipOf("Second", "12", "USD", "11", "CAD"),
+                                         slipOf("Third", "11", "EUR", "02", "EUR")};
+    openYear(2016);
+    nr4::testing::writeFile(startup / "mixed.xml", returnOf(2016, slips));
+    const auto refused = import(startup / "mixed.xml");
+    EXPECT_EQ(refused.end, XmlImportEnd::Refused);
+    std::vector<std::string> errors;
+    for (const auto& p : refused.problems.items)
+        if (p.severity == Severity::Error)
+            errors.push_back(p.column + ": " + p.text(Language::English));
+    EXPECT_EQ(errors,
+              (std::vector<std::string>{
+                  "inc_1_tcd: Slips of one payer with another code on this line than 11: the payer keeps one "
+                  "per line.",
+                  "crcy_1_cd: Slips of one payer with another code on this line than EUR: the payer keeps one "
+                  "per line.",
+                  "inc_2_tcd: Slips of one payer with another code on this line than 11: the payer keeps one "
+                  "per line.",
+                  "crcy_2_cd: Slips of one payer with another code on this line than CAD: the payer keeps one "
+                  "per line.",
+              }));
+    EXPECT_FALSE(std::filesystem::exists(names.fileParent));
+
+    openYear(2025);
+    nr4::testing::writeFile(startup / "mixed.xml", returnOf(2025, slips));
+    const auto outcome = import(startup / "mixed.xml");
+    ASSERT_EQ(outcome.end, XmlImportEnd::Stored) << problemsAsText(outcome.problems, Language::English, true);
+    EXPECT_EQ(payerText(store::pyr("INCCODE01")), "11");
+    EXPECT_EQ(payerText(store::pyr("CURRENCYCODE01")), "EUR");
+    EXPECT_EQ(payerText(store::pyr("INCCODE02")), "11");
+    EXPECT_EQ(payerText(store::pyr("CURRENCYCODE02")), "CAD");
+    const auto stored = recipientsOf(1);
+    ASSERT_EQ(stored.size(), 3u);
+    const std::vector<std::vector<std::string>> own{{"", "", "", ""}, {"12", "USD", "", ""}, {"", "", "02", "EUR"}};
+    for (std::size_t i = 0; i < own.size(); ++i) {
+        SCOPED_TRACE(stored[i].at("SURNAME_1"));
+        EXPECT_EQ(stored[i].at("SLIPINCCODE01"), own[i][0]);
+        EXPECT_EQ(stored[i].at("SLIPCURRENCY01"), own[i][1]);
+        EXPECT_EQ(stored[i].at("SLIPINCCODE02"), own[i][2]);
+        EXPECT_EQ(stored[i].at("SLIPCURRENCY02"), own[i][3]);
+    }
+}
+
+// <CIN> as the year's description names its elements, the no-number value meaning none.
+TEST_F(XmlYearImport, TheCanadianNumberOfA2026SlipIsReadIntoItsKindAndNumber)
+{
+    openYear(2026);
+    const auto& shape = store::TaxYear::described(2026)->description().canadianNumber;
+    const auto cinOf = [&](const std::string& kind, const std::string& number) {
+        const auto e = store::canadianNumberElement(shape, kind, number);
+        return "<" + shape.element + "><" + e.element + ">" + e.value + "</" + e.element + "></" + shape.element + ">";
+    };
+    const std::vector<std::pair<std::string, std::string>> numbers{
+        {"sin", "123456789"}, {"bn", "123456789RC0001"}, {"trust", "T12345678"}, {"", ""}};
+    std::vector<std::string> slips;
+    for (const auto& [kind, number] : numbers)
+        slips.push_back(slipOf("Kind" + kind, "11", "EUR", "", "", cinOf(kind, number)));
+    nr4::testing::writeFile(startup / "cin.xml", returnOf(2026, slips));
+    const auto outcome = import(startup / "cin.xml");
+    ASSERT_EQ(outcome.end, XmlImportEnd::Stored) << problemsAsText(outcome.problems, Language::English, true);
+    EXPECT_TRUE(outcome.problems.empty()) << problemsAsText(outcome.problems, Language::English, true);
+    const auto stored = recipientsOf(1);
+    ASSERT_EQ(stored.size(), numbers.size());
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        EXPECT_EQ(stored[i].at("CINKIND"), numbers[i].first);
+        EXPECT_EQ(stored[i].at("CIN"), numbers[i].second);
+    }
+
+    // A number of the wrong shape, or none, is refused at its element.
+    const struct {
+        std::string cin;
+        std::string element;
+        std::string problem;
+    } bad[] = {
+        {"<CIN><bn>123456789</bn></CIN>", "bn",
+         "A Canadian number of this kind has the shape 999999999AA9999 (9 a digit, A a letter)."},
+        {"<CIN><sin_ttn_itn>12345678</sin_ttn_itn></CIN>", "sin_ttn_itn",
+         "A Canadian number of this kind has the shape 999999999 (9 a digit, A a letter)."},
+        {"<CIN><trust>123456789</trust></CIN>", "trust",
+         "A Canadian number of this kind has the shape A99999999 (9 a digit, A a letter)."},
+        {"<CIN></CIN>", "CIN", "<CIN> holds no Canadian number."},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.cin);
+        nr4::testing::writeFile(startup / "bad.xml", returnOf(2026, {slipOf("Bad", "11", "EUR", "", "", b.cin)}));
+        const auto refused = import(startup / "bad.xml");
+        EXPECT_EQ(refused.end, XmlImportEnd::Refused);
+        const auto* error = firstError(refused.problems);
+        ASSERT_TRUE(error) << problemsAsText(refused.problems, Language::English, true);
+        EXPECT_EQ(error->column, b.element);
+        EXPECT_EQ(error->text(Language::English), b.problem);
+    }
+
+    // The records of 2025 hold no Canadian number: the element is told and not read.
+    openYear(2025);
+    nr4::testing::writeFile(startup / "cin.xml", returnOf(2025, {slips[0]}));
+    const auto older = import(startup / "cin.xml");
+    ASSERT_EQ(older.end, XmlImportEnd::Stored) << problemsAsText(older.problems, Language::English, true);
+    EXPECT_TRUE(hasWarning(older.problems, "CIN", "Element not read"));
+    EXPECT_EQ(recipientsOf(1).at(0).count("CIN"), 0u);
+}
+
+TEST_F(XmlYearImport, AnAmendedReturnsNoteGoesIntoThePayerOfItsYear)
+{
+    const std::string note = "<fileramendmentnote>Box 16 corrected for two slips</fileramendmentnote>";
+    openYear(2025);
+    std::string amended = returnOf(2025, {slipOf("First", "11", "EUR")}, note);
+    for (auto at = amended.find("<rpt_tcd>O</rpt_tcd>"); at != std::string::npos;
+         at = amended.find("<rpt_tcd>O</rpt_tcd>"))
+        amended.replace(at, 20, "<rpt_tcd>A</rpt_tcd>");
+    nr4::testing::writeFile(startup / "a.xml", amended);
+    const auto outcome = import(startup / "a.xml");
+    ASSERT_EQ(outcome.end, XmlImportEnd::Stored) << problemsAsText(outcome.problems, Language::English, true);
+    EXPECT_TRUE(outcome.problems.empty()) << problemsAsText(outcome.problems, Language::English, true);
+    EXPECT_EQ(payerText(store::pyrLater("AMENDMENTNOTE")), "Box 16 corrected for two slips");
+
+    // In 2016 the payer holds no note: the element is told and not read.
+    openYear(2016);
+    nr4::testing::writeFile(startup / "a.xml", replaced(amended, "<tx_yr>2025</tx_yr>", "<tx_yr>2016</tx_yr>"));
+    const auto older = import(startup / "a.xml");
+    ASSERT_EQ(older.end, XmlImportEnd::Stored) << problemsAsText(older.problems, Language::English, true);
+    EXPECT_TRUE(hasWarning(older.problems, "fileramendmentnote", "Element not read"));
 }
 
 }  // namespace
