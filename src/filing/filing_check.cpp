@@ -296,16 +296,15 @@ void Checker::storedTexts(const Record& record)
         if (field.type != records::FieldType::Text)
             continue;
         const std::string_view value = record.text(i);
-        const auto* caption = store::findFieldCaption(def.qualifiedName(i));
-        const Text label = caption ? Text{caption->english, caption->french} : Text{field.name};
+        // Captioned only when found at fault: most texts are fine.
         if (const auto c = store::controlCharacter(value))
-            error(label, controlText, std::to_string(*c));
+            error(captionAt(def, i), controlText, std::to_string(*c));
         std::size_t characters = 0;
         for (const unsigned char c : value)
             if ((c & 0xC0) != 0x80)
                 ++characters;
         if (characters > static_cast<std::size_t>(field.size))
-            error(label, tooLongText, std::to_string(field.size));
+            error(captionAt(def, i), tooLongText, std::to_string(field.size));
     }
 }
 
