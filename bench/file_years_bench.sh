@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The electronic return of two tax years at scale: `nr4 demo` with 1,000
 # payers and 100,000 recipients for 2016 and for 2026 (own codes, Canadian
-# numbers, the login-account transmitter section), then `nr4 file` of all
-# payers in each, the two years alternating over $PAIRS pairs (5). Prints min
-# and median of each year's time and of the pairs' ratios 2026 / 2016 (goal:
-# at most 1.1), then the time of `nr4 validate` on each year's XML when the
+# numbers, the login-account transmitter section), then `nr4 file` in each,
+# the two years alternating over $PAIRS pairs (5), twice: the same payers in
+# both years (those 2016 files: the demonstration's payers of next year are
+# of 2026 itself, 2026 having no next), then `--payers all`. Prints min and
+# median of each year's time and of the pairs' ratios 2026 / 2016 (goal: at
+# most 1.1), then the time of `nr4 validate` on each year's XML when the
 # tax authority's schemas are beside the project (../shared/cra-schemas, or
 # $SCHEMAS). The 2026 package was not obtained: its XML is validated against
 # 1.26 with the slips' <CIN> taken out, the rest of it being of that edition.
@@ -26,18 +28,21 @@ for year in 2016 2026; do
   cp -f build/lookup/English.TPS build/lookup/French.TPS "$work/$year/"
 done
 
+# Every payer but the demonstration's payers of next year (one in 25).
+same=$(seq 1 "$payers" | awk '$1 % 25 != 0 { printf "%sP%05d", (n++ ? "," : ""), $1 }')
 declare -A took xml
 run_year() {
   local year=$1 start end
   cd "$work/$year"
   start=$(date +%s.%N)
-  "$nr4" file --year "$year" --data-dir "$work/$year" --submission 1 --payers all --random 48213907 --ignore-errors \
+  "$nr4" file --year "$year" --data-dir "$work/$year" --submission 1 $selection --random 48213907 --ignore-errors \
     > "$work/xmlpath" 2> "$work/problems"
   end=$(date +%s.%N)
   took[$year]=$(echo "$end - $start" | bc)
   xml[$year]=$(cat "$work/xmlpath")
   cd "$root"
 }
+for selection in "--identifiers $same" "--payers all"; do
 # One run of each first, not counted: the files come into the page cache.
 run_year 2016
 run_year 2026
@@ -46,8 +51,9 @@ for pair in $(seq 1 "$pairs"); do
   if [ $((pair % 2)) -eq 1 ]; then run_year 2016; run_year 2026; else run_year 2026; run_year 2016; fi
   echo "${took[2016]} ${took[2026]}" >> "$work/times"
 done
+echo "${selection%% *}$([ "${selection%% *}" = --identifiers ] && echo " (the same payers)" || echo " all"):"
 for year in 2016 2026; do
-  echo "$year: $(grep -c "<NR4Slip>" "${xml[$year]}" || true) slips, XML $(stat -c %s "${xml[$year]}") bytes"
+  echo "  $year: $(grep -c "<NR4Slip>" "${xml[$year]}" || true) slips, XML $(stat -c %s "${xml[$year]}") bytes"
 done
 awk -v pairs="$pairs" '
   function sorted(a, n,   i, j, t) { for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t } }
@@ -57,10 +63,11 @@ awk -v pairs="$pairs" '
   END {
     n = NR
     m = med(r, n)
-    printf "nr4 file, %d pairs alternated: 2016 min %.3f med %.3f s   2026 min %.3f med %.3f s   ratio 2026/2016 min %.3f med %.3f (goal at most 1.1): %s\n",
+    printf "  nr4 file, %d pairs alternated: 2016 min %.3f med %.3f s   2026 min %.3f med %.3f s   ratio 2026/2016 min %.3f med %.3f (goal at most 1.1): %s\n",
       pairs, least(a, n), med(a, n), least(b, n), med(b, n), least(r, n), m, m <= 1.1 ? "met" : "NOT MET"
   }
 ' "$work/times"
+done
 
 if [ -d "$schemas" ]; then
   sed '/^ *<CIN>\r\?$/,/^ *<\/CIN>\r\?$/d' "${xml[2026]}" > "$work/2026-without-cin.xml"
