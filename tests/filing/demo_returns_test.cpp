@@ -1,6 +1,7 @@
 #include "demo/demo_data.h"
 #include "platform/text/windows1252.h"
 #include "filing/file_command.h"
+#include "platform/records/collation.h"
 #include "platform/xml/schema_validation.h"
 #include "store/tax_year.h"
 #include "store/tax_years.h"
@@ -10,6 +11,8 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -257,6 +260,42 @@ TEST(DemoReturns, EachKindOfFilingAccountFilesTheReturn)
     const auto outcome = demo::writeDemoData(unknown);
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.error, "the filing account kind bn8 is none of nr4, trust, bn15 and bn9");
+}
+
+// A Canadian number of the wrong shape, stored by another program: the check
+// names it with its payer and recipient, and no return is written.
+TEST(DemoReturns, ABadCanadianNumberStopsTheReturnBeforeAnythingIsWritten)
+{
+    ChosenYear chosen(2026);
+    ASSERT_TRUE(chosen.ok);
+    testing::TempDir startup;
+    nr4::testing::copyLookupFiles(startup.path());
+    ASSERT_TRUE(demo::writeDemoData(startup.path(), 2, 12).ok);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((startup / "NR4C260.TPS").c_str(), &db), SQLITE_OK);
+    records::registerKeyCollation(db);
+    ASSERT_EQ(
+        sqlite3_exec(
+            db,
+            "UPDATE data SET CIN = '12345678' WHERE AUTOINC = (SELECT MIN(AUTOINC) FROM data WHERE CINKIND = 'sin' AND PRINT_NR = 1)",
+            nullptr, nullptr, nullptr),
+        SQLITE_OK)
+        << sqlite3_errmsg(db);
+    EXPECT_EQ(sqlite3_changes(db), 1);
+    sqlite3_close(db);
+
+    testing::TempDir settings;
+    std::string error;
+    const auto options
+        = parseFileCommand({"--submission", "1", "--payers", "all", "--random", "48213907", "--year", "2026"}, error);
+    ASSERT_TRUE(options) << error;
+    std::ostringstream out, err;
+    EXPECT_EQ(runFileCommand(*options, startup.path(), settings.path(), out, err), 2);
+    EXPECT_NE(err.str().find("Error: "), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("Canadian identification number: A Canadian number of this kind has the shape 999999999"),
+              std::string::npos)
+        << err.str();
+    EXPECT_FALSE(fs::exists(startup / "NR4-2026-ORG-001-48213907.xml"));
 }
 
 }  // namespace
