@@ -44,8 +44,9 @@ std::vector<std::filesystem::path> lookupSources(const cli::Invocation& call)
 int run(cli::Invocation& call)
 {
     QCommandLineParser parser;
-    const QCommandLineOption payers("payers", {}, "N"), recipients("recipients", {}, "M");
-    parser.addOptions({payers, recipients});
+    const QCommandLineOption payers("payers", {}, "N"), recipients("recipients", {}, "M"),
+        account("account", {}, "KIND");
+    parser.addOptions({payers, recipients, account});
     std::string error;
     if (!cli::parse(parser, call.args, error))
         return cli::usageError(call.err, "demo", error);
@@ -65,6 +66,11 @@ int run(cli::Invocation& call)
             return cli::usageError(call.err, "demo",
                                    "--" + option->names().front().toStdString() + " takes a number above 0");
         (option == &payers ? demo.payers : demo.recipients) = *n;
+    }
+    if (parser.isSet(account)) {
+        demo.account = parser.value(account).toStdString();
+        if (!demoAccountOfKind(demo.account))
+            return cli::usageError(call.err, "demo", "--account takes nr4, trust, bn15 or bn9");
     }
     std::error_code ec;
     std::filesystem::create_directories(demo.startupDir, ec);
@@ -88,7 +94,7 @@ int run(cli::Invocation& call)
 cli::Command demoCommand()
 {
     return {"demo",
-            "demo DIR [--payers N] [--recipients M]",
+            "demo DIR [--payers N] [--recipients M] [--account nr4|trust|bn15|bn9]",
             "write a demonstration data set (an operator, the\ntransmitter, payers and recipients) into DIR",
             {},
             run};

@@ -12,6 +12,7 @@
 #include "store/payer_file.h"
 #include "store/payer_rules.h"
 #include "store/recipient_file.h"
+#include "store/year_records.h"
 
 #include <algorithm>
 #include <array>
@@ -31,6 +32,14 @@ const DemoAccount& demoAccountOf(int year)
         {"trust", "T48213907", ""},
     };
     return accounts[static_cast<std::size_t>(((year % 4) + 4) % 4)];
+}
+
+const DemoAccount* demoAccountOfKind(std::string_view kind)
+{
+    for (int year = 0; year < 4; ++year)
+        if (demoAccountOf(year).kind == kind)
+            return &demoAccountOf(year);
+    return nullptr;
 }
 
 namespace {
@@ -234,12 +243,30 @@ struct PayerTotals {
     std::int64_t withheld = 0;
 };
 
+// The amendment notes of the amended payers, in turn.
+constexpr std::string_view amendmentNotes[] = {
+    "Montants de la case 16 corrigés pour deux bénéficiaires; les feuillets modifiés remplacent ceux du 28 février.",
+    "Box 17 corrected on three slips after the recipients' NR301 forms were received.",
+};
+
+// A Canadian number of each kind: a SIN of nine digits, a business number
+// (nine digits, RC and four digits) and a trust number (T and eight digits).
+std::string sinNumber(std::uint32_t n) { return digits(100000000 + n % 900000000, 9); }
+std::string businessNumber(std::uint32_t n) { return digits(100000000 + n % 900000000, 9) + "RC0001"; }
+std::string trustNumber(std::uint32_t n) { return "T" + digits(n % 100000000, 8); }
+
+struct PayerCodes {
+    const Coded& income1;
+    const Coded& income2;
+};
+
 class DemoWriter {
 public:
     DemoWriter(store::FileSet& files, const DemoDataOptions& options)
         : m_files(files)
         , m_options(options)
         , m_gen(options.seed)
+        , m_yearGen(options.seed ^ 0x20252026u)
     {
     }
 
@@ -295,8 +322,11 @@ public:
         // A year filed only as the upload takes it now needs the account the
         // sender logs in with; the years of the older section keep their data.
         const auto& year = store::TaxYear::current().description();
-        if (!year.transmittals.empty() && year.transmittals.front() == store::TransmittalShape::TransmitterAccount) {
-            const DemoAccount& account = demoAccountOf(year.year);
+        const DemoAccount* chosen = m_options.account.empty() ? nullptr : demoAccountOfKind(m_options.account);
+        if (chosen
+            || (!year.transmittals.empty()
+                && year.transmittals.front() == store::TransmittalShape::TransmitterAccount)) {
+            const DemoAccount& account = chosen ? *chosen : demoAccountOf(year.year);
             f.text(store::tra("LOGINKIND"), std::string(account.kind))
                 .text(store::tra("LOGINACCOUNT"), std::string(account.number))
                 .text(store::tra("REPID"), std::string(account.repId));
@@ -344,8 +374,11 @@ private:
         const int p = static_cast<int>(m_gen.pick(100));
         return p < 80 ? "1" : p < 92 ? "2" : "3";
     }
-    std::string filingMethod(int i)
+    std::string filingMethod(int i, bool withNote)
     {
+        // The first amended payer files its note over the Internet where the year keeps one.
+        if (i == 1 && withNote)
+            return "3";
         constexpr std::string_view firstMethods = "3142";
         if (i < 4)
             return std::string(1, firstMethods[static_cast<std::size_t>(i)]);
@@ -367,7 +400,8 @@ private:
         const Coded& currency2 = m_gen.of(currencies);
         const std::string name = std::string(m_gen.of(payerFirst)) + std::string(m_gen.of(payerSecond));
         const std::string type = dataType(i);
-        const std::string method = filingMethod(i);
+        const bool notes = payers.record().field(store::pyrLater("AMENDMENTNOTE")) >= 0;
+        const std::string method = filingMethod(i, notes);
         const bool french = place.prov == "QC" || m_gen.chance(10);
         // One payer in 25 already prepares next year's return.
         const store::TaxYear year = i % 25 == 24 ? store::TaxYear::next() : store::TaxYear::current();
@@ -377,8 +411,9 @@ private:
         account += digits(m_gen.pick(1000000), 6);
 
         PayerTotals totals;
+        const PayerCodes codes{income1, income2};
         for (int k = 0; k < recipientCount; ++k)
-            if (Result r = writeRecipient(id, k, totals); !r)
+            if (Result r = writeRecipient(id, k, codes, totals); !r)
                 return r;
 
         Fill f(payers.record());
@@ -421,6 +456,8 @@ private:
                 .number(store::pyr("CERTIFYDEFAULT"), 0)
                 .text(store::pyr("CERTIFYTITLE"), french ? "Contrôleur" : "Controller");
         }
+        if (notes && type == "2")
+            f.text(store::pyrLater("AMENDMENTNOTE"), amendmentNotes[m_amended++ % std::size(amendmentNotes)]);
         if (!f.result())
             return f.result();
         if (Result r = store::setPayerCounts(payers.record(), totals.onFile, totals.slips); !r)
@@ -431,7 +468,45 @@ private:
         return Result::success();
     }
 
-    Result writeRecipient(std::int64_t payerId, int index, PayerTotals& totals)
+    // What a later year's recipient holds, drawn from a generator of its own
+    // so that the rest of the data set stays that of the earlier years.
+    void yearFields(Fill& f, const Record& rec, char type, const PayerCodes& payer)
+    {
+        if (rec.field(store::empLater("SLIPINCCODE01")) >= 0) {
+            // Mixed codes under one payer: some slips have their own.
+            const auto otherThan = [&](const Coded& code) -> const Coded& {
+                const Coded* other = &m_yearGen.of(incomeCodes);
+                while (other->code == code.code)
+                    other = &m_yearGen.of(incomeCodes);
+                return *other;
+            };
+            if (m_yearGen.chance(30))
+                f.text(store::empLater("SLIPINCCODE01"), otherThan(payer.income1).code);
+            if (m_yearGen.chance(15))
+                f.text(store::empLater("SLIPCURRENCY01"), m_yearGen.of(currencies).code);
+            if (m_yearGen.chance(15))
+                f.text(store::empLater("SLIPINCCODE02"), otherThan(payer.income2).code);
+            if (m_yearGen.chance(10))
+                f.text(store::empLater("SLIPCURRENCY02"), m_yearGen.of(currencies).code);
+        }
+        if (rec.field(store::empLater("CINKIND")) < 0)
+            return;
+        // Persons by their SIN, corporations by their business number, trusts
+        // by their trust number; some have none, as governments. The first
+        // recipients show each kind.
+        const auto n = m_yearGen.pick(1000000000);
+        const bool none = m_recipients < 5 ? type == '2' || type == '5' : m_yearGen.chance(20);
+        if (none || type == '5')
+            return;
+        if (type == '3')
+            f.text(store::empLater("CINKIND"), "bn").text(store::empLater("CIN"), businessNumber(n));
+        else if (type == '4')
+            f.text(store::empLater("CINKIND"), "trust").text(store::empLater("CIN"), trustNumber(n));
+        else
+            f.text(store::empLater("CINKIND"), "sin").text(store::empLater("CIN"), sinNumber(n));
+    }
+
+    Result writeRecipient(std::int64_t payerId, int index, const PayerCodes& payerCodes, PayerTotals& totals)
     {
         auto& recipients = m_files.file(FileId::Recipient);
         auto& rec = recipients.record();
@@ -516,6 +591,7 @@ private:
             line(store::emp("BOX16_GROSS"), store::emp("BOX17_WITHHELD"), store::emp("BOX18_EXEMPTCODE"));
             line(store::emp("BOX26_GROSS"), store::emp("BOX27_WITHHELD"), store::emp("BOX28_EXEMPTCODE"));
         }
+        yearFields(f, rec, type, payerCodes);
         store::setSlipFlag(recipients.record());
         if (!f.result())
             return f.result();
@@ -534,6 +610,8 @@ private:
     store::FileSet& m_files;
     const DemoDataOptions& m_options;
     Generator m_gen;
+    Generator m_yearGen;  // for what later years add
+    std::size_t m_amended = 0;
     long long m_payers = 0;
     long long m_recipients = 0;
     long long m_withSlips = 0;
@@ -550,6 +628,10 @@ DemoDataOutcome writeDemoData(const DemoDataOptions& options)
     }
     if (options.recipients > 0 && options.payers == 0) {
         outcome.error = "recipients need at least one payer";
+        return outcome;
+    }
+    if (!options.account.empty() && !demoAccountOfKind(options.account)) {
+        outcome.error = "the filing account kind " + options.account + " is none of nr4, trust, bn15 and bn9";
         return outcome;
     }
     const auto dataDir = options.dataDir.empty() ? options.startupDir : options.dataDir;

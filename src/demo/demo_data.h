@@ -18,6 +18,9 @@ struct DemoDataOptions {
     int payers = 25;
     int recipients = 400;
     std::uint32_t seed = 20161231;
+    // The kind of filing account the transmitter logs in with (a
+    // store::AccountKind code); empty: the year's (demoAccountOf).
+    std::string account;
 };
 
 struct DemoDataOutcome {
@@ -36,6 +39,8 @@ struct DemoAccount {
     std::string_view repId;  // blank: none
 };
 const DemoAccount& demoAccountOf(int year);
+// The demonstration account of a kind; nullptr for a code of no kind.
+const DemoAccount* demoAccountOfKind(std::string_view kind);
 
 // Refuses a directory whose files already hold operators, a transmitter,
 // payers or recipients: a demonstration never mixes with real data. All of it

@@ -11,6 +11,7 @@
 #include "store/users_file.h"
 #include "store/transmitter_file.h"
 #include "store/payer_file.h"
+#include "store/year_records.h"
 
 #include <algorithm>
 #include <array>
@@ -32,7 +33,6 @@ using store::FileId;
 constexpr Text transmitterNumberField{"Transmitter number", "Numéro de transmetteur"};
 constexpr Text transmitterTypeField{"Transmitter type", "Genre de transmetteur"};
 constexpr Text dataTypeField{"Data type", "Type de données"};
-constexpr Text returnField{"Return", "Déclaration"};
 constexpr Text loginKindField{"Filing account kind", "Genre de compte de transmission"};
 constexpr Text loginAccountField{"Filing account number", "Numéro de compte de transmission"};
 constexpr Text repIdField{"RepID", "ID de représentant"};
@@ -74,11 +74,6 @@ constexpr Text repIdText{"Must be seven letters or digits (now \"%Value\").",
 constexpr Text countryLettersText{"Must be a country code of three letters (now \"%Value\").",
                                   "Doit être un code de pays de trois lettres (actuellement « %Value »)."};
 constexpr Text transmitterTypeText{"Must be 1 to 4 (now \"%Value\").", "Doit être de 1 à 4 (actuellement « %Value »)."};
-// The 2026 slips' Canadian number is described but not yet kept or written:
-// a return without it would be refused whole by the upload.
-constexpr Text canadianNumberNotWrittenText{
-    "The slips of %Value need the recipient's Canadian number (CIN), which this version of the program does not write yet: the return would be refused.",
-    "Les feuillets de %Value exigent le numéro canadien du bénéficiaire (CIN), que cette version du programme n'écrit pas encore : la déclaration serait refusée."};
 constexpr Text dataTypeText{"Must be Original, Amended or Cancelled (now \"%Value\").",
                             "Doit être Original, Modifié ou Annulé (actuellement « %Value »)."};
 constexpr Text phoneText{"Must be ten digits, area code included (now %Value).",
@@ -119,15 +114,33 @@ constexpr Text paperThresholdText{
     "Files on paper with %Value slips, more than the %Limit a payer may file on paper for %Year: file electronically, or the penalty is $%Penalty.",
     "Produit sur papier avec %Value feuillets, plus que les %Limit qu'un payeur peut produire sur papier pour %Year : produisez par voie électronique, sinon la pénalité est de %Penalty $."};
 
+constexpr Text slipIncomeCodeText{
+    "The slip has amounts on this line, but its own income code is \"%Value\".",
+    "Le feuillet a des montants à cette ligne, mais son propre code de revenu est « %Value »."};
+constexpr Text slipCurrencyText{
+    "The slip's own currency must be a code of three capital letters (now \"%Value\").",
+    "La devise propre au feuillet doit être un code de trois lettres majuscules (actuellement « %Value »)."};
+
 constexpr Text errorWord{"Error", "Erreur"};
 constexpr Text warningWord{"Warning", "Avertissement"};
 
 // A field as the forms caption it.
+Text captionAt(const records::FileDef& def, int field)
+{
+    const auto* caption = store::findFieldCaption(def.qualifiedName(field));
+    return caption ? Text{caption->english, caption->french} : Text{def.field(field).name};
+}
 Text captionOf(const records::FileDef& def, records::FieldRef field)
 {
-    const auto* caption = store::findFieldCaption(def.qualifiedName(def.requiredFieldIndex(field)));
-    return caption ? Text{caption->english, caption->french} : Text{field.name};
+    return captionAt(def, def.requiredFieldIndex(field));
 }
+
+// Whether a payer's code of a slip line is filed: by a slip with amounts on
+// the line that has no code of its own.
+struct LineUse {
+    bool payerCode = false;
+    bool payerCurrency = false;
+};
 
 bool tenDigits(std::int64_t phone) { return phone >= 1'000'000'000 && phone <= 9'999'999'999; }
 
@@ -176,7 +189,9 @@ private:
     void transmitter(const std::string& country);
     void loginAccount(const std::string& country);
     bool payer(const Record& payer, Result& failure);
-    void recipient(const Record& recipient, const store::RecipientRules& rules, bool line[2]);
+    void recipient(const Record& recipient, const store::RecipientRules& rules, LineUse use[2]);
+    void slipLineCodes(const Record& recipient, int line, LineUse& use);
+    void payerLineCodes(const Record& payer, int line, const LineUse& use);
     void report(const std::vector<store::Finding>& found);
     void postalCode(const records::FileDef& def, records::FieldRef field, std::string_view value);
     void paperThreshold(const Record& payer);
@@ -201,6 +216,10 @@ private:
     std::int64_t m_slips = 0;
     int m_amountFields[4] = {-1, -1, -1, -1};
     int m_pcodeField = -1;
+    // The recipient's own codes of each line, where the year's layout holds them; -1 without.
+    int m_ownCode[2] = {-1, -1};
+    int m_ownCurrency[2] = {-1, -1};
+    bool m_yearFields = false;  // the layout holds fields a later year adds
 };
 
 void Checker::address(std::string_view country, std::string_view province, std::string_view postalCode)
@@ -225,7 +244,7 @@ void Checker::paperThreshold(const Record& payer)
     const auto slips = payer.number(store::pyr("NUMBERSLIPSNR"));
     if (m_year.electronicFilingAbove <= 0 || slips <= m_year.electronicFilingAbove)
         return;
-    add(Severity::Warning, captionOf(store::payerDef(), store::pyr("FILINGMETHOD")), paperThresholdText,
+    add(Severity::Warning, captionOf(payer.def(), store::pyr("FILINGMETHOD")), paperThresholdText,
         std::to_string(slips));
     auto& values = m_problems.back().values;
     values["Limit"] = std::to_string(m_year.electronicFilingAbove);
@@ -277,16 +296,15 @@ void Checker::storedTexts(const Record& record)
         if (field.type != records::FieldType::Text)
             continue;
         const std::string_view value = record.text(i);
-        const auto* caption = store::findFieldCaption(def.qualifiedName(i));
-        const Text label = caption ? Text{caption->english, caption->french} : Text{field.name};
+        // Captioned only when found at fault: most texts are fine.
         if (const auto c = store::controlCharacter(value))
-            error(label, controlText, std::to_string(*c));
+            error(captionAt(def, i), controlText, std::to_string(*c));
         std::size_t characters = 0;
         for (const unsigned char c : value)
             if ((c & 0xC0) != 0x80)
                 ++characters;
         if (characters > static_cast<std::size_t>(field.size))
-            error(label, tooLongText, std::to_string(field.size));
+            error(captionAt(def, i), tooLongText, std::to_string(field.size));
     }
 }
 
@@ -355,8 +373,6 @@ void Checker::transmitter(const std::string& country)
     const std::string kind(text::trimBlanks(t.text(store::tra("FEDDATATYPE"))));
     if (kind != "1" && kind != "2" && kind != "3")
         error(dataTypeField, dataTypeText, kind);
-    if (m_year.has(store::EditionRule::CanadianNumber))
-        error(returnField, canadianNumberNotWrittenText, std::to_string(m_year.year));
     required(nameLine1Field, t.text(store::tra("NAME01")));
     required(technicalContactField, t.text(store::tra("TECHNAME")));
     if (!tenDigits(t.number(store::tra("TECHPHONE"))))
@@ -393,15 +409,49 @@ void Checker::loginAccount(const std::string& country)
         error(transmitterCountryField, countryLettersText, country);
 }
 
-void Checker::recipient(const Record& e, const store::RecipientRules& rules, bool line[2])
+void Checker::recipient(const Record& e, const store::RecipientRules& rules, LineUse use[2])
 {
     std::vector<store::Finding> found;
     rules.check(e, found);
+    if (m_yearFields)
+        store::checkYearFields(m_year, m_codes, e, found);
     report(found);
     postalCode(e.def(), store::emp("PCODE"), e.text(m_pcodeField));
-    for (int i = 0; i < 4; ++i)
-        if (e.number(m_amountFields[i]) != 0)
-            line[i / 2] = true;
+    for (int line = 0; line < 2; ++line)
+        if (e.number(m_amountFields[2 * line]) != 0 || e.number(m_amountFields[2 * line + 1]) != 0)
+            slipLineCodes(e, line, use[line]);
+}
+
+// A code of the slip's own is filed as it stands: a code the lists do not
+// hold is named by the year's rules of the record; here what a listed one
+// cannot be on a line with amounts.
+void Checker::slipLineCodes(const Record& e, int line, LineUse& use)
+{
+    const int codeField = m_ownCode[line];
+    const auto code = codeField >= 0 ? text::trimBlanks(e.text(codeField)) : std::string_view();
+    if (code.empty())
+        use.payerCode = true;
+    else if (code == "00")
+        error(captionAt(e.def(), codeField), slipIncomeCodeText, std::string(code));
+    const int currencyField = m_ownCurrency[line];
+    const auto currency = currencyField >= 0 ? store::leadingCode(e.text(currencyField)) : std::string_view();
+    if (currency.empty())
+        use.payerCurrency = true;
+    else if (m_codes.listed(store::topic::currency, currency) && !text::fitsShape(currency, "AAA"))
+        error(captionAt(e.def(), currencyField), slipCurrencyText, std::string(currency));
+}
+
+// The payer's code and currency of a line, each held as filed where a slip takes it.
+void Checker::payerLineCodes(const Record& p, int line, const LineUse& use)
+{
+    if (!use.payerCode && !use.payerCurrency)
+        return;
+    std::vector<store::Finding> codes;
+    store::checkPayerLineCodes(m_codes, p, line, true, codes);
+    const int codeField = p.field(line == 0 ? store::pyr("INCCODE01") : store::pyr("INCCODE02"));
+    std::erase_if(codes,
+                  [&](const store::Finding& f) { return f.field == codeField ? !use.payerCode : !use.payerCurrency; });
+    report(codes);
 }
 
 bool Checker::payer(const Record& p, Result& failure)
@@ -427,12 +477,21 @@ bool Checker::payer(const Record& p, Result& failure)
         if (amount.cents() < 0)
             error(nr601Fields[i], negativeText, amount.format());
     }
+    std::vector<store::Finding> note;
+    store::checkAmendmentNote(m_year, p, note);
+    report(note);
 
     auto& recipients = m_files.file(FileId::Recipient);
     const auto& rules = *m_rules;
     for (int i = 0; i < 4; ++i)
         m_amountFields[i] = recipients.def().requiredFieldIndex(boxes[i].field);
     m_pcodeField = recipients.def().requiredFieldIndex(store::emp("PCODE"));
+    const auto& d = recipients.def();
+    m_ownCode[0] = d.fieldIndex(store::empLater("SLIPINCCODE01"));
+    m_ownCode[1] = d.fieldIndex(store::empLater("SLIPINCCODE02"));
+    m_ownCurrency[0] = d.fieldIndex(store::empLater("SLIPCURRENCY01"));
+    m_ownCurrency[1] = d.fieldIndex(store::empLater("SLIPCURRENCY02"));
+    m_yearFields = m_ownCode[0] >= 0 || d.fieldIndex(store::empLater("CIN")) >= 0;
     // Only the fields checked are read; the others stay blank until the reads are whole again.
     auto readFields = rules.fieldsRead();
     // And every text, whose stored form is checked.
@@ -444,7 +503,7 @@ bool Checker::payer(const Record& p, Result& failure)
     recipients.record().clear();
     recipients.record().setNumber(store::emp("PAYERAUTOINC"), m_payerId);
     Result r = recipients.set(recipients.def().keyIndex("KeyPayer"), records::Position::AtBuffer, 1);
-    bool line[2] = {false, false};
+    LineUse line[2];
     std::int64_t slips = 0;
     while (r) {
         r = recipients.next();
@@ -470,14 +529,9 @@ bool Checker::payer(const Record& p, Result& failure)
     if (slips == 0)
         add(Severity::Warning, selectionField, noSlipText);
     m_slips += slips;
-    // The income code and currency of a line are the payer's, shared by all its slips.
-    for (int i = 0; i < 2; ++i) {
-        if (!line[i])
-            continue;
-        std::vector<store::Finding> codes;
-        store::checkPayerLineCodes(m_codes, p, i, true, codes);
-        report(codes);
-    }
+    // The payer's income code and currency of a line are those of its slips without their own.
+    for (int i = 0; i < 2; ++i)
+        payerLineCodes(p, i, line[i]);
     return true;
 }
 
@@ -499,7 +553,8 @@ std::vector<Problem> Checker::run(Result& failure)
         return m_problems;
     }
     m_codes = std::move(*codes);
-    m_rules.emplace(store::recipientDef(), m_codes);
+    // The rules read the fields of the year's layout.
+    m_rules.emplace(store::layoutOf(FileId::Recipient, m_files.names()), m_codes);
     transmitter(*country);
 
     if (auto r = m_files.open(FileId::Users); !r) {

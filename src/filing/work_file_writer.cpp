@@ -14,6 +14,7 @@
 #include "store/lookup_file.h"
 #include "store/recipient_file.h"
 #include "store/recipient_rules.h"
+#include "store/year_records.h"
 
 #include <cerrno>
 #include <fstream>
@@ -37,6 +38,7 @@ using text::Money;
 consteval WorkField rct(std::string_view name) { return workField(layouts::transmitterFields, name); }
 consteval WorkField slip(std::string_view name) { return workField(layouts::slipFields, name); }
 consteval WorkField sums(std::string_view name) { return workField(layouts::summaryFields, name); }
+consteval WorkField note(std::string_view name) { return workField(layouts::noteFields, name); }
 
 constexpr Text whereTransmitter{"the transmitter", "le transmetteur"};
 constexpr Text wherePayer{"payer %Payer", "le payeur %Payer"};
@@ -74,6 +76,7 @@ constexpr FieldLabel fieldLabels[] = {
      {"the payer's NR account number", "le numéro de compte de non-résident du payeur"}},
     {"SLIP", "INCCODE01", {"the payer's income code of line 1", "le code de revenu de la ligne 1 du payeur"}},
     {"SLIP", "INCCODE02", {"the payer's income code of line 2", "le code de revenu de la ligne 2 du payeur"}},
+    {"NOTE", "NOTE", {"the amendment note", "la note de modification"}},
     {"SLIP", "BOX16_GROSS", {"box 16 (gross income, line 1)", "la case 16 (revenu brut, ligne 1)"}},
     {"SLIP", "BOX17_WITHHELD", {"box 17 (tax withheld, line 1)", "la case 17 (impôt retenu, ligne 1)"}},
     {"SLIP", "BOX26_GROSS", {"box 26 (gross income, line 2)", "la case 26 (revenu brut, ligne 2)"}},
@@ -244,10 +247,16 @@ struct RecipientFields {
         , box27(d.requiredFieldIndex(store::emp("BOX27_WITHHELD")))
         , box28(d.requiredFieldIndex(store::emp("BOX28_EXEMPTCODE")))
         , printNr(d.requiredFieldIndex(store::emp("PRINT_NR")))
+        , ownCodes(d.fieldIndex(store::empLater("SLIPINCCODE01")) >= 0)
+        , cinKind(d.fieldIndex(store::empLater("CINKIND")))
+        , cin(d.fieldIndex(store::empLater("CIN")))
     {
     }
     int surname1, given1, initial1, surname2, given2, initial2, rcptType, name01, name02, addr01, addr02, city, country,
         prov, pcode, taxCountry, foreignSin, userId, box16, box17, box18, box26, box27, box28, printNr;
+    // What a later year's layout adds: the slip's own codes, the Canadian number (-1 without).
+    bool ownCodes;
+    int cinKind, cin;
 };
 
 // The payer fields every slip of the payer repeats.
@@ -438,6 +447,7 @@ private:
                                  const RecipientFields& f, const PayerSlipFields& pf, std::string_view account,
                                  std::string_view reportCode);
     std::optional<Stop> fillSummary(WorkRecord& record, const Record& payer, const Contact& operatorDefaults);
+    std::optional<MakeFileResult> writeNote(const Record& payer);
     std::string payerWhere(const Record& payer) const
     {
         return text::replacePlaceholders(wherePayer.in(m_language), {{"Payer", payerLabel(payer)}});
@@ -512,17 +522,20 @@ std::optional<Stop> Pass::fillSlip(WorkRecord& record, const Record& payer, cons
                   slip("PAYERNR_ACCTNUMBERBLANKS"));
     fill.text(slip("RCPTTYPE"), e.text(f.rcptType));
     fill.text(slip("PAYERREMITTERIDENT"), e.text(f.userId));
-    fill.digits(slip("INCCODE01"), payer.text(pf.incCode01));
-    fill.text(slip("COUNTRYCODE01"), code3(payer, pf.currency01));
+    // A slip of a year with codes per slip takes the recipient's own where set.
+    fill.digits(slip("INCCODE01"), f.ownCodes ? store::slipIncomeCode(payer, e, 1) : payer.text(pf.incCode01));
+    fill.text(slip("COUNTRYCODE01"), code3(f.ownCodes ? store::slipCurrency(payer, e, 1) : payer.text(pf.currency01)));
     fill.cents(slip("BOX16_GROSS"), e.money(f.box16));
     fill.cents(slip("BOX17_WITHHELD"), e.money(f.box17));
     fill.text(slip("BOX18_EXEMPTCODE"), e.text(f.box18));
-    fill.digits(slip("INCCODE02"), payer.text(pf.incCode02));
-    fill.text(slip("COUNTRYCODE02"), code3(payer, pf.currency02));
+    fill.digits(slip("INCCODE02"), f.ownCodes ? store::slipIncomeCode(payer, e, 2) : payer.text(pf.incCode02));
+    fill.text(slip("COUNTRYCODE02"), code3(f.ownCodes ? store::slipCurrency(payer, e, 2) : payer.text(pf.currency02)));
     fill.cents(slip("BOX26_GROSS"), e.money(f.box26));
     fill.cents(slip("BOX27_WITHHELD"), e.money(f.box27));
     fill.text(slip("BOX28_EXEMPTCODE"), e.text(f.box28));
     fill.text(slip("REPORTCODE"), reportCode);
+    fill.text(slip("CINKIND"), f.cinKind >= 0 ? text::trimBlanks(e.text(f.cinKind)) : std::string_view());
+    fill.text(slip("CIN"), f.cin >= 0 ? text::trimBlanks(e.text(f.cin)) : std::string_view());
     if (!fill.failed())
         return std::nullopt;
     return fill.stop(text::replacePlaceholders(
@@ -564,6 +577,30 @@ std::optional<Stop> Pass::fillSummary(WorkRecord& record, const Record& payer, c
     fill.text(sums("KESTRINPAYERUSER_ID"), p.text(store::pyr("USER_ID")));
     fill.digits(sums("KESTRINRCTDISKNUMBER"), 1);
     return fill.stop(payerWhere(payer));
+}
+
+// The note an amended payer's summary carries, cut into note records: a
+// note of 2,000 characters outgrows any one record.
+std::optional<MakeFileResult> Pass::writeNote(const Record& payer)
+{
+    const auto text = store::filedAmendmentNote(payer);
+    if (text.empty())
+        return std::nullopt;
+    WorkRecord record(noteLayout());
+    Filler fill(record, m_language);
+    fill.digits(note("RCTTYPE"), 423);
+    const auto bytes = text::toWindows1252(text);
+    if (!bytes) {
+        fill.text(note("NOTE"), text);  // refused there, named
+        return stopped(*fill.stop(payerWhere(payer)));
+    }
+    const auto size = static_cast<std::size_t>(note("NOTE").length);
+    for (std::size_t at = 0; at < bytes->size(); at += size) {
+        fill.bytes(note("NOTE"), std::string_view(*bytes).substr(at, size));
+        if (!m_data.write(record.bytes()))
+            return fileFailure(m_data);
+    }
+    return std::nullopt;
 }
 
 MakeFileResult Pass::run()
@@ -674,6 +711,8 @@ MakeFileResult Pass::run()
         recipients.pause();
 
         if (m_result.slips > 0) {
+            if (auto failed = writeNote(payer))
+                return *failed;
             WorkRecord summary(summaryLayout());
             if (auto stop = fillSummary(summary, payer, *contact))
                 return stopped(*stop);

@@ -56,6 +56,12 @@ const WorkLayout& summaryLayout()
     return layout;
 }
 
+const WorkLayout& noteLayout()
+{
+    static const WorkLayout layout{"NOTE", workRecordSize, layouts::noteFields, {}};
+    return layout;
+}
+
 std::string layoutFault(const WorkLayout& layout)
 {
     const std::string prefix(layout.prefix);

@@ -44,6 +44,9 @@ struct WorkLayout {
 inline constexpr std::string_view transmitterRecordType = "916";
 inline constexpr std::string_view slipRecordType = "220";
 inline constexpr std::string_view summaryRecordType = "421";
+// The program's own: a payer's amendment note, in as many records as it
+// takes, between its slips and its summary.
+inline constexpr std::string_view noteRecordType = "423";
 inline constexpr int workRecordSize = 452;  // records of "NR4RCTTAX.001"
 inline constexpr int summaryRecordSize = 552;  // records of "RCSumsNR4"
 
@@ -114,10 +117,21 @@ inline constexpr WorkField slipFields[] = {
     {"BOX28_EXEMPTCODE", 347, 1, F::Text},
     {"REPORTCODE", 348, 1, F::Text},
     {"FILLER", 349, 4, F::Text},
-    {"FILLER02", 353, 100, F::Text},
+    // The recipient's Canadian number of a year whose slips carry it: its
+    // kind (EMP:CINKIND) and number, blank in the other years.
+    {"CINKIND", 353, 5, F::Text},
+    {"CIN", 358, 15, F::Text},
+    {"FILLER02", 373, 80, F::Text},
 };
 inline constexpr WorkField slipGroups[] = {
     {"PAYERNR_ACCTNUMBER", 256, 15, F::Text},
+};
+
+// Amendment note record "423": up to 449 bytes of the note each, the last
+// padded with blanks.
+inline constexpr WorkField noteFields[] = {
+    {"RCTTYPE", 1, 3, F::Digits},
+    {"NOTE", 4, 449, F::Text},
 };
 
 // Summary record "421"; "NR4RCTTAX.001" takes its first 452 bytes.
@@ -175,6 +189,7 @@ consteval WorkField workField(std::span<const WorkField> table, std::string_view
 const WorkLayout& transmitterLayout();
 const WorkLayout& slipLayout();
 const WorkLayout& summaryLayout();
+const WorkLayout& noteLayout();
 
 // What is wrong with a layout's cover of its record (a gap, an overlap, a
 // field or group outside it); empty when every byte belongs to exactly one field.

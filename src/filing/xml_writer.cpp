@@ -5,6 +5,7 @@
 #include "filing/filing_texts.h"
 #include "filing/work_record_layouts.h"
 #include "store/transmitter_file.h"
+#include "store/year_records.h"
 
 #include "store/field_checks.h"
 
@@ -23,6 +24,7 @@ using shell::Text;
 consteval WorkField rct(std::string_view name) { return workField(layouts::transmitterFields, name); }
 consteval WorkField slip(std::string_view name) { return workField(layouts::slipFields, name); }
 consteval WorkField sums(std::string_view name) { return workField(layouts::summaryFields, name); }
+consteval WorkField note(std::string_view name) { return workField(layouts::noteFields, name); }
 
 constexpr Text nothingToFileText{
     "No selected payer has a slip to file, so no XML file was written.|A return without slips cannot be filed.",
@@ -244,6 +246,8 @@ public:
         , m_oneLetterInitials(rules && rules->has(store::EditionRule::OneLetterInitials))
         , m_lettersOnlyCurrency(rules && rules->has(store::EditionRule::LettersOnlyCurrency))
         , m_postalCharacters(rules && rules->has(store::EditionRule::PostalCodeCharacters))
+        , m_amendmentNote(rules && rules->has(store::EditionRule::AmendmentNote))
+        , m_canadianNumber(rules && rules->has(store::EditionRule::CanadianNumber) ? &rules->canadianNumber : nullptr)
         , m_shape(shape)
         , m_login(std::move(login))
     {
@@ -263,6 +267,7 @@ private:
     void contact(const WorkRecord& r);
     bool slipRecord(const WorkRecord& r);
     bool summaryRecord(const WorkRecord& r);
+    void canadianNumberAt(const WorkRecord& r, std::string_view next);
 
     // An optional value the edition refuses is left out: the check before
     // filing has told it, and one such value would refuse the whole return.
@@ -278,6 +283,12 @@ private:
     const bool m_oneLetterInitials;
     const bool m_lettersOnlyCurrency;
     const bool m_postalCharacters;
+    const bool m_amendmentNote;
+    // Where the slips carry the recipient's Canadian number: its element and place.
+    const store::CanadianNumberShape* m_canadianNumber;
+    bool m_canadianNumberDue = false;  // of the slip being written
+    std::string_view m_lastSlipItem;  // the slip's item before the next one
+    std::string m_note;  // the note records of the return so far
     std::string m_account;  // of the return's slips: the summary's must be the same
     Transmittal m_shape;
     TransmitterLogin m_login;
@@ -302,6 +313,12 @@ bool Writer::record(std::string_view bytes)
         return m_seenTransmitter && slipRecord(WorkRecord(slipLayout(), bytes));
     if (type == summaryRecordType)
         return m_seenTransmitter && m_returnOpen && summaryRecord(WorkRecord(summaryLayout(), bytes));
+    if (type == noteRecordType) {
+        if (!m_seenTransmitter || !m_returnOpen)
+            return false;
+        m_note += WorkRecord(noteLayout(), bytes).raw(note("NOTE"));
+        return true;
+    }
     return true;  // a record of another kind has no part in the return
 }
 
@@ -400,8 +417,12 @@ bool Writer::slipRecord(const WorkRecord& r)
     }
     ++m_slips;
     o.open(9, "NR4Slip");
+    m_canadianNumberDue = m_canadianNumber != nullptr;
+    m_lastSlipItem = {};
+    const auto at = [&](std::string_view next) { canadianNumberAt(r, next); };
     const int type = recipientType(r.raw(slip("RCPTTYPE")));
     if (type < 3) {
+        at("RCPNT_NM");
         o.openFilled(12, "RCPNT_NM");
         o.element(15, "snm", r.raw(slip("SURNAME_1")), true);
         o.element(15, "gvn_nm", r.raw(slip("GIVEN_1")), false);
@@ -409,6 +430,7 @@ bool Writer::slipRecord(const WorkRecord& r)
         o.closeFilled(12, "RCPNT_NM");
     }
     if (type == 2) {
+        at("SEC_RCPNT_NM");
         o.openFilled(12, "SEC_RCPNT_NM");
         o.element(15, "sec_snm", r.raw(slip("SURNAME_2")), false);
         o.element(15, "sec_gvn_nm", r.raw(slip("GIVEN_2")), false);
@@ -416,11 +438,13 @@ bool Writer::slipRecord(const WorkRecord& r)
         o.closeFilled(12, "SEC_RCPNT_NM");
     }
     if (type > 2) {
+        at("ENTPRS_NM");
         o.openFilled(12, "ENTPRS_NM");
         o.element(15, "l1_nm", r.raw(slip("NAME_01")), true);
         o.element(15, "l2_nm", r.raw(slip("NAME_02")), false);
         o.closeFilled(12, "ENTPRS_NM");
     }
+    at("RCPNT_ADDR");
     o.openFilled(12, "RCPNT_ADDR");
     o.element(15, "addr_l1_txt", r.raw(slip("ADDR_01")), false);
     o.element(15, "addr_l2_txt", r.raw(slip("ADDR_02")), false);
@@ -429,7 +453,9 @@ bool Writer::slipRecord(const WorkRecord& r)
     o.element(15, "cntry_cd", r.raw(slip("COUNTRY_CODE")), false);
     o.element(15, "fgn_pstl_cd", taken(m_postalCharacters, r.raw(slip("PCODE")), store::postalCodeCharacters), false);
     o.closeFilled(12, "RCPNT_ADDR");
+    at("tx_cntry_cd");
     o.element(12, "tx_cntry_cd", r.raw(slip("TAXCOUNTRYCODE")), true);
+    at("fssn_nbr");
     o.element(12, "fssn_nbr", r.raw(slip("FOREIGNSIN")), true);
     const std::string account
         = std::string(r.raw(slip("PAYERNR_ACCTNUMBERALPHA"))) + std::string(r.raw(slip("PAYERNR_ACCTNUMBERNUM")));
@@ -441,20 +467,30 @@ bool Writer::slipRecord(const WorkRecord& r)
             return false;
     }
     ++m_slipsOfReturn;
+    at("nr_acct_nbr");
     o.element(12, "nr_acct_nbr", account, true);
+    at("rcpnt_tcd");
     o.element(12, "rcpnt_tcd", r.raw(slip("RCPTTYPE")), true);
+    at("payr_nbr");
     o.element(12, "payr_nbr", r.raw(slip("PAYERREMITTERIDENT")), false);
     if (*box16 > 0 || *box17 > 0) {
+        at("inc_1_tcd");
         o.element(12, "inc_1_tcd", r.raw(slip("INCCODE01")), false);
+        at("crcy_1_cd");
         o.element(12, "crcy_1_cd", taken(m_lettersOnlyCurrency, r.raw(slip("COUNTRYCODE01")), threeLetters), false);
+        at("tx_xmpt_1_cd");
         o.element(12, "tx_xmpt_1_cd", r.raw(slip("BOX18_EXEMPTCODE")), false);
     }
     if (*box26 > 0 || *box27 > 0) {
+        at("inc_2_tcd");
         o.element(12, "inc_2_tcd", r.raw(slip("INCCODE02")), false);
+        at("crcy_2_cd");
         o.element(12, "crcy_2_cd", r.raw(slip("COUNTRYCODE02")), false);
+        at("tx_xmpt_2_cd");
         o.element(12, "tx_xmpt_2_cd", r.raw(slip("BOX28_EXEMPTCODE")), false);
     }
     if (*box16 > 0 || *box17 > 0 || *box26 > 0 || *box27 > 0) {
+        at("NR4_AMT");
         o.open(12, "NR4_AMT");
         o.amount(15, "gro_1_incamt", *box16, false);
         o.amount(15, "nr_tx_1_amt", *box17, false);
@@ -462,9 +498,29 @@ bool Writer::slipRecord(const WorkRecord& r)
         o.amount(15, "nr_tx_2_amt", *box27, false);
         o.close(12, "NR4_AMT");
     }
+    at("rpt_tcd");
     o.element(12, "rpt_tcd", r.raw(slip("REPORTCODE")), true);
+    at({});
     o.close(9, "NR4Slip");
     return true;
+}
+
+// The number goes after the item the year's description names, or before the
+// one it names, whichever comes first; last when the slip has neither.
+void Writer::canadianNumberAt(const WorkRecord& r, std::string_view next)
+{
+    if (!m_canadianNumberDue)
+        return;
+    const auto& shape = *m_canadianNumber;
+    if (!next.empty() && m_lastSlipItem != shape.after && next != shape.before) {
+        m_lastSlipItem = next;
+        return;
+    }
+    m_canadianNumberDue = false;
+    const auto number = store::canadianNumberElement(shape, r.raw(slip("CINKIND")), r.raw(slip("CIN")));
+    m_out.open(12, shape.element);
+    m_out.element(15, number.element, number.value, true);
+    m_out.close(12, shape.element);
 }
 
 bool Writer::summaryRecord(const WorkRecord& r)
@@ -508,6 +564,10 @@ bool Writer::summaryRecord(const WorkRecord& r)
     o.element(12, "tx_yr", r.raw(sums("YEAR")), true);
     o.element(12, "slp_cnt", r.raw(sums("NUMBERSLIPS")), true);
     o.element(12, "rpt_tcd", m_reportType, true);
+    // An amended return's note; never an empty element.
+    if (m_amendmentNote && !text::trimRight(m_note).empty())
+        o.element(12, "fileramendmentnote", m_note, true);
+    m_note.clear();
     bool anyAmount = false;
     for (auto a : amounts)
         anyAmount = anyAmount || a > 0;

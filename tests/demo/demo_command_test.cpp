@@ -38,6 +38,7 @@ TEST(DemoCommand, WritesTheDataSetAndRefusesBadWordsAndADirectoryInUse)
         {{target, "--recipients", "x"}, "nr4: demo: --recipients takes a number above 0 (see nr4 demo --help)\n"},
         {{target, "--payers"}, "nr4: demo: --payers needs a value (see nr4 demo --help)\n"},
         {{target, "other"}, "nr4: demo: unknown argument other (see nr4 demo --help)\n"},
+        {{target, "--account", "bn8"}, "nr4: demo: --account takes nr4, trust, bn15 or bn9 (see nr4 demo --help)\n"},
     };
     for (const auto& u : usage) {
         const auto r = run(dir.path(), u.args);

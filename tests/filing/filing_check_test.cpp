@@ -480,22 +480,123 @@ TEST_F(FilingCheck, TheRulesOfTheYearsEditionAreHeld)
               "des traits d'union (actuellement « 75008#A »).");
 }
 
-// A year whose slips carry the Canadian number, which the program does not
-// write yet, is refused before a return the upload would refuse is written.
-TEST_F(FilingCheck, AYearWhoseSlipsNeedTheCanadianNumberIsRefused)
+// The files of the fixture are opened with the layout of the working year
+// chosen before it is made; 2016 comes back after.
+struct ChosenYear2026 {
+    ChosenYear2026() { store::TaxYear::choose(2026); }
+    ~ChosenYear2026() { store::TaxYear::choose(2016); }
+};
+class FilingCheck2026
+    : private ChosenYear2026
+    , public FilingCheck { };
+
+// What the records of 2026 add, one bad value each: the slip's own codes,
+// the Canadian number and the amendment note are refused (so the return is
+// never written) or told, named by their captions.
+TEST_F(FilingCheck2026, TheYearsOwnFieldsAreHeldOneBadValueEach)
 {
-    checkRun.payerIds = {cleanPayer({}, {})};
-    checkRun.rules = &described(2025);
-    EXPECT_FALSE(hasErrors(check())) << describe(check());
-    checkRun.rules = &described(2026);
+    ASSERT_EQ(checkRun.filingTaxYear.number(), 2026);
+    using S = Severity;
+    struct Case {
+        const char* what;
+        const char* dataType;  // of the transmitter and the payer
+        Values payer;
+        Values recipient;
+        std::vector<std::pair<Severity, std::string>> expected;  // severity and English field
+    };
+    const Case cases[] = {
+        {"own income code outside the list", "1", {}, {{"SLIPINCCODE01", "99"}}, {{S::Error, "Income line 1 code"}}},
+        {"own income code 00 on a line with amounts",
+         "1",
+         {},
+         {{"SLIPINCCODE01", "00"}},
+         {{S::Error, "Income line 1 code"}}},
+        {"own income code 00 on a line without amounts", "1", {}, {{"SLIPINCCODE02", "00"}}, {}},
+        {"own currency outside the list", "1", {}, {{"SLIPCURRENCY01", "XYZ"}}, {{S::Error, "Income line 1 currency"}}},
+        {"own codes of the lists", "1", {}, {{"SLIPINCCODE01", "02"}, {"SLIPCURRENCY01", "USD"}}, {}},
+        // The payer's codes are filed only on the slips without their own.
+        {"payer without codes, slip with its own",
+         "1",
+         {{"INCCODE01", ""}, {"CURRENCYCODE01", ""}},
+         {{"SLIPINCCODE01", "02"}, {"SLIPCURRENCY01", "USD"}},
+         {}},
+        {"payer without currency, slip with its own code only",
+         "1",
+         {{"CURRENCYCODE01", ""}},
+         {{"SLIPINCCODE01", "02"}},
+         {{S::Error, "Currency, line 1"}}},
+        {"payer without income code, slip with its own currency only",
+         "1",
+         {{"INCCODE01", ""}},
+         {{"SLIPCURRENCY01", "USD"}},
+         {{S::Error, "Income code, line 1"}}},
+        {"Canadian number of no kind",
+         "1",
+         {},
+         {{"CINKIND", "ssn"}, {"CIN", "123456789"}},
+         {{S::Error, "Kind of Canadian number"}}},
+        {"SIN of eight digits",
+         "1",
+         {},
+         {{"CINKIND", "sin"}, {"CIN", "12345678"}},
+         {{S::Error, "Canadian identification number"}}},
+        {"business number without its letters",
+         "1",
+         {},
+         {{"CINKIND", "bn"}, {"CIN", "123456789000001"}},
+         {{S::Error, "Canadian identification number"}}},
+        {"trust number letter last",
+         "1",
+         {},
+         {{"CINKIND", "trust"}, {"CIN", "12345678T"}},
+         {{S::Error, "Canadian identification number"}}},
+        {"number without its kind", "1", {}, {{"CIN", "123456789"}}, {{S::Error, "Kind of Canadian number"}}},
+        {"kind without its number", "1", {}, {{"CINKIND", "bn"}}, {{S::Error, "Canadian identification number"}}},
+        {"numbers of each kind", "1", {}, {{"CINKIND", "trust"}, {"CIN", "T12345678"}}, {}},
+        {"business number", "1", {}, {{"CINKIND", "bn"}, {"CIN", "123456789RC0001"}}, {}},
+        {"amendment note on an original",
+         "1",
+         {{"AMENDMENTNOTE", "Box 16 corrected"}},
+         {},
+         {{S::Warning, "Amendment note"}}},
+        {"amendment note of an amended payer", "2", {{"AMENDMENTNOTE", "Box 16 corrected"}}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        records::Record saved = transmitter;
+        testing::fill(transmitter, {{"FEDDATATYPE", c.dataType}});
+        Values payer{{"DATAORGAMCXL", c.dataType}};
+        payer.insert(payer.end(), c.payer.begin(), c.payer.end());
+        checkRun.payerIds = {cleanPayer(payer, c.recipient)};
+        const auto problems = check();
+        transmitter = saved;
+        std::vector<std::pair<Severity, std::string>> found;
+        for (const auto& p : problems)
+            found.emplace_back(p.severity, p.fieldText(Language::English));
+        EXPECT_EQ(found, c.expected) << describe(problems);
+        EXPECT_EQ(hasErrors(problems), !c.expected.empty() && c.expected.front().first == S::Error);
+    }
+
+    // Named with its payer, recipient and field, in the user's language.
+    const auto id = cleanPayer({{"SLIPNAME_01", "Maple Ltd"}, {"USER_ID", "MAPLE"}},
+                               {{"RCPTTYPE", "3"}, {"NAME_01", "Acme"}, {"CINKIND", "bn"}, {"CIN", "12345678RC0001"}});
+    checkRun.payerIds = {id};
     const auto problems = check();
     ASSERT_EQ(problems.size(), 1u) << describe(problems);
-    EXPECT_EQ(problems[0].severity, Severity::Error);
-    EXPECT_EQ(problems[0].fieldText(Language::English), "Return");
-    EXPECT_NE(problems[0].text(Language::English).find("The slips of 2026 need the recipient's Canadian number"),
-              std::string::npos)
-        << problems[0].text(Language::English);
-    EXPECT_NE(problems[0].text(Language::French).find("Les feuillets de 2026"), std::string::npos);
+    EXPECT_EQ(problems[0].payer, "Maple Ltd (MAPLE)");
+    EXPECT_EQ(problems[0].recipient, "Acme");
+    EXPECT_EQ(problems[0].fieldText(Language::French), "Numéro d'identification canadien");
+    EXPECT_EQ(problems[0].text(Language::English),
+              "A Canadian number of this kind has the shape 999999999AA9999 (9 a digit, A a letter).");
+    EXPECT_EQ(problems[0].text(Language::French),
+              "Un numéro canadien de ce genre a la forme 999999999AA9999 (9 un chiffre, A une lettre).");
+
+    checkRun.payerIds = {cleanPayer({}, {{"SLIPINCCODE01", "00"}})};
+    const auto code = check();
+    ASSERT_EQ(code.size(), 1u) << describe(code);
+    EXPECT_EQ(code[0].fieldText(Language::French), "Code de la ligne de revenu 1");
+    EXPECT_EQ(code[0].text(Language::French),
+              "Le feuillet a des montants à cette ligne, mais son propre code de revenu est « 00 ».");
 }
 
 // A payer on paper with more slips than its year allows is told the penalty,

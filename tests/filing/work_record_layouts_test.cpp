@@ -12,7 +12,9 @@ TEST(WorkRecordLayouts, EachTableCoversItsRecordExactly)
     EXPECT_EQ(layoutFault(transmitterLayout()), "");
     EXPECT_EQ(layoutFault(slipLayout()), "");
     EXPECT_EQ(layoutFault(summaryLayout()), "");
+    EXPECT_EQ(layoutFault(noteLayout()), "");
     EXPECT_EQ(transmitterLayout().recordSize, 452);
+    EXPECT_EQ(noteLayout().recordSize, 452);
     EXPECT_EQ(slipLayout().recordSize, 452);
     EXPECT_EQ(summaryLayout().recordSize, 552);
     // The part of a summary that goes into "NR4RCTTAX.001" ends where its extra group begins.

@@ -631,5 +631,98 @@ TEST_F(XmlWriter, ValuesTheEditionRefusesAreNeverWritten)
     }
 }
 
+// The files of the fixture are opened with the layout of the working year
+// chosen before it is made; 2016 comes back after.
+struct ChosenYear2026 {
+    ChosenYear2026() { store::TaxYear::choose(2026); }
+    ~ChosenYear2026() { store::TaxYear::choose(2016); }
+};
+class XmlWriter2026
+    : private ChosenYear2026
+    , public XmlWriter { };
+
+// The slip of 2026 carries the recipient's own codes where set and its
+// Canadian number where the description places it; the amended payer's
+// summary its note, whole. Each edition writes what it has of them.
+TEST_F(XmlWriter2026, EachSlipCarriesItsOwnCodesAndCanadianNumberAndTheSummaryItsNote)
+{
+    std::string note = "Corrig\u00E9 : box 16 & box 17 of two slips. ";
+    while (note.size() < 1500)
+        note += "Line after line of the note, ";
+    testing::fill(transmitter, {{"FEDDATATYPE", "2"}});
+    const auto id = addPayer({{"DATAORGAMCXL", "2"}, {"AMENDMENTNOTE", note.c_str()}});
+    const Values slip{{"BOX16_GROSS", "10"}};
+    const struct {
+        Values own;
+        std::vector<std::string> lines;  // from tx_cntry_cd to crcy_1_cd
+    } slips[] = {
+        {{{"SLIPINCCODE01", "02"}, {"SLIPCURRENCY01", "USD"}, {"CINKIND", "sin"}, {"CIN", "123456789"}},
+         {"<tx_cntry_cd>USA</tx_cntry_cd>", "<CIN>", "<sin_ttn_itn>123456789</sin_ttn_itn>", "</CIN>",
+          "<fssn_nbr>123456789</fssn_nbr>", "<nr_acct_nbr>NRX123456</nr_acct_nbr>", "<rcpnt_tcd>1</rcpnt_tcd>",
+          "<inc_1_tcd>02</inc_1_tcd>", "<crcy_1_cd>USD</crcy_1_cd>"}},
+        {{{"CINKIND", "bn"}, {"CIN", "123456789RC0001"}},
+         {"<tx_cntry_cd>USA</tx_cntry_cd>", "<CIN>", "<bn>123456789RC0001</bn>", "</CIN>",
+          "<fssn_nbr>123456789</fssn_nbr>", "<nr_acct_nbr>NRX123456</nr_acct_nbr>", "<rcpnt_tcd>1</rcpnt_tcd>",
+          "<inc_1_tcd>11</inc_1_tcd>", "<crcy_1_cd>CAD</crcy_1_cd>"}},
+        {{{"SLIPCURRENCY01", "EUR"}, {"CINKIND", "trust"}, {"CIN", "T12345678"}},
+         {"<tx_cntry_cd>USA</tx_cntry_cd>", "<CIN>", "<trust>T12345678</trust>", "</CIN>",
+          "<fssn_nbr>123456789</fssn_nbr>", "<nr_acct_nbr>NRX123456</nr_acct_nbr>", "<rcpnt_tcd>1</rcpnt_tcd>",
+          "<inc_1_tcd>11</inc_1_tcd>", "<crcy_1_cd>EUR</crcy_1_cd>"}},
+        {{{"SLIPINCCODE01", "06"}},
+         {"<tx_cntry_cd>USA</tx_cntry_cd>", "<CIN>", "<sin_ttn_itn>000000000</sin_ttn_itn>", "</CIN>",
+          "<fssn_nbr>123456789</fssn_nbr>", "<nr_acct_nbr>NRX123456</nr_acct_nbr>", "<rcpnt_tcd>1</rcpnt_tcd>",
+          "<inc_1_tcd>06</inc_1_tcd>", "<crcy_1_cd>CAD</crcy_1_cd>"}},
+    };
+    for (const auto& s : slips) {
+        Values values = slip;
+        values.insert(values.end(), s.own.begin(), s.own.end());
+        addRecipient(id, values);
+    }
+    run.payerIds = {id};
+    ASSERT_TRUE(make().completed()) << shownTexts();
+    auto xml = xmlRun("NR4-2026-AMD-001-48213907.xml");
+    xml.transmittal = Transmittal::LoginAccount;
+    xml.login = {"bn9", "123456789", ""};
+    const std::string filedNote = "<fileramendmentnote>Corrig\xE9 : box 16 &amp; box 17 of two slips. ";
+
+    for (const int year : {2026, 2025, 2016}) {
+        SCOPED_TRACE(year);
+        xml.rules = described(year);
+        ASSERT_TRUE(writeXml(xml).completed()) << shownTexts();
+        const auto bytes = nr4::testing::readFile(xml.xmlFile);
+        std::vector<std::string> lines;
+        for (const auto& line : splitLines(bytes))
+            lines.push_back(trimmedLeft(line));
+        std::size_t at = 0;
+        for (const auto& s : slips) {
+            at = static_cast<std::size_t>(std::find(lines.begin() + static_cast<std::ptrdiff_t>(at), lines.end(),
+                                                    "<tx_cntry_cd>USA</tx_cntry_cd>")
+                                          - lines.begin());
+            auto expected = s.lines;
+            if (year != 2026)
+                expected.erase(expected.begin() + 1, expected.begin() + 4);
+            ASSERT_LE(at + expected.size(), lines.size());
+            EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(at),
+                                               lines.begin() + static_cast<std::ptrdiff_t>(at + expected.size())),
+                      expected);
+            ++at;
+        }
+        // The note comes whole out of the records it was cut into, after the summary's report type.
+        const auto noteAt = bytes.find(filedNote);
+        EXPECT_EQ(noteAt != std::string::npos, year != 2016);
+        if (noteAt != std::string::npos) {
+            const auto end = bytes.find("</fileramendmentnote>", noteAt);
+            ASSERT_NE(end, std::string::npos);
+            auto expected = note;
+            expected.replace(expected.find("Corrig\u00E9"), 8, "Corrig\xE9");
+            expected.replace(expected.find(" & "), 3, " &amp; ");
+            while (expected.back() == ' ')
+                expected.pop_back();
+            EXPECT_EQ(bytes.substr(noteAt + 20, end - noteAt - 20), expected);
+            EXPECT_LT(bytes.rfind("<rpt_tcd>A</rpt_tcd>"), noteAt);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace nr4::filing
