@@ -9,8 +9,11 @@
 #include "shell/main_window.h"
 #include "shell/startup.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -21,6 +24,7 @@
 #include <iostream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace nr4::app {
@@ -69,8 +73,22 @@ int runDesktop(int argc, char** argv, const Screenshot* screenshot)
         // The commands run from the event loop: a modal message one of them opens
         // cannot hold back the picture, which is taken with the message in it.
         QTimer::singleShot(0, &frame, [&] {
-            for (const auto& c : screenshot->commands)
-                frame.runCommand(c);
+            for (const auto& step : screenshot->steps) {
+                if (!step.press) {
+                    frame.runCommand(step.name);
+                    continue;
+                }
+                auto* documents = frame.findChild<QMdiArea*>("Documents");
+                QMdiSubWindow* front = documents ? documents->activeSubWindow() : nullptr;
+                QWidget* window = front ? front->widget() : QApplication::activeWindow();
+                auto* button
+                    = window ? window->findChild<QAbstractButton*>(QString::fromStdString(step.name)) : nullptr;
+                if (!button) {
+                    std::cerr << "nr4: the window in front has no button " << step.name << "\n";
+                    break;
+                }
+                button->click();
+            }
             idle = true;
         });
         QTimer::singleShot(screenshot->waitMs, &frame, [&] {
@@ -133,8 +151,8 @@ namespace {
 int screenshotRun(cli::Invocation& call)
 {
     QCommandLineParser parser;
-    const QCommandLineOption command("command", {}, "ITEM"), wait("wait", {}, "MS");
-    parser.addOptions({command, wait});
+    const QCommandLineOption command("command", {}, "ITEM"), press("press", {}, "BUTTON"), wait("wait", {}, "MS");
+    parser.addOptions({command, press, wait});
     std::string error;
     if (!cli::parse(parser, call.args, error))
         return cli::usageError(call.err, "screenshot", error);
@@ -145,8 +163,17 @@ int screenshotRun(cli::Invocation& call)
         return cli::usageError(call.err, "screenshot", "unknown argument " + words[1].toStdString());
     Screenshot shot;
     shot.file = words.front().toStdString();
-    for (const auto& c : parser.values(command))
-        shot.commands.push_back(c.toStdString());
+    // The parser keeps each option's values apart; the steps keep their order.
+    for (std::size_t i = 0; i < call.args.size(); ++i) {
+        const std::string& a = call.args[i];
+        for (const auto& [option, pressing] : {std::pair{"--command", false}, std::pair{"--press", true}}) {
+            const std::string name(option);
+            if (a == name && i + 1 < call.args.size())
+                shot.steps.push_back({pressing, call.args[++i]});
+            else if (a.rfind(name + "=", 0) == 0)
+                shot.steps.push_back({pressing, a.substr(name.size() + 1)});
+        }
+    }
     if (parser.isSet(wait)) {
         const auto text = parser.value(wait).toStdString();
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), shot.waitMs);
@@ -162,8 +189,8 @@ cli::Command screenshotCommand()
 {
     return {
         "screenshot",
-        "screenshot FILE.png [--command ?ITEM]... [--wait MS]",
-        "start the desktop, run the menu commands given, and save a\npicture of the main window (use under xvfb-run)",
+        "screenshot FILE.png [--command ?ITEM]... [--press BUTTON]... [--wait MS]",
+        "start the desktop, run the menu commands given, press the buttons\nnamed in the window in front, and save a picture of the main window\n(use under xvfb-run)",
         {},
         screenshotRun};
 }
