@@ -82,6 +82,14 @@ std::filesystem::path pathOf(FileId id, const FileNames& names)
     throw std::logic_error("unknown record file");
 }
 
+const TaxYearDescription& taxYearOf(const FileNames& names)
+{
+    if (names.year != 0)
+        if (const auto year = TaxYear::described(names.year))
+            return year->description();
+    return TaxYear::current().description();
+}
+
 const records::FileDef& layoutOf(FileId id, const FileNames& names)
 {
     const auto yearOf = [](int number) -> const TaxYearDescription* {

@@ -91,6 +91,10 @@ std::string recipientFilePath(const std::string& dataPath);
 std::string payerFilePath(const std::string& dataPath, TaxYear year);
 std::string recipientFilePath(const std::string& dataPath, TaxYear year);
 
+// The year whose payer and recipient files the names open: the working year
+// unless they name another described year.
+const TaxYearDescription& taxYearOf(const FileNames& names);
+
 // Where the file is opened now.
 std::filesystem::path pathOf(FileId id, const FileNames& names);
 // The layout it is opened with now: a payer or recipient file has its year's
