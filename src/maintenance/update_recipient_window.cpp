@@ -78,6 +78,7 @@ constexpr Text currencyPrompt{"Currency", "Devise"};
 constexpr Text incomeCodeTip{"Blank: the payer's income code", "Vide : le code de revenu du payeur"};
 constexpr Text currencyTip{"Blank: the payer's currency", "Vide : la devise du payeur"};
 constexpr Text canadianNumberPrompt{"Canadian number", "Numéro canadien"};
+constexpr Text canadianNumberOfKindPrompt{"Number", "Numéro"};
 constexpr Text canadianNumberTip{"Box 13 - the recipient's Canadian number, of the kind chosen",
                                  "Case 13 - numéro canadien du bénéficiaire, du genre choisi"};
 constexpr Text okCaption{"OK"};
@@ -303,6 +304,7 @@ void UpdateRecipientWindow::build()
         canadianNumber->setToolTip(m_canadianKind->toolTip());
         rgrid->addWidget(prompt(canadianNumberPrompt, l, m_canadianKind, recipient), 4, 2);
         rgrid->addWidget(m_canadianKind, 4, 3);
+        rgrid->addWidget(prompt(canadianNumberOfKindPrompt, l, canadianNumber, recipient), 5, 2);
         rgrid->addWidget(canadianNumber, 5, 3);
     }
 
@@ -580,6 +582,9 @@ void UpdateRecipientWindow::showLookup(qt::LookupEntryWidget* lookup, const reco
 
 void UpdateRecipientWindow::shown()
 {
+    // The record read again may hold other codes of its own.
+    if (m_form.slipCodes())
+        showIncomeLines();
     m_province->setFlagged(false);
     m_country->setFlagged(false);
     applyLayout();
