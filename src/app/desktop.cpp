@@ -69,6 +69,8 @@ int runDesktop(int argc, char** argv, const Screenshot* screenshot)
 
     // Outlives the block below: the screenshot's timers read it from the event loop.
     bool idle = false;
+    // A button the window in front lacked: the picture is not the one asked for.
+    bool missed = false;
     if (screenshot) {
         // The commands run from the event loop: a modal message one of them opens
         // cannot hold back the picture, which is taken with the message in it.
@@ -85,6 +87,7 @@ int runDesktop(int argc, char** argv, const Screenshot* screenshot)
                     = window ? window->findChild<QAbstractButton*>(QString::fromStdString(step.name)) : nullptr;
                 if (!button) {
                     std::cerr << "nr4: the window in front has no button " << step.name << "\n";
+                    missed = true;
                     break;
                 }
                 button->click();
@@ -107,7 +110,7 @@ int runDesktop(int argc, char** argv, const Screenshot* screenshot)
                 return;
             }
             if (idle) {
-                app.exit(0);
+                app.exit(missed ? 2 : 0);
                 return;
             }
             // Close what waits for an answer; the commands then get their chance to end.
@@ -119,16 +122,16 @@ int runDesktop(int argc, char** argv, const Screenshot* screenshot)
             auto* giveUp = new QTimer(&frame);
             giveUp->setSingleShot(true);
             const int waitMs = screenshot->waitMs;
-            QObject::connect(giveUp, &QTimer::timeout, &frame, [&app, &idle, waitMs] {
+            QObject::connect(giveUp, &QTimer::timeout, &frame, [&app, &idle, &missed, waitMs] {
                 if (!idle)
                     std::cerr << "nr4: the program did not become idle within " << 2 * waitMs
                               << " ms after the commands; the picture was taken after " << waitMs << " ms\n";
-                app.exit(idle ? 0 : 2);
+                app.exit(idle && !missed ? 0 : 2);
             });
             auto* ended = new QTimer(&frame);
-            QObject::connect(ended, &QTimer::timeout, &frame, [&app, &idle] {
+            QObject::connect(ended, &QTimer::timeout, &frame, [&app, &idle, &missed] {
                 if (idle)
-                    app.exit(0);
+                    app.exit(missed ? 2 : 0);
             });
             giveUp->start(waitMs);
             ended->start(20);
