@@ -440,6 +440,25 @@ TEST_F(RecipientWindows, TheFormOfALaterYearTakesTheRecipientsOwnCodesAndCanadia
     for (const char* name : laterControls)
         EXPECT_EQ(lastForm()->findChild<QWidget*>(name), nullptr) << "2016: " << name;
     EXPECT_NE(lastForm()->findChild<QLabel*>("currency16"), nullptr);
+    // 2016's tab order, as the window has always had it.
+    std::vector<std::string> chain;
+    QWidget* first = child<QCheckBox>(lastForm(), "languageIsFrench");
+    for (QWidget* w = first; w && (chain.empty() || w != first); w = w->nextInFocusChain()) {
+        if (!lastForm()->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy())
+            continue;
+        const auto* lookup = qobject_cast<qt::LookupEntryWidget*>(w->parentWidget());
+        chain.push_back(lookup ? str(lookup->objectName()) : str(w->objectName()));
+        if (chain.size() > 100)
+            break;
+    }
+    // Line 2 has no income code: its boxes take no focus.
+    EXPECT_EQ(chain,
+              (std::vector<std::string>{
+                  "languageIsFrench", "type1",      "type2",        "type3",      "type4",       "type5",
+                  "reportCode",       "identifier", "foreignSin",   "given1",     "initial1",    "surname1",
+                  "given2",           "initial2",   "surname2",     "name1",      "name2",       "address1",
+                  "address2",         "city",       "province",     "postalCode", "country",     "taxCountry",
+                  "gross16",          "withheld16", "exemptCode16", "okButton",   "cancelButton"}));
     lastForm()->close();
 
     workIn(2026);
