@@ -9,8 +9,11 @@
 #include "shell/main_window.h"
 #include "shell/startup.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -21,6 +24,7 @@
 #include <iostream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace nr4::app {
@@ -65,12 +69,29 @@ int runDesktop(int argc, char** argv, const Screenshot* screenshot)
 
     // Outlives the block below: the screenshot's timers read it from the event loop.
     bool idle = false;
+    // A button the window in front lacked: the picture is not the one asked for.
+    bool missed = false;
     if (screenshot) {
         // The commands run from the event loop: a modal message one of them opens
         // cannot hold back the picture, which is taken with the message in it.
         QTimer::singleShot(0, &frame, [&] {
-            for (const auto& c : screenshot->commands)
-                frame.runCommand(c);
+            for (const auto& step : screenshot->steps) {
+                if (!step.press) {
+                    frame.runCommand(step.name);
+                    continue;
+                }
+                auto* documents = frame.findChild<QMdiArea*>("Documents");
+                QMdiSubWindow* front = documents ? documents->activeSubWindow() : nullptr;
+                QWidget* window = front ? front->widget() : QApplication::activeWindow();
+                auto* button
+                    = window ? window->findChild<QAbstractButton*>(QString::fromStdString(step.name)) : nullptr;
+                if (!button) {
+                    std::cerr << "nr4: the window in front has no button " << step.name << "\n";
+                    missed = true;
+                    break;
+                }
+                button->click();
+            }
             idle = true;
         });
         QTimer::singleShot(screenshot->waitMs, &frame, [&] {
@@ -89,7 +110,7 @@ int runDesktop(int argc, char** argv, const Screenshot* screenshot)
                 return;
             }
             if (idle) {
-                app.exit(0);
+                app.exit(missed ? 2 : 0);
                 return;
             }
             // Close what waits for an answer; the commands then get their chance to end.
@@ -101,16 +122,16 @@ int runDesktop(int argc, char** argv, const Screenshot* screenshot)
             auto* giveUp = new QTimer(&frame);
             giveUp->setSingleShot(true);
             const int waitMs = screenshot->waitMs;
-            QObject::connect(giveUp, &QTimer::timeout, &frame, [&app, &idle, waitMs] {
+            QObject::connect(giveUp, &QTimer::timeout, &frame, [&app, &idle, &missed, waitMs] {
                 if (!idle)
                     std::cerr << "nr4: the program did not become idle within " << 2 * waitMs
                               << " ms after the commands; the picture was taken after " << waitMs << " ms\n";
-                app.exit(idle ? 0 : 2);
+                app.exit(idle && !missed ? 0 : 2);
             });
             auto* ended = new QTimer(&frame);
-            QObject::connect(ended, &QTimer::timeout, &frame, [&app, &idle] {
+            QObject::connect(ended, &QTimer::timeout, &frame, [&app, &idle, &missed] {
                 if (idle)
-                    app.exit(0);
+                    app.exit(missed ? 2 : 0);
             });
             giveUp->start(waitMs);
             ended->start(20);
@@ -133,8 +154,8 @@ namespace {
 int screenshotRun(cli::Invocation& call)
 {
     QCommandLineParser parser;
-    const QCommandLineOption command("command", {}, "ITEM"), wait("wait", {}, "MS");
-    parser.addOptions({command, wait});
+    const QCommandLineOption command("command", {}, "ITEM"), press("press", {}, "BUTTON"), wait("wait", {}, "MS");
+    parser.addOptions({command, press, wait});
     std::string error;
     if (!cli::parse(parser, call.args, error))
         return cli::usageError(call.err, "screenshot", error);
@@ -145,8 +166,17 @@ int screenshotRun(cli::Invocation& call)
         return cli::usageError(call.err, "screenshot", "unknown argument " + words[1].toStdString());
     Screenshot shot;
     shot.file = words.front().toStdString();
-    for (const auto& c : parser.values(command))
-        shot.commands.push_back(c.toStdString());
+    // The parser keeps each option's values apart; the steps keep their order.
+    for (std::size_t i = 0; i < call.args.size(); ++i) {
+        const std::string& a = call.args[i];
+        for (const auto& [option, pressing] : {std::pair{"--command", false}, std::pair{"--press", true}}) {
+            const std::string name(option);
+            if (a == name && i + 1 < call.args.size())
+                shot.steps.push_back({pressing, call.args[++i]});
+            else if (a.rfind(name + "=", 0) == 0)
+                shot.steps.push_back({pressing, a.substr(name.size() + 1)});
+        }
+    }
     if (parser.isSet(wait)) {
         const auto text = parser.value(wait).toStdString();
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), shot.waitMs);
@@ -162,8 +192,8 @@ cli::Command screenshotCommand()
 {
     return {
         "screenshot",
-        "screenshot FILE.png [--command ?ITEM]... [--wait MS]",
-        "start the desktop, run the menu commands given, and save a\npicture of the main window (use under xvfb-run)",
+        "screenshot FILE.png [--command ?ITEM]... [--press BUTTON]... [--wait MS]",
+        "start the desktop, run the menu commands given, press the buttons\nnamed in the window in front, and save a picture of the main window\n(use under xvfb-run)",
         {},
         screenshotRun};
 }

@@ -8,10 +8,17 @@
 namespace nr4::app {
 
 // A picture of the main window instead of a session: the menu commands run
-// first, the picture is taken after waitMs.
+// and the buttons are pressed in their order, each button in the window in
+// front (by its object name: "changeButton" opens the highlighted record's
+// form); the picture is taken after waitMs.
 struct Screenshot {
+    // A menu command ("?BROWSEPAYERS") or a button to press, in the order given.
+    struct Step {
+        bool press = false;
+        std::string name;
+    };
     std::string file;
-    std::vector<std::string> commands;
+    std::vector<Step> steps;
     int waitMs = 800;
 };
 
@@ -19,7 +26,7 @@ struct Screenshot {
 // enough to take it.
 int runDesktop(int argc, char** argv, const Screenshot* screenshot = nullptr);
 
-// `nr4 screenshot FILE.png [--command ?ITEM]... [--wait MS]`.
+// `nr4 screenshot FILE.png [--command ?ITEM]... [--press BUTTON]... [--wait MS]`.
 cli::Command screenshotCommand();
 
 }  // namespace nr4::app

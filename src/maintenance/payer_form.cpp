@@ -7,6 +7,7 @@
 #include "platform/text/windows1252.h"
 #include "shell/texts.h"
 #include "store/field_checks.h"
+#include "store/file_names.h"
 #include "store/file_set.h"
 #include "store/payer_file.h"
 #include "store/recipient_rules.h"
@@ -173,6 +174,18 @@ windows::FormSteps PayerForm::steps()
 }
 
 records::RecordFile& PayerForm::file() { return m_files.file(store::FileId::Payer); }
+const store::TaxYearDescription& PayerForm::year() const { return store::yearOfFiles(m_files.names()); }
+bool PayerForm::amendmentNote() { return record().field(store::pyrLater("AMENDMENTNOTE")) >= 0; }
+
+int PayerForm::amendmentNoteLength()
+{
+    const int note = record().field(store::pyrLater("AMENDMENTNOTE"));
+    if (note < 0)
+        return 0;
+    const int size = record().def().field(note).size;
+    const int edition = year().amendmentNoteLength;
+    return edition > 0 ? std::min(size, edition) : size;
+}
 records::RecordFile& PayerForm::lookup() { return m_files.file(store::FileId::Lookup); }
 records::Record& PayerForm::record() { return file().record(); }
 bool PayerForm::lookupOpen() { return m_lookupOpen && lookup().isOpen(); }
@@ -349,6 +362,18 @@ std::optional<windows::OkOutcome> PayerForm::complete()
     if (!accountNumberComplete(rec.text(store::pyr("NR_ACCTNUMBER")))) {
         services().ui.show(accountNumberMessage(rec.text(store::pyr("NR_ACCTNUMBER"))));
         return windows::OkOutcome{false, rec.field(store::pyr("NR_ACCTNUMBER"))};
+    }
+    // A note longer than the year's edition takes; one of data not amended is kept, and not filed.
+    std::vector<store::Finding> findings;
+    store::checkAmendmentNote(year(), rec, findings);
+    for (const auto& f : findings) {
+        if (f.warning)
+            continue;
+        const Language l = language();
+        const auto what = text::replacePlaceholders(Text{f.what.en, f.what.fr}.in(l), {{"Value", f.value}});
+        services().ui.show(ui::notice(
+            mismatchTitle.in(l), Text{f.label.en, f.label.fr}.in(l) + (l == Language::French ? " : " : ": ") + what));
+        return windows::OkOutcome{false, f.field};
     }
     // What the check before filing would refuse later: said now, saved if the user wants.
     const Language l = language();

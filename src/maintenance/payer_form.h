@@ -90,6 +90,12 @@ public:
     void incomeCodeChanged(int line, std::string_view code, std::int64_t rowId);
     void currencyChanged(int line, std::string_view code, std::int64_t rowId);
 
+    // The year of the form's files; where its payers hold one, the amendment
+    // note of amended data, up to the length the year's edition takes.
+    const store::TaxYearDescription& year() const;
+    bool amendmentNote();
+    int amendmentNoteLength();
+
     // The country follows the province except for "ZZ", where the user picks it.
     bool countryLocked() const { return m_countryLocked; }
     // Province and country are marked for correction (red).

@@ -9,13 +9,16 @@
 #include "platform/text/windows1252.h"
 #include "shell/texts.h"
 #include "store/field_captions.h"
+#include "store/file_names.h"
 #include "store/file_set.h"
 #include "store/recipient_file.h"
 #include "store/tax_year.h"
 #include "store/payer_file.h"
 #include "store/payer_rules.h"
+#include "store/year_records.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cctype>
 
 namespace nr4::maintenance {
@@ -54,6 +57,17 @@ constexpr std::string_view noIncomeCode = "00";
 constexpr int negativeAmountRefusal = -1;
 constexpr int initialRefusal = -2;
 constexpr Text initialRefused{"%Field: an initial is one letter.", "%Field : une initiale est une seule lettre."};
+constexpr Text foreignPrompt{"Foreign tax number", "Numéro fiscal étranger"};
+constexpr Text foreignTip{"Box 30 - the recipient's tax number in its country of residence",
+                          "Case 30 - numéro fiscal du bénéficiaire dans son pays de résidence"};
+constexpr Text canadianNumberKindItems[] = {{"None", "Aucun"},
+                                            {"SIN, ITN or TTN", "NAS, NII ou NIT"},
+                                            {"Business number", "Numéro d'entreprise"},
+                                            {"Trust number", "Numéro de fiducie"}};
+static_assert(std::size(canadianNumberKindItems) == std::size(store::canadianNumberKindCodes));
+constexpr records::FieldRef slipCodeFields[2] = {store::empLater("SLIPINCCODE01"), store::empLater("SLIPINCCODE02")};
+constexpr records::FieldRef slipCurrencyFields[2]
+    = {store::empLater("SLIPCURRENCY01"), store::empLater("SLIPCURRENCY02")};
 
 std::string clipped(std::string_view s) { return std::string(text::trimRight(s)); }
 
@@ -112,6 +126,9 @@ std::optional<NameLines> nameLinesFromPersons(const Record& r)
         return std::nullopt;
     return NameLines{lines->first, lines->second};
 }
+
+std::string foreignNumberPrompt(Language language) { return foreignPrompt.in(language); }
+std::string foreignNumberTip(Language language) { return foreignTip.in(language); }
 
 ui::Message mismatchedProvinceMessage(Language language)
 {
@@ -184,6 +201,7 @@ windows::FormSteps RecipientForm::steps()
     s.afterReload = [this] {
         auto& r = record();
         rebuildNameLines(r);
+        refreshIncomeLines();
         m_countryLocked = lookupOpen() && provinceImpliesCountry(lookup(), r.text(store::emp("PROV"))).has_value();
     };
     return s;
@@ -233,6 +251,11 @@ bool RecipientForm::open(std::int64_t id)
     }
     rebuildNameLines(r);
     readIncomeLines();
+    // The recipient's own codes are held against the lists; without them only its Canadian number is.
+    m_codes.reset();
+    if (slipCodes() && lookupOpen())
+        if (auto codes = store::readCodeLists(lookup()))
+            m_codes = std::move(*codes);
 
     m_reportCodes.clear();
     std::string items = lookupOpen() ? loadTopicList(lookup(), topic::reportCode) : std::string();
@@ -268,18 +291,29 @@ void RecipientForm::impliedCountry()
 
 void RecipientForm::readIncomeLines()
 {
-    m_lines[0] = {line1Title.in(language()), {}, false};
-    m_lines[1] = {line2Title.in(language()), {}, false};
     auto& payers = m_files.file(FileId::Payer);
-    if (!readById(payers, m_payerId))
+    if (readById(payers, m_payerId))
+        m_payer = payers.record();
+    else
+        m_payer = Record(payers.def());
+    refreshIncomeLines();
+}
+
+void RecipientForm::refreshIncomeLines()
+{
+    if (!m_payer)
         return;
-    const auto& p = payers.record();
+    const auto& p = *m_payer;
+    const auto& r = record();
     records::FieldRef codes[] = {store::pyr("INCCODE01"), store::pyr("INCCODE02")};
     records::FieldRef currencies[] = {store::pyr("CURRENCYCODE01"), store::pyr("CURRENCYCODE02")};
     for (int i = 0; i < 2; ++i) {
         auto& line = m_lines[i];
-        const auto code = clipped(p.text(codes[i]));
-        line.currency = clipped(p.text(currencies[i]));
+        line.title = (i == 0 ? line1Title : line2Title).in(language());
+        line.payerCode = clipped(p.text(codes[i]));
+        line.payerCurrency = clipped(p.text(currencies[i]));
+        const auto code = clipped(store::slipIncomeCode(p, r, i + 1));
+        line.currency = clipped(store::slipCurrency(p, r, i + 1));
         if (lookupOpen()) {
             if (const auto row = findByCode(lookup(), topic::incomeNR4, code))
                 line.title = clipped(row->code) + " - " + clipped(row->description);
@@ -288,6 +322,81 @@ void RecipientForm::readIncomeLines()
         // lookup file can describe the code.
         line.locked = code == noIncomeCode;
     }
+}
+
+const store::TaxYearDescription& RecipientForm::year() const { return store::yearOfFiles(m_files.names()); }
+
+bool RecipientForm::slipCodes() const { return record().field(slipCodeFields[0]) >= 0; }
+
+bool RecipientForm::canadianNumber() const { return record().field(store::empLater("CIN")) >= 0; }
+
+void RecipientForm::setSlipIncomeCode(int line, std::string_view code)
+{
+    if (!slipCodes() || !record().setText(slipCodeFields[line == 2 ? 1 : 0], code))
+        return;
+    refreshIncomeLines();
+}
+
+void RecipientForm::setSlipCurrency(int line, std::string_view code)
+{
+    if (!slipCodes() || !record().setText(slipCurrencyFields[line == 2 ? 1 : 0], code))
+        return;
+    refreshIncomeLines();
+}
+
+std::vector<std::string> RecipientForm::canadianNumberKinds() const
+{
+    std::vector<std::string> items;
+    for (const auto& item : canadianNumberKindItems)
+        items.push_back(item.in(language()));
+    return items;
+}
+
+int RecipientForm::canadianNumberKindIndex(const Record& from) const
+{
+    const int kind = from.field(store::empLater("CINKIND"));
+    if (kind < 0)
+        return -1;
+    const auto code = text::trimBlanks(from.text(kind));
+    const auto* found
+        = std::find(std::begin(store::canadianNumberKindCodes), std::end(store::canadianNumberKindCodes), code);
+    return found == std::end(store::canadianNumberKindCodes)
+        ? -1
+        : static_cast<int>(found - std::begin(store::canadianNumberKindCodes));
+}
+
+void RecipientForm::setCanadianNumberKind(int index)
+{
+    if (!canadianNumber() || index < 0 || index >= static_cast<int>(std::size(store::canadianNumberKindCodes)))
+        return;
+    record().setText(store::empLater("CINKIND"), store::canadianNumberKindCodes[index]);
+}
+
+std::optional<store::Finding> RecipientForm::yearFault(const Record& r, int field) const
+{
+    if (!slipCodes())
+        return std::nullopt;
+    std::vector<store::Finding> findings;
+    store::checkYearFields(year(), m_codes ? *m_codes : store::CodeLists{}, r, findings);
+    const int kind = r.field(store::empLater("CINKIND"));
+    const int number = r.field(store::empLater("CIN"));
+    for (auto& f : findings) {
+        if (f.warning || (field >= 0 && f.field != field))
+            continue;
+        // Without the lookup lists a code cannot be judged, and stays as it is.
+        if (!m_codes && f.field != kind && f.field != number)
+            continue;
+        return std::move(f);
+    }
+    return std::nullopt;
+}
+
+void RecipientForm::showFault(const store::Finding& fault) const
+{
+    const Language l = language();
+    const auto what = text::replacePlaceholders(Text{fault.what.en, fault.what.fr}.in(l), {{"Value", fault.value}});
+    services().ui.show(
+        ui::notice(valueErrorTitle.in(l), caption(fault.field) + (l == Language::French ? " : " : ": ") + what));
 }
 
 bool RecipientForm::personField(int field) const
@@ -310,6 +419,14 @@ void RecipientForm::rebuildNameLines(Record& into) const
     }
 }
 
+RecipientLayout RecipientForm::layout() const
+{
+    auto layout = recipientLayout(record().text(store::emp("RCPTTYPE")), language());
+    if (canadianNumber())
+        layout.sinPrompt = foreignNumberPrompt(language());
+    return layout;
+}
+
 void RecipientForm::setType(std::string_view type)
 {
     auto& r = record();
@@ -320,7 +437,7 @@ void RecipientForm::setType(std::string_view type)
 
 std::string RecipientForm::caption(int field) const
 {
-    const auto& def = store::recipientDef();
+    const auto& def = record().def();
     if (field == def.fieldIndex(store::emp("FOREIGNSIN")))
         return layout().sinPrompt;
     if (auto caption = store::fieldCaption(def, field, language()); !caption.empty())
@@ -331,8 +448,8 @@ std::string RecipientForm::caption(int field) const
 Result RecipientForm::take(Record& into, int field, std::string_view input) const
 {
     std::string value(input);
-    if (isExemption(into, field)) {
-        // The slip's codes are capital letters.
+    if (isExemption(into, field) || field == into.field(store::empLater("CIN"))) {
+        // The slip's codes and the letters of a Canadian number are capitals.
         std::transform(value.begin(), value.end(), value.begin(),
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     }
@@ -366,7 +483,7 @@ void RecipientForm::showRefusal(const Result& refusal) const
     }
     // The form's captions, also for the file's own checks.
     auto failure = refusal.failure();
-    if (const int field = store::recipientDef().fieldIndex(refusal.value("Field")); field >= 0)
+    if (const int field = record().def().fieldIndex(refusal.value("Field")); field >= 0)
         failure.values["Field"] = caption(field);
     services().show(failure);
 }
@@ -380,6 +497,13 @@ bool RecipientForm::accept(int field, std::string_view input)
         showRefusal(taken);
         return false;
     }
+    // A Canadian number of the wrong shape is refused as it is typed; a blank
+    // one, or one without its kind, is told at OK.
+    if (field == r.field(store::empLater("CIN")) && !text::trimBlanks(input).empty())
+        if (const auto fault = yearFault(scratch, field)) {
+            showFault(*fault);
+            return false;
+        }
     r = scratch;
     if (personField(field))
         rebuildNameLines(r);
@@ -413,7 +537,7 @@ void RecipientForm::setTaxCountry(std::int64_t rowId, std::string_view code)
 
 bool RecipientForm::boxLocked(int field) const
 {
-    const auto& def = store::recipientDef();
+    const auto& def = record().def();
     for (auto name : line1Boxes)
         if (def.fieldIndex(name) == field)
             return m_lines[0].locked;
@@ -496,6 +620,10 @@ std::optional<windows::OkOutcome> RecipientForm::complete(Record& r)
     if (mismatch) {
         m_mismatchRefused = true;
         return windows::OkOutcome{false, r.field(store::emp("PROV"))};
+    }
+    if (const auto fault = yearFault(r)) {
+        showFault(*fault);
+        return windows::OkOutcome{false, fault->field};
     }
     return std::nullopt;
 }

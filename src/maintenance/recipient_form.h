@@ -6,7 +6,10 @@
 #include "platform/records/result.h"
 #include "platform/ui/message.h"
 #include "shell/globals.h"
+#include "store/lookup_file.h"
 #include "store/recipient_file.h"
+#include "store/recipient_rules.h"
+#include "store/tax_year_description.h"
 
 #include <cstdint>
 #include <optional>
@@ -32,6 +35,11 @@ struct RecipientLayout {
     std::string sinPrompt;  // prompt of EMP:FOREIGNSIN: "SIN" or "Business number"
 };
 
+// The prompt and tip of EMP:FOREIGNSIN in a year whose slips carry the
+// recipient's Canadian number apart: the field is then its foreign tax number.
+std::string foreignNumberPrompt(Language language);
+std::string foreignNumberTip(Language language);
+
 RecipientLayout recipientLayout(std::string_view type, Language language);
 
 // Name lines 1 and 2 as the persons make them for types '1' and '2'; nothing
@@ -42,11 +50,14 @@ struct NameLines {
 };
 std::optional<NameLines> nameLinesFromPersons(const records::Record& recipient);
 
-// One of the slip's two income lines, whose code and currency are the payer's.
+// One of the slip's two income lines, whose code and currency are the
+// recipient's own where its layout holds them and they are set, else the payer's.
 struct IncomeLine {
     std::string title;  // "00 - No income code"; the window's own "Line 1" when the code is unknown
     std::string currency;  // "CAD"
     bool locked = false;  // no income code ("00"): the line's boxes take no entry
+    std::string payerCode;  // the payer's code and currency, which a blank own one means
+    std::string payerCurrency;
 };
 
 // The description shown beside an exemption code.
@@ -92,7 +103,9 @@ public:
     // after a save refused because another station saved first, the user's own.
     const records::Record& before() const { return m_session.before(); }
 
-    RecipientLayout layout() const { return recipientLayout(record().text(store::emp("RCPTTYPE")), language()); }
+    // By the recipient type; EMP:FOREIGNSIN is the foreign tax number where the
+    // year's recipients hold a Canadian number of their own.
+    RecipientLayout layout() const;
     // The type option changed: the name lines are rebuilt for the new type.
     void setType(std::string_view type);
 
@@ -115,6 +128,23 @@ public:
 
     // line 1 or 2.
     const IncomeLine& incomeLine(int line) const { return m_lines[line == 2 ? 1 : 0]; }
+
+    // The year of the form's files, and what its recipients hold beyond the
+    // earliest layout: an income code and currency of their own per line, a
+    // Canadian number.
+    const store::TaxYearDescription& year() const;
+    bool slipCodes() const;
+    bool canadianNumber() const;
+    // The lookup entries of the recipient's own code and currency of a line
+    // committed a code; blank for the payer's.
+    void setSlipIncomeCode(int line, std::string_view code);
+    void setSlipCurrency(int line, std::string_view code);
+    // The kinds of Canadian number as the list shows them, item i storing
+    // store::canadianNumberKindCodes[i]; the item of a record's kind (-1: a
+    // stored kind of no item) and the user's choice.
+    std::vector<std::string> canadianNumberKinds() const;
+    int canadianNumberKindIndex(const records::Record& from) const;
+    void setCanadianNumberKind(int index);
     bool boxLocked(int field) const;
     // field is EMP:BOX18_EXEMPTCODE or EMP:BOX28_EXEMPTCODE.
     Exemption exemption(int field) const;
@@ -146,6 +176,11 @@ private:
     void rebuildNameLines(records::Record& into) const;
     void impliedCountry();
     void readIncomeLines();
+    void refreshIncomeLines();
+    // The first fault the year's rules find in the fields only later years
+    // hold (on field alone, when given).
+    std::optional<store::Finding> yearFault(const records::Record& r, int field = -1) const;
+    void showFault(const store::Finding& fault) const;
     bool personField(int field) const;
     void codesFromRowIds(records::Record& into);
     bool lookupOpen();
@@ -160,6 +195,10 @@ private:
     // The mode, the values shown and recalled, OK, Cancel and the saved id.
     windows::FormSession m_session;
     IncomeLine m_lines[2];
+    // The payer of the recipient, blank when it could not be read.
+    std::optional<records::Record> m_payer;
+    // The lookup lists the recipient's own codes are held against.
+    std::optional<store::CodeLists> m_codes;
     std::vector<std::string> m_reportCodes;
     bool m_countryLocked = false;
     bool m_provinceFlagged = false;

@@ -4,6 +4,7 @@
 #include "maintenance/pick_list_window.h"
 #include "shell/qt_window_services.h"
 #include "platform/qt/lookup_entry_widget.h"
+#include "platform/text/placeholders.h"
 #include "platform/text/windows1252.h"
 #include "shell/qt_controls.h"
 #include "shell/texts.h"
@@ -49,6 +50,9 @@ constexpr Text dataTypeText
 constexpr Text originalOption{"Original"};
 constexpr Text amendedOption = shell::ourFrench("Amended", "Modifié");
 constexpr Text cancelledOption = shell::ourFrench("Cancelled", "Annulé");
+constexpr Text amendmentNotePrompt{"Amendment note", "Note de modification"};
+constexpr Text amendmentNoteTip{"Sent with amended data only, up to %Count characters",
+                                "Transmise avec des données modifiées seulement, jusqu'à %Count caractères"};
 constexpr Text identificationGroup{"&Identification", "&Feuillets"};
 constexpr Text identifierPrompt{"Internal identifier", "Interne"};
 constexpr Text identifierTip = shell::ourFrench("Your internal identifier", "Votre code d'identification interne");
@@ -290,6 +294,20 @@ QWidget* UpdatePayerWindow::buildNameTab()
     }
     typeRow->addStretch(1);
     layout->addLayout(typeRow);
+    // The note of amended data, where the year's payers hold one: open to entry while Amended is chosen.
+    if (m_form.amendmentNote()) {
+        auto* noteRow = new QHBoxLayout;
+        const int length = m_form.amendmentNoteLength();
+        auto* note = line(store::pyrLater("AMENDMENTNOTE"), "amendmentNote", length, page);
+        note->setToolTip(q(text::replacePlaceholders(amendmentNoteTip.in(l), {{"Count", std::to_string(length)}})));
+        note->setEnabled(false);
+        for (std::size_t n = 0; n < options.size(); ++n)
+            if (store::carriesAmendmentNote(std::to_string(n + 1)))
+                connect(options[n], &QRadioButton::toggled, note, &QLineEdit::setEnabled);
+        noteRow->addWidget(prompt(amendmentNotePrompt, l, note, page));
+        noteRow->addWidget(note, 1);
+        layout->addLayout(noteRow);
+    }
     // Option i stores "1" + i; none chosen leaves the stored value.
     const int dataType = m_form.record().field(store::pyr("DATAORGAMCXL"));
     bindCustom(dataType,

@@ -5,11 +5,13 @@
 #include "shell/qt_window_services.h"
 #include "platform/qt/lookup_entry_widget.h"
 #include "platform/text/decimal.h"
+#include "platform/text/windows1252.h"
 #include "shell/qt_controls.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
 #include "store/lookup_file.h"
 #include "store/recipient_file.h"
+#include "store/year_records.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 namespace nr4::maintenance {
 namespace {
@@ -70,6 +73,14 @@ constexpr const Text& box18Prompt = recipientBoxCaptions[2];
 constexpr const Text& box26Prompt = recipientBoxCaptions[3];
 constexpr const Text& box27Prompt = recipientBoxCaptions[4];
 constexpr const Text& box28Prompt = recipientBoxCaptions[5];
+constexpr Text incomeCodePrompt{"Income code", "Code de revenu"};
+constexpr Text currencyPrompt{"Currency", "Devise"};
+constexpr Text incomeCodeTip{"Blank: the payer's income code", "Vide : le code de revenu du payeur"};
+constexpr Text currencyTip{"Blank: the payer's currency", "Vide : la devise du payeur"};
+constexpr Text canadianNumberPrompt{"Canadian number", "Numéro canadien"};
+constexpr Text canadianNumberOfKindPrompt{"Number", "Numéro"};
+constexpr Text canadianNumberTip{"Box 13 - the recipient's Canadian number, of the kind chosen",
+                                 "Case 13 - numéro canadien du bénéficiaire, du genre choisi"};
 constexpr Text okCaption{"OK"};
 constexpr Text cancelCaption{"Cancel", "&Annuler"};
 
@@ -132,7 +143,7 @@ UpdateRecipientWindow::~UpdateRecipientWindow()
 
 QLineEdit* UpdateRecipientWindow::line(records::FieldRef field, const char* name, int chars)
 {
-    const auto& def = store::recipientDef();
+    const auto& def = m_form.record().def();
     const int index = def.fieldIndex(field);
     auto* edit = new QLineEdit(body());
     edit->setObjectName(name);
@@ -150,7 +161,7 @@ QLineEdit* UpdateRecipientWindow::line(records::FieldRef field, const char* name
 void UpdateRecipientWindow::bindLookup(qt::LookupEntryWidget* lookup, records::FieldRef idField,
                                        records::FieldRef codeField)
 {
-    const auto& def = store::recipientDef();
+    const auto& def = m_form.record().def();
     // The entry commits into the record itself: OK takes no input from it.
     bindCustom(def.fieldIndex(codeField),
                {{lookup},
@@ -201,7 +212,7 @@ void UpdateRecipientWindow::build()
     m_french = new QCheckBox(QString::fromStdString(frenchPrompt.in(l)), recipient);
     m_french->setObjectName("languageIsFrench");
     rgrid->addWidget(m_french, 0, 0, 1, 4);
-    const auto& def = store::recipientDef();
+    const auto& def = m_form.record().def();
     bindCheck(def.fieldIndex(store::emp("LANGUAGEISFRENCH")), m_french);
 
     m_typeGroup = new QGroupBox(QString::fromStdString(typeGroup.in(l)), recipient);
@@ -252,13 +263,50 @@ void UpdateRecipientWindow::build()
     rgrid->addWidget(identifier, 2, 3);
 
     auto* sin = line(store::emp("FOREIGNSIN"), "foreignSin", 20);
-    sin->setToolTip(QString::fromStdString(sinTip.in(l)));
+    sin->setToolTip(QString::fromStdString(m_form.canadianNumber() ? foreignNumberTip(l) : sinTip.in(l)));
     m_sinPrompt = new QLabel(recipient);
     m_sinPrompt->setObjectName("sinPrompt");
     m_sinPrompt->setBuddy(sin);
     m_sinPrompt->setToolTip(sin->toolTip());
     rgrid->addWidget(m_sinPrompt, 3, 2);
     rgrid->addWidget(sin, 3, 3);
+
+    // The kind of Canadian number, then the number, where the year's slips carry it.
+    QLineEdit* canadianNumber = nullptr;
+    if (m_form.canadianNumber()) {
+        m_canadianKind = new QComboBox(recipient);
+        m_canadianKind->setObjectName("canadianNumberKind");
+        for (const auto& item : m_form.canadianNumberKinds())
+            m_canadianKind->addItem(QString::fromStdString(item));
+        m_canadianKind->setToolTip(QString::fromStdString(canadianNumberTip.in(l)));
+        const auto showKind = [this](const records::Record& from) {
+            m_canadianKind->setCurrentIndex(m_form.canadianNumberKindIndex(from));
+        };
+        bindCustom(def.fieldIndex(store::empLater("CINKIND")),
+                   {{m_canadianKind},
+                    showKind,
+                    [this]() -> std::optional<std::string> {
+                        const int index = m_canadianKind->currentIndex();
+                        if (index < 0 || index >= static_cast<int>(std::size(store::canadianNumberKindCodes)))
+                            return std::nullopt;
+                        return std::string(store::canadianNumberKindCodes[index]);
+                    },
+                    [this, showKind](const records::Record& before) {
+                        showKind(before);
+                        m_form.setCanadianNumberKind(m_form.canadianNumberKindIndex(before));
+                    }});
+        // The number is judged by the kind chosen, before OK.
+        connect(m_canadianKind, &QComboBox::activated, this, [this](int index) {
+            if (m_form.editable())
+                m_form.setCanadianNumberKind(index);
+        });
+        canadianNumber = line(store::empLater("CIN"), "canadianNumber", 15);
+        canadianNumber->setToolTip(m_canadianKind->toolTip());
+        rgrid->addWidget(prompt(canadianNumberPrompt, l, m_canadianKind, recipient), 4, 2);
+        rgrid->addWidget(m_canadianKind, 4, 3);
+        rgrid->addWidget(prompt(canadianNumberOfKindPrompt, l, canadianNumber, recipient), 5, 2);
+        rgrid->addWidget(canadianNumber, 5, 3);
+    }
 
     int row = 6;
     auto person = [&](records::FieldRef given, records::FieldRef initial, records::FieldRef surname, const char* suffix,
@@ -331,40 +379,70 @@ void UpdateRecipientWindow::build()
     bindLookup(m_taxCountry, store::emp("PDL_TAXCOUNTRY"), store::emp("TAXCOUNTRYCODE"));
 
     // The slip's two income lines.
-    auto incomeLine = [&](const char* groupName, records::FieldRef gross, records::FieldRef withheld,
-                          records::FieldRef exempt, const Text& grossPrompt, const Text& withheldPrompt,
-                          const Text& exemptPrompt, const char* suffix, QLabel*& currency, QLabel*& description) {
-        auto* group = new QGroupBox(body());
-        group->setObjectName(groupName);
-        auto* grid = new QGridLayout(group);
-        currency = new QLabel(group);
-        currency->setObjectName((std::string("currency") + suffix).c_str());
-        auto* g = line(gross, (std::string("gross") + suffix).c_str(), amountChars);
-        auto* w = line(withheld, (std::string("withheld") + suffix).c_str(), amountChars);
-        auto* e = line(exempt, (std::string("exemptCode") + suffix).c_str(), 1);
-        e->setMinimumWidth(0);
-        e->setMaximumWidth(e->fontMetrics().averageCharWidth() * 4 + 8);
-        description = new QLabel(group);
-        description->setObjectName((std::string("exemptDescription") + suffix).c_str());
-        grid->addWidget(currency, 0, 1);
-        grid->addWidget(prompt(grossPrompt, l, g, group), 1, 0);
-        grid->addWidget(g, 1, 1);
-        grid->addWidget(prompt(withheldPrompt, l, w, group), 2, 0);
-        grid->addWidget(w, 2, 1);
-        grid->addWidget(prompt(exemptPrompt, l, e, group), 3, 0);
-        auto* codeRow = new QHBoxLayout;
-        codeRow->addWidget(e);
-        codeRow->addWidget(description, 1);
-        grid->addLayout(codeRow, 3, 1);
-        grid->setColumnStretch(1, 1);
-        return group;
-    };
+    auto incomeLine
+        = [&](const char* groupName, records::FieldRef gross, records::FieldRef withheld, records::FieldRef exempt,
+              const Text& grossPrompt, const Text& withheldPrompt, const Text& exemptPrompt, const char* suffix,
+              QLabel*& currency, QLabel*& description, int n) {
+              auto* group = new QGroupBox(body());
+              group->setObjectName(groupName);
+              auto* grid = new QGridLayout(group);
+              if (m_form.slipCodes()) {
+                  // The recipient's own code and currency; blank shows the payer's as a placeholder.
+                  auto entry = [&](std::int64_t topicNumber, const std::string& name, const Text& tip) {
+                      auto* e = new qt::LookupEntryWidget(lookupFile, lookupLayout, topicNumber, qt::LookupMode::Code,
+                                                          services, group);
+                      e->setObjectName(QString::fromStdString(name));
+                      e->setAllowBlank(true);
+                      e->edit()->setMaximumWidth(e->fontMetrics().averageCharWidth() * 5 + 12);
+                      e->setToolTip(QString::fromStdString(tip.in(l)));
+                      return e;
+                  };
+                  m_slipCode[n] = entry(topic::incomeNR4, std::string("slipIncomeCode") + suffix, incomeCodeTip);
+                  m_slipCurrency[n] = entry(topic::currency, std::string("slipCurrency") + suffix, currencyTip);
+                  grid->addWidget(prompt(incomeCodePrompt, l, m_slipCode[n]->edit(), group), 0, 0);
+                  auto* codes = new QHBoxLayout;
+                  codes->addWidget(m_slipCode[n]);
+                  codes->addSpacing(12);
+                  codes->addWidget(prompt(currencyPrompt, l, m_slipCurrency[n]->edit(), group));
+                  codes->addWidget(m_slipCurrency[n]);
+                  codes->addStretch(1);
+                  grid->addLayout(codes, 0, 1);
+              } else {
+                  currency = new QLabel(group);
+                  currency->setObjectName((std::string("currency") + suffix).c_str());
+                  grid->addWidget(currency, 0, 1);
+              }
+              auto* g = line(gross, (std::string("gross") + suffix).c_str(), amountChars);
+              auto* w = line(withheld, (std::string("withheld") + suffix).c_str(), amountChars);
+              auto* e = line(exempt, (std::string("exemptCode") + suffix).c_str(), 1);
+              e->setMinimumWidth(0);
+              e->setMaximumWidth(e->fontMetrics().averageCharWidth() * 4 + 8);
+              description = new QLabel(group);
+              description->setObjectName((std::string("exemptDescription") + suffix).c_str());
+              grid->addWidget(prompt(grossPrompt, l, g, group), 1, 0);
+              grid->addWidget(g, 1, 1);
+              grid->addWidget(prompt(withheldPrompt, l, w, group), 2, 0);
+              grid->addWidget(w, 2, 1);
+              grid->addWidget(prompt(exemptPrompt, l, e, group), 3, 0);
+              auto* codeRow = new QHBoxLayout;
+              codeRow->addWidget(e);
+              codeRow->addWidget(description, 1);
+              grid->addLayout(codeRow, 3, 1);
+              grid->setColumnStretch(1, 1);
+              return group;
+          };
     m_line1 = incomeLine("incomeLine1", store::emp("BOX16_GROSS"), store::emp("BOX17_WITHHELD"),
                          store::emp("BOX18_EXEMPTCODE"), box16Prompt, box17Prompt, box18Prompt, "16", m_currency1,
-                         m_exempt18);
+                         m_exempt18, 0);
     m_line2 = incomeLine("incomeLine2", store::emp("BOX26_GROSS"), store::emp("BOX27_WITHHELD"),
                          store::emp("BOX28_EXEMPTCODE"), box26Prompt, box27Prompt, box28Prompt, "26", m_currency2,
-                         m_exempt28);
+                         m_exempt28, 1);
+    if (m_form.slipCodes()) {
+        bindSlipCode(m_slipCode[0], store::empLater("SLIPINCCODE01"), 1, false);
+        bindSlipCode(m_slipCurrency[0], store::empLater("SLIPCURRENCY01"), 1, true);
+        bindSlipCode(m_slipCode[1], store::empLater("SLIPINCCODE02"), 2, false);
+        bindSlipCode(m_slipCurrency[1], store::empLater("SLIPCURRENCY02"), 2, true);
+    }
 
     auto* columns = new QHBoxLayout;
     columns->addWidget(recipient, 1);
@@ -389,6 +467,9 @@ void UpdateRecipientWindow::build()
     for (const auto& b : m_lines) {
         if (b.edit == name1)
             break;
+        // The kind of Canadian number comes before the number.
+        if (b.edit == canadianNumber)
+            order.push_back(m_canadianKind);
         order.push_back(b.edit);
     }
     for (QWidget* w : {static_cast<QWidget*>(name1), static_cast<QWidget*>(name2), static_cast<QWidget*>(addr1),
@@ -396,9 +477,18 @@ void UpdateRecipientWindow::build()
                        static_cast<QWidget*>(m_province->edit()), static_cast<QWidget*>(pcode),
                        static_cast<QWidget*>(m_country->edit()), static_cast<QWidget*>(m_taxCountry->edit())})
         order.push_back(w);
-    for (const auto& b : m_lines)
-        if (std::find(order.begin(), order.end(), b.edit) == order.end())
-            order.push_back(b.edit);
+    const int grossFields[2] = {def.fieldIndex(store::emp("BOX16_GROSS")), def.fieldIndex(store::emp("BOX26_GROSS"))};
+    for (const auto& b : m_lines) {
+        if (std::find(order.begin(), order.end(), b.edit) != order.end())
+            continue;
+        // Each income line reads down: its own code and currency, then its boxes.
+        for (int n = 0; n < 2; ++n)
+            if (b.field == grossFields[n] && m_slipCode[n]) {
+                order.push_back(m_slipCode[n]->edit());
+                order.push_back(m_slipCurrency[n]->edit());
+            }
+        order.push_back(b.edit);
+    }
     for (std::size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -413,6 +503,37 @@ void UpdateRecipientWindow::build()
     });
     connect(m_taxCountry, &qt::LookupEntryWidget::committed, this,
             [this](std::int64_t id) { m_form.setTaxCountry(id, m_taxCountry->code()); });
+}
+
+void UpdateRecipientWindow::bindSlipCode(qt::LookupEntryWidget* entry, records::FieldRef field, int line, bool currency)
+{
+    const int index = m_form.record().field(field);
+    const auto show = [entry, index](const records::Record& from) {
+        const std::string code(text::trimBlanks(from.text(index)));
+        if (code.empty())
+            entry->setRowId(0);
+        else
+            entry->setCode(code);
+    };
+    const auto commit = [this, line, currency](const std::string& code) {
+        if (currency)
+            m_form.setSlipCurrency(line, code);
+        else
+            m_form.setSlipIncomeCode(line, code);
+        showIncomeLines();
+    };
+    // The entry commits into the record itself: OK takes no input from it.
+    bindCustom(index,
+               {{entry},
+                show,
+                [] { return std::optional<std::string>(); },
+                [entry, index, show, commit](const records::Record& before) {
+                    if (!entry->isEnabled())
+                        return;
+                    commit(std::string(text::trimBlanks(before.text(index))));
+                    show(before);
+                }});
+    connect(entry, &qt::LookupEntryWidget::committed, this, [entry, commit](std::int64_t) { commit(entry->code()); });
 }
 
 bool UpdateRecipientWindow::start(std::int64_t id) { return m_form.open(id); }
@@ -461,6 +582,9 @@ void UpdateRecipientWindow::showLookup(qt::LookupEntryWidget* lookup, const reco
 
 void UpdateRecipientWindow::shown()
 {
+    // The record read again may hold other codes of its own.
+    if (m_form.slipCodes())
+        showIncomeLines();
     m_province->setFlagged(false);
     m_country->setFlagged(false);
     applyLayout();
@@ -498,18 +622,37 @@ void UpdateRecipientWindow::applyLayout()
 
 void UpdateRecipientWindow::showIncomeLines()
 {
-    const auto& line1 = m_form.incomeLine(1);
-    const auto& line2 = m_form.incomeLine(2);
-    m_line1->setTitle(QString::fromStdString(line1.title));
-    m_line2->setTitle(QString::fromStdString(line2.title));
-    m_currency1->setText(QString::fromStdString(line1.currency));
-    m_currency2->setText(QString::fromStdString(line2.currency));
+    QGroupBox* groups[] = {m_line1, m_line2};
+    QLabel* currencies[] = {m_currency1, m_currency2};
+    for (int n = 0; n < 2; ++n) {
+        const auto& line = m_form.incomeLine(n + 1);
+        groups[n]->setTitle(QString::fromStdString(line.title));
+        if (currencies[n])
+            currencies[n]->setText(QString::fromStdString(line.currency));
+        if (m_slipCode[n]) {
+            m_slipCode[n]->edit()->setPlaceholderText(QString::fromStdString(line.payerCode));
+            m_slipCurrency[n]->edit()->setPlaceholderText(QString::fromStdString(line.payerCurrency));
+        }
+    }
+    bool unlocked = false;
     for (const auto& b : m_lines) {
-        if (!m_form.boxLocked(b.field))
-            continue;
-        b.edit->setReadOnly(true);
-        b.edit->setFocusPolicy(Qt::NoFocus);
-        setBackground(b.edit, &pale);
+        if (m_form.boxLocked(b.field)) {
+            m_lockedBoxes.insert(b.edit);
+            b.edit->setReadOnly(true);
+            b.edit->setFocusPolicy(Qt::NoFocus);
+            setBackground(b.edit, &pale);
+        } else if (m_lockedBoxes.erase(b.edit) > 0) {
+            // The recipient's own code opened the line again.
+            b.edit->setReadOnly(!m_form.editable());
+            b.edit->setFocusPolicy(Qt::StrongFocus);
+            setBackground(b.edit, nullptr);
+            unlocked = true;
+        }
+    }
+    if (unlocked) {
+        const auto& r = m_form.record();
+        showExemption(r.field(store::emp("BOX18_EXEMPTCODE")), false);
+        showExemption(r.field(store::emp("BOX28_EXEMPTCODE")), false);
     }
 }
 
@@ -594,8 +737,9 @@ void UpdateRecipientWindow::lineFinished(const LineBinding& b)
 
 bool UpdateRecipientWindow::commitPending()
 {
-    for (auto* lookup : {m_province, m_country, m_taxCountry}) {
-        if (lookup->edit()->isReadOnly())
+    for (auto* lookup :
+         {m_province, m_country, m_taxCountry, m_slipCode[0], m_slipCurrency[0], m_slipCode[1], m_slipCurrency[1]}) {
+        if (!lookup || lookup->edit()->isReadOnly() || !lookup->isEnabled())
             continue;
         // Only what the user typed since the field last showed a row.
         if (!lookup->edit()->isModified())

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 class QButtonGroup;
@@ -77,6 +78,8 @@ private:
     void showExemption(int field, bool takeFocus);
     void showCountryLock();
     void typeChosen(int index);
+    // The recipient's own income code or currency of a line, committed into the record.
+    void bindSlipCode(qt::LookupEntryWidget* entry, records::FieldRef field, int line, bool currency);
 
     shell::DesktopContext& m_ctx;
     std::shared_ptr<store::FileSet> m_files;
@@ -101,6 +104,13 @@ private:
     QLabel* m_currency2 = nullptr;
     QLabel* m_exempt18 = nullptr;
     QLabel* m_exempt28 = nullptr;
+    // Where the year's recipients hold them: their own code and currency of
+    // each line, the kind of Canadian number.
+    qt::LookupEntryWidget* m_slipCode[2] = {nullptr, nullptr};
+    qt::LookupEntryWidget* m_slipCurrency[2] = {nullptr, nullptr};
+    QComboBox* m_canadianKind = nullptr;
+    // The boxes locked by their line's income code "00".
+    std::set<QLineEdit*> m_lockedBoxes;
 };
 
 }  // namespace nr4::maintenance

@@ -82,27 +82,31 @@ std::filesystem::path pathOf(FileId id, const FileNames& names)
     throw std::logic_error("unknown record file");
 }
 
+const TaxYearDescription& yearOfFiles(const FileNames& names)
+{
+    if (names.year != 0)
+        if (const auto year = TaxYear::described(names.year))
+            return year->description();
+    return TaxYear::current().description();
+}
+
 const records::FileDef& layoutOf(FileId id, const FileNames& names)
 {
-    const auto yearOf = [](int number) -> const TaxYearDescription* {
-        if (number == 0)
-            return &TaxYear::current().description();
-        const auto year = TaxYear::described(number);
-        return year ? &year->description() : nullptr;
-    };
     const TaxYearDescription* year = nullptr;
     Handle handle = Handle::First;
     switch (id) {
     case FileId::Payer:
-    case FileId::Recipient: year = yearOf(names.year); break;
+    case FileId::Recipient: year = &yearOfFiles(names); break;
     case FileId::Payer2:
     case FileId::Recipient2:
-        year = yearOf(names.year);
+        year = &yearOfFiles(names);
         handle = Handle::Second;
         break;
     case FileId::Payer2015:
     case FileId::Recipient2015:
-        year = names.previousYear == 0 ? nullptr : yearOf(names.previousYear);
+        // 2015, which no description holds, has the earliest layout.
+        if (const auto previous = TaxYear::described(names.previousYear))
+            year = &previous->description();
         handle = Handle::Previous;
         break;
     default: break;
@@ -111,14 +115,6 @@ const records::FileDef& layoutOf(FileId id, const FileNames& names)
         return keyedFile(id).def();
     const bool payers = id == FileId::Payer || id == FileId::Payer2 || id == FileId::Payer2015;
     return payers ? payerLayout(handle, *year) : recipientLayout(handle, *year);
-}
-
-const TaxYearDescription& yearOfFiles(const FileNames& names)
-{
-    if (names.year != 0)
-        if (const auto year = TaxYear::described(names.year))
-            return year->description();
-    return TaxYear::current().description();
 }
 
 }  // namespace nr4::store

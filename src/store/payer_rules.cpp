@@ -115,10 +115,12 @@ constexpr Bilingual noteNotAmendedText{
 
 }  // namespace
 
+bool carriesAmendmentNote(std::string_view dataType) { return text::trimRight(dataType) == amendedData; }
+
 std::string_view filedAmendmentNote(const records::Record& payer)
 {
     const int note = payer.field(pyrLater("AMENDMENTNOTE"));
-    if (note < 0 || text::trimRight(payer.text(pyr("DATAORGAMCXL"))) != amendedData)
+    if (note < 0 || !carriesAmendmentNote(payer.text(pyr("DATAORGAMCXL"))))
         return {};
     return text::trimBlanks(payer.text(note));
 }
@@ -133,7 +135,7 @@ void checkAmendmentNote(const TaxYearDescription& year, const records::Record& p
         return;
     const auto* caption = findFieldCaption(payer.def().qualifiedName(note));
     const Bilingual label = caption ? Bilingual{caption->english, caption->french} : Bilingual{};
-    if (text::trimRight(payer.text(pyr("DATAORGAMCXL"))) != amendedData)
+    if (!carriesAmendmentNote(payer.text(pyr("DATAORGAMCXL"))))
         findings.push_back({true, note, label, noteNotAmendedText, {}});
     const auto length = static_cast<int>(text::characterCount(text));
     if (length > year.amendmentNoteLength) {

@@ -48,6 +48,9 @@ enum class ReturnExclusion {
 // PYR:FILINGMETHOD '1' or '2': the payer files on paper, done or not.
 bool filesOnPaper(const records::Record& payer);
 
+// Whether data of this type (PYR:DATAORGAMCXL) is amended, the only data
+// whose summary carries the amendment note.
+bool carriesAmendmentNote(std::string_view dataType);
 // The amendment note the payer's summary carries: its PYR:AMENDMENTNOTE
 // without surrounding blanks when its data is amended and its layout holds a
 // note; empty (no element written) otherwise.

@@ -13,6 +13,7 @@
 #include "support/lookup_files.h"
 #include "support/temp_dir.h"
 #include "store/payer_file.h"
+#include "store/tax_year.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -43,16 +44,20 @@ using Texts = std::map<std::string, std::string>;
 void collectTexts(QWidget* w, const std::string& place, Texts& out);
 std::vector<std::string> accessKeyClashes(QWidget* window, const std::string& place);
 
-// The desktop program on a demonstration data set, started in one language.
+// The desktop program on a demonstration data set of a working year, started
+// in one language.
 class Desktop {
 public:
-    explicit Desktop(Language language)
+    explicit Desktop(Language language, int year = 2016)
     {
+        EXPECT_TRUE(store::TaxYear::choose(year)) << year;
         nr4::testing::copyLookupFiles(startup.path());
         const auto demo = demo::writeDemoData(startup.path(), 3, 12);
         EXPECT_TRUE(demo.ok) << demo.error;
         settings::IniFile(settings / "Kestrin.ini")
             .write("Global", "Language", language == Language::French ? "1" : "0");
+        if (year != 2016)
+            settings::IniFile(settings / "Kestrin.ini").write("Initialization", "TaxYearVANTRO", std::to_string(year));
         const auto started = shell::startUp({startup.path(), settings.path()});
         globals.update([&](shell::GlobalValues& v) {
             v = started.values;
@@ -72,6 +77,7 @@ public:
     {
         closeAll();
         frame.reset();
+        store::TaxYear::choose(2016);
     }
 
     std::int64_t firstPayer()

@@ -14,6 +14,7 @@
 #include "maintenance/update_operator_window.h"
 #include "maintenance/update_payer_window.h"
 #include "maintenance/update_recipient_window.h"
+#include "platform/qt/lookup_entry_widget.h"
 #include "platform/settings/ini_file.h"
 #include "platform/ui/scripted_ui.h"
 #include "shell/data_directory_window.h"
@@ -123,7 +124,8 @@ void collectTexts(QWidget* w, const std::string& place, Texts& out)
         put(":button", button->text());
     if (auto* group = qobject_cast<QGroupBox*>(w))
         put(":group", group->title());
-    if (auto* edit = qobject_cast<QLineEdit*>(w))
+    // A code entry's placeholder is the code it stands for when blank: data, not text.
+    if (auto* edit = qobject_cast<QLineEdit*>(w); edit && !qobject_cast<qt::LookupEntryWidget*>(w->parentWidget()))
         put(":placeholder", edit->placeholderText());
     if (auto* tabs = qobject_cast<QTabBar*>(w))
         for (int i = 0; i < tabs->count(); ++i)
@@ -309,12 +311,20 @@ void openEverything(Desktop& d)
     }
 }
 
-TEST(FrenchWindows, NoWindowShowsItsEnglishTextInFrenchAndNoAccessLetterClashes)
+// Every window in both languages of the working year: nothing left in English
+// in French, no access letter twice in a window.
+void checkWindowsOf(int year, const std::vector<std::string>& controlsSeen = {})
 {
-    Desktop english(Language::English);
+    Desktop english(Language::English, year);
     openEverything(english);
-    Desktop french(Language::French);
+    Desktop french(Language::French, year);
     openEverything(french);
+    // The walk reached the controls of the year.
+    for (const auto& control : controlsSeen)
+        EXPECT_TRUE(std::any_of(french.texts.begin(), french.texts.end(), [&](const auto& t) {
+            return t.first.find("#" + control + "/") != std::string::npos
+                || t.first.find("#" + control + ":") != std::string::npos;
+        })) << control;
 
     // The same windows were opened: otherwise the comparison proves nothing.
     EXPECT_GT(french.texts.size(), 400u);
@@ -342,6 +352,15 @@ TEST(FrenchWindows, NoWindowShowsItsEnglishTextInFrenchAndNoAccessLetterClashes)
                 all += c + "\n";
             return all;
         }();
+}
+
+TEST(FrenchWindows, NoWindowShowsItsEnglishTextInFrenchAndNoAccessLetterClashes) { checkWindowsOf(2016); }
+
+// The payer and recipient windows of 2026 hold the fields that year adds.
+TEST(FrenchWindows, NorInTheWindowsOfAYearWithFieldsOfItsOwn)
+{
+    checkWindowsOf(2026,
+                   {"amendmentNote", "slipIncomeCode16", "slipCurrency26", "canadianNumberKind", "canadianNumber"});
 }
 
 }  // namespace

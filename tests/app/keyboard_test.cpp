@@ -31,14 +31,22 @@ namespace {
 
 std::string str(const QString& s) { return s.toStdString(); }
 
-class Keyboard : public ::testing::TestWithParam<Language> {
+// The language, and the working year whose windows hold its own fields.
+struct KeyboardSetting {
+    Language language;
+    int year;
+};
+
+class Keyboard : public ::testing::TestWithParam<KeyboardSetting> {
 protected:
     Keyboard()
-        : d(GetParam())
+        : d(GetParam().language, GetParam().year)
     {
         d.frame->activateWindow();
         QApplication::processEvents();
     }
+
+    static Language language() { return GetParam().language; }
 
     QWidget* front() const
     {
@@ -113,7 +121,7 @@ TEST_P(Keyboard, EveryFormOpensWithTheFocusInItsFirstField)
 
 TEST_P(Keyboard, EnterMovesOnAndABlankOperatorIsRefusedNamingTheField)
 {
-    const bool french = GetParam() == Language::French;
+    const bool french = language() == Language::French;
     const auto before = operatorsOnFile();
     d.frame->runCommand("?BROWSEOPERATORS");
     d.click(front(), "insertButton");
@@ -151,7 +159,7 @@ TEST_P(Keyboard, EnterMovesOnAndABlankOperatorIsRefusedNamingTheField)
 
 TEST_P(Keyboard, ABlankNameIsRefusedInEveryFormNamingItsCaption)
 {
-    const bool french = GetParam() == Language::French;
+    const bool french = language() == Language::French;
     struct Case {
         const char* command;
         const char* button;  // none: the command opens the form
@@ -268,14 +276,14 @@ TEST_P(Keyboard, TabFollowsTheLayoutOfEveryFormAndDialog)
         {"printer and copies",
          [&] {
              dialog(new forms::PrinterCopiesWindow(
-                 forms::PrinterCopiesChoice(settings::IniFile(ini), 601, GetParam(), "Office"), d.ui, [] {}));
+                 forms::PrinterCopiesChoice(settings::IniFile(ini), 601, language(), "Office"), d.ui, [] {}));
          }},
         {"labels",
          [&] {
              dialog(new forms::LabelPrinterWindow(
-                 forms::LabelPrinterChoice(settings::IniFile(ini), 110, GetParam(), "Office"), d.ui));
+                 forms::LabelPrinterChoice(settings::IniFile(ini), 110, language(), "Office"), d.ui));
          }},
-        {"alignment", [&] { dialog(new forms::AlignmentWindow(forms::AlignmentChoice(GetParam()))); }},
+        {"alignment", [&] { dialog(new forms::AlignmentWindow(forms::AlignmentChoice(language()))); }},
     };
     auto check = [](QWidget* form, const std::string& first = {}) {
         ASSERT_NE(form, nullptr);
@@ -509,7 +517,7 @@ TEST_P(Keyboard, AnAltChordIsNeverTypedAndReachesTheWindowThenTheMenu)
     };
     auto showsTagged = [this](Desktop&, QWidget* w) {
         auto* b = w->findChild<QAbstractButton*>("showTaggedButton");
-        return b && str(b->text()) == (GetParam() == Language::French ? "&Montrer Tous" : "Sho&w All");
+        return b && str(b->text()) == (language() == Language::French ? "&Montrer Tous" : "Sho&w All");
     };
     const std::pair<AltCase, std::function<void()>> cases[] = {
         {{"form", "city", "cancelButton", closed},
@@ -567,8 +575,20 @@ TEST_P(Keyboard, AnAltChordIsNeverTypedAndReachesTheWindowThenTheMenu)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLanguages, Keyboard, ::testing::Values(Language::English, Language::French),
-                         [](const auto& p) { return p.param == Language::French ? "French" : "English"; });
+std::string settingName(const ::testing::TestParamInfo<KeyboardSetting>& p)
+{
+    return p.param.language == Language::French ? "French" : "English";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, Keyboard,
+                         ::testing::Values(KeyboardSetting{Language::English, 2016},
+                                           KeyboardSetting{Language::French, 2016}),
+                         settingName);
+// A year whose payers and recipients hold fields of their own, on the same windows.
+INSTANTIATE_TEST_SUITE_P(Year2026, Keyboard,
+                         ::testing::Values(KeyboardSetting{Language::English, 2026},
+                                           KeyboardSetting{Language::French, 2026}),
+                         settingName);
 
 }  // namespace
 }  // namespace nr4::testing

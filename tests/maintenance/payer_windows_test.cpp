@@ -6,8 +6,10 @@
 #include "maintenance/update_payer_window.h"
 #include "platform/qt/lookup_entry_widget.h"
 #include "platform/qt/qt_ui.h"
+#include "store/file_names.h"
 #include "store/file_set.h"
 #include "store/payer_file.h"
+#include "store/tax_year.h"
 #include "store/recipient_file.h"
 
 #include <QApplication>
@@ -51,6 +53,20 @@ protected:
         });
         ctx.setStatusZone2 = [this](const std::string& s) { zone2 = s; };
         ctx.setStatusZone3 = [this](const std::string& s) { zone3 = s; };
+    }
+
+    ~PayerWindows() override { store::TaxYear::choose(2016); }
+
+    // The working year, with its own files in the directory.
+    void workIn(int year)
+    {
+        ASSERT_TRUE(store::TaxYear::choose(year));
+        const auto chosen = store::TaxYear::current();
+        globals.update([&](shell::GlobalValues& g) {
+            g.currentTaxYear = chosen;
+            g.fileParent = store::payerFilePath(g.dataPath, chosen);
+            g.fileChild = store::recipientFilePath(g.dataPath, chosen);
+        });
     }
 
     std::int64_t addPayer(const char* name, const char* identifier = "", const char* memo = "", std::int64_t onFile = 0,
@@ -459,6 +475,59 @@ TEST_F(PayerWindows, TheFormBindsItsControlsAndRefusesZZWithCanadaShowingBothFie
     EXPECT_EQ(r.number(store::pyr("CONTACTPHONE")), 6045551212);
     EXPECT_EQ(r.number(store::pyr("GROSSNR601_602")), 123450);
     EXPECT_EQ(zone2, "Type = AMENDED");
+}
+
+TEST_F(PayerWindows, TheAmendmentNoteOfALaterYearIsOpenWhileAmendedIsChosenAndIsSaved)
+{
+    // 2016's payers hold no note: the form has no such control.
+    openList();
+    child<QPushButton>(documents.back(), "insertButton")->click();
+    ASSERT_NE(lastForm(), nullptr);
+    EXPECT_EQ(lastForm()->findChild<QLineEdit*>("amendmentNote"), nullptr);
+    lastForm()->close();
+
+    workIn(2025);
+    auto* list = openList();
+    child<QPushButton>(list, "insertButton")->click();
+    QPointer<UpdatePayerWindow> form = lastForm();
+    ASSERT_FALSE(form.isNull());
+    auto* note = child<QLineEdit>(form, "amendmentNote");
+    EXPECT_EQ(promptOf(form, "amendmentNote"), "Amendment note");
+    EXPECT_EQ(note->maxLength(), 2000);
+    // Original data carries no note.
+    EXPECT_TRUE(child<QRadioButton>(form, "dataType1")->isChecked());
+    EXPECT_FALSE(note->isEnabled());
+    child<QRadioButton>(form, "dataType2")->setChecked(true);
+    EXPECT_TRUE(note->isEnabled());
+    child<QRadioButton>(form, "dataType3")->setChecked(true);
+    EXPECT_FALSE(note->isEnabled());
+    child<QRadioButton>(form, "dataType2")->setChecked(true);
+
+    child<QLineEdit>(form, "name1")->setText("Dupont SA");
+    child<QLineEdit>(form, "accountNumber")->setText("NRA123456");
+    note->setText("Box 16 of two slips corrected.");
+    child<QPushButton>(form, "okButton")->click();
+    QApplication::processEvents();
+    ASSERT_EQ(payersOnFile(), std::vector<std::string>{"Dupont SA"})
+        << (ui.shown().empty() ? "" : ui.lastMessage().text);
+    store::FileSet files(globals.fileNamesSource());
+    ASSERT_TRUE(files.open(FileId::Payer));
+    auto& p = files.file(FileId::Payer);
+    p.set(p.def().keyIndex("KeySumName"));
+    ASSERT_TRUE(p.next());
+    EXPECT_EQ(p.record().text(store::pyrLater("AMENDMENTNOTE")), "Box 16 of two slips corrected.");
+    EXPECT_EQ(p.record().text(store::pyr("DATAORGAMCXL")), "2");
+    const auto id = p.record().number(store::pyr("AUTOINC"));
+    files.close(FileId::Payer);
+
+    // Opened again, the note shows, open to entry.
+    auto* again = UpdatePayerWindow::create(ctx, windows::FormMode::Change, id);
+    ASSERT_NE(again, nullptr);
+    documents.emplace_back(again);
+    again->show();
+    QApplication::processEvents();
+    EXPECT_EQ(str(child<QLineEdit>(again, "amendmentNote")->text()), "Box 16 of two slips corrected.");
+    EXPECT_TRUE(child<QLineEdit>(again, "amendmentNote")->isEnabled());
 }
 
 class TotalsWindow : public PayerWindows {

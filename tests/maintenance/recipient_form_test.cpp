@@ -6,8 +6,10 @@
 #include "platform/records/owner.h"
 #include "platform/ui/scripted_ui.h"
 #include "shell/messages.h"
+#include "store/file_names.h"
 #include "store/file_set.h"
 #include "store/recipient_file.h"
+#include "store/tax_year.h"
 #include "support/lookup_files.h"
 #include "support/temp_dir.h"
 #include "store/payer_file.h"
@@ -29,6 +31,8 @@ using windows::FieldInput;
 using windows::FormMode;
 
 int field(const char* name) { return store::recipientDef().fieldIndex(name); }
+// A field only the later years' recipients hold, at the same index in each.
+int laterField(const char* name) { return store::recipientCanadianNumberDef().fieldIndex(name); }
 
 std::vector<FieldInput> inputs(std::initializer_list<std::pair<const char*, const char*>> values)
 {
@@ -68,6 +72,20 @@ protected:
             g.dataPath = dir.path().string() + "/";
             g.fileParent = (dir / "NR4P160.TPS").string();
             g.fileChild = (dir / "NR4C160.TPS").string();
+        });
+    }
+
+    void TearDown() override { store::TaxYear::choose(2016); }
+
+    // The working year, with its own files in the directory.
+    void workIn(int year)
+    {
+        ASSERT_TRUE(store::TaxYear::choose(year));
+        const auto chosen = store::TaxYear::current();
+        globals.update([&](shell::GlobalValues& g) {
+            g.currentTaxYear = chosen;
+            g.fileParent = store::payerFilePath(g.dataPath, chosen);
+            g.fileChild = store::recipientFilePath(g.dataPath, chosen);
         });
     }
 
@@ -592,6 +610,142 @@ TEST_F(RecipientFormTest, ThePayersCountsAreRightWhicheverOfTwoSavesComesFirst)
         }
         EXPECT_EQ(counts(payer), std::make_pair(std::int64_t{2}, std::int64_t{1}));
     }
+}
+
+TEST_F(RecipientFormTest, EachYearsFormHoldsTheFieldsOfItsRecipientsAnd2016NoneOfTheLaterOnes)
+{
+    struct Case {
+        int year;
+        bool slipCodes, canadianNumber;
+        const char* sinPrompt;
+    };
+    const Case cases[] = {
+        {2016, false, false, "SIN"},
+        {2025, true, false, "SIN"},
+        {2026, true, true, "Foreign tax number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.year);
+        workIn(c.year);
+        const auto payer = addPayer("02", "00", "USD");
+        auto f = form(FormMode::Insert, payer);
+        EXPECT_EQ(f->form.slipCodes(), c.slipCodes);
+        EXPECT_EQ(f->form.canadianNumber(), c.canadianNumber);
+        EXPECT_EQ(f->form.layout().sinPrompt, c.sinPrompt);
+        if (c.year == 2016) {
+            // The layout of 2016 itself, and no own code to take: line 2 stays the payer's, locked.
+            EXPECT_EQ(&f->form.record().def(), &store::recipientDef());
+            const records::Record before = f->form.record();
+            f->form.setSlipIncomeCode(2, "11");
+            f->form.setCanadianNumberKind(1);
+            EXPECT_TRUE(f->form.record().sameValues(before));
+            EXPECT_TRUE(f->form.incomeLine(2).locked);
+        }
+        f->form.abandon();
+    }
+}
+
+TEST_F(RecipientFormTest, TheRecipientsOwnCodesAndCanadianNumberAreSavedAndReadBack)
+{
+    workIn(2026);
+    const auto payer = addPayer("02", "00", "USD");
+    auto f = form(FormMode::Insert, payer);
+    // Blank is the payer's: line 2 has no income code and takes no amounts.
+    EXPECT_EQ(f->form.incomeLine(2).payerCode, "00");
+    EXPECT_EQ(f->form.incomeLine(2).payerCurrency, "USD");
+    EXPECT_TRUE(f->form.boxLocked(field("BOX26_GROSS")));
+    f->form.setSlipIncomeCode(2, "11");
+    f->form.setSlipCurrency(2, "CAD");
+    f->form.setSlipCurrency(1, "USD");
+    EXPECT_FALSE(f->form.boxLocked(field("BOX26_GROSS")));
+    EXPECT_EQ(f->form.incomeLine(2).title, "11 - Royalties – Copyright");
+    EXPECT_EQ(f->form.incomeLine(2).currency, "CAD");
+    EXPECT_EQ(f->form.incomeLine(1).currency, "USD");
+    EXPECT_EQ(f->form.incomeLine(1).payerCurrency, "CAD");
+    EXPECT_EQ(f->form.canadianNumberKinds(),
+              (std::vector<std::string>{"None", "SIN, ITN or TTN", "Business number", "Trust number"}));
+    f->form.setCanadianNumberKind(2);
+    ASSERT_TRUE(
+        f->form.ok({{field("SURNAME_1"), "Kept"}, {laterField("CIN"), "123456789rc0001"}, {field("BOX26_GROSS"), "5"}})
+            .done)
+        << ui.lastMessage().text;
+    const auto id = f->form.savedId();
+    auto saved = stored(id);
+    EXPECT_EQ(saved.text(store::empLater("SLIPINCCODE01")), "");
+    EXPECT_EQ(saved.text(store::empLater("SLIPINCCODE02")), "11");
+    EXPECT_EQ(saved.text(store::empLater("SLIPCURRENCY01")), "USD");
+    EXPECT_EQ(saved.text(store::empLater("SLIPCURRENCY02")), "CAD");
+    EXPECT_EQ(saved.text(store::empLater("CINKIND")), "bn");
+    EXPECT_EQ(saved.text(store::empLater("CIN")), "123456789RC0001");
+
+    // Opened again: the lines and the kind as saved; a code made blank is the payer's again.
+    auto g = form(FormMode::Change, payer, id);
+    EXPECT_EQ(g->form.incomeLine(2).title, "11 - Royalties – Copyright");
+    EXPECT_EQ(g->form.canadianNumberKindIndex(g->form.record()), 2);
+    g->form.setSlipIncomeCode(2, "");
+    EXPECT_TRUE(g->form.incomeLine(2).locked);
+    EXPECT_EQ(g->form.incomeLine(2).title, "00 - No income code");
+    ASSERT_TRUE(g->form.ok({}).done) << ui.lastMessage().text;
+    EXPECT_EQ(stored(id).text(store::empLater("SLIPINCCODE02")), "");
+}
+
+TEST_F(RecipientFormTest, ACanadianNumberOfTheWrongShapeIsRefusedNamingTheFieldAndNothingIsSaved)
+{
+    workIn(2026);
+    const auto payer = addPayer();
+    struct Case {
+        bool french;
+        int kind;  // the list's item
+        const char* number;
+        const char* refusedField;
+        const char* text;
+    };
+    const Case cases[] = {
+        {false, 1, "12345678", "CIN",
+         "Canadian identification number: A Canadian number of this kind has the shape 999999999 (9 a digit, A a "
+         "letter)."},
+        {true, 2, "123456789RC001", "CIN",
+         "Numéro d'identification canadien : Un numéro canadien de ce genre a la forme 999999999AA9999 (9 un chiffre, "
+         "A une lettre)."},
+        {false, 3, "123456789", "CIN",
+         "Canadian identification number: A Canadian number of this kind has the shape A99999999 (9 a digit, A a "
+         "letter)."},
+        // Told at OK: the two go together.
+        {false, 0, "046454286", "CINKIND", "Kind of Canadian number: A Canadian number is given without its kind."},
+        {false, 1, "", "CIN",
+         "Canadian identification number: The kind of Canadian number is given without the number."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        setFrench(c.french);
+        ui.clear();
+        auto f = form(FormMode::Insert, payer);
+        f->form.setCanadianNumberKind(c.kind);
+        const bool shape = std::string(c.refusedField) == "CIN" && *c.number;
+        // As it is typed: refused, and the field keeps its old value.
+        EXPECT_EQ(f->form.accept(laterField("CIN"), c.number), !shape);
+        if (shape) {
+            ASSERT_EQ(ui.shown().size(), 1u);
+            EXPECT_EQ(ui.lastMessage().title, c.french ? "Erreur de valeur de champ" : "Field Value Error");
+            EXPECT_EQ(ui.lastMessage().text, c.text);
+            EXPECT_EQ(f->form.record().text(store::empLater("CIN")), "");
+        }
+        const auto outcome = f->form.ok({{field("SURNAME_1"), "Kept"}, {laterField("CIN"), c.number}});
+        EXPECT_FALSE(outcome.done);
+        EXPECT_EQ(outcome.focus, laterField(c.refusedField));
+        EXPECT_EQ(ui.lastMessage().text, c.text);
+        f->form.abandon();
+        store::FileSet files(globals.fileNamesSource());
+        ASSERT_TRUE(files.open(FileId::Recipient));
+        EXPECT_EQ(files.file(FileId::Recipient).count(), 0);
+    }
+    // The right shape goes through.
+    setFrench(false);
+    auto f = form(FormMode::Insert, payer);
+    f->form.setCanadianNumberKind(3);
+    EXPECT_TRUE(f->form.accept(laterField("CIN"), "t12345678"));
+    EXPECT_TRUE(f->form.ok({{field("SURNAME_1"), "Kept"}}).done) << ui.lastMessage().text;
+    EXPECT_EQ(stored(f->form.savedId()).text(store::empLater("CIN")), "T12345678");
 }
 
 TEST(RecipientList, TheFactsShowTheAddressBlockAndTheBoxesInTheUsersLanguage)

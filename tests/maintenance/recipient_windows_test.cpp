@@ -4,7 +4,9 @@
 #include "maintenance/update_recipient_window.h"
 #include "platform/qt/lookup_entry_widget.h"
 #include "platform/ui/scripted_ui.h"
+#include "store/file_names.h"
 #include "store/file_set.h"
+#include "store/tax_year.h"
 #include "support/lookup_files.h"
 #include "support/temp_dir.h"
 #include "store/payer_file.h"
@@ -81,6 +83,21 @@ protected:
     {
         for (auto& d : documents)
             delete d.data();
+        store::TaxYear::choose(2016);
+    }
+
+    // The working year, with its own files in the directory and its own payer.
+    void workIn(int year)
+    {
+        ASSERT_TRUE(store::TaxYear::choose(year));
+        const auto chosen = store::TaxYear::current();
+        globals.update([&](shell::GlobalValues& g) {
+            g.currentTaxYear = chosen;
+            g.fileParent = store::payerFilePath(g.dataPath, chosen);
+            g.fileChild = store::recipientFilePath(g.dataPath, chosen);
+        });
+        payer = addPayer("Payer One", "02", "00");
+        globals.update([this](shell::GlobalValues& g) { g.currentPayer = payer; });
     }
 
     void setFrench(bool french)
@@ -412,6 +429,104 @@ TEST_F(RecipientWindows, TheFormShowsItsTextsAndSwitchesItsLayoutByType)
         list->closeWindow();
         QApplication::processEvents();
     }
+}
+
+TEST_F(RecipientWindows, TheFormOfALaterYearTakesTheRecipientsOwnCodesAndCanadianNumber)
+{
+    const char* laterControls[] = {"slipIncomeCode16", "slipCurrency16",     "slipIncomeCode26",
+                                   "slipCurrency26",   "canadianNumberKind", "canadianNumber"};
+    child<QPushButton>(openList(), "insertButton")->click();
+    ASSERT_NE(lastForm(), nullptr);
+    for (const char* name : laterControls)
+        EXPECT_EQ(lastForm()->findChild<QWidget*>(name), nullptr) << "2016: " << name;
+    EXPECT_NE(lastForm()->findChild<QLabel*>("currency16"), nullptr);
+    // 2016's tab order, as the window has always had it.
+    std::vector<std::string> chain;
+    QWidget* first = child<QCheckBox>(lastForm(), "languageIsFrench");
+    for (QWidget* w = first; w && (chain.empty() || w != first); w = w->nextInFocusChain()) {
+        if (!lastForm()->isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy())
+            continue;
+        const auto* lookup = qobject_cast<qt::LookupEntryWidget*>(w->parentWidget());
+        chain.push_back(lookup ? str(lookup->objectName()) : str(w->objectName()));
+        if (chain.size() > 100)
+            break;
+    }
+    // Line 2 has no income code: its boxes take no focus.
+    EXPECT_EQ(chain,
+              (std::vector<std::string>{
+                  "languageIsFrench", "type1",      "type2",        "type3",      "type4",       "type5",
+                  "reportCode",       "identifier", "foreignSin",   "given1",     "initial1",    "surname1",
+                  "given2",           "initial2",   "surname2",     "name1",      "name2",       "address1",
+                  "address2",         "city",       "province",     "postalCode", "country",     "taxCountry",
+                  "gross16",          "withheld16", "exemptCode16", "okButton",   "cancelButton"}));
+    lastForm()->close();
+
+    workIn(2026);
+    child<QPushButton>(openList(), "insertButton")->click();
+    QPointer<UpdateRecipientWindow> form = lastForm();
+    ASSERT_FALSE(form.isNull());
+    for (const char* name : laterControls)
+        EXPECT_NE(form->findChild<QWidget*>(name), nullptr) << name;
+    EXPECT_EQ(form->findChild<QLabel*>("currency16"), nullptr);
+    EXPECT_EQ(str(child<QLabel>(form, "sinPrompt")->text()), "Foreign tax number");
+
+    // Tab reads each part down: the kind before the number, a line's own codes before its boxes.
+    auto follows = [&](const char* before, const char* after) {
+        auto edit = [&](const char* name) -> QWidget* {
+            auto* w = form->findChild<QWidget*>(name);
+            auto* lookup = qobject_cast<qt::LookupEntryWidget*>(w);
+            return lookup ? lookup->edit() : w;
+        };
+        QWidget* w = edit(before)->nextInFocusChain();
+        while (w && !(w->focusPolicy() & Qt::TabFocus))
+            w = w->nextInFocusChain();
+        return w == edit(after);
+    };
+    EXPECT_TRUE(follows("foreignSin", "canadianNumberKind"));
+    EXPECT_TRUE(follows("canadianNumberKind", "canadianNumber"));
+    EXPECT_TRUE(follows("slipIncomeCode16", "slipCurrency16"));
+    EXPECT_TRUE(follows("slipCurrency16", "gross16"));
+    EXPECT_TRUE(follows("exemptCode16", "slipIncomeCode26"));
+
+    // The payer's code shows as the placeholder; the recipient's own opens line 2, blank closes it again.
+    auto* code2 = child<qt::LookupEntryWidget>(form, "slipIncomeCode26");
+    auto* gross2 = child<QLineEdit>(form, "gross26");
+    EXPECT_EQ(str(code2->edit()->placeholderText()), "00");
+    EXPECT_TRUE(gross2->isReadOnly());
+    code2->edit()->setText("11");
+    ASSERT_TRUE(code2->commit());
+    EXPECT_FALSE(gross2->isReadOnly());
+    EXPECT_EQ(str(child<QGroupBox>(form, "incomeLine2")->title()), "11 - Royalties – Copyright");
+    code2->edit()->clear();
+    ASSERT_TRUE(code2->commit());
+    EXPECT_TRUE(gross2->isReadOnly());
+    code2->edit()->setText("11");
+    ASSERT_TRUE(code2->commit());
+
+    // A number of the wrong shape for the kind chosen is refused as it is typed.
+    auto* kind = child<QComboBox>(form, "canadianNumberKind");
+    kind->setCurrentIndex(1);
+    emit kind->activated(1);
+    ui.clear();
+    type(form, "canadianNumber", "12345");
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.lastMessage().text,
+              "Canadian identification number: A Canadian number of this kind has the shape 999999999 (9 a digit, A a "
+              "letter).");
+    type(form, "canadianNumber", "046454286");
+    type(form, "surname1", "Dupont");
+    type(form, "gross26", "10");
+    child<QPushButton>(form, "okButton")->click();
+    QApplication::processEvents();
+    store::FileSet files(globals.fileNamesSource());
+    ASSERT_TRUE(files.open(FileId::Recipient));
+    auto& r = files.file(FileId::Recipient);
+    r.set(r.def().keyIndex("KeyAutoInc"));
+    ASSERT_TRUE(r.next()) << (ui.shown().empty() ? "" : ui.lastMessage().text);
+    EXPECT_EQ(r.record().text(store::empLater("SLIPINCCODE02")), "11");
+    EXPECT_EQ(r.record().text(store::empLater("CINKIND")), "sin");
+    EXPECT_EQ(r.record().text(store::empLater("CIN")), "046454286");
+    EXPECT_EQ(r.record().number(store::emp("BOX26_GROSS")), 1000);
 }
 
 TEST_F(RecipientWindows, WhatIsTypedIsSavedTheListFollowsAndDeleteKeepsTheCountsInStep)
