@@ -71,8 +71,7 @@ ui::Message reportCancelledMessage(const std::string& title, bool preview, long 
     return ui::runEndMessage(title, end, language);
 }
 
-std::optional<ui::Message> printedMessage(const std::string& title, const std::vector<report::Delivery>& delivered,
-                                          Language language)
+std::string printedLines(const std::string& title, const std::vector<report::Delivery>& delivered, Language language)
 {
     // Runs of one document to one place in a row (the test rows of labels, then the labels) are told as one.
     std::vector<report::Delivery> told;
@@ -85,9 +84,7 @@ std::optional<ui::Message> printedMessage(const std::string& title, const std::v
         else
             told.push_back(d);
     }
-    if (told.empty())
-        return std::nullopt;
-    ui::RunEnd end;
+    std::string lines;
     for (const auto& d : told) {
         // French: the participle agrees with the pages, singular for one.
         const bool many = language == Language::French ? d.pages > 1 : d.pages != 1;
@@ -95,14 +92,24 @@ std::optional<ui::Message> printedMessage(const std::string& title, const std::v
         const Text& line = file ? (many ? savedInManyText : savedInText) : (many ? printedOnManyText : printedOnText);
         const std::string printer
             = d.printer.empty() ? defaultPrinterText.in(language) : printerText.in(language) + d.printer;
-        end.did += (end.did.empty() ? "" : "|")
+        lines += (lines.empty() ? "" : "|")
             + text::replacePlaceholders(
-                       line.in(language),
-                       {{"Document", d.document.empty() ? title : d.document},
-                        {"Pages", ui::countOf(d.pages, pageText.in(language), pagesText.in(language), language)},
-                        {"Printer", printer},
-                        {"File", d.file.string()}});
+                     line.in(language),
+                     {{"Document", d.document.empty() ? title : d.document},
+                      {"Pages", ui::countOf(d.pages, pageText.in(language), pagesText.in(language), language)},
+                      {"Printer", printer},
+                      {"File", d.file.string()}});
     }
+    return lines;
+}
+
+std::optional<ui::Message> printedMessage(const std::string& title, const std::vector<report::Delivery>& delivered,
+                                          Language language)
+{
+    ui::RunEnd end;
+    end.did = printedLines(title, delivered, language);
+    if (end.did.empty())
+        return std::nullopt;
     return ui::runEndMessage(title, end, language);
 }
 

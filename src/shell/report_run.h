@@ -63,6 +63,8 @@ ui::Message reportCancelledMessage(const std::string& title, bool preview, long 
 // A document without a name is the run's title.
 std::optional<ui::Message> printedMessage(const std::string& title, const std::vector<report::Delivery>& delivered,
                                           Language language);
+// Its lines alone, for a run whose end says more (the written return); empty when nothing went out.
+std::string printedLines(const std::string& title, const std::vector<report::Delivery>& delivered, Language language);
 // Shows it for what output delivered from its delivery since on, for a run
 // that ran to its end (result 1): a run that failed or was cancelled has told
 // its end already.
