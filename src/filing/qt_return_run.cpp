@@ -322,6 +322,8 @@ void runElectronicReturn(shell::DesktopContext& ctx)
     qt::QtOutput output(request.language, g.programDir / "VANTRO.INI", [] { return QApplication::activeWindow(); });
     filing::printFilingReports(reports, names, ctx.ui, output);
     auto written = filing::returnWrittenMessage(result, request.language);
+    if (const auto printed = shell::printedLines(written.title, output.delivered(), request.language); !printed.empty())
+        written.text += "|" + printed;
     if (result.schema && !result.schema->fails())
         written.text += "||" + schemaCheckSummary(*result.schema, result.xmlFile, g.schemaFolder, request.language);
     ctx.ui.show(written);

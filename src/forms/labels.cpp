@@ -317,7 +317,10 @@ long printMailingLabels(const LabelDriverOptions& options, const LabelDriverStep
         request.test = test;
         return runLabelReport(request, names, ui, output).result;
     };
-    return runAlignmentLoop(ini, alignment);
+    const std::size_t since = output.delivered().size();
+    const long result = runAlignmentLoop(ini, alignment);
+    shell::tellPrinted(ui, output, since, result, labelsTitle.in(options.language), options.language);
+    return result;
 }
 
 }  // namespace nr4::forms

@@ -256,6 +256,7 @@ SlipDriverOutcome printNR4Slips(const SlipDriverOptions& options, const SlipDriv
                                 const FileNamesSource& names, ui::Ui& ui, report::Output& output)
 {
     SlipDriverOutcome outcome;
+    const std::size_t since = output.delivered().size();
     const long count = steps.select ? steps.select() : 0;
     if (count <= 0)
         return outcome;
@@ -298,6 +299,7 @@ SlipDriverOutcome printNR4Slips(const SlipDriverOptions& options, const SlipDriv
                 text::replacePlaceholders(copiesLeftText.in(options.language), {{"Copies", left}}), ui::Button::No));
         }
     }
+    shell::tellPrinted(ui, output, since, outcome.result, slipsTitle.in(options.language), options.language);
     return outcome;
 }
 

@@ -282,7 +282,10 @@ ReportRunResult printNR4Summary(const SummaryDriverOptions& options, const Summa
     request.reportDate = options.reportDate;
     request.language = options.language;
     request.texts = shell::ReportTexts::besideSettings(options.settingsFile);
-    return runSummaryReport(request, names, ui, output);
+    const std::size_t since = output.delivered().size();
+    const auto run = runSummaryReport(request, names, ui, output);
+    shell::tellPrinted(ui, output, since, run.result, summaryTitle.in(options.language), options.language);
+    return run;
 }
 
 }  // namespace nr4::forms

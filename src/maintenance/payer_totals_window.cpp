@@ -127,10 +127,13 @@ PayerTotalsWindow::PayerTotalsWindow(shell::DesktopContext& ctx, Language l, std
     m_timer->setInterval(tickMs);
     connect(m_timer, &QTimer::timeout, this, &PayerTotalsWindow::tick);
     m_timer->start();
+    m_changes = std::make_unique<qt::FileChangeWatch>(
+        store::pathOf(store::FileId::Recipient, ctx.globals.get().fileNames()), [this] { recipientsChanged(); });
 }
 
 PayerTotalsWindow::~PayerTotalsWindow()
 {
+    m_changes.reset();
     // The reading stops before its files close.
     m_timer->stop();
     m_totals.reset();
@@ -178,6 +181,11 @@ void PayerTotalsWindow::read()
         if (m_totals->state() == State::Reading)
             m_ctx.ui.show(cancelledMessage(*m_totals, title.in(m_language), m_language));
         qt::closeDocument(this);
+        return;
+    }
+    if (m_changedWhileReading) {
+        // What was read may be out of date already: the figures of the file as it is now.
+        readAgain();
         return;
     }
     const State state = m_totals->state();
@@ -235,6 +243,31 @@ void PayerTotalsWindow::cancelRun()
         return;
     m_timer->stop();
     qt::closeDocument(this);
+}
+
+void PayerTotalsWindow::recipientsChanged()
+{
+    if (m_cancelled)
+        return;
+    if (m_running) {
+        m_changedWhileReading = true;
+        return;
+    }
+    readAgain();
+}
+
+void PayerTotalsWindow::readAgain()
+{
+    m_changedWhileReading = false;
+    m_totals = std::make_unique<PayerTotals>(*m_files, m_totals->payerId());
+    m_stored = records::Result();
+    publish();
+    m_cancel->setEnabled(true);
+    m_close->setEnabled(false);
+    m_close->setDefault(false);
+    showFigures();
+    // The next tick starts the reading.
+    m_timer->start();
 }
 
 void PayerTotalsWindow::closeEvent(QCloseEvent* event)

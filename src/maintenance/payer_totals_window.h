@@ -1,6 +1,7 @@
 #pragma once
 
 #include "maintenance/payer_totals.h"
+#include "platform/qt/file_change_watch.h"
 #include "shell/qt_desktop.h"
 
 #include <QWidget>
@@ -54,6 +55,9 @@ private:
     void finish();
     void showFigures();
     void cancelRun();
+    // The recipient file changed: read again now, or once the reading under way ends.
+    void recipientsChanged();
+    void readAgain();
 
     shell::DesktopContext& m_ctx;
     Language m_language;
@@ -77,6 +81,8 @@ private:
     std::mutex m_shownLock;
     Shown m_shown;
     records::Result m_stored;
+    bool m_changedWhileReading = false;
+    std::unique_ptr<qt::FileChangeWatch> m_changes;
 };
 
 }  // namespace nr4::maintenance

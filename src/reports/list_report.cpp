@@ -191,7 +191,8 @@ shell::ReportRunResult runListReport(const ListReportRequest& request, const std
                                      const WriteReport& write)
 {
     const report::PrintTarget target{request.printer, 265, jobName};
-    return shell::runReport(
+    const std::size_t since = output.delivered().size();
+    const auto run = shell::runReport(
         request.preview, target, request.texts, request.language, setup.title, ui, output,
         [&](report::PageSink& sink, shell::ReportProgress& progress, shell::ReportPass& pass) {
             // The job's own files: it runs on a thread of its own.
@@ -227,6 +228,8 @@ shell::ReportRunResult runListReport(const ListReportRequest& request, const std
         },
         // "Generating Report" whether the pages are previewed or printed.
         "ProgWinTitlePrvw");
+    shell::tellPrinted(ui, output, since, run.result, setup.title, request.language);
+    return run;
 }
 
 Result walkTaggedPayersAndRecipients(const ListOptions& options, int job, store::FileSet& files, ListReport& report,

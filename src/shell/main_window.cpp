@@ -124,6 +124,11 @@ MainWindow::MainWindow(Globals& globals, ui::Ui& ui, const WindowRegistry& regis
     setCentralWidget(centre);
     // A window closed or another brought forward may follow a payer added, imported or deleted.
     connect(m_documents, &QMdiArea::subWindowActivated, this, [this] { refreshStartHint(); });
+    m_payerChanges = std::make_unique<qt::FileChangeWatch>(
+        [&globals](const std::filesystem::path& changed) {
+            return changed == records::noticeName(globals.get().fileParent);
+        },
+        [this] { refreshStartHint(); });
     for (int i = 0; i < 3; ++i) {
         m_zones[i] = new QLabel(this);
         m_zones[i]->setObjectName(QString("StatusZone%1").arg(i + 1));
@@ -136,7 +141,7 @@ MainWindow::MainWindow(Globals& globals, ui::Ui& ui, const WindowRegistry& regis
     resize(1000, 700);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() { m_payerChanges.reset(); }
 
 void MainWindow::buildMenus()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/qt/file_change_watch.h"
 #include "shell/menu_commands.h"
 #include "shell/qt_desktop.h"
 
@@ -74,6 +75,8 @@ private:
     std::unique_ptr<QPrinter> m_printer;
     SplashWindow* m_splash = nullptr;
     bool m_splashOpensOperators = false;
+    // A job that adds or removes payers (an import, a copy) shows in the start line.
+    std::unique_ptr<qt::FileChangeWatch> m_payerChanges;
 };
 
 }  // namespace nr4::shell

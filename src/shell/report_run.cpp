@@ -1,5 +1,6 @@
 #include "shell/report_run.h"
 
+#include "platform/text/placeholders.h"
 #include "platform/ui/run_end.h"
 #include "shell/texts.h"
 
@@ -21,6 +22,14 @@ constexpr Text notPrintedText{"Nothing was printed.", "Rien n'a été imprimé."
 constexpr Text notPreviewedText{"Nothing is shown in the preview.", "Rien n'est affiché dans l'aperçu."};
 constexpr Text recordText{"record", "enregistrement"};
 constexpr Text recordsText{"records", "enregistrements"};
+
+constexpr Text pageText{"page", "page"};
+constexpr Text pagesText{"pages", "pages"};
+constexpr Text printedOnText{"%Document: %Pages printed on %Printer.", "%Document : %Pages imprimée sur %Printer."};
+constexpr Text printedOnManyText{"%Document: %Pages printed on %Printer.",
+                                 "%Document : %Pages imprimées sur %Printer."};
+constexpr Text savedInText{"%Document: %Pages saved in %File.", "%Document : %Pages enregistrée dans %File."};
+constexpr Text savedInManyText{"%Document: %Pages saved in %File.", "%Document : %Pages enregistrées dans %File."};
 
 // The values are put in once: a %2 in the printer's name stays as it is.
 std::string replaced(std::string text, const std::string& a, const std::string& b)
@@ -60,6 +69,59 @@ ui::Message reportCancelledMessage(const std::string& title, bool preview, long 
     end.units = recordsText.in(language);
     end.did = (preview ? notPreviewedText : notPrintedText).in(language);
     return ui::runEndMessage(title, end, language);
+}
+
+std::string printedLines(const std::string& title, const std::vector<report::Delivery>& delivered, Language language)
+{
+    // Runs of one document to one place in a row (the test rows of labels, then the labels) are told as one.
+    std::vector<report::Delivery> told;
+    for (const auto& d : delivered) {
+        if (d.pages <= 0)
+            continue;
+        if (!told.empty() && told.back().document == d.document && told.back().printer == d.printer
+            && told.back().file == d.file)
+            told.back().pages += d.pages;
+        else
+            told.push_back(d);
+    }
+    std::string lines;
+    for (const auto& d : told) {
+        // French: the participle agrees with the pages, singular for one.
+        const bool many = language == Language::French ? d.pages > 1 : d.pages != 1;
+        const bool file = !d.file.empty();
+        const Text& line = file ? (many ? savedInManyText : savedInText) : (many ? printedOnManyText : printedOnText);
+        const std::string printer
+            = d.printer.empty() ? defaultPrinterText.in(language) : printerText.in(language) + d.printer;
+        lines += (lines.empty() ? "" : "|")
+            + text::replacePlaceholders(
+                     line.in(language),
+                     {{"Document", d.document.empty() ? title : d.document},
+                      {"Pages", ui::countOf(d.pages, pageText.in(language), pagesText.in(language), language)},
+                      {"Printer", printer},
+                      {"File", d.file.string()}});
+    }
+    return lines;
+}
+
+std::optional<ui::Message> printedMessage(const std::string& title, const std::vector<report::Delivery>& delivered,
+                                          Language language)
+{
+    ui::RunEnd end;
+    end.did = printedLines(title, delivered, language);
+    if (end.did.empty())
+        return std::nullopt;
+    return ui::runEndMessage(title, end, language);
+}
+
+void tellPrinted(ui::Ui& ui, const report::Output& output, std::size_t since, long result, const std::string& title,
+                 Language language)
+{
+    const auto& all = output.delivered();
+    if (result != 1 || since >= all.size())
+        return;
+    const std::vector<report::Delivery> ofRun(all.begin() + static_cast<std::ptrdiff_t>(since), all.end());
+    if (auto message = printedMessage(title, ofRun, language))
+        ui.show(*message);
 }
 
 void ReportProgress::setProgress(long long done, long long total)

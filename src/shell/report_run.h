@@ -8,7 +8,9 @@
 #include "store/file_names.h"
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 // One run of a printed report, for every report of the system: its pass as
 // a job, its progress, the printer or the preview, and how it ended.
@@ -54,6 +56,20 @@ ui::Message nothingToPrintMessage(bool preview, const shell::ReportTexts& texts 
 // After Cancel: how far the report had come, and that nothing of it was printed or shown.
 ui::Message reportCancelledMessage(const std::string& title, bool preview, long long done, long long total,
                                    Language language);
+
+// The message that ends a print run that sent pages out whole: "Done." and,
+// for each document, how many pages went to which printer or PDF file.
+// Nothing when nothing went out (a preview left without printing).
+// A document without a name is the run's title.
+std::optional<ui::Message> printedMessage(const std::string& title, const std::vector<report::Delivery>& delivered,
+                                          Language language);
+// Its lines alone, for a run whose end says more (the written return); empty when nothing went out.
+std::string printedLines(const std::string& title, const std::vector<report::Delivery>& delivered, Language language);
+// Shows it for what output delivered from its delivery since on, for a run
+// that ran to its end (result 1): a run that failed or was cancelled has told
+// its end already.
+void tellPrinted(ui::Ui& ui, const report::Output& output, std::size_t since, long result, const std::string& title,
+                 Language language);
 
 // A report's progress: the percentage done followed by the "% Completed" text,
 // shown again only when the percentage changes.

@@ -120,30 +120,35 @@ Bilingual captionOf(const records::Record& r, int field)
     return caption ? Bilingual{caption->english, caption->french} : Bilingual{};
 }
 
+// The recipient's own income codes and currencies, where its layout holds them.
+constexpr struct {
+    records::FieldRef field;
+    std::int64_t topic;
+    Bilingual what;
+} ownCodes[] = {
+    {empLater("SLIPINCCODE01"), topic::incomeNR4, incomeCodeText},
+    {empLater("SLIPINCCODE02"), topic::incomeNR4, incomeCodeText},
+    {empLater("SLIPCURRENCY01"), topic::currency, currencyText},
+    {empLater("SLIPCURRENCY02"), topic::currency, currencyText},
+};
+
+void checkOwnCodes(const CodeLists& codes, const records::Record& recipient, std::vector<Finding>& findings)
+{
+    for (const auto& c : ownCodes) {
+        const int field = recipient.field(c.field);
+        if (field >= 0)
+            listedCode(codes, c.topic, text::trimBlanks(recipient.text(field)), field, captionOf(recipient, field),
+                       c.what, findings);
+    }
+}
+
 }  // namespace
 
 void checkYearFields(const TaxYearDescription& year, const CodeLists& codes, const records::Record& recipient,
                      std::vector<Finding>& findings)
 {
     const auto label = [&](int field) { return captionOf(recipient, field); };
-    const struct {
-        records::FieldRef field;
-        std::int64_t topic;
-        Bilingual what;
-    } coded[] = {
-        {empLater("SLIPINCCODE01"), topic::incomeNR4, incomeCodeText},
-        {empLater("SLIPINCCODE02"), topic::incomeNR4, incomeCodeText},
-        {empLater("SLIPCURRENCY01"), topic::currency, currencyText},
-        {empLater("SLIPCURRENCY02"), topic::currency, currencyText},
-    };
-    for (const auto& c : coded) {
-        const int field = recipient.field(c.field);
-        if (field < 0)
-            continue;
-        const auto code = text::trimBlanks(recipient.text(field));
-        if (!code.empty() && !codes.listed(c.topic, code))
-            add(findings, false, field, label(field), c.what, std::string(code));
-    }
+    checkOwnCodes(codes, recipient, findings);
     const int kind = recipient.field(empLater("CINKIND"));
     const int number = recipient.field(empLater("CIN"));
     if (kind < 0 || number < 0 || !year.has(EditionRule::CanadianNumber))
@@ -251,13 +256,18 @@ RecipientRules::RecipientRules(const records::FileDef& d, CodeLists codes)
     , m_amount{d.requiredFieldIndex(boxFields[0]), d.requiredFieldIndex(boxFields[1]),
                d.requiredFieldIndex(boxFields[2]), d.requiredFieldIndex(boxFields[3])}
 {
+    for (const auto& c : ownCodes)
+        if (const int field = d.fieldIndex(c.field); field >= 0)
+            m_ownCodes.push_back(field);
 }
 
 std::vector<int> RecipientRules::fieldsRead() const
 {
-    return {m_printNr,  m_autoInc,    m_name01,     m_userId,    m_rcptType,  m_surname1, m_surname2,
-            m_country,  m_taxCountry, m_foreignSin, m_prov,      m_pcode,     m_initial1, m_initial2,
-            m_exempt18, m_exempt28,   m_amount[0],  m_amount[1], m_amount[2], m_amount[3]};
+    std::vector<int> read{m_printNr,  m_autoInc,    m_name01,     m_userId,    m_rcptType,  m_surname1, m_surname2,
+                          m_country,  m_taxCountry, m_foreignSin, m_prov,      m_pcode,     m_initial1, m_initial2,
+                          m_exempt18, m_exempt28,   m_amount[0],  m_amount[1], m_amount[2], m_amount[3]};
+    read.insert(read.end(), m_ownCodes.begin(), m_ownCodes.end());
+    return read;
 }
 
 void RecipientRules::check(const records::Record& e, std::vector<Finding>& findings) const
@@ -327,6 +337,7 @@ void RecipientRules::checkCodes(const records::Record& e, std::vector<Finding>& 
                findings);
     checkExemptions(e, findings);
     checkProvince(m_codes, country, e.text(m_prov), m_prov, findings);
+    checkOwnCodes(m_codes, e, findings);
 }
 
 std::optional<std::string_view> exemptionDescription(std::string_view code)

@@ -81,7 +81,8 @@ public:
     // number, address and amounts.
     void check(const records::Record& recipient, std::vector<Finding>& findings) const;
     // The coded fields alone, each as check() holds it when it is not blank:
-    // countries, exemption codes and the province or state. What a copy of
+    // countries, exemption codes, the province or state and, where the layout
+    // holds them, the recipient's own income codes and currencies. What a copy of
     // stored recipients takes, whose other fields may still be unfinished.
     void checkCodes(const records::Record& recipient, std::vector<Finding>& findings) const;
     // Amounts on line 2 and none on line 1: a warning, found by check().
@@ -95,6 +96,7 @@ private:
     int m_printNr, m_autoInc, m_name01, m_userId, m_rcptType, m_surname1, m_surname2, m_country, m_taxCountry,
         m_foreignSin, m_prov, m_pcode, m_initial1, m_initial2, m_exempt18, m_exempt28;
     int m_amount[4];
+    std::vector<int> m_ownCodes;  // those of its layout
 };
 
 }  // namespace nr4::store

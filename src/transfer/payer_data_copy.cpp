@@ -72,7 +72,8 @@ TransferOutcome copyPayerData(const PayerCopyRequest& request, ui::Progress* pro
     names.copyToParent = request.files.toParent;
     names.copyToChild = request.files.toChild;
     store::FileSet files([names] { return names; });
-    if (records::Result r = sourceFilesPresent(store::payerDef(), request.files.fromParent, request.files.fromChild);
+    if (records::Result r
+        = sourceFilesPresent(store::layoutOf(FileId::Payer, names), request.files.fromParent, request.files.fromChild);
         !r) {
         TransferOutcome outcome;
         outcome.failure = r;
@@ -93,7 +94,7 @@ records::Result payersOf(const std::string& dir, const fs::path& programDir, std
     store::FileSet files([names] { return names; });
     // Reading must not create a file where there is none.
     ids.clear();
-    if (records::Result r = sourceFilesPresent(store::payerDef(), payerFile, names.fileChild); !r)
+    if (records::Result r = sourceFilesPresent(store::layoutOf(FileId::Payer, names), payerFile, names.fileChild); !r)
         return r;
     return payerIdsByName(files, FileId::Payer, ids);
 }

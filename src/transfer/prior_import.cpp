@@ -110,6 +110,9 @@ CopyRules priorImportRules(const PriorImportOptions& options, int currentYear, s
             payer.setText(store::pyr("SUMMARYTYPE"), "0");
             payer.setText(store::pyr("DATAORGAMCXL"), "1");
             payer.setText(store::pyr("FILINGMETHOD"), "3");
+            // The note told what last year's amended return changed; the new year's is an original.
+            if (const int note = payer.field(store::pyrLater("AMENDMENTNOTE")); note >= 0)
+                payer.setText(note, "");
         }
         const long moved = movePeriodEnd(payer.number(store::pyr("PERIODENDDATE")), target);
         payer.setNumber(store::pyr("PERIODENDDATE"), moved);
@@ -174,8 +177,9 @@ TransferOutcome importPriorYear(const PriorImportRequest& request, ui::Progress*
     store::FileSet files([names] { return names; });
     TransferOutcome outcome;
     // Last year's files are read, never created.
-    if (records::Result r = sourceFilesPresent(store::layoutOf(FileId::Payer2015, names), request.fromDir + request.source.payerFile,
-                                               request.fromDir + request.source.recipientFile);
+    if (records::Result r
+        = sourceFilesPresent(store::layoutOf(FileId::Payer2015, names), request.fromDir + request.source.payerFile,
+                             request.fromDir + request.source.recipientFile);
         !r) {
         outcome.failure = r;
         return outcome;

@@ -527,6 +527,7 @@ TEST_F(LabelsTest, DriverTestPrintsThenTheRealPrintAndOneRunAtATime)
 {
     setIni(labelsSection, "PayerQty", "1");
     labelPayer("Acme");
+    output.noting = true;
     std::deque<std::string> answers{"030003100", "130003000"};
     long nested = 0;
     LabelDriverSteps steps;
@@ -548,6 +549,8 @@ TEST_F(LabelsTest, DriverTestPrintsThenTheRealPrintAndOneRunAtATime)
     EXPECT_EQ(nested, 2);
     ASSERT_FALSE(ui.shown().empty());
     EXPECT_EQ(ui.shown().front().message.title, "Étiquettes d'adresse");
+    // The test row and the labels, on one printer: the run's one end.
+    EXPECT_EQ(ui.lastMessage().text, "Done.|Mailing Labels: 2 pages printed on the printer Office.");
     ASSERT_EQ(output.printed.size(), 2u) << "one test print, then the labels";
     EXPECT_EQ(output.printed[1].target.deviceName, "Office");
     EXPECT_EQ(output.printed[1].target.paperBin, 265);

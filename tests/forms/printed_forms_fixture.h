@@ -22,19 +22,27 @@ public:
     std::vector<report::Document> previewed;
     std::vector<report::PreviewEnd> previewAnswers;  // front first; Printed when empty
     std::string refuseWith;  // a printer that refuses the job
+    // Notes what went out whole, as the desktop's output does: a printed preview
+    // as its whole document on the target's printer.
+    bool noting = false;
 
     std::unique_ptr<report::PageSink> printer(const report::PrintTarget& target) override
     {
         printed.push_back({target, {}});
         return std::make_unique<Sink>(*this, printed.size() - 1);
     }
-    report::PreviewEnd preview(report::Document&& document, const report::PrintTarget&, const std::string&) override
+    report::PreviewEnd preview(report::Document&& document, const report::PrintTarget& target,
+                               const std::string&) override
     {
+        const int pages = static_cast<int>(document.pages.size());
         previewed.push_back(std::move(document));
-        if (previewAnswers.empty())
-            return report::PreviewEnd::Printed;
-        auto a = previewAnswers.front();
-        previewAnswers.erase(previewAnswers.begin());
+        auto a = report::PreviewEnd::Printed;
+        if (!previewAnswers.empty()) {
+            a = previewAnswers.front();
+            previewAnswers.erase(previewAnswers.begin());
+        }
+        if (noting && a == report::PreviewEnd::Printed)
+            noteDelivery({target.documentName, target.deviceName, {}, pages});
         return a;
     }
 
@@ -51,6 +59,13 @@ private:
             if (!m_out.refuseWith.empty())
                 return false;
             m_out.printed[m_index].pages.push_back(std::move(page));
+            return true;
+        }
+        bool finish() override
+        {
+            const auto& p = m_out.printed[m_index];
+            if (m_out.noting && !p.pages.empty())
+                m_out.noteDelivery({p.target.documentName, p.target.deviceName, {}, static_cast<int>(p.pages.size())});
             return true;
         }
         std::string error() const override { return m_out.refuseWith; }

@@ -508,6 +508,38 @@ TEST_F(SlipDriverTest, AbandonedPreviewCancelNoSelectionAndPreviewOffStopOrSkipC
     EXPECT_EQ(printerWindows, 6) << "no printer window without a selection";
 }
 
+// A run that printed ends with one message saying what went where; a preview
+// left without printing, or a cancelled run, says nothing more than before.
+TEST_F(SlipDriverTest, ARunThatPrintedSaysWhatItPrintedOnce)
+{
+    someSlips();
+    setIni("NR4 slips", "Rcpt", "1");
+    setIni("NR4 slips", "Govt", "1");
+    output.noting = true;
+    drive();
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.lastMessage().title, "NR4 Slips");
+    EXPECT_EQ(ui.lastMessage().text,
+              "Done.|NR4 slips - recipient: 4 pages printed on the printer Office Laser.|"
+              "NR4 slips - government: 2 pages printed on the printer Office Laser.");
+
+    // Left without printing, and the copies left dropped: only the question.
+    ui.clear();
+    output.previewAnswers = {report::PreviewEnd::LeftWithoutPrinting};
+    drive();
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.lastMessage().title, "Copies Not Printed");
+
+    // Cancelled: only how far it came.
+    ui.clear();
+    setIni("Global", "PreviewFormsNR4", "0");
+    ui.cancelProgressAfter(2);
+    EXPECT_EQ(drive().result, 2);
+    ui.cancelProgressAfter(-1);
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.lastMessage().text.rfind("Cancelled", 0), 0u) << ui.lastMessage().text;
+}
+
 TEST_F(SlipDriverTest, TheProgressAndEmptyReportTextsComeFromWinIniWhenItSetsThem)
 {
     setIni("NR4 slips", "Govt", "1");

@@ -162,11 +162,14 @@ TEST_F(SummaryFormTest, DriverCountsTheCopiesAndADeletedPayerIsPassedOver)
     SummaryDriverOptions options;
     options.user = 1;
     options.settingsFile = kestrin();
+    output.noting = true;
     const auto run
         = printNR4Summary(options, {[] { return 2L; }, [] { return 1L; }}, globals.fileNamesSource(), ui, output);
     EXPECT_EQ(run.result, 1);
     ASSERT_EQ(output.printed.size(), 1u);
     EXPECT_EQ(output.printed[0].pages.size(), 2u) << "Govt and Office; the recipient copy plays no part";
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.lastMessage().text, "Done.|NR4 Summary: 2 pages printed on the default printer.");
 
     output = RecordingOutput{};
     EXPECT_EQ(

@@ -29,6 +29,7 @@
 #include <QThread>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace nr4::maintenance {
@@ -582,6 +583,40 @@ TEST_F(TotalsWindow, TheFiguresStayShownAndTheCountsAreStoredInBothLanguages)
         QApplication::processEvents();
         EXPECT_TRUE(closed);
     }
+}
+
+// An open totals window follows what a job of the program commits to the
+// recipient file, without being closed and opened again.
+TEST_F(TotalsWindow, ACommitToTheRecipientFileReadsTheFiguresAgain)
+{
+    const auto acme = addPayer("Acme Ltd", "", "", 0, 0);
+    addRecipient(acme, 1000);
+    globals.update([acme](shell::GlobalValues& g) { g.currentPayer = acme; });
+    QPointer<PayerTotalsWindow> w = PayerTotalsWindow::create(ctx);
+    documents.emplace_back(w.data());
+    w->show();
+    runUntilDone(w);
+    ASSERT_FALSE(w.isNull());
+    EXPECT_EQ(str(child<QLabel>(w, "onFile")->text()), "      1");
+
+    // Committed on another thread, as an import's job does.
+    std::thread job([&] {
+        addRecipient(acme, 500);
+        addRecipient(acme, 0);
+    });
+    job.join();
+    QElapsedTimer clock;
+    clock.start();
+    while (str(child<QLabel>(w, "onFile")->text()) != "      3" && clock.elapsed() < 5000) {
+        QApplication::processEvents();
+        QThread::msleep(5);
+    }
+    runUntilDone(w);
+    EXPECT_EQ(str(child<QLabel>(w, "onFile")->text()), "      3");
+    EXPECT_EQ(str(child<QLabel>(w, "slips")->text()), "      2");
+    EXPECT_EQ(str(child<QLabel>(w, "percent")->text()), "100% Complete");
+    EXPECT_TRUE(child<QPushButton>(w, "closeButton")->isEnabled());
+    EXPECT_EQ(counts(acme), (std::pair<std::int64_t, std::int64_t>{3, 2})) << "the counts stored afresh";
 }
 
 TEST_F(TotalsWindow, TheReadingRunsOnAWorkerThreadUnderTheDesktopsUi)

@@ -1,3 +1,4 @@
+#include "platform/report/output.h"
 #include "platform/report/page_choice.h"
 #include "platform/report/page_spool.h"
 #include "platform/report/paper_bins.h"
@@ -225,6 +226,57 @@ TEST(PageSpool, HandsThePagesBackNumberedForEveryCopy)
     CountingSink refusing(3);
     EXPECT_FALSE(spool.send(refusing, 2));
     EXPECT_EQ(refusing.pages.size(), 3u);
+}
+
+// Only pages that went out whole are noted: a job that failed, or was left
+// before its end, delivered nothing.
+TEST(NotingSink, NotesThePagesOfAFinishedJobOnly)
+{
+    class Inner : public PageSink {
+    public:
+        explicit Inner(int refuseFrom, bool finishes)
+            : m_refuseFrom(refuseFrom)
+            , m_finishes(finishes)
+        {
+        }
+        bool accept(Page&&) override { return ++m_pages < m_refuseFrom; }
+        bool finish() override { return m_finishes; }
+
+    private:
+        int m_refuseFrom;
+        bool m_finishes;
+        int m_pages = 0;
+    };
+    struct Case {
+        int refuseFrom;  // the page the inner sink refuses
+        bool finishes;
+        bool finished;  // finish() called
+        int noted;  // -1: nothing noted
+    };
+    const Case cases[] = {
+        {99, true, true, 3},
+        {99, true, false, -1},  // left before its end
+        {99, false, true, -1},  // the job failed at its end
+        {2, true, true, -1},  // the second page refused
+    };
+    for (const auto& c : cases) {
+        std::vector<Delivery> noted;
+        {
+            NotingSink sink(std::make_unique<Inner>(c.refuseFrom, c.finishes), {"Labels", "Front", {}, 0},
+                            [&](Delivery d) { noted.push_back(std::move(d)); });
+            for (int i = 0; i < 3; ++i)
+                if (!sink.accept(Page{}))
+                    break;
+            if (c.finished)
+                sink.finish();
+        }
+        ASSERT_EQ(noted.size(), c.noted < 0 ? 0u : 1u) << c.refuseFrom << c.finishes << c.finished;
+        if (c.noted >= 0) {
+            EXPECT_EQ(noted[0].pages, c.noted);
+            EXPECT_EQ(noted[0].document, "Labels");
+            EXPECT_EQ(noted[0].printer, "Front");
+        }
+    }
 }
 
 TEST(PageChoice, KindsAndRanges)

@@ -155,5 +155,33 @@ TEST_F(ListReports, CopiesRepeatThePagesInOrder)
     }
 }
 
+// A report that printed says so once, in the user's language; a preview left
+// without printing says nothing.
+TEST_F(ListReports, APrintedReportEndsWithWhatItPrinted)
+{
+    twoPayers();
+    output.noting = true;
+    request.printer = "Front";
+    request.copies = 2;
+    run(MenuReport::RecipientList);
+    ASSERT_EQ(ui.shown().size(), 1u);
+    const auto& printed = output.printed.back();
+    EXPECT_EQ(ui.lastMessage().text,
+              "Done.|" + printed.target.documentName + ": 4 pages printed on the printer Front.");
+
+    ui.clear();
+    request.language = Language::French;
+    request.preview = true;
+    run(MenuReport::RecipientList);
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.lastMessage().text.rfind("Terminé.|", 0), 0u) << ui.lastMessage().text;
+    EXPECT_NE(ui.lastMessage().text.find("imprimée"), std::string::npos) << ui.lastMessage().text;
+
+    ui.clear();
+    output.previewAnswers = {report::PreviewEnd::LeftWithoutPrinting};
+    run(MenuReport::RecipientList);
+    EXPECT_TRUE(ui.shown().empty());
+}
+
 }  // namespace
 }  // namespace nr4::reports

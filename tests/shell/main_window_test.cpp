@@ -10,13 +10,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QMouseEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
 
 namespace nr4::shell {
 namespace {
@@ -226,6 +231,43 @@ TEST_F(Frame, WithNoPayerOnFileOneLineSaysHowToStart)
     files.close(store::FileId::Payer);
     frame->runCommand("?BROWSEPAYERS");
     EXPECT_TRUE(hint->isHidden()) << "a payer is on file";
+}
+
+// A job that puts the first payer on file (an import, a copy) hides the line
+// without a window being opened, and one that empties the file shows it again.
+TEST_F(Frame, TheStartLineFollowsTheCommitsOfAJob)
+{
+    auto* hint = frame->startHintLine();
+    ASSERT_FALSE(hint->isHidden());
+    const auto waitFor = [&](bool hidden) {
+        QElapsedTimer clock;
+        clock.start();
+        while (hint->isHidden() != hidden && clock.elapsed() < 5000) {
+            QApplication::processEvents();
+            QThread::msleep(5);
+        }
+        return hint->isHidden() == hidden;
+    };
+    const auto onJobThread = [&](const std::function<void(records::RecordFile&)>& work) {
+        std::thread job([&] {
+            store::FileSet files(globals.fileNamesSource());
+            ASSERT_TRUE(files.open(store::FileId::Payer));
+            work(files.file(store::FileId::Payer));
+        });
+        job.join();
+    };
+    onJobThread([](records::RecordFile& payers) {
+        payers.record().clear();
+        payers.record().setText(store::pyr("SLIPNAME_01"), "Acme");
+        ASSERT_TRUE(payers.insert());
+    });
+    EXPECT_TRUE(waitFor(true)) << "a payer is on file";
+    onJobThread([](records::RecordFile& payers) {
+        ASSERT_TRUE(payers.set(payers.def().keyIndex("KeyAutoInc")));
+        ASSERT_TRUE(payers.next());
+        ASSERT_TRUE(payers.remove());
+    });
+    EXPECT_TRUE(waitFor(false)) << "the last payer is gone";
 }
 
 TEST_F(Frame, EachCommandOpensANewWindowAndUnbuiltOnesSaySo)

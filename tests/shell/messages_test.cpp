@@ -495,5 +495,47 @@ TEST(ReportCancelledMessage, SaysHowFarTheReportCameAndThatNothingWentOut)
     }
 }
 
+// The end of a print run that sent pages out: each document with its pages
+// and where they went, one line for a run of one document to one place.
+TEST(PrintedMessage, SaysWhatWentToWhichPrinterOrFileInEitherLanguage)
+{
+    using report::Delivery;
+    const std::vector<Delivery> slips{
+        {"NR4 slips - recipient", "Office Laser", {}, 4},
+        {"NR4 slips - government", "", {}, 1},
+        {"NR4 slips - payer", "", "/home/office/payer copy.pdf", 2},
+    };
+    struct Case {
+        std::vector<Delivery> delivered;
+        Language language;
+        const char* text;  // none: no message
+    };
+    const Case cases[] = {
+        {slips, Language::English,
+         "Done.|NR4 slips - recipient: 4 pages printed on the printer Office Laser.|"
+         "NR4 slips - government: 1 page printed on the default printer.|"
+         "NR4 slips - payer: 2 pages saved in /home/office/payer copy.pdf."},
+        {slips, Language::French,
+         "Terminé.|NR4 slips - recipient : 4 pages imprimées sur l'imprimante Office Laser.|"
+         "NR4 slips - government : 1 page imprimée sur l'imprimante par défaut.|"
+         "NR4 slips - payer : 2 pages enregistrées dans /home/office/payer copy.pdf."},
+        // The test row of labels, then the labels, on one printer.
+        {{{"Labels", "Front", {}, 1}, {"Labels", "Front", {}, 1200}, {"", "Front", {}, 1}},
+         Language::English,
+         "Done.|Labels: 1,201 pages printed on the printer Front.|Printing Report: 1 page printed on the printer Front."},
+        {{{"Report", "", "/tmp/a.pdf", 1}}, Language::French, "Terminé.|Report : 1 page enregistrée dans /tmp/a.pdf."},
+        {{}, Language::English, nullptr},
+        {{{"Report", "", {}, 0}}, Language::English, nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto m = printedMessage("Printing Report", c.delivered, c.language);
+        ASSERT_EQ(m.has_value(), c.text != nullptr) << (c.text ? c.text : "nothing");
+        if (m) {
+            EXPECT_EQ(m->title, "Printing Report");
+            EXPECT_EQ(m->text, c.text);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace nr4::shell

@@ -147,6 +147,110 @@ TEST_F(PriorImport, AllOptionsCarryA2015PayerInto2016WithoutLastYearsAmounts)
     EXPECT_EQ(old.recipients().size(), 3u);
 }
 
+// Into a later year's layout, field by field: what last year's records hold
+// comes along, what the new year adds starts blank, and the new year's return
+// is an original, without the note of last year's amended one.
+TEST_F(PriorImport, ALaterYearTakesEveryFieldLastYearHoldsAndStartsItsOwnBlank)
+{
+    struct Back {
+        ~Back() { store::TaxYear::choose(2016); }
+    } back;
+    struct Field {
+        bool payer;
+        records::FieldRef field;
+        const char* stored;  // set where last year's layout holds the field
+        const char* carried;  // found where the new year's holds it
+    };
+    const Field fields[] = {
+        {true, store::pyr("SLIPNAME_01"), "Acme", "Acme"},
+        {true, store::pyr("DATAORGAMCXL"), "2", "1"},
+        {true, store::pyr("SUMMARYTYPE"), "1", "0"},
+        {true, store::pyrLater("AMENDMENTNOTE"), "Box 16 was corrected", ""},
+        {false, store::emp("NAME_01"), "Paid", "Paid"},
+        {false, store::emp("FOREIGNSIN"), "TIN-7", "TIN-7"},
+        {false, store::empLater("SLIPINCCODE01"), "46", "46"},
+        {false, store::empLater("SLIPCURRENCY01"), "USD", "USD"},
+        {false, store::empLater("SLIPINCCODE02"), "11", "11"},
+        {false, store::empLater("SLIPCURRENCY02"), "CAD", "CAD"},
+        {false, store::empLater("CINKIND"), nullptr, ""},
+        {false, store::empLater("CIN"), nullptr, ""},
+    };
+    const auto set = [](records::Record& record, bool payer, const Field& f) {
+        if (f.payer == payer && f.stored && record.field(f.field) >= 0) {
+            ASSERT_TRUE(record.setText(f.field, f.stored)) << record.def().qualifiedName(record.field(f.field));
+        }
+    };
+    for (const auto& [from, into] : {std::pair{2025, 2026}, std::pair{2024, 2025}}) {
+        SCOPED_TRACE(std::to_string(from) + " into " + std::to_string(into));
+        ASSERT_TRUE(store::TaxYear::choose(into));
+        const auto source = priorYearFiles(into);
+        ASSERT_TRUE(source);
+        ASSERT_EQ(source->year, from);
+        const auto lastYear = *store::TaxYear::described(from);
+        const auto year = store::TaxYear::current();
+        {
+            PayerFiles old(dir("prior") + source->payerFile, dir("prior") + source->recipientFile, true,
+                           &lastYear.description());
+            const auto id = old.addPayer("Acme", std::to_string(from), from * 10000 + 1231);
+            auto& p = old.payerFile().record();
+            for (const auto& f : fields)
+                set(p, true, f);
+            ASSERT_TRUE(old.payerFile().change());
+            for (const char* name : {"Paid", "Also paid", "Unpaid"}) {
+                const auto r = old.addRecipient(id, name, std::string(name) == "Unpaid" ? 0 : 1000);
+                auto& e = old.recipientFile().record();
+                e.clear();
+                e.setNumber(store::emp("AUTOINC"), r);
+                ASSERT_TRUE(old.recipientFile().fetch("KeyAutoInc"));
+                // Each keeps its own name.
+                for (const auto& f : fields)
+                    if (e.field(f.field) != e.field(store::emp("NAME_01")))
+                        set(e, false, f);
+                ASSERT_TRUE(old.recipientFile().change());
+            }
+        }
+        PriorImportRequest request;
+        request.fromDir = dir("prior");
+        request.source = *source;
+        request.toParent = store::payerFilePath(dir("data"));
+        request.toChild = store::recipientFilePath(dir("data"));
+        request.programDir = m_root / "start";
+        request.options = {true, false, true};
+        request.currentYear = into;
+        const auto outcome = importPriorYear(request, nullptr);
+        ASSERT_TRUE(outcome.failure.ok()) << outcome.failure.message();
+        EXPECT_EQ(outcome.payers, 1);
+        EXPECT_EQ(outcome.recipients, 2);
+
+        PayerFiles now(store::payerFilePath(dir("data")), store::recipientFilePath(dir("data")), false,
+                       &year.description());
+        const auto payers = now.payers();
+        ASSERT_EQ(payers.size(), 1u);
+        const auto& payer = payers[0];
+        EXPECT_EQ(payer.text(store::pyr("YEAR")), std::to_string(into));
+        // Recounted from the two recipients with amounts, not last year's 41 and 40.
+        EXPECT_EQ(payer.number(store::pyr("NUMBERONFILE")), 2);
+        EXPECT_EQ(payer.number(store::pyr("NUMBERSLIPSNR")), 2);
+        const auto recipients = now.recipientsOf(payer.number(store::pyr("AUTOINC")));
+        ASSERT_EQ(recipients.size(), 2u);
+        for (const auto& f : fields) {
+            const records::Record& record = f.payer ? payer : recipients[0];
+            const int field = record.field(f.field);
+            if (field < 0)
+                continue;  // the Canadian number, which 2025 does not hold
+            const auto& lastLayout = f.payer ? store::payerLayout(store::Handle::Previous, lastYear.description())
+                                             : store::recipientLayout(store::Handle::Previous, lastYear.description());
+            const bool held = f.stored && lastLayout.fieldIndex(f.field) >= 0;
+            EXPECT_EQ(record.text(field), held ? f.carried : "") << record.def().qualifiedName(field);
+        }
+        EXPECT_EQ(recipients[1].text(store::emp("NAME_01")), "Also paid");
+        fs::remove_all(m_root / "prior");
+        fs::remove_all(m_root / "data");
+        fs::create_directories(m_root / "prior");
+        fs::create_directories(m_root / "data");
+    }
+}
+
 TEST_F(PriorImport, APayerWithMoreRecipientsThanItsCountHoldsIsRefusedWhole)
 {
     {

@@ -177,6 +177,75 @@ TEST_F(TransferCommands, ImportPriorCarries2025Into2026ByTheYearsFileNames)
     EXPECT_EQ(now.recipientsOf(payers[0].number(store::pyr("AUTOINC"))).size(), 1u);
 }
 
+// A copy between two data directories of 2026 carries every field of the
+// year, the Canadian number and the amendment note among them, and holds the
+// recipients' own codes against the lookup lists like the others.
+TEST_F(TransferCommands, ACopyIn2026CarriesEveryFieldOfTheYear)
+{
+    struct Back {
+        ~Back() { store::TaxYear::choose(2016); }
+    } back;
+    const auto y2026 = *store::TaxYear::described(2026);
+    const auto files = [&](const char* d) {
+        return PayerFiles(store::payerFilePath(dir(d), y2026), store::recipientFilePath(dir(d), y2026), false,
+                          &y2026.description());
+    };
+    std::int64_t acme = 0, odd = 0;
+    {
+        auto here = files("data");
+        acme = here.addPayer("Acme", "2026", 20261231);
+        auto& p = here.payerFile().record();
+        ASSERT_TRUE(p.setText(store::pyrLater("AMENDMENTNOTE"), "Box 16 of two slips was corrected"));
+        ASSERT_TRUE(here.payerFile().change());
+        const auto r = here.addRecipient(acme, "Paid", 1000);
+        auto& e = here.recipientFile().record();
+        e.clear();
+        e.setNumber(store::emp("AUTOINC"), r);
+        ASSERT_TRUE(here.recipientFile().fetch("KeyAutoInc"));
+        for (const auto& [field, value] :
+             {std::pair{store::empLater("CINKIND"), "sin"}, std::pair{store::empLater("CIN"), "046454286"},
+              std::pair{store::empLater("SLIPINCCODE01"), "46"}, std::pair{store::empLater("SLIPCURRENCY01"), "USD"}})
+            ASSERT_TRUE(e.setText(field, value));
+        ASSERT_TRUE(here.recipientFile().change());
+        odd = here.addPayer("Odd", "2026", 20261231);
+        here.addRecipient(odd, "Unlisted", 1000);
+    }
+    execSql(store::recipientFilePath(dir("data"), y2026),
+            "UPDATE data SET SLIPINCCODE02 = '98' WHERE NAME_01 = 'Unlisted'");
+    const auto command = shell::withWorkingYear(copyCommand());
+    EXPECT_EQ(run(command, {dir("data"), dir("other"), "--year", "2026", "--payers", std::to_string(acme)}),
+              cli::success)
+        << err.str();
+    EXPECT_EQ(run(command, {dir("data"), dir("other"), "--year", "2026", "--payers", std::to_string(odd)}),
+              cli::stopped);
+    EXPECT_NE(err.str().find("\"98\" in " + store::fieldCaption("EMP:SLIPINCCODE02", Language::English)),
+              std::string::npos)
+        << err.str();
+    EXPECT_FALSE(fs::exists(store::payerFilePath(dir("other"), *store::TaxYear::described(2016))));
+
+    auto here = files("data");
+    auto there = files("other");
+    ASSERT_EQ(there.payers().size(), 1u) << "nothing of the payer with an unlisted code";
+    const auto original = here.payers().at(0);
+    const auto copied = there.payers().at(0);
+    for (int f = 0; f < copied.def().fieldCount(); ++f)
+        EXPECT_TRUE(copied.text(f) == original.text(f) && copied.number(f) == original.number(f))
+            << copied.def().field(f).name;
+    EXPECT_EQ(copied.text(store::pyrLater("AMENDMENTNOTE")), "Box 16 of two slips was corrected");
+    const auto from = here.recipientsOf(acme).at(0);
+    const auto to = there.recipientsOf(copied.number(store::pyr("AUTOINC"))).at(0);
+    for (int f = 0; f < to.def().fieldCount(); ++f)
+        if (to.def().field(f).name != "AUTOINC" && to.def().field(f).name != "PAYERAUTOINC") {
+            EXPECT_TRUE(to.text(f) == from.text(f) && to.number(f) == from.number(f)) << to.def().field(f).name;
+        }
+    EXPECT_EQ(to.text(store::empLater("CIN")), "046454286");
+
+    // A payer file of 2026 without its recipient file names the missing file.
+    fs::remove(store::recipientFilePath(dir("data"), y2026));
+    EXPECT_EQ(run(command, {dir("data"), dir("other"), "--year", "2026", "--payers", "all"}), cli::stopped);
+    EXPECT_NE(err.str().find(store::recipientFilePath(dir("data"), y2026)), std::string::npos) << err.str();
+}
+
 // A writer opens a file with the checks of a reader: into a recipient file
 // whose amount column another program made a text column (where every read
 // would refuse what is written), neither the copy nor the import writes.

@@ -24,6 +24,7 @@ namespace nr4::transfer {
 namespace {
 
 using testing::TransferTest;
+namespace fs = std::filesystem;
 
 std::string str(const QString& s) { return s.toStdString(); }
 
@@ -205,6 +206,83 @@ TEST_F(CopyFromTheMenu, TheChosenPayersOfTheFromDirectoryLandInTheToDirectory)
     EXPECT_EQ(payers[1].text("SLIPNAME_01"), "Wanted");
     EXPECT_EQ(here.recipientsOf(payers[1].number("AUTOINC")).size(), 2u);
     EXPECT_EQ(m_globals.get().fileParent, store::payerFilePath(dir("data")));
+}
+
+// In working year 2026 the menu's import reads the files of 2025 and the copy
+// those of 2026, each with its year's layout.
+TEST_F(CopyFromTheMenu, BothTransfersWorkOnTheFilesOf2026)
+{
+    struct Back {
+        ~Back() { store::TaxYear::choose(2016); }
+    } back;
+    ASSERT_TRUE(store::TaxYear::choose(2026));
+    const auto y2025 = *store::TaxYear::described(2025);
+    const auto y2026 = store::TaxYear::current();
+    m_globals.update([&](shell::GlobalValues& v) {
+        v.currentTaxYear = y2026;
+        v.fileParent = store::payerFilePath(v.dataPath, y2026);
+        v.fileChild = store::recipientFilePath(v.dataPath, y2026);
+    });
+    const auto filesOf = [&](const std::string& d, const store::TaxYear& year, bool previous) {
+        return testing::PayerFiles(store::payerFilePath(d, year), store::recipientFilePath(d, year), previous,
+                                   &year.description());
+    };
+    const auto withOwnCode = [](testing::PayerFiles& files, std::int64_t payer, const char* name) {
+        const auto id = files.addRecipient(payer, name, 100);
+        auto& e = files.recipientFile().record();
+        e.clear();
+        e.setNumber(store::emp("AUTOINC"), id);
+        ASSERT_TRUE(files.recipientFile().fetch("KeyAutoInc"));
+        ASSERT_TRUE(e.setText(store::empLater("SLIPINCCODE01"), "46"));
+        ASSERT_TRUE(files.recipientFile().change());
+    };
+    {
+        auto old = filesOf(dir("prior"), y2025, true);
+        withOwnCode(old, old.addPayer("Last year", "2025", 20251231), "Carried");
+        auto there = filesOf(dir("other"), y2026, false);
+        withOwnCode(there, there.addPayer("Elsewhere", "2026", 20261231), "Copied");
+    }
+
+    std::string option;
+    steps.push_back([&](QWidget* w) {
+        auto* window = qobject_cast<PriorImportWindow*>(w);
+        ASSERT_NE(window, nullptr);
+        option = str(window->yearOption()->text());
+        window->fromEntry()->setText(QString::fromStdString(dir("prior")));
+        window->continueImport();
+    });
+    runPriorImport(ctx);
+    EXPECT_EQ(option, "  Set tax year 2025 and prior to 2026?");
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.lastMessage().text, "Done.|Imported: 1 payer and 1 recipient.");
+
+    ui.clear();
+    steps.push_back([this](QWidget* w) {
+        auto* dirs = qobject_cast<CopyDirsWindow*>(w);
+        ASSERT_NE(dirs, nullptr);
+        dirs->fromEntry()->setText(QString::fromStdString(dir("other")));
+        dirs->continueCopy();
+    });
+    steps.push_back([](QWidget* w) {
+        auto* tags = qobject_cast<selection::TagPayersWindow*>(w);
+        ASSERT_NE(tags, nullptr);
+        tags->selection().tagOne(1);
+        tags->continueSelection();
+    });
+    runCopyPayerData(ctx);
+    ASSERT_EQ(ui.shown().size(), 1u);
+    EXPECT_EQ(ui.lastMessage().text, "Done.|Copied: 1 payer and 1 recipient.");
+
+    auto here = filesOf(dir("data"), y2026, false);
+    const auto payers = here.payers();
+    ASSERT_EQ(payers.size(), 2u);
+    EXPECT_EQ(payers[0].text(store::pyr("YEAR")), "2026");
+    for (const auto& payer : payers) {
+        const auto recipients = here.recipientsOf(payer.number(store::pyr("AUTOINC")));
+        ASSERT_EQ(recipients.size(), 1u);
+        EXPECT_EQ(recipients[0].text(store::empLater("SLIPINCCODE01")), "46");
+    }
+    EXPECT_FALSE(fs::exists(store::payerFilePath(dir("data"), *store::TaxYear::described(2016))));
 }
 
 }  // namespace

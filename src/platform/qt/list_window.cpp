@@ -13,7 +13,6 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -217,22 +216,14 @@ ListWindow::ListWindow(ListSpec declaration, std::shared_ptr<records::RecordFile
 
     // A commit of another window or a job to this file shows here at once;
     // a run of commits (an import's batches) is read once it pauses.
-    m_changeTimer = new QTimer(this);
-    m_changeTimer->setSingleShot(true);
-    m_changeTimer->setInterval(changeSettleMs);
-    connect(m_changeTimer, &QTimer::timeout, this, &ListWindow::changedElsewhere);
-    m_changes = records::ChangeSubscription(
-        [this, watched = records::noticeName(m_file->path())](const std::filesystem::path& changed) {
-            if (changed == watched)
-                QMetaObject::invokeMethod(m_changeTimer, qOverload<>(&QTimer::start), Qt::QueuedConnection);
-        });
+    m_changes = std::make_unique<FileChangeWatch>(m_file->path(), [this] { changedElsewhere(); });
 
     m_view->setFocus();
 }
 
 ListWindow::~ListWindow()
 {
-    m_changes = {};
+    m_changes.reset();
     // The view and its model go while the pager and the file they read are
     // still here; the filters go first, so that no event of the view's own
     // destruction reaches this half-destroyed window.

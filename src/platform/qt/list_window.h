@@ -4,7 +4,7 @@
 #include "platform/forms/form_session.h"
 #include "platform/forms/toolbar_action.h"
 #include "platform/forms/window_services.h"
-#include "platform/records/file_changes.h"
+#include "platform/qt/file_change_watch.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -20,7 +20,6 @@ class QPushButton;
 class QScrollBar;
 class QTabBar;
 class QTableView;
-class QTimer;
 class QVBoxLayout;
 
 namespace nr4::qt {
@@ -85,7 +84,7 @@ public:
     // highlights that record.
     void refresh(std::int64_t id = 0);
     // How long after a notice that its file changed the list reads it again.
-    static constexpr int changeSettleMs = 150;
+    static constexpr int changeSettleMs = FileChangeWatch::defaultSettleMs;
 
     const records::Record* highlighted() const { return m_pager.highlightedRecord(); }
     windows::BrowsePager& pager() { return m_pager; }
@@ -146,8 +145,7 @@ private:
     QString m_locateText;
     QElapsedTimer m_lastTyped;
     bool m_closed = false;
-    QTimer* m_changeTimer = nullptr;
-    records::ChangeSubscription m_changes;
+    std::unique_ptr<FileChangeWatch> m_changes;
 };
 
 }  // namespace nr4::qt

@@ -296,6 +296,9 @@ bool PreviewWindow::printPages(const std::vector<int>& pages)
         return false;
     }
     m_output = true;
+    m_delivered.push_back({m_options.printer.documentName,
+                           m_options.noPrinter ? std::string() : m_options.printer.deviceName, file,
+                           static_cast<int>(pages.size())});
     return true;
 }
 
@@ -309,6 +312,7 @@ bool PreviewWindow::saveAsPdf(const std::filesystem::path& file)
         return false;
     }
     m_output = true;
+    m_delivered.push_back({m_options.printer.documentName, {}, file, pageCount()});
     return true;
 }
 

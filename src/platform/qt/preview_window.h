@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/qt/page_renderer.h"
+#include "platform/report/output.h"
 #include "platform/report/page.h"
 #include "platform/ui/language.h"
 
@@ -50,6 +51,8 @@ public:
     ~PreviewWindow() override;
 
     PreviewEnd end() const { return m_output ? PreviewEnd::Printed : PreviewEnd::LeftWithoutPrinting; }
+    // What Print and Save as PDF sent out whole, in order.
+    const std::vector<report::Delivery>& delivered() const { return m_delivered; }
     int currentPage() const { return m_page; }  // 0-based
     int pageCount() const { return static_cast<int>(m_document.pages.size()); }
     double zoom() const { return m_zoom; }
@@ -81,6 +84,7 @@ private:
     int m_page = 0;
     double m_zoom = 1.0;
     bool m_output = false;
+    std::vector<report::Delivery> m_delivered;
     int m_matchPage = -1;
     int m_matchItem = -1;
     QScrollArea* m_scroll = nullptr;

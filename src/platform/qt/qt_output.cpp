@@ -34,8 +34,11 @@ QtOutput::QtOutput(Language language, std::filesystem::path settingsFile, std::f
 
 std::unique_ptr<report::PageSink> QtOutput::printer(const report::PrintTarget& target)
 {
+    const auto note = [this](report::Delivery delivery) { noteDelivery(std::move(delivery)); };
     if (!installedPrinters().empty())
-        return std::make_unique<PrinterSink>(target);
+        return std::make_unique<report::NotingSink>(std::make_unique<PrinterSink>(target),
+                                                    report::Delivery{target.documentName, target.deviceName, {}, 0},
+                                                    note);
     const bool fr = m_language == Language::French;
     const auto file = QFileDialog::getSaveFileName(
         m_parent ? m_parent() : nullptr,
@@ -43,7 +46,9 @@ std::unique_ptr<report::PageSink> QtOutput::printer(const report::PrintTarget& t
         QString::fromStdString(target.documentName) + ".pdf", QStringLiteral("PDF (*.pdf)"));
     if (file.isEmpty())
         return std::make_unique<RefusingSink>(fr ? "aucun fichier PDF n'a été choisi" : "no PDF file was chosen");
-    return std::make_unique<PdfSink>(file.toStdString(), target.documentName);
+    const std::filesystem::path path(file.toStdString());
+    return std::make_unique<report::NotingSink>(std::make_unique<PdfSink>(path, target.documentName),
+                                                report::Delivery{target.documentName, {}, path, 0}, note);
 }
 
 report::PreviewEnd QtOutput::preview(report::Document&& document, const report::PrintTarget& target,
@@ -53,6 +58,8 @@ report::PreviewEnd QtOutput::preview(report::Document&& document, const report::
     options.noPrinter = installedPrinters().empty();
     PreviewWindow window(std::move(document), std::move(options), m_parent ? m_parent() : nullptr);
     window.exec();
+    for (const auto& delivery : window.delivered())
+        noteDelivery(delivery);
     return window.end();
 }
 

@@ -207,6 +207,14 @@ TEST(PreviewWindow, WithNoPrinterPrintWritesThePagesChosenToAPdfFileNamedForTheD
     EXPECT_EQ(proposed, (std::vector<std::string>{"NR4 slips - government.pdf", "NR4 slips - government.pdf"}));
     EXPECT_TRUE(fs::exists(dir / "govt.pdf"));
     EXPECT_EQ(w.end(), PreviewEnd::Printed);
+    // What went out, for the message that ends the run: the two pages chosen, then the whole document.
+    EXPECT_TRUE(w.saveAsPdf(dir / "all.pdf"));
+    ASSERT_EQ(w.delivered().size(), 2u);
+    EXPECT_EQ(w.delivered()[0].document, "NR4 slips - government");
+    EXPECT_EQ(w.delivered()[0].file, dir / "govt.pdf");
+    EXPECT_EQ(w.delivered()[0].pages, 2);
+    EXPECT_EQ(w.delivered()[1].file, dir / "all.pdf");
+    EXPECT_EQ(w.delivered()[1].pages, 3);
     if (nr4::testing::havePdfTools()) {
         const auto text = nr4::testing::commandOutput("pdftotext '" + (dir / "govt.pdf").string() + "' -");
         EXPECT_NE(text.find("page 1"), std::string::npos) << text;
