@@ -81,16 +81,24 @@ const Advances& advances(int index)
     return table[static_cast<std::size_t>(index % 4)];
 }
 
-std::string widths(int index)
+// The Widths array of each font, written once per process.
+const std::string& widths(int index)
 {
-    std::string out = "[";
-    const auto& table = advances(index);
-    for (std::size_t c = 0; c < table.size(); ++c) {
-        out += std::to_string(table[c]);
-        out += c % 16 == 15 ? '\n' : ' ';
-    }
-    out += ']';
-    return out;
+    static std::once_flag once;
+    static std::array<std::string, 4> arrays;
+    std::call_once(once, [] {
+        for (std::size_t i = 0; i < arrays.size(); ++i) {
+            const auto& table = advances(static_cast<int>(i));
+            auto& out = arrays[i];
+            out = "[";
+            for (std::size_t c = 0; c < table.size(); ++c) {
+                out += std::to_string(table[c]);
+                out += c % 16 == 15 ? '\n' : ' ';
+            }
+            out += ']';
+        }
+    });
+    return arrays[static_cast<std::size_t>(index % 4)];
 }
 
 // Windows-1252 bytes as a PDF string; a character outside it prints as '?'.
@@ -310,13 +318,15 @@ public:
             } else if (name == u"title" || name == u"desc") {
                 xml.skipCurrentElement();
             } else if (name == u"rect") {
+                // Nothing inside: an element there is an error of the reader.
                 if (!rect(attributes))
                     return std::nullopt;
-                xml.skipCurrentElement();
+                xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
             } else if (name == u"line") {
+                // Nothing inside: an element there is an error of the reader.
                 if (!line(attributes))
                     return std::nullopt;
-                xml.skipCurrentElement();
+                xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
             } else if (name == u"text") {
                 // Plain text only: a nested element is an error of the reader.
                 const QString content = xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
@@ -329,8 +339,8 @@ public:
         if (xml.hasError() || root)
             return std::nullopt;
         endText();
-        // The captions are the form's, not the slip's: a reader that takes the
-        // text out of the file finds only what was printed on the form.
+        // The captions belong to the form: a reader that takes the text out of
+        // the file finds only what the program printed on it.
         return "/Span << /ActualText () >> BDC\n" + m_out + "EMC\n";
     }
 
@@ -344,9 +354,10 @@ private:
     static bool allowed(const QXmlStreamAttributes& attributes, Names names)
     {
         for (const auto& a : attributes) {
-            if (!a.namespaceUri().isEmpty() || a.name() == u"id")
+            if (a.namespaceUri().isEmpty() && a.name() == u"id")
                 continue;
-            if (std::none_of(names.begin(), names.end(), [&](QLatin1StringView n) { return a.name() == n; }))
+            if (!a.namespaceUri().isEmpty()
+                || std::none_of(names.begin(), names.end(), [&](QLatin1StringView n) { return a.name() == n; }))
                 return false;
         }
         return true;

@@ -285,11 +285,18 @@ TEST(PdfSink, OtherArtIsABitmapThatDecodesExactly)
     nr4::testing::TempDir dir;
     std::vector<report::ImageItem> others;
     for (std::size_t i = 0; i < forms.size(); ++i) {
-        // The form with an element of another kind, which draws nothing.
+        // The form with an element of another kind, a style attribute, or a
+        // caption beyond Windows-1252.
         QFile in(QString::fromStdString(forms[i].resource));
         ASSERT_TRUE(in.open(QIODevice::ReadOnly));
         QByteArray svg = in.readAll();
-        svg.replace("</svg>", "<circle cx=\"10\" cy=\"10\" r=\"0\"/>\n</svg>");
+        if (i % 3 == 0)
+            svg.replace("</svg>", "<circle cx=\"10\" cy=\"10\" r=\"0\"/>\n</svg>");
+        else if (i % 3 == 1)
+            svg.replace("<rect ", "<rect style=\"opacity:1\" ");
+        else
+            svg.replace("</svg>",
+                        "<text x=\"100\" y=\"100\" font-family=\"Arial\" font-size=\"50\">\xCE\xA9</text>\n</svg>");
         const auto path = dir / ("art" + std::to_string(i) + ".svg");
         std::ofstream(path, std::ios::binary) << svg.toStdString();
         auto item = forms[i];
