@@ -362,6 +362,11 @@ TEST(PdfSink, AOnePageRecipientCopyIsSmallAndWellFormed)
         EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
         EXPECT_EQ(info.find("Error"), std::string::npos) << info;
     }
+    // A stricter reader, where one is installed.
+    if (!run("command -v qpdf").empty()) {
+        const auto check = run("qpdf --check '" + file.string() + "' 2>&1");
+        EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+    }
 }
 
 TEST(PdfSink, AFileThatCannotBeWrittenSaysWhyAndLeavesNothingBehind)
