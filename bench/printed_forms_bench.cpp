@@ -223,27 +223,33 @@ int main(int argc, char** argv)
             std::exit(2);
         return clock.seconds();
     };
-    auto eachPdf = [&] {
+    auto eachPdf = [&](unsigned threads) {
         fs::remove_all(dir / "each");
         fs::create_directories(dir / "each");
         bench::Stopwatch clock;
         store::FileSet files(globals.fileNamesSource());
         const auto out = forms::writeRecipientPdfs(
-            {1, dir / "each", queued, Language::English}, files,
+            {1, dir / "each", queued, Language::English, threads}, files,
             [](const fs::path& file, const std::string& title) { return std::make_unique<qt::PdfSink>(file, title); },
             nullptr);
         if (out.failure)
             std::exit(2);
         return clock.seconds();
     };
-    std::vector<double> ratios;
-    for (int pair = 0; pair < 5; ++pair) {
-        const bool eachFirst = pair % 2 == 1;
-        const double first = eachFirst ? eachPdf() : copiesPdf();
-        const double second = eachFirst ? copiesPdf() : eachPdf();
-        ratios.push_back(eachFirst ? first / second : second / first);
-    }
-    std::sort(ratios.begin(), ratios.end());
+    // As the program writes them (a few files at once), then one at a time.
+    auto pairs = [&](unsigned threads) {
+        std::vector<double> ratios;
+        for (int pair = 0; pair < 5; ++pair) {
+            const bool eachFirst = pair % 2 == 1;
+            const double first = eachFirst ? eachPdf(threads) : copiesPdf();
+            const double second = eachFirst ? copiesPdf() : eachPdf(threads);
+            ratios.push_back(eachFirst ? first / second : second / first);
+        }
+        std::sort(ratios.begin(), ratios.end());
+        return ratios;
+    };
+    const auto oneAtATime = pairs(1);
+    const auto ratios = pairs(forms::RecipientPdfRequest{}.threads);
     std::uintmax_t bytes = 0;
     long onePage = 0;
     for (const auto& entry : fs::directory_iterator(dir / "each")) {
@@ -254,6 +260,8 @@ int main(int argc, char** argv)
               << " one-page files averaging " << (onePage ? bytes / onePage : 0) / 1024.0 << " KiB (goal at most 20)\n";
     std::cout << "per-recipient PDFs / one PDF of the same copies, 5 pairs alternated: min " << ratios.front()
               << ", median " << ratios[2] << " (goal at most 1.5): " << (ratios[2] <= 1.5 ? "met" : "NOT MET") << "\n";
+    std::cout << "  the same with one file written at a time: min " << oneAtATime.front() << ", median "
+              << oneAtATime[2] << "\n";
     // NR4_BENCH_KEEP=1 keeps the files, to look at both writers' pages.
     if (std::getenv("NR4_BENCH_KEEP"))
         std::cout << "files kept in " << dir.string() << "\n";

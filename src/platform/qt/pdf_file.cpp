@@ -6,6 +6,10 @@
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
+#include <QFont>
+#include <QRegularExpression>
+#include <QTextLayout>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <array>
@@ -16,6 +20,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -23,6 +28,7 @@ namespace nr4::qt {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace Qt::StringLiterals;
 
 // PDF points per thousandth of an inch.
 constexpr double pt = 72.0 / 1000.0;
@@ -39,40 +45,60 @@ std::string num(double v)
     return s;
 }
 
-// The standard fonts: Courier for the fixed-pitch families, Helvetica for the others.
-constexpr std::array<const char*, 4> baseFonts{"Courier", "Courier-Bold", "Helvetica", "Helvetica-Bold"};
+// The standard fonts: Courier for the fixed-pitch families, Helvetica for the
+// others, upright, then slanted (the form art's italic captions).
+constexpr std::array<const char*, 8> baseFonts{"Courier",           "Courier-Bold",         "Helvetica",
+                                               "Helvetica-Bold",    "Courier-Oblique",      "Courier-BoldOblique",
+                                               "Helvetica-Oblique", "Helvetica-BoldOblique"};
 
-int fontIndex(const report::Font& f)
+bool fixedPitch(const std::string& family)
 {
-    const bool fixed = f.family.find("Courier") != std::string::npos || f.family.find("Mono") != std::string::npos;
-    return (fixed ? 0 : 2) + (f.bold ? 1 : 0);
+    return family.find("Courier") != std::string::npos || family.find("Mono") != std::string::npos;
 }
+
+int fontIndex(const report::Font& f) { return (fixedPitch(f.family) ? 0 : 2) + (f.bold ? 1 : 0); }
 
 // The advance of each Windows-1252 byte from 32 on, in thousandths of the font
 // size, as the renderer measures them: a reader places each glyph by these.
-std::string widthsOf(int index)
+// A slanted face advances as its upright one.
+using Advances = std::array<int, 224>;
+
+const Advances& advances(int index)
 {
-    const report::Font reference{index < 2 ? "Courier New" : "Arial", 72, index % 2 == 1};
-    const double size = fontPixelSize(reference);
-    std::string out = "[";
-    for (int c = 32; c <= 255; ++c) {
-        const auto utf8 = text::fromWindows1252(std::string(1, static_cast<char>(c)));
-        out += std::to_string(std::lround(textAdvance(reference, QString::fromStdString(utf8)) * 1000.0 / size));
-        out += c % 16 == 15 ? '\n' : ' ';
-    }
-    out += ']';
-    return out;
+    static std::once_flag once;
+    static std::array<Advances, 4> table;
+    std::call_once(once, [] {
+        for (int i = 0; i < 4; ++i) {
+            const report::Font reference{i < 2 ? "Courier New" : "Arial", 72, i % 2 == 1};
+            const double size = fontPixelSize(reference);
+            for (int c = 32; c <= 255; ++c) {
+                const auto utf8 = text::fromWindows1252(std::string(1, static_cast<char>(c)));
+                table[static_cast<std::size_t>(i)][static_cast<std::size_t>(c - 32)] = static_cast<int>(
+                    std::lround(textAdvance(reference, QString::fromStdString(utf8)) * 1000.0 / size));
+            }
+        }
+    });
+    return table[static_cast<std::size_t>(index % 4)];
 }
 
+// The Widths array of each font, written once per process.
 const std::string& widths(int index)
 {
     static std::once_flag once;
-    static std::array<std::string, 4> table;
+    static std::array<std::string, 4> arrays;
     std::call_once(once, [] {
-        for (int i = 0; i < 4; ++i)
-            table[static_cast<std::size_t>(i)] = widthsOf(i);
+        for (std::size_t i = 0; i < arrays.size(); ++i) {
+            const auto& table = advances(static_cast<int>(i));
+            auto& out = arrays[i];
+            out = "[";
+            for (std::size_t c = 0; c < table.size(); ++c) {
+                out += std::to_string(table[c]);
+                out += c % 16 == 15 ? '\n' : ' ';
+            }
+            out += ']';
+        }
     });
-    return table[static_cast<std::size_t>(index)];
+    return arrays[static_cast<std::size_t>(index % 4)];
 }
 
 // Windows-1252 bytes as a PDF string; a character outside it prints as '?'.
@@ -267,13 +293,394 @@ private:
     int m_count = 0;
 };
 
-// A form image as the PDF holds it: coded once per process, copied into
-// every file that shows it.
+// The form art drawn by the PDF's own operators: its boxes and rules as
+// paths, its captions in the standard fonts, read from the SVG subset the
+// program's art is written in. Art with anything beyond it (another element,
+// attribute, unit, colour or font) is not read, and is shown as a bitmap.
+class ArtReader {
+public:
+    // The operators in the art's units, y up; nothing when the art holds more than the subset.
+    std::optional<std::string> read(const QByteArray& svg)
+    {
+        QXmlStreamReader xml(svg);
+        bool root = true;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            const auto name = xml.name();
+            const auto attributes = xml.attributes();
+            if (root) {
+                if (name != u"svg"
+                    || !allowed(attributes, {"version"_L1, "baseProfile"_L1, "width"_L1, "height"_L1, "viewBox"_L1})
+                    || !viewBox(attributes.value("viewBox"_L1)))
+                    return std::nullopt;
+                root = false;
+            } else if (name == u"title" || name == u"desc") {
+                xml.skipCurrentElement();
+            } else if (name == u"rect") {
+                // Nothing inside: an element there is an error of the reader.
+                if (!rect(attributes))
+                    return std::nullopt;
+                xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+            } else if (name == u"line") {
+                // Nothing inside: an element there is an error of the reader.
+                if (!line(attributes))
+                    return std::nullopt;
+                xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+            } else if (name == u"text") {
+                // Plain text only: a nested element is an error of the reader.
+                const QString content = xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+                if (xml.hasError() || !text(attributes, content))
+                    return std::nullopt;
+            } else {
+                return std::nullopt;
+            }
+        }
+        if (xml.hasError() || root)
+            return std::nullopt;
+        endText();
+        // The captions belong to the form: a reader that takes the text out of
+        // the file finds only what the program printed on it.
+        return "/Span << /ActualText () >> BDC\n" + m_out + "EMC\n";
+    }
+
+    double width = 0;
+    double height = 0;
+    std::array<bool, 8> fonts{};
+
+private:
+    using Names = std::initializer_list<QLatin1StringView>;
+
+    static bool allowed(const QXmlStreamAttributes& attributes, Names names)
+    {
+        for (const auto& a : attributes) {
+            if (a.namespaceUri().isEmpty() && a.name() == u"id")
+                continue;
+            if (!a.namespaceUri().isEmpty()
+                || std::none_of(names.begin(), names.end(), [&](QLatin1StringView n) { return a.name() == n; }))
+                return false;
+        }
+        return true;
+    }
+
+    static std::optional<double> number(QStringView text)
+    {
+        bool ok = false;
+        const double v = text.trimmed().toDouble(&ok);
+        return ok && std::isfinite(v) ? std::optional(v) : std::nullopt;
+    }
+
+    static std::optional<double> number(const QXmlStreamAttributes& a, QLatin1StringView name, double fallback)
+    {
+        return a.hasAttribute(name) ? number(a.value(name)) : std::optional(fallback);
+    }
+
+    static std::optional<std::vector<double>> numbers(QStringView text)
+    {
+        std::vector<double> out;
+        for (const auto part : text.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts)) {
+            const auto v = number(part);
+            if (!v)
+                return std::nullopt;
+            out.push_back(*v);
+        }
+        return out;
+    }
+
+    struct Shown {
+        std::string operators;  // Tj, or TJ with the pairs' kerning
+        double advance = 0;  // in thousandths of the size
+    };
+
+    // The caption as the art's renderer sets it: its glyphs at the advances of
+    // the file's widths, moved where the font's kerning pulls a pair closer.
+    static Shown shownText(const QString& words, const std::string& bytes, int font)
+    {
+        QFont face(QString::fromLatin1(font % 4 < 2 ? "Courier New" : "Arial"));
+        face.setPixelSize(1000);
+        face.setBold(font % 2 == 1);
+        face.setItalic(font >= 4);
+        face.setHintingPreference(QFont::PreferNoHinting);
+        QTextLayout layout(words, face);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        Shown out;
+        std::string run;
+        std::vector<std::pair<std::string, long>> parts;  // text, then the move after it
+        double placed = 0;  // where the file's widths put the next glyph
+        const auto& table = advances(font);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            run += bytes[i];
+            placed += table[static_cast<unsigned char>(bytes[i]) - 32u];
+            const double wanted = line.cursorToX(static_cast<int>(i + 1));
+            const long move = std::lround(placed - wanted);
+            if (move != 0 && i + 1 < bytes.size()) {
+                parts.emplace_back(run, move);
+                run.clear();
+                placed -= static_cast<double>(move);
+            }
+        }
+        out.advance = line.naturalTextWidth();
+        parts.emplace_back(run, 0);
+        if (parts.size() == 1) {
+            out.operators = literal(parts.front().first) + " Tj";
+            return out;
+        }
+        out.operators = "[";
+        for (const auto& [text, move] : parts) {
+            out.operators += literal(text);
+            if (move != 0)
+                out.operators += std::to_string(move);
+        }
+        out.operators += "] TJ";
+        return out;
+    }
+
+    // Windows-1252 bytes as a PDF string.
+    static std::string literal(const std::string& bytes)
+    {
+        return pdfString(QString::fromStdString(text::fromWindows1252(bytes)));
+    }
+
+    bool viewBox(QStringView text)
+    {
+        const auto box = numbers(text);
+        if (!box || box->size() != 4 || (*box)[0] != 0 || (*box)[1] != 0 || (*box)[2] <= 0 || (*box)[3] <= 0)
+            return false;
+        width = (*box)[2];
+        height = (*box)[3];
+        return true;
+    }
+
+    // "none", or an RGB colour as the PDF's three numbers.
+    static std::optional<std::string> paint(const QXmlStreamAttributes& a, QLatin1StringView name, const char* fallback)
+    {
+        const QString value = a.hasAttribute(name) ? a.value(name).trimmed().toString() : QString::fromLatin1(fallback);
+        if (value == u"none")
+            return std::string();
+        QString hex = value == u"black" ? QStringLiteral("#000000") : value;
+        if (hex.size() == 4 && hex.startsWith(u'#'))
+            hex = QStringLiteral("#") + hex[1] + hex[1] + hex[2] + hex[2] + hex[3] + hex[3];
+        bool ok = hex.size() == 7 && hex.startsWith(u'#');
+        const unsigned rgb = ok ? QStringView(hex).mid(1).toUInt(&ok, 16) : 0;
+        if (!ok)
+            return std::nullopt;
+        return num(((rgb >> 16) & 0xFF) / 255.0) + ' ' + num(((rgb >> 8) & 0xFF) / 255.0) + ' '
+            + num((rgb & 0xFF) / 255.0);
+    }
+
+    // Sets the pen of a stroke; false when its attributes are beyond the subset.
+    bool pen(const QXmlStreamAttributes& a, const std::string& colour)
+    {
+        const auto w = number(a, "stroke-width"_L1, 1);
+        std::string dash = "[] 0 d";
+        if (a.hasAttribute("stroke-dasharray"_L1) && a.value("stroke-dasharray"_L1).trimmed() != u"none") {
+            const auto lengths = numbers(a.value("stroke-dasharray"_L1));
+            if (!lengths || lengths->empty())
+                return false;
+            dash = "[";
+            for (double l : *lengths)
+                dash += num(l) + ' ';
+            dash += "] 0 d";
+        }
+        if (!w || *w < 0)
+            return false;
+        setting(m_stroke, colour + " RG");
+        setting(m_width, num(*w) + " w");
+        setting(m_dash, dash);
+        return true;
+    }
+
+    void setting(std::string& current, const std::string& wanted)
+    {
+        if (current != wanted)
+            m_out += wanted + '\n';
+        current = wanted;
+    }
+
+    bool rect(const QXmlStreamAttributes& a)
+    {
+        if (!allowed(a,
+                     {"x"_L1, "y"_L1, "width"_L1, "height"_L1, "fill"_L1, "stroke"_L1, "stroke-width"_L1,
+                      "stroke-dasharray"_L1}))
+            return false;
+        const auto x = number(a, "x"_L1, 0), y = number(a, "y"_L1, 0), w = number(a, "width"_L1, 0),
+                   h = number(a, "height"_L1, 0);
+        const auto fill = paint(a, "fill"_L1, "#000"), stroke = paint(a, "stroke"_L1, "none");
+        if (!x || !y || !w || !h || !fill || !stroke || *w < 0 || *h < 0)
+            return false;
+        if ((fill->empty() && stroke->empty()) || *w == 0 || *h == 0)
+            return true;
+        endText();
+        if (!fill->empty())
+            setting(m_fill, *fill + " rg");
+        if (!stroke->empty() && !pen(a, *stroke))
+            return false;
+        const std::string paintOp = fill->empty() ? "S" : stroke->empty() ? "f" : "B";
+        if (m_dash == "[] 0 d") {
+            m_out += num(*x) + ' ' + num(height - *y - *h) + ' ' + num(*w) + ' ' + num(*h) + " re " + paintOp + '\n';
+        } else {
+            // A dashed outline starts at the top left corner and runs right, as the renderer draws it.
+            const std::string left = num(*x), right = num(*x + *w), top = num(height - *y),
+                              bottom = num(height - *y - *h);
+            m_out += left + ' ' + top + " m " + right + ' ' + top + " l " + right + ' ' + bottom + " l " + left + ' '
+                + bottom + " l h " + paintOp + '\n';
+        }
+        return true;
+    }
+
+    bool line(const QXmlStreamAttributes& a)
+    {
+        if (!allowed(
+                a,
+                {"x1"_L1, "y1"_L1, "x2"_L1, "y2"_L1, "fill"_L1, "stroke"_L1, "stroke-width"_L1, "stroke-dasharray"_L1}))
+            return false;
+        const auto x1 = number(a, "x1"_L1, 0), y1 = number(a, "y1"_L1, 0), x2 = number(a, "x2"_L1, 0),
+                   y2 = number(a, "y2"_L1, 0);
+        const auto stroke = paint(a, "stroke"_L1, "none");
+        if (!x1 || !y1 || !x2 || !y2 || !stroke)
+            return false;
+        if (stroke->empty())
+            return true;
+        endText();
+        if (!pen(a, *stroke))
+            return false;
+        m_out += num(*x1) + ' ' + num(height - *y1) + " m " + num(*x2) + ' ' + num(height - *y2) + " l S\n";
+        return true;
+    }
+
+    bool text(const QXmlStreamAttributes& a, const QString& content)
+    {
+        if (!allowed(a,
+                     {"x"_L1, "y"_L1, "font-family"_L1, "font-size"_L1, "font-weight"_L1, "font-style"_L1,
+                      "text-anchor"_L1, "transform"_L1, "fill"_L1}))
+            return false;
+        const auto x = number(a, "x"_L1, 0), y = number(a, "y"_L1, 0);
+        // Required: the art says how large its captions are.
+        const double size = a.hasAttribute("font-size"_L1) ? number(a.value("font-size"_L1)).value_or(0) : 0;
+        const auto fill = paint(a, "fill"_L1, "#000");
+        if (!x || !y || size <= 0 || !fill)
+            return false;
+        // The families the standard fonts stand for.
+        const std::string family = a.value("font-family"_L1).toString().toStdString();
+        const bool fixed = fixedPitch(family);
+        if (!fixed && family != "Arial" && family != "Helvetica" && family != "sans-serif")
+            return false;
+        const auto weight = a.value("font-weight"_L1);
+        const auto style = a.value("font-style"_L1);
+        const bool bold = weight == u"bold" || weight == u"700";
+        const bool italic = style == u"italic" || style == u"oblique";
+        if ((!bold && !weight.isEmpty() && weight != u"normal" && weight != u"400")
+            || (!italic && !style.isEmpty() && style != u"normal"))
+            return false;
+        const int font = (fixed ? 0 : 2) + (bold ? 1 : 0) + (italic ? 4 : 0);
+        double angle = 0;  // degrees, clockwise on the page as in the art
+        double cx = 0, cy = 0;
+        if (a.hasAttribute("transform"_L1)) {
+            static const QRegularExpression rotate(
+                QStringLiteral(R"(^\s*rotate\(\s*([-+0-9.eE]+)(?:[\s,]+([-+0-9.eE]+)[\s,]+([-+0-9.eE]+))?\s*\)\s*$)"));
+            const auto m = rotate.match(a.value("transform"_L1));
+            if (!m.hasMatch())
+                return false;
+            const auto r = number(m.capturedView(1));
+            const auto rx = m.capturedLength(2) ? number(m.capturedView(2)) : std::optional(0.0);
+            const auto ry = m.capturedLength(3) ? number(m.capturedView(3)) : std::optional(0.0);
+            if (!r || !rx || !ry)
+                return false;
+            angle = *r;
+            cx = *rx;
+            cy = *ry;
+        }
+        // White space as the art's text takes it: runs as one blank, none at the ends.
+        const QString words = content.simplified();
+        if (words.isEmpty())
+            return true;
+        const auto bytes = text::toWindows1252(words.toStdString());
+        if (!bytes)
+            return false;
+        for (char c : *bytes)
+            if (static_cast<unsigned char>(c) < 32)
+                return false;
+        const auto shown = shownText(words, *bytes, font);
+        const double advance = shown.advance * size / 1000.0;
+        const auto anchor = a.value("text-anchor"_L1);
+        if (!anchor.isEmpty() && anchor != u"start" && anchor != u"middle" && anchor != u"end")
+            return false;
+        const double shift = anchor == u"middle" ? advance / 2 : anchor == u"end" ? advance : 0;
+        // In the art's frame (y down), the start of the baseline turned about the centre.
+        const double radians = angle * M_PI / 180.0;
+        const double c = std::cos(radians), s = std::sin(radians);
+        const double sx = *x - shift - cx, sy = *y - cy;
+        const double px = cx + c * sx - s * sy, py = cy + s * sx + c * sy;
+        if (!m_inText) {
+            m_out += "BT\n";
+            m_inText = true;
+            m_font = -1;
+        }
+        setting(m_fill, *fill + " rg");
+        if (font != m_font || size != m_size) {
+            fonts[static_cast<std::size_t>(font)] = true;
+            m_out += "/F" + std::to_string(font + 1) + ' ' + num(size) + " Tf\n";
+            m_font = font;
+            m_size = size;
+        }
+        // y up: the turn runs the other way.
+        m_out += (angle == 0 ? std::string("1 0 0 1") : num(c) + ' ' + num(-s) + ' ' + num(s) + ' ' + num(c)) + ' '
+            + num(px) + ' ' + num(height - py) + " Tm " + shown.operators + '\n';
+        return true;
+    }
+
+    void endText()
+    {
+        if (m_inText)
+            m_out += "ET\n";
+        m_inText = false;
+    }
+
+    std::string m_out;
+    std::string m_stroke = "0 0 0 RG";
+    std::string m_fill = "0 0 0 rg";
+    std::string m_width = "1 w";
+    std::string m_dash = "[] 0 d";
+    bool m_inText = false;
+    int m_font = -1;
+    double m_size = 0;
+};
+
+// A form image as the PDF holds it: made once per process, copied into every
+// file that shows it. Art the reader takes is a form object of Flate-compressed
+// operators over its box; other art, the bitmap in the fax coding.
 struct EncodedImage {
-    int width = 0;
+    bool vector = false;
+    int width = 0;  // of the bitmap, or of the art's box
     int height = 0;
+    double boxWidth = 0;
+    double boxHeight = 0;
+    std::array<bool, 8> fonts{};
     QByteArray coded;
 };
+
+std::shared_ptr<const EncodedImage> vectorArt(const report::ImageItem& item)
+{
+    QFile file(QString::fromStdString(item.resource));
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    ArtReader reader;
+    const auto operators = reader.read(file.readAll());
+    if (!operators)
+        return nullptr;
+    auto art = std::make_shared<EncodedImage>();
+    art->vector = true;
+    art->boxWidth = reader.width;
+    art->boxHeight = reader.height;
+    art->fonts = reader.fonts;
+    // qCompress puts the length before the zlib stream that FlateDecode reads.
+    art->coded
+        = qCompress(reinterpret_cast<const uchar*>(operators->data()), static_cast<qsizetype>(operators->size()), 9)
+              .mid(4);
+    return art;
+}
 
 std::shared_ptr<const EncodedImage> encodedImage(const report::ImageItem& item)
 {
@@ -282,6 +689,8 @@ std::shared_ptr<const EncodedImage> encodedImage(const report::ImageItem& item)
     const std::string key = item.resource + '/' + std::to_string(item.width) + 'x' + std::to_string(item.height);
     std::lock_guard lock(mutex);
     auto& entry = cache[key];
+    if (!entry && item.width > 0 && item.height > 0)
+        entry = vectorArt(item);
     if (!entry) {
         const QImage picture = formPicture(item);
         if (picture.isNull())
@@ -323,7 +732,7 @@ struct PdfSink::State {
     std::size_t written = 0;  // bytes handed to the file before the buffer
     std::vector<std::size_t> offsets;  // of each object by number; [0] unused
     std::vector<int> pageObjects;
-    std::array<int, 4> fontObjects{};  // 0 until a page uses the font
+    std::array<int, 8> fontObjects{};  // 0 until a page uses the font
     std::map<std::string, std::pair<int, std::shared_ptr<const EncodedImage>>> images;  // by key: object, bytes
     int pagesObject = 0;
     int resourcesObject = 0;
@@ -452,18 +861,32 @@ bool PdfSink::accept(report::Page&& page)
                 found = s.images.emplace(key, std::make_pair(s.allocate(), std::move(encoded))).first;
                 const auto& [object, bytes] = found->second;
                 s.begin(object);
-                s.buffer += "<< /Type /XObject /Subtype /Image /Width " + std::to_string(bytes->width) + " /Height "
-                    + std::to_string(bytes->height)
-                    + " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns "
-                    + std::to_string(bytes->width) + " /Rows " + std::to_string(bytes->height) + " >> /Length "
-                    + std::to_string(bytes->coded.size()) + " >>\nstream\n";
+                if (bytes->vector) {
+                    for (std::size_t f = 0; f < bytes->fonts.size(); ++f)
+                        if (bytes->fonts[f] && !s.fontObjects[f])
+                            s.fontObjects[f] = s.allocate();
+                    s.buffer += "<< /Type /XObject /Subtype /Form /BBox [0 0 " + num(bytes->boxWidth) + ' '
+                        + num(bytes->boxHeight) + "] /Resources " + std::to_string(s.resourcesObject)
+                        + " 0 R /Filter /FlateDecode /Length " + std::to_string(bytes->coded.size()) + " >>\nstream\n";
+                } else {
+                    s.buffer += "<< /Type /XObject /Subtype /Image /Width " + std::to_string(bytes->width) + " /Height "
+                        + std::to_string(bytes->height)
+                        + " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 "
+                          "/Columns "
+                        + std::to_string(bytes->width) + " /Rows " + std::to_string(bytes->height) + " >> /Length "
+                        + std::to_string(bytes->coded.size()) + " >>\nstream\n";
+                }
                 if (!flushBuffer())
                     return false;
                 s.buffer.append(bytes->coded.constData(), static_cast<std::size_t>(bytes->coded.size()));
                 if (!put("\nendstream\nendobj\n"))
                     return false;
             }
-            content += "q " + num(i->width * pt) + " 0 0 " + num(i->height * pt) + ' ' + num(i->x * pt) + ' '
+            // A form object spans its box, a bitmap the unit square.
+            const auto& art = *found->second.second;
+            const double sx = i->width * pt / (art.vector ? art.boxWidth : 1);
+            const double sy = i->height * pt / (art.vector ? art.boxHeight : 1);
+            content += "q " + num(sx) + " 0 0 " + num(sy) + ' ' + num(i->x * pt) + ' '
                 + num(height - (i->y + i->height) * pt) + " cm /Im" + std::to_string(found->second.first) + " Do Q\n";
         } else if (const auto* b = std::get_if<report::BoxItem>(&item)) {
             endText();

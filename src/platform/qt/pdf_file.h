@@ -13,9 +13,12 @@ class QFile;
 // Writes pages of the page model as PDF 1.4 objects of its own: texts in the
 // standard Courier and Helvetica fonts (WinAnsiEncoding, with the widths the
 // renderer measures, so every position and cut holds), boxes and lines as
-// vector operators, and each form image as a bitmap in the fax coding of the
-// standard (lossless, smaller than Flate on ruled forms and captions), whose bytes are
-// made once per process and copied into every file that shows it.
+// vector operators, and each form image as a form object of its own paths
+// and captions (the captions in the same standard fonts, kerned as the
+// renderer sets them, and marked as the form's so that a reader takes out
+// only the page's texts), or, for art beyond the plain subset the program's
+// forms are drawn in, as a bitmap in the fax coding of the standard. Either
+// is made once per process and copied into every file that shows it.
 namespace nr4::qt {
 
 class PdfSink : public report::PageSink {

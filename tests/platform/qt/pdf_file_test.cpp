@@ -4,6 +4,8 @@
 #include "support/temp_dir.h"
 #include "platform/text/safe_file.h"
 
+#include <QFile>
+#include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -15,6 +17,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -139,10 +143,43 @@ TEST(PdfSink, PagesAndWordsWhereQtsWriterPutsThem)
     EXPECT_EQ(text.find("ABCDEFGHIJKLM"), std::string::npos) << text;
 }
 
-TEST(PdfSink, AFormImageIsHeldOnceInEachFileAndCharactersBeyondWindows1252PrintAsQuestionMarks)
+std::string bytesOf(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every object where the cross-reference table says, every stream as long as its dictionary says.
+void expectWellFormed(const fs::path& file)
+{
+    SCOPED_TRACE(file.filename().string());
+    const std::string pdf = bytesOf(file);
+    const auto startxref = pdf.rfind("startxref\n");
+    ASSERT_NE(startxref, std::string::npos);
+    const auto xref = std::stoul(pdf.substr(startxref + 10));
+    ASSERT_EQ(pdf.compare(xref, 7, "xref\n0 "), 0);
+    std::istringstream table(pdf.substr(xref + 7));
+    std::size_t count = 0;
+    table >> count;
+    std::string offset, generation, kind;
+    table >> offset >> generation >> kind;  // the free head
+    for (std::size_t object = 1; object < count; ++object) {
+        ASSERT_TRUE(table >> offset >> generation >> kind);
+        const auto at = std::stoul(offset);
+        EXPECT_EQ(pdf.compare(at, std::to_string(object).size() + 7, std::to_string(object) + " 0 obj\n"), 0)
+            << "object " << object;
+    }
+    static const std::regex stream(R"(/Length (\d+) >>\nstream\n)");
+    for (std::sregex_iterator it(pdf.begin(), pdf.end(), stream), end; it != end; ++it) {
+        const auto data = static_cast<std::size_t>(it->position() + it->length());
+        EXPECT_EQ(pdf.compare(data + std::stoul((*it)[1]), 11, "\nendstream\n"), 0) << "stream at " << data;
+    }
+}
+
+TEST(PdfSink, AFormIsHeldOnceInEachFileAndCharactersBeyondWindows1252PrintAsQuestionMarks)
 {
     if (!havePoppler())
-        GTEST_SKIP() << "pdfimages (poppler-utils) is not installed";
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
     nr4::testing::TempDir dir;
     auto p = page("Ωmega Ann");
     for (const auto& file : {dir / "a.pdf", dir / "b.pdf"}) {
@@ -151,45 +188,78 @@ TEST(PdfSink, AFormImageIsHeldOnceInEachFileAndCharactersBeyondWindows1252PrintA
         ASSERT_TRUE(sink.accept(report::Page(p)));
         ASSERT_TRUE(sink.finish()) << sink.error();
     }
-    const auto list = run("pdfimages -list '" + (dir / "a.pdf").string() + "'");
-    // Both pages show the one image object, 300 dpi of 7.91 x 10.49 in, 1 bit.
-    std::istringstream lines(list);
-    std::string line;
-    std::vector<std::string> rows;
-    while (std::getline(lines, line))
-        if (line.find("image") != std::string::npos)
-            rows.push_back(line);
-    ASSERT_EQ(rows.size(), 2u) << list;
-    std::smatch m;
-    const std::regex columns(R"(^\s*(\d+)\s+\d+\s+image\s+(\d+)\s+(\d+)\s+gray\s+1\s+1\s+\S+\s+\S+\s+(\d+)\s+0)");
-    ASSERT_TRUE(std::regex_search(rows[0], m, columns)) << rows[0];
-    EXPECT_EQ(m[2], "2373");
-    EXPECT_EQ(m[3], "3147");
-    const std::string object = m[4];
-    ASSERT_TRUE(std::regex_search(rows[1], m, columns)) << rows[1];
-    EXPECT_EQ(m[4], object) << "the second page shows the same image object";
+    const std::string pdf = bytesOf(dir / "a.pdf");
+    // Both pages draw the one form object, whose captions are the form's paths and texts, not a bitmap.
+    static const std::regex drawn(R"( cm /Im(\d+) Do Q)");
+    std::vector<std::string> objects;
+    for (std::sregex_iterator it(pdf.begin(), pdf.end(), drawn), end; it != end; ++it)
+        objects.push_back((*it)[1]);
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0], objects[1]) << "the second page shows the same form object";
+    EXPECT_NE(pdf.find(objects[0] + " 0 obj\n<< /Type /XObject /Subtype /Form /BBox [0 0 7910 10490]"),
+              std::string::npos);
+    EXPECT_EQ(pdf.find("/Subtype /Image"), std::string::npos);
+    expectWellFormed(dir / "a.pdf");
     EXPECT_EQ(fs::file_size(dir / "a.pdf"), fs::file_size(dir / "b.pdf"));
     const auto text = run("pdftotext -f 1 -l 1 '" + (dir / "a.pdf").string() + "' -");
     EXPECT_NE(text.find("?mega Ann"), std::string::npos) << text;
+    // The form's captions are drawn, not text of the page: a reader takes out only what was printed on it.
+    EXPECT_EQ(text.find("Recipient"), std::string::npos) << text;
 }
 
-// Every form image read back by a PDF reader's decoder is the bitmap drawn
-// from its artwork, pixel for pixel.
-TEST(PdfSink, FormImagesDecodeToTheirBitmapsExactly)
+// The ink of a page rendered by a PDF reader at 300 dpi against a bitmap at
+// the page's top left corner: how many dark pixels of either have none of the
+// other's within two pixels.
+struct InkMatch {
+    long ink = 0;  // of the bitmap
+    long rendered = 0;
+    long strays = 0;
+};
+
+InkMatch compareInk(const fs::path& pdf, const QImage& bitmap, const fs::path& prefix)
+{
+    run("pdftoppm -r 300 -gray -singlefile '" + pdf.string() + "' '" + prefix.string() + "'");
+    const QImage page
+        = QImage(QString::fromStdString(prefix.string() + ".pgm")).convertToFormat(QImage::Format_Grayscale8);
+    const QImage art = bitmap.convertToFormat(QImage::Format_Grayscale8);
+    InkMatch m;
+    if (page.isNull() || page.width() < art.width() || page.height() < art.height())
+        return m;
+    auto dark = [](const QImage& i, int x, int y) {
+        return x >= 0 && y >= 0 && x < i.width() && y < i.height() && i.constScanLine(y)[x] < 128;
+    };
+    auto near = [&](const QImage& i, int x, int y) {
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (dark(i, x + dx, y + dy))
+                    return true;
+        return false;
+    };
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const bool a = dark(art, x, y), r = dark(page, x, y);
+            m.ink += a;
+            m.rendered += r;
+            m.strays += (a && !near(page, x, y)) || (r && !near(art, x, y));
+        }
+    return m;
+}
+
+const std::vector<report::ImageItem> forms{
+    {"Form", ":/forms/NR4Slip14.svg", 0, 0, 7910, 10490},  {"Form", ":/forms/NR4Slip23.svg", 0, 0, 7910, 7170},
+    {"Notes", ":/forms/NR4SlipEng.svg", 0, 0, 7900, 2510}, {"Notes", ":/forms/NR4SlipFre.svg", 0, 0, 7900, 2770},
+    {"Form", ":/forms/NR4Sum.svg", 0, 0, 7910, 10460},
+};
+
+// Each form drawn by the PDF's operators looks as the bitmap the renderer
+// draws of it: the same boxes, rules and captions in the same places.
+TEST(PdfSink, FormsDrawnAsPathsAndTextsLookAsTheirBitmaps)
 {
     if (!havePoppler())
-        GTEST_SKIP() << "pdfimages (poppler-utils) is not installed";
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
     nr4::testing::TempDir dir;
-    const std::vector<report::ImageItem> forms{
-        {"Form", ":/forms/NR4Slip14.svg", 300, 260, 7910, 10490},
-        {"Form", ":/forms/NR4Slip23.svg", 300, 260, 7910, 7170},
-        {"Notes", ":/forms/NR4SlipEng.svg", 300, 7908, 7900, 2510},
-        {"Notes", ":/forms/NR4SlipFre.svg", 300, 7908, 7900, 2770},
-        {"Form", ":/forms/NR4Sum.svg", 300, 260, 7900, 10480},
-        // A narrow strip: rows of one colour, runs at both edges.
-        {"Strip", ":/forms/NR4Slip14.svg", 0, 0, 400, 10490},
-    };
     for (std::size_t i = 0; i < forms.size(); ++i) {
+        SCOPED_TRACE(forms[i].resource);
         const auto file = dir / ("f" + std::to_string(i) + ".pdf");
         {
             report::Page p;
@@ -198,24 +268,104 @@ TEST(PdfSink, FormImagesDecodeToTheirBitmapsExactly)
             ASSERT_TRUE(sink.accept(std::move(p)));
             ASSERT_TRUE(sink.finish()) << sink.error();
         }
+        EXPECT_EQ(bytesOf(file).find("/Subtype /Image"), std::string::npos);
+        const auto m = compareInk(file, formPicture(forms[i]), dir / ("f" + std::to_string(i)));
+        ASSERT_GT(m.ink, 10000);
+        EXPECT_NEAR(static_cast<double>(m.rendered), static_cast<double>(m.ink), m.ink * 0.03);
+        EXPECT_LE(m.strays, m.ink / 1000) << "of " << m.ink << " dark pixels";
+    }
+}
+
+// Art beyond what the writer draws itself is a bitmap in the fax coding that
+// a PDF reader's decoder reads back pixel for pixel.
+TEST(PdfSink, OtherArtIsABitmapThatDecodesExactly)
+{
+    if (!havePoppler())
+        GTEST_SKIP() << "pdfimages (poppler-utils) is not installed";
+    nr4::testing::TempDir dir;
+    std::vector<report::ImageItem> others;
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        // The form with an element of another kind, a style attribute, or a
+        // caption beyond Windows-1252.
+        QFile in(QString::fromStdString(forms[i].resource));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QByteArray svg = in.readAll();
+        if (i % 3 == 0)
+            svg.replace("</svg>", "<circle cx=\"10\" cy=\"10\" r=\"0\"/>\n</svg>");
+        else if (i % 3 == 1)
+            svg.replace("<rect ", "<rect style=\"opacity:1\" ");
+        else
+            svg.replace("</svg>",
+                        "<text x=\"100\" y=\"100\" font-family=\"Arial\" font-size=\"50\">\xCE\xA9</text>\n</svg>");
+        const auto path = dir / ("art" + std::to_string(i) + ".svg");
+        std::ofstream(path, std::ios::binary) << svg.toStdString();
+        auto item = forms[i];
+        item.resource = path.string();
+        item.x = 300;
+        item.y = 260;
+        others.push_back(item);
+    }
+    // A narrow strip: rows of one colour, runs at both edges.
+    others.push_back(others.front());
+    others.back().width = 400;
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        SCOPED_TRACE(others[i].resource);
+        const auto file = dir / ("f" + std::to_string(i) + ".pdf");
+        {
+            report::Page p;
+            p.items.push_back(others[i]);
+            PdfSink sink(file);
+            ASSERT_TRUE(sink.accept(std::move(p)));
+            ASSERT_TRUE(sink.finish()) << sink.error();
+        }
+        expectWellFormed(file);
         const auto prefix = dir / ("f" + std::to_string(i));
         run("pdfimages '" + file.string() + "' '" + prefix.string() + "'");
         QImage decoded(QString::fromStdString(prefix.string() + "-000.pbm"));
-        ASSERT_FALSE(decoded.isNull()) << forms[i].resource;
-        const QImage expected = formPicture(forms[i]);
-        ASSERT_EQ(decoded.size(), expected.size()) << forms[i].resource;
+        ASSERT_FALSE(decoded.isNull());
+        const QImage expected = formPicture(others[i]);
+        ASSERT_EQ(decoded.size(), expected.size());
         const QImage a = decoded.convertToFormat(QImage::Format_Grayscale8);
         const QImage b = expected.convertToFormat(QImage::Format_Grayscale8);
         long differ = 0;
         for (int y = 0; y < a.height(); ++y)
             differ += std::memcmp(a.constScanLine(y), b.constScanLine(y), static_cast<std::size_t>(a.width())) != 0;
-        EXPECT_EQ(differ, 0) << forms[i].resource << ": rows that differ";
-        // Smaller than the same bits through Flate, which the writer used before.
-        if (forms[i].name != "Strip") {
+        EXPECT_EQ(differ, 0) << "rows that differ";
+        // Smaller than the same bits through Flate.
+        if (i < forms.size()) {
             const QByteArray bits(reinterpret_cast<const char*>(expected.constBits()), expected.sizeInBytes());
-            EXPECT_LT(fs::file_size(file), static_cast<std::uintmax_t>(qCompress(bits, 9).size()) * 9 / 10)
-                << forms[i].resource;
+            EXPECT_LT(fs::file_size(file), static_cast<std::uintmax_t>(qCompress(bits, 9).size()) * 9 / 10);
         }
+    }
+}
+
+// A recipient's own file: the two faces and the notes of the recipient copy
+// with its texts, on one page, in a few kilobytes.
+TEST(PdfSink, AOnePageRecipientCopyIsSmallAndWellFormed)
+{
+    nr4::testing::TempDir dir;
+    report::Page p;
+    p.items.push_back(report::ImageItem{"Form", ":/forms/NR4Slip23.svg", 300, 260, 7910, 7170});
+    p.items.push_back(report::ImageItem{"Notes", ":/forms/NR4SlipEng.svg", 300, 7908, 7900, 2510});
+    for (int face = 0; face < 2; ++face)
+        for (int line = 0; line < 20; ++line)
+            p.items.push_back(
+                report::TextItem{"Field", "Recipient " + std::to_string(line), 500, 1000 + face * 3740 + line * 120});
+    const auto file = dir / "P00001_R00001.pdf";
+    PdfSink sink(file, "NR4 slip");
+    ASSERT_TRUE(sink.accept(std::move(p)));
+    ASSERT_TRUE(sink.finish()) << sink.error();
+    EXPECT_LE(fs::file_size(file), 20u * 1024);
+    expectWellFormed(file);
+    if (havePoppler()) {
+        const auto info = run("pdfinfo '" + file.string() + "' 2>&1");
+        EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+        EXPECT_EQ(info.find("Error"), std::string::npos) << info;
+    }
+    // A stricter reader, where one is installed.
+    if (!run("command -v qpdf").empty()) {
+        const auto check = run("qpdf --check '" + file.string() + "' 2>&1");
+        EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
     }
 }
 
