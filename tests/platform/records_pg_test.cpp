@@ -15,7 +15,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <libpq-fe.h>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -635,6 +638,57 @@ TEST_F(PgRecords, AFileWithoutANumberedKeyKeepsItsOwnRowIds)
     EXPECT_EQ(order, "A2 a3 b1 B4 ");
 }
 
+TEST_F(PgRecords, TransactionsNestAndARefusedWriteInsideOneLeavesTheRestWhole)
+{
+    Table people(*m_db, personDef(), "PEOPLE.TPS");
+    ASSERT_TRUE(people.open().ok());
+    ASSERT_TRUE(m_db->begin().ok());
+    Record ann = person(1, "Ann");
+    ASSERT_TRUE(people.insert(ann).ok());
+    Record twin = person(1, "ANN");
+    EXPECT_EQ(people.insert(twin).status(), Status::Duplicate);  // its own write only is undone
+    ASSERT_TRUE(m_db->begin().ok());
+    Record bea = person(1, "Bea");
+    ASSERT_TRUE(people.insert(bea).ok());
+    m_db->rollback();
+    Record cy = person(1, "Cy");
+    ASSERT_TRUE(people.insert(cy).ok());
+    auto other = connect();
+    Table seen(*other, personDef(), "PEOPLE.TPS");
+    ASSERT_TRUE(seen.open().ok());
+    EXPECT_EQ(seen.count().value(), 0);  // nothing seen before the commit
+    ASSERT_TRUE(m_db->commit().ok());
+    std::vector<std::string> names;
+    Record read(personDef());
+    ASSERT_TRUE(seen.set(personDef().keyIndex("KeyName"), Position::First, 0, read).ok());
+    while (seen.next(read).ok())
+        names.push_back(std::string(read.text(NAME)));
+    EXPECT_EQ(names, (std::vector<std::string>{"Ann", "Cy"}));
+}
+
+TEST_F(PgRecords, AConnectionLostInTheMiddleIsToldAndStoresNothing)
+{
+    Table people(*m_db, personDef(), "PEOPLE.TPS");
+    ASSERT_TRUE(people.open().ok());
+    Record kept = person(1, "Ann");
+    ASSERT_TRUE(people.insert(kept).ok());
+    ASSERT_TRUE(m_db->begin().ok());
+    Record inside = person(1, "Bea");
+    ASSERT_TRUE(people.insert(inside).ok());
+    ASSERT_EQ(admin("SELECT pg_catalog.pg_terminate_backend(" + std::to_string(PQbackendPID(m_db->handle())) + ")"),
+              "");
+    Record lost = person(1, "Cy");
+    const Result r = people.insert(lost);
+    EXPECT_FALSE(r.ok());
+    EXPECT_NE(r.value("ErrorText").find("connection to the server was lost"), std::string::npos)
+        << r.value("ErrorText");
+    EXPECT_FALSE(m_db->commit().ok());
+    auto other = connect();
+    Table seen(*other, personDef(), "PEOPLE.TPS");
+    ASSERT_TRUE(seen.open().ok());
+    EXPECT_EQ(seen.count().value(), 1);
+}
+
 // ------------------------------------------------------------------ locks
 
 TEST_F(PgRecords, TheWholeFileLockWaitsThenRefusesAndHoldsBackWrites)
@@ -708,6 +762,41 @@ TEST_F(PgRecords, TheLockOfAProcessThatDiedIsFree)
     waitpid(child, &status, 0);
     const Result taken = people.lock(5000ms);
     EXPECT_TRUE(taken.ok()) << taken.value("ErrorText");
+}
+
+// ------------------------------------------------------------------ the test server
+
+TEST(PgServerOfTheTests, IsStoppedAndRemovedWhenItsProgramIsKilled)
+{
+    if (!PgServer::shared().running())
+        GTEST_SKIP() << PgServer::shared().whyNot();
+    int told[2];
+    ASSERT_EQ(pipe(told), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(told[0]);
+        PgServer own;
+        const std::string dir = own.running() ? own.socketDirectory().string() : std::string();
+        [[maybe_unused]] const auto written = write(told[1], dir.c_str(), dir.size());
+        close(told[1]);
+        raise(SIGKILL);
+        _exit(0);
+    }
+    close(told[1]);
+    std::string dir;
+    char buffer[256];
+    for (ssize_t n; (n = read(told[0], buffer, sizeof buffer)) > 0;)
+        dir.append(buffer, static_cast<std::size_t>(n));
+    close(told[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_FALSE(dir.empty());
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (std::filesystem::exists(dir) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(std::filesystem::exists(dir)) << dir;
 }
 
 }  // namespace

@@ -14,6 +14,8 @@ class PgServer {
 public:
     // The program's one server, started by the first call.
     static PgServer& shared();
+    // Another server of its own (a test of the clean-up).
+    PgServer();
 
     bool running() const { return m_running; }
     // Why there is no server (for GTEST_SKIP), when there is none.
@@ -33,7 +35,6 @@ public:
     PgServer& operator=(const PgServer&) = delete;
 
 private:
-    PgServer();
     void start();
 
     bool m_running = false;

@@ -279,16 +279,15 @@ Rows Connection::waiting(const std::string& sql, const std::vector<Param>& param
 Result Connection::lockSession(std::int64_t key, std::chrono::milliseconds wait, const std::string& file)
 {
     const std::vector<Param> params{std::to_string(key)};
-    if (wait.count() <= 0) {
-        Rows r = run("SELECT pg_catalog.pg_try_advisory_lock($1::bigint)", params);
-        if (!r.ok())
-            return failure(r, 24, file);
-        if (r.text(0, 0) == "t")
-            return Result::success();
+    Rows tried = run("SELECT pg_catalog.pg_try_advisory_lock($1::bigint)", params);
+    if (!tried.ok())
+        return failure(tried, 24, file);
+    if (tried.text(0, 0) == "t")
+        return Result::success();
+    if (wait.count() <= 0)
         return Result::failure(
             Status::Locked, 24,
             {{"File", file}, {"ErrorText", "the file is locked by another station"}, {"ErrorCode", "55P03"}});
-    }
     Rows r = waiting("SELECT pg_catalog.pg_advisory_lock($1::bigint)", params, wait);
     return r.ok() ? Result::success() : failure(r, 24, file);
 }
@@ -306,11 +305,19 @@ Result Connection::lockForTransaction(std::int64_t key, bool shared, const std::
                                {{"File", file}, {"ErrorText", "no transaction"}, {"ErrorCode", "0"}});
     if (m_transactionLocks.count({key, shared}) || m_transactionLocks.count({key, false}))
         return Result::success();
-    Rows r = waiting(shared ? "SELECT pg_catalog.pg_advisory_xact_lock_shared($1::bigint)"
-                            : "SELECT pg_catalog.pg_advisory_xact_lock($1::bigint)",
-                     {std::to_string(key)}, m_lockWait);
-    if (!r.ok())
-        return failure(r, 24, file);
+    // Nearly always free: one statement, and the wait only when it is not.
+    Rows tried = run(shared ? "SELECT pg_catalog.pg_try_advisory_xact_lock_shared($1::bigint)"
+                            : "SELECT pg_catalog.pg_try_advisory_xact_lock($1::bigint)",
+                     {std::to_string(key)});
+    if (!tried.ok())
+        return failure(tried, 24, file);
+    if (tried.text(0, 0) != "t") {
+        Rows r = waiting(shared ? "SELECT pg_catalog.pg_advisory_xact_lock_shared($1::bigint)"
+                                : "SELECT pg_catalog.pg_advisory_xact_lock($1::bigint)",
+                         {std::to_string(key)}, m_lockWait);
+        if (!r.ok())
+            return failure(r, 24, file);
+    }
     m_transactionLocks.emplace(std::make_pair(key, shared), m_depth);
     return Result::success();
 }
