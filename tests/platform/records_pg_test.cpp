@@ -15,9 +15,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <libpq-fe.h>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <string>
 #include <vector>
@@ -234,14 +236,95 @@ TEST_F(PgRecords, AConnectionFailureNamesTheServerAndWhatFailed)
     }
 }
 
+// Sets an environment variable for one scope.
+class Environment {
+public:
+    Environment(const char* name, const std::string& value)
+        : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~Environment()
+    {
+        if (m_old)
+            setenv(m_name, m_old->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+TEST_F(PgRecords, ThePasswordComesFromThePasswordFileOrTheEnvironmentNeverTheSetting)
+{
+    const std::string user = PgServer::passwordUser;
+    ASSERT_EQ(PgServer::shared().execute("DO $$ BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = '" + user
+                                         + "') THEN CREATE ROLE " + user
+                                         + " LOGIN PASSWORD 'filing season'; END IF; END $$"),
+              "");
+    ASSERT_EQ(PgServer::shared().execute("GRANT USAGE ON SCHEMA \"" + m_schema + "\" TO " + user), "");
+    nr4::testing::TempDir dir;
+    const std::string setting = "host=" + PgServer::shared().socketDirectory().string() + " port=5432 user=" + user
+        + " dbname=postgres schema=" + m_schema;
+    const Environment noFile("PGPASSFILE", (dir / "none").string());
+    auto openAs = [&]() {
+        ConnectionSetting parsed;
+        EXPECT_TRUE(parseConnectionSetting(setting, parsed).ok());
+        std::unique_ptr<Connection> c;
+        return Connection::open(parsed, c);
+    };
+    {
+        const Environment none("PGPASSWORD", "");
+        unsetenv("PGPASSWORD");
+        const Result refused = openAs();
+        EXPECT_EQ(refused.message(), 26);
+        EXPECT_NE(refused.value("ErrorText").find("password"), std::string::npos) << refused.value("ErrorText");
+        EXPECT_NE(refused.value("File").find("user=" + user), std::string::npos);
+    }
+    {
+        const Environment wrong("PGPASSWORD", "not it");
+        const Result refused = openAs();
+        EXPECT_EQ(refused.message(), 26);
+        EXPECT_EQ(refused.value("ErrorText").find("not it"), std::string::npos);
+    }
+    {
+        const Environment right("PGPASSWORD", "filing season");
+        EXPECT_TRUE(openAs().ok());
+    }
+    nr4::testing::writeFile(dir / "pgpass", "*:*:*:" + user + ":filing season\n");
+    std::filesystem::permissions(dir / "pgpass",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const Environment file("PGPASSFILE", (dir / "pgpass").string());
+    const Result opened = openAs();
+    EXPECT_TRUE(opened.ok()) << opened.value("ErrorText");
+}
+
+TEST_F(PgRecords, AServiceNamesTheServerFromTheServiceFile)
+{
+    nr4::testing::TempDir dir;
+    nr4::testing::writeFile(dir / "services",
+                            "[office]\nhost=" + PgServer::shared().socketDirectory().string()
+                                + "\nport=5432\nuser=nr4\ndbname=postgres\n");
+    const Environment services("PGSERVICEFILE", (dir / "services").string());
+    ConnectionSetting parsed;
+    ASSERT_TRUE(parseConnectionSetting("service=office schema=" + m_schema, parsed).ok());
+    std::unique_ptr<Connection> c;
+    const Result r = Connection::open(parsed, c);
+    ASSERT_TRUE(r.ok()) << r.value("ErrorText");
+    Table people(*c, personDef(), "PEOPLE.TPS");
+    EXPECT_TRUE(people.open().ok());
+}
+
 TEST_F(PgRecords, ASchemaNameIsQuotedNeverPastedIntoTheStatements)
 {
-    const std::string odd = "office\"; DROP SCHEMA public; --";
-    ASSERT_EQ(PgServer::shared().execute("CREATE SCHEMA \"office\"\"; DROP SCHEMA public; --\""), "");
+    const std::string odd = m_schema + "\"; DROP SCHEMA public; --";
+    ASSERT_EQ(PgServer::shared().execute("CREATE SCHEMA \"" + m_schema + "\"\"; DROP SCHEMA public; --\""), "");
     ConnectionSetting setting;
-    ASSERT_TRUE(
-        parseConnectionSetting(PgServer::shared().conninfo() + " schema='office\"; DROP SCHEMA public; --'", setting)
-            .ok());
+    ASSERT_TRUE(parseConnectionSetting(PgServer::shared().conninfo() + " schema='" + odd + "'", setting).ok());
     ASSERT_EQ(setting.schema, odd);
     std::unique_ptr<Connection> c;
     ASSERT_TRUE(Connection::open(setting, c).ok());
@@ -249,11 +332,11 @@ TEST_F(PgRecords, ASchemaNameIsQuotedNeverPastedIntoTheStatements)
     ASSERT_TRUE(people.open().ok());
     Record r = person(1, "Ann");
     ASSERT_TRUE(people.insert(r).ok());
-    Rows where = c->run("SELECT n.nspname FROM pg_catalog.pg_class t JOIN pg_catalog.pg_namespace n ON n.oid = "
-                        "t.relnamespace WHERE t.relname = 'PEOPLE'");
+    Rows where = c->run("SELECT 1 FROM pg_catalog.pg_class t JOIN pg_catalog.pg_namespace n ON n.oid = "
+                        "t.relnamespace WHERE t.relname = 'PEOPLE' AND n.nspname = $1",
+                        {odd});
     ASSERT_TRUE(where.ok());
-    ASSERT_EQ(where.count(), 1);
-    EXPECT_EQ(where.text(0, 0), odd);
+    EXPECT_EQ(where.count(), 1);
     Rows pub = c->run("SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = 'public'");
     EXPECT_EQ(pub.count(), 1);
 }

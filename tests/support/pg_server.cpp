@@ -162,6 +162,20 @@ void PgServer::start()
         m_whyNot = "initdb failed: " + tail(m_dir / "initdb.log");
         return;
     }
+    // Every user logs in without a password but "clerk", who must give one.
+    {
+        const auto hba = data / "pg_hba.conf";
+        std::ifstream in(hba);
+        std::stringstream rest;
+        rest << in.rdbuf();
+        in.close();
+        std::ofstream out(hba, std::ios::trunc);
+        out << "local all " << passwordUser << " scram-sha-256\n" << rest.str();
+        if (!out) {
+            m_whyNot = "the server's logins cannot be set";
+            return;
+        }
+    }
     // Only the private socket; durability does not matter to a test.
     const std::string options = "-c listen_addresses='' -c unix_socket_directories='" + m_dir.string()
         + "' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=40"

@@ -8,8 +8,8 @@ namespace nr4::testing {
 // A private PostgreSQL server for one test program: created with initdb in a
 // temporary folder at first use, listening only on a Unix socket in that
 // folder (no TCP), run as the "postgres" user (or "nobody") when the tests
-// run as root. A guardian process stops it and removes the folder when the
-// test program ends, however it ends (a failed test, a crash, a kill).
+// run as root; its users log in without a password, but passwordUser. A guardian process stops it and removes the
+// folder when the test program ends, however it ends (a failed test, a crash, a kill).
 class PgServer {
 public:
     // The program's one server, started by the first call.
@@ -24,6 +24,9 @@ public:
     // libpq's key=value pairs reaching the server's database as its superuser.
     std::string conninfo() const;
     const std::filesystem::path& socketDirectory() const { return m_dir; }
+
+    // The one user who logs in with a password (the server's others need none).
+    static constexpr const char* passwordUser = "clerk";
 
     // A new empty schema of the given stem ("nr4_1_stem"), for one test.
     std::string freshSchema(const std::string& stem);
