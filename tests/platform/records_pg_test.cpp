@@ -14,11 +14,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <libpq-fe.h>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <thread>
 #include <string>
@@ -772,6 +774,43 @@ TEST_F(PgRecords, AConnectionLostInTheMiddleIsToldAndStoresNothing)
     EXPECT_EQ(seen.count().value(), 1);
 }
 
+TEST_F(PgRecords, StationsCreatingAndNumberingAtOnceEachGetTheirOwnIds)
+{
+    constexpr int stations = 4;
+    constexpr int each = 40;
+    std::vector<std::vector<std::int64_t>> ids(stations);
+    std::vector<std::string> faults(stations);
+    std::vector<std::thread> threads;
+    for (int s = 0; s < stations; ++s)
+        threads.emplace_back([&, s] {
+            auto c = connect();
+            Table people(*c, personDef(), "PEOPLE.TPS");
+            if (Result r = people.open(); !r) {
+                faults[s] = "open: " + r.value("ErrorText");
+                return;
+            }
+            for (int i = 0; i < each; ++i) {
+                Record r = person(s, "P" + std::to_string(i));
+                if (Result stored = people.insert(r); !stored) {
+                    faults[s] = "insert: " + stored.value("ErrorText");
+                    return;
+                }
+                ids[static_cast<std::size_t>(s)].push_back(r.number(ID));
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    std::vector<std::int64_t> all;
+    for (int s = 0; s < stations; ++s) {
+        EXPECT_EQ(faults[static_cast<std::size_t>(s)], "");
+        all.insert(all.end(), ids[static_cast<std::size_t>(s)].begin(), ids[static_cast<std::size_t>(s)].end());
+    }
+    std::sort(all.begin(), all.end());
+    std::vector<std::int64_t> expected(stations * each);
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(all, expected);
+}
+
 // ------------------------------------------------------------------ locks
 
 TEST_F(PgRecords, TheWholeFileLockWaitsThenRefusesAndHoldsBackWrites)
@@ -803,7 +842,20 @@ TEST_F(PgRecords, TheWholeFileLockWaitsThenRefusesAndHoldsBackWrites)
     ASSERT_TRUE(mine.unlock().ok());
     EXPECT_TRUE(theirs.insert(r).ok());
     EXPECT_TRUE(theirs.lock(0ms).ok());
-    ASSERT_TRUE(theirs.unlock().ok());
+
+    // A station waiting takes the lock as soon as it is let go, not at the end of its wait.
+    std::thread release([&] {
+        std::this_thread::sleep_for(300ms);
+        EXPECT_TRUE(theirs.unlock().ok());
+    });
+    const auto asked = std::chrono::steady_clock::now();
+    const Result taken = mine.lock(20s);
+    const auto after = std::chrono::steady_clock::now() - asked;
+    release.join();
+    EXPECT_TRUE(taken.ok()) << taken.value("ErrorText");
+    EXPECT_GE(after, 250ms);
+    EXPECT_LT(after, 10s);
+    EXPECT_TRUE(mine.unlock().ok());
 }
 
 TEST_F(PgRecords, TheLockOfAProcessThatDiedIsFree)
