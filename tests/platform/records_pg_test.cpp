@@ -404,6 +404,23 @@ TEST_F(PgRecords, ATableThatDiffersFromItsLayoutIsRefusedNamingTheColumn)
     }
 }
 
+TEST_F(PgRecords, ASchemaWhoseKeyOrderIsNotTheProgramsIsRefused)
+{
+    {
+        Table people(*m_db, personDef(), "PEOPLE.TPS");
+        ASSERT_TRUE(people.open().ok());
+    }
+    ASSERT_EQ(admin("CREATE OR REPLACE FUNCTION nr4_key(text) RETURNS bytea LANGUAGE sql IMMUTABLE AS "
+                    "$$ SELECT pg_catalog.convert_to(pg_catalog.lower($1), 'WIN1252') $$"),
+              "");
+    auto other = connect();
+    Table people(*other, personDef(), "PEOPLE.TPS");
+    const Result r = people.open();
+    EXPECT_EQ(r.message(), 26);
+    EXPECT_NE(r.value("ErrorText").find("nr4_key"), std::string::npos) << r.value("ErrorText");
+    EXPECT_FALSE(people.isOpen());
+}
+
 TEST_F(PgRecords, AKeyDroppedByAnotherProgramIsBuiltAgain)
 {
     {
@@ -856,6 +873,14 @@ TEST_F(PgRecords, TheWholeFileLockWaitsThenRefusesAndHoldsBackWrites)
     EXPECT_GE(after, 250ms);
     EXPECT_LT(after, 10s);
     EXPECT_TRUE(mine.unlock().ok());
+
+    // A handle let go does not keep its lock.
+    {
+        Table brief(*m_db, personDef(), "PEOPLE.TPS");
+        ASSERT_TRUE(brief.open().ok());
+        ASSERT_TRUE(brief.lock(0ms).ok());
+    }
+    EXPECT_TRUE(theirs.lock(0ms).ok());
 }
 
 TEST_F(PgRecords, TheLockOfAProcessThatDiedIsFree)
@@ -874,13 +899,14 @@ TEST_F(PgRecords, TheLockOfAProcessThatDiedIsFree)
         ConnectionSetting setting;
         std::unique_ptr<Connection> c;
         char answer = 'n';
+        std::unique_ptr<Table> people;
         if (parseConnectionSetting(settingText(m_schema), setting).ok() && Connection::open(setting, c).ok()) {
-            Table people(*c, personDef(), "PEOPLE.TPS");
-            if (people.open().ok() && people.lock(0ms).ok())
+            people = std::make_unique<Table>(*c, personDef(), "PEOPLE.TPS");
+            if (people->open().ok() && people->lock(0ms).ok())
                 answer = 'y';
         }
         [[maybe_unused]] const auto written = write(ready[1], &answer, 1);
-        pause();
+        pause();  // holding the lock until it is killed
         _exit(0);
     }
     close(ready[1]);

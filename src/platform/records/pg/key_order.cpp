@@ -20,7 +20,7 @@ std::string literal(const std::string& utf8)
 
 }  // namespace
 
-std::string keyFunctionSql(const std::string& quotedSchema)
+std::string keyFunctionBody()
 {
     // Built from the one folding table: each letter folded to one character
     // by translate(), the ligatures spelled out by replace().
@@ -43,10 +43,14 @@ std::string keyFunctionSql(const std::string& quotedSchema)
     std::string folding = "pg_catalog.translate($1, " + literal(from) + ", " + literal(to) + ")";
     for (const auto& [character, spelling] : spelled)
         folding = "pg_catalog.replace(" + folding + ", " + literal(character) + ", " + literal(spelling) + ")";
+    return " SELECT pg_catalog.convert_to(" + folding + ", 'WIN1252') ";
+}
+
+std::string keyFunctionSql(const std::string& quotedSchema)
+{
     return "CREATE FUNCTION " + quotedSchema + "." + keyFunction
-        + "(pg_catalog.text) RETURNS pg_catalog.bytea LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $nr4$ SELECT "
-          "pg_catalog.convert_to("
-        + folding + ", 'WIN1252') $nr4$";
+        + "(pg_catalog.text) RETURNS pg_catalog.bytea LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $nr4$"
+        + keyFunctionBody() + "$nr4$";
 }
 
 }  // namespace nr4::records::pg

@@ -11,6 +11,9 @@ namespace nr4::records::pg {
 // a file on disk, row ids breaking ties.
 inline constexpr const char* keyFunction = "nr4_key";
 
+// The body of keyFunction: a schema's function of another body orders its
+// keys otherwise, and is not this program's.
+std::string keyFunctionBody();
 // CREATE FUNCTION of keyFunction in the schema quoted so.
 std::string keyFunctionSql(const std::string& quotedSchema);
 

@@ -60,6 +60,13 @@ Table::Table(Connection& connection, const FileDef& def, std::string fileName)
         m_columns += ", " + column(i);
 }
 
+Table::~Table()
+{
+    // A handle let go keeps no lock for the rest of the session.
+    if (m_locked)
+        unlock();
+}
+
 std::string Table::displayName() const { return m_fileName + " (" + m_db->shown() + ")"; }
 
 std::string Table::rowIdColumn() const
@@ -206,6 +213,18 @@ Result Table::open(OpenMode mode)
         Rows created = m_db->runPlain(keyFunctionSql(m_db->quoted(m_db->schema())));
         if (!created.ok())
             return storage(created, 26);
+    } else {
+        Rows body
+            = m_db->run("SELECT prosrc FROM pg_catalog.pg_proc WHERE oid = $1::oid", {std::to_string(oidOf(function))});
+        if (!body.ok())
+            return storage(body, 26);
+        if (body.count() != 1 || body.text(0, 0) != keyFunctionBody())
+            return fail(Result::failure(
+                Status::LayoutMismatch, 26,
+                {{"File", file},
+                 {"ErrorText",
+                  std::string("the schema's function ") + keyFunction + " orders keys otherwise than this program"},
+                 {"ErrorCode", "47"}}));
     }
     Rows found = m_db->run("SELECT pg_catalog.to_regclass($1)::oid", {m_table});
     if (!found.ok())
@@ -215,7 +234,7 @@ Result Table::open(OpenMode mode)
         if (mode == OpenMode::MustExist)
             return fail(Result::failure(Status::FileMissing, 26,
                                         {{"File", file}, {"ErrorText", "File Not Found"}, {"ErrorCode", "2"}}));
-        if (Result r = create(schemaOid); !r)
+        if (Result r = create(); !r)
             return fail(r);
         Rows again = m_db->run("SELECT pg_catalog.to_regclass($1)::oid", {m_table});
         oid = oidOf(again);
@@ -249,7 +268,7 @@ Result Table::open(OpenMode mode)
     return rebuilt ? Result::withNotice(30, {{"File", file}}) : Result::success();
 }
 
-Result Table::create(std::uint32_t)
+Result Table::create()
 {
     std::string sql = "CREATE TABLE " + m_table + " (";
     for (int i = 0; i < m_def->fieldCount(); ++i) {

@@ -24,6 +24,7 @@ namespace nr4::records::pg {
 class Table {
 public:
     Table(Connection& connection, const FileDef& def, std::string fileName);
+    ~Table();
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
 
@@ -108,7 +109,7 @@ private:
     std::string indexName(const Key& key) const;
     std::string indexSql(const Key& key) const;
     bool isRowIdKey(const Key& key) const;
-    Result create(std::uint32_t schemaOid);
+    Result create();
     Result checkTable(std::uint32_t oid, int fields) const;
     Result addLaterFields(std::uint32_t oid);
     Result buildMissingKeys(std::uint32_t schemaOid, bool& rebuilt);
