@@ -310,15 +310,23 @@ TEST_F(PgRecords, AServiceNamesTheServerFromTheServiceFile)
     nr4::testing::TempDir dir;
     nr4::testing::writeFile(dir / "services",
                             "[office]\nhost=" + PgServer::shared().socketDirectory().string()
-                                + "\nport=5432\nuser=nr4\ndbname=postgres\n");
+                                + "\nport=5432\nuser=nr4\ndbname=postgres\nclient_encoding=LATIN1\n");
     const Environment services("PGSERVICEFILE", (dir / "services").string());
     ConnectionSetting parsed;
     ASSERT_TRUE(parseConnectionSetting("service=office schema=" + m_schema, parsed).ok());
     std::unique_ptr<Connection> c;
     const Result r = Connection::open(parsed, c);
     ASSERT_TRUE(r.ok()) << r.value("ErrorText");
+    // Texts travel as UTF-8 whatever the service says.
+    EXPECT_STREQ(PQparameterStatus(c->handle(), "client_encoding"), "UTF8");
     Table people(*c, personDef(), "PEOPLE.TPS");
-    EXPECT_TRUE(people.open().ok());
+    ASSERT_TRUE(people.open().ok());
+    Record eve = person(1, "Ève Lévesque");
+    ASSERT_TRUE(people.insert(eve).ok());
+    Record read(personDef());
+    ASSERT_TRUE(read.setNumber(ID, eve.number(ID)).ok());
+    ASSERT_TRUE(people.fetch(0, read).ok());
+    EXPECT_EQ(read.text(NAME), "Ève Lévesque");
 }
 
 TEST_F(PgRecords, ASchemaNameIsQuotedNeverPastedIntoTheStatements)
