@@ -103,6 +103,9 @@ constexpr MessageEntry kEntries[] = {
     // A number of a fixed shape, such as an account the tax authority gives.
     {116, MessageKind::Notice, "Field Value Error",
      "The value of %Field must have the form %Message (A a letter, 9 a digit, X either)."},
+    // A data directory on a database server: no password is kept in a settings file.
+    {117, MessageKind::Notice, "Connection Setting Error",
+     "The data directory setting %File holds a password.|Remove it from the setting: the password is read from the PostgreSQL password file (pgpass) or from PGPASSWORD."},
 };
 
 }  // namespace

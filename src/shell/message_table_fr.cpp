@@ -112,6 +112,8 @@ constexpr MessageEntry kEntries[] = {
      "Le bénéficiaire %Recipient du payeur %Payer contient « %Value » dans %Field, un code que le fichier de consultation %File ne répertorie pas.|Rien de ce payeur n'a été copié."},
     {116, MessageKind::Notice, "Valeur erronée",
      "La valeur de %Field doit avoir la forme %Message (A une lettre, 9 un chiffre, X l'un ou l'autre)."},
+    {117, MessageKind::Notice, "Erreur de paramètre de connexion",
+     "Le paramètre du répertoire de données %File contient un mot de passe.|Retirez-le du paramètre : le mot de passe est lu dans le fichier de mots de passe de PostgreSQL (pgpass) ou dans PGPASSWORD."},
 };
 
 }  // namespace

@@ -36,7 +36,7 @@ const std::vector<IdKind> kExpectedIds = {
     {21, N},  {23, N},  {24, N},  {25, N},  {26, F},  {27, N},  {28, N},  {29, F},  {30, N},  {31, N},
     {33, N},  {34, N},  {35, Q},  {36, Q},  {37, Q},  {38, Q},  {39, Q},  {40, Q},  {41, N},  {42, F},
     {43, N},  {101, N}, {102, N}, {103, N}, {104, N}, {105, N}, {106, N}, {107, N}, {108, N}, {109, N},
-    {110, N}, {111, N}, {112, N}, {113, N}, {114, N}, {115, N}, {116, N},
+    {110, N}, {111, N}, {112, N}, {113, N}, {114, N}, {115, N}, {116, N}, {117, N},
 };
 
 // Tests that install a table put English back, so that order does not matter.
@@ -64,7 +64,7 @@ TEST(MessageTable, BothLanguagesHoldExactlyTheSameIdsAndKinds)
             EXPECT_NE(std::string(entry->title), "") << "id " << id;
             EXPECT_NE(std::string(entry->text), "") << "id " << id;
         }
-        for (const int absent : {0, 22, 32, 44, 53, 100, 117, -1})
+        for (const int absent : {0, 22, 32, 44, 53, 100, 118, -1})
             EXPECT_EQ(table.find(absent), nullptr) << "id " << absent;
     }
 }

@@ -11,6 +11,10 @@
 
 namespace nr4::records {
 
+namespace pg {
+class Table;
+}
+
 // One record buffer of a layout: a value per field, checked when it is set.
 // Texts are UTF-8 without trailing blanks; numbers, decimals (in 10^-scale
 // units) and dates (yyyymmdd) are integers. A refused value leaves the field as it was.
@@ -83,6 +87,7 @@ public:
 
 private:
     friend class RecordFile;
+    friend class pg::Table;
     struct Slot {
         std::int64_t number = 0;
         std::string text;

@@ -378,6 +378,12 @@ std::string_view firstCharacters(std::string_view utf8, std::size_t count)
     return utf8.substr(0, i);
 }
 
+std::string_view foldedByte(unsigned char byte)
+{
+    const Fold& f = kFold[byte];
+    return {reinterpret_cast<const char*>(f.bytes), f.count};
+}
+
 int compareFolded(std::string_view a, std::string_view b)
 {
     const unsigned char* pa = bytesOf(a);

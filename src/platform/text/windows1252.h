@@ -45,5 +45,8 @@ std::string_view firstCharacters(std::string_view utf8, std::size_t count);
 // character by character on the folded forms; -1, 0 or 1. Used as the key
 // collation of the record files, so it must be a strict weak order and fast on ASCII.
 int compareFolded(std::string_view a, std::string_view b);
+// The folded form that compareFolded gives a Windows-1252 byte: one or two
+// Windows-1252 bytes, for storage that orders keys the same way itself.
+std::string_view foldedByte(unsigned char byte);
 
 }  // namespace nr4::text
