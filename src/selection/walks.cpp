@@ -9,11 +9,14 @@
 #include "store/recipient_file.h"
 
 namespace nr4::selection {
+namespace {
 
 using records::Record;
 using records::Result;
 using records::Status;
 using store::FileId;
+
+}  // namespace
 
 Result walkPrintQueue(store::FileSet& files, std::int64_t user, int job, ui::Progress* progress, long long total,
                       const std::function<bool(const Record&, const Record&)>& each, bool* cancelled)

@@ -5,6 +5,8 @@
 #include "store/lookup_file.h"
 #include "store/tax_year.h"
 
+#include <utility>
+
 namespace nr4::store {
 namespace {
 
@@ -125,11 +127,8 @@ std::string LookupDescriptions::operator()(std::int64_t row)
     }
     std::string desc;
     if (m_open) {
-        auto& lookup = m_files.file(FileId::Lookup);
-        lookup.record().clear();
-        lookup.record().setNumber(loo("AUTOINC"), row);
-        if (lookup.fetch("KeyAutoInc"))
-            desc = std::string(lookup.record().text(loo("DESC")));
+        if (auto found = findById(m_files.file(FileId::Lookup), row))
+            desc = std::move(found->description);
     }
     m_known.emplace(row, desc);
     return desc;
