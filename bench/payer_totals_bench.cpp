@@ -5,11 +5,11 @@
 // the sides alternate over the pairs; prints min and median of the ratio.
 #include "bench_support.h"
 
-#include "maintenance/payer_counts.h"
 #include "maintenance/payer_totals.h"
 #include "platform/records/collation.h"
 #include "platform/records/owner.h"
 #include "store/file_set.h"
+#include "store/payer_counts.h"
 
 #include <sqlite3.h>
 

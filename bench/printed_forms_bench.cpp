@@ -12,7 +12,9 @@
 #include "platform/records/record.h"
 #include "selection/jobs.h"
 #include "selection/tag_selection.h"
+#include "selection/walks.h"
 #include "store/file_set.h"
+#include "store/lookup_rows.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -158,9 +160,9 @@ int main(int argc, char** argv)
         store::FileSet files(globals.fileNamesSource());
         CountingSink counted(pdf);
         forms::SlipPages slips(counted, forms::SlipLayout::ThreePerPage);
-        forms::LookupDescriptions lookup(files);
+        store::LookupDescriptions lookup(files);
         const auto describe = lookup.function();
-        forms::walkPrintQueue(
+        selection::walkPrintQueue(
             files, 1, selection::job::slips, nullptr, queued,
             [&](const records::Record& e, const records::Record& p) { return slips.add(e, p, describe); });
         if (!slips.finish()) {
@@ -214,9 +216,9 @@ int main(int argc, char** argv)
         store::FileSet files(globals.fileNamesSource());
         qt::PdfSink pdf(dir / "copies.pdf");
         forms::SlipPages slips(pdf, forms::SlipLayout::RecipientCopy);
-        forms::LookupDescriptions lookup(files);
+        store::LookupDescriptions lookup(files);
         const auto describe = lookup.function();
-        forms::walkPrintQueue(
+        selection::walkPrintQueue(
             files, 1, selection::job::slips, nullptr, queued,
             [&](const records::Record& e, const records::Record& p) { return slips.add(e, p, describe); });
         if (!slips.finish())

@@ -1,12 +1,12 @@
 #include "app/commands.h"
 
 #include "app/desktop.h"
+#include "app/print_command.h"
 #include "demo/demo_command.h"
 #include "filing/qt_file_command.h"
 #include "filing/validate_command.h"
 #include "interchange/interchange_command.h"
 #include "platform/settings/ini_file.h"
-#include "reports/qt_report_command.h"
 #include "shell/files_command.h"
 #include "shell/working_year.h"
 #include "transfer/transfer_command.h"
@@ -30,7 +30,7 @@ std::vector<cli::Command> commands()
         withWorkingYear(filing::fileCommand(), shell::YearWord::AlsoRead, OnlyRead),
         filing::validateCommand(),
         // The forms' slips and summary, and the reports.
-        withWorkingYear(reports::printCommand(), shell::YearWord::Taken, OnlyRead),
+        withWorkingYear(printCommand(), shell::YearWord::Taken, OnlyRead),
         withWorkingYear(interchange::importCommand()),
         withWorkingYear(interchange::exportCommand(), shell::YearWord::Taken, OnlyRead),
         withWorkingYear(shell::filesCommand()),

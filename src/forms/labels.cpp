@@ -3,8 +3,10 @@
 #include "platform/records/record.h"
 #include "platform/ui/ui.h"
 #include "selection/jobs.h"
+#include "selection/walks.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/lookup_rows.h"
 #include "store/payer_file.h"
 #include "store/recipient_file.h"
 
@@ -224,7 +226,7 @@ LabelReportOutcome writeLabels(const LabelReportRequest& request, store::FileSet
             stored = std::move(text);
     };
     LabelPages pages(sink, stock, request.offsets, start);
-    LookupDescriptions lookup(files);
+    store::LookupDescriptions lookup(files);
     const auto describe = lookup.function();
     auto print = [&](const store::AddressBlock& block, int wanted) {
         const bool test = request.test;
@@ -237,14 +239,14 @@ LabelReportOutcome writeLabels(const LabelReportRequest& request, store::FileSet
     };
     LabelReportOutcome outcome;
     if (request.job == selection::job::payerLabels)
-        outcome.failure = walkTaggedPayers(
+        outcome.failure = selection::walkTaggedPayers(
             files, request.user, request.job, progress, request.selected,
             [&](const Record& payer) {
                 return print(store::payerLabelBlock(payer, describe), payerLabelCount(payer, chosen));
             },
             &outcome.cancelled);
     else
-        outcome.failure = walkPrintQueue(
+        outcome.failure = selection::walkPrintQueue(
             files, request.user, request.job, progress, request.selected,
             [&](const Record& recipient, const Record&) {
                 return print(store::recipientLabelBlock(recipient, describe), recipientLabelCount(recipient, chosen));

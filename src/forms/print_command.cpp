@@ -6,11 +6,13 @@
 #include "platform/records/record.h"
 #include "platform/text/windows1252.h"
 #include "platform/ui/console_ui.h"
+#include "selection/command_selection.h"
 #include "selection/jobs.h"
-#include "selection/tag_selection.h"
+#include "selection/walks.h"
 #include "shell/messages.h"
 #include "shell/startup.h"
 #include "store/file_set.h"
+#include "store/lookup_rows.h"
 #include "store/payer_file.h"
 #include "store/recipient_file.h"
 
@@ -38,13 +40,6 @@ std::vector<std::string> split(const std::string& text)
     return parts;
 }
 
-bool number(const std::string& text, long long& n)
-{
-    const auto* end = text.data() + text.size();
-    const auto r = std::from_chars(text.data(), end, n);
-    return r.ec == std::errc() && r.ptr == end && n > 0;
-}
-
 std::optional<Copy> copyNamed(const std::string& name)
 {
     static constexpr std::pair<const char*, Copy> names[]
@@ -54,59 +49,6 @@ std::optional<Copy> copyNamed(const std::string& name)
         if (name == n)
             return c;
     return std::nullopt;
-}
-
-// The payer of a recipient, or 0 when there is no such recipient.
-std::int64_t payerOf(store::FileSet& files, std::int64_t recipient)
-{
-    if (!files.open(store::FileId::Recipient))
-        return 0;
-    auto& r = files.file(store::FileId::Recipient);
-    r.record().clear();
-    r.record().setNumber(store::emp("AUTOINC"), recipient);
-    const auto payer = r.fetch("KeyAutoInc") ? r.record().number(store::emp("PAYERAUTOINC")) : 0;
-    files.close(store::FileId::Recipient);
-    return payer;
-}
-
-// The payers named: by identifier, else by record number; false when one
-// names no payer (said on err).
-bool payerIdsOf(store::FileSet& files, const std::vector<std::string>& names, std::vector<long long>& ids,
-                std::ostream& err)
-{
-    std::map<std::string, std::vector<long long>> byIdentifier;
-    for (const auto& name : names)
-        byIdentifier[name];
-    if (auto opened = files.open(store::FileId::Payer); !opened) {
-        err << "nr4: " << ui::messageLine(shell::recordMessage(opened.message(), opened.failure().values)) << "\n";
-        return false;
-    }
-    auto& payers = files.file(store::FileId::Payer);
-    records::Result read = payers.set(payers.def().keyIndex("KeyUser"));
-    while ((read = payers.next())) {
-        const auto& r = payers.record();
-        const auto it = byIdentifier.find(std::string(text::trimRight(r.text(store::pyr("USER_ID")))));
-        if (it != byIdentifier.end())
-            it->second.push_back(r.number(store::pyr("AUTOINC")));
-    }
-    files.close(store::FileId::Payer);
-    if (read.status() != records::Status::EndOfFile) {
-        err << "nr4: " << ui::messageLine(shell::recordMessage(read.message(), read.failure().values)) << "\n";
-        return false;
-    }
-    for (const auto& name : names) {
-        const auto& found = byIdentifier[name];
-        long long n = 0;
-        if (!found.empty())
-            ids.insert(ids.end(), found.begin(), found.end());
-        else if (number(name, n))
-            ids.push_back(n);
-        else {
-            err << "nr4: no payer has the identifier " << name << "\n";
-            return false;
-        }
-    }
-    return true;
 }
 
 // Pages of several reports into one sink: the sink finishes after the last.
@@ -130,58 +72,6 @@ private:
 };
 
 }  // namespace
-
-std::optional<long> selectForPrint(shell::Globals& globals, const PrintCommandOptions& o, int job, Language language,
-                                   std::ostream& err)
-{
-    const bool recipients = !o.recipientIds.empty();
-    if (recipients) {
-        store::FileSet files(globals.fileNamesSource());
-        const auto payer = payerOf(files, o.recipientIds.front());
-        if (payer == 0) {
-            err << "nr4: no recipient has the id " << o.recipientIds.front() << "\n";
-            return std::nullopt;
-        }
-        globals.update([payer](shell::GlobalValues& v) { v.currentPayer = payer; });
-    }
-    bool failed = false;
-    selection::TagSelection s(
-        globals, {recipients ? selection::SelectionKind::Recipients : selection::SelectionKind::Payers, job, false},
-        language, [&](const records::Failure& f) {
-            err << "nr4: " << ui::messageLine(shell::recordMessage(f.message, f.values)) << "\n";
-            failed = true;
-        });
-    if (const auto refused = selection::openingRefusal(s.kind(), globals.get(), language)) {
-        err << "nr4: " << ui::messageLine(*refused) << "\n";
-        return std::nullopt;
-    }
-    if (auto opened = s.open(); !opened) {
-        err << "nr4: " << ui::messageLine(shell::recordMessage(opened.message(), opened.failure().values)) << "\n";
-        return std::nullopt;
-    }
-    s.start();
-    std::vector<long long> ids = o.recipientIds;
-    if (!recipients && !o.allPayers) {
-        store::FileSet files(globals.fileNamesSource());
-        if (!payerIdsOf(files, o.payers, ids, err))
-            return std::nullopt;
-    }
-    if (o.allPayers) {
-        s.tagAll(s.nameKey(), nullptr);
-    } else {
-        for (auto id : ids) {
-            if (!s.source(id)) {
-                err << "nr4: no " << (recipients ? "recipient" : "payer") << " has the id " << id << "\n";
-                return std::nullopt;
-            }
-            s.store().tagRecord(job, id, std::to_string(id));
-        }
-    }
-    const auto confirmed = s.confirm();
-    if (failed || confirmed.cancelled)
-        return std::nullopt;
-    return confirmed.count;
-}
 
 namespace {
 
@@ -335,7 +225,7 @@ std::optional<PrintCommandOptions> parsePrintCommand(const std::vector<std::stri
         }
     }
     for (const auto& part : split(value(recipients))) {
-        if (!number(part, n)) {
+        if (!selection::recordNumber(part, n)) {
             error = "--recipients takes recipient ids: " + part;
             return std::nullopt;
         }
@@ -411,7 +301,8 @@ int runLabelCommand(const PrintCommandOptions& o, shell::Globals& globals, std::
         return 2;
     }
     const int job = o.recipientLabels ? selection::job::recipientLabels : selection::job::payerLabels;
-    const auto count = selectForPrint(globals, o, job, language, err);
+    const auto count
+        = selection::selectForCommand(globals, {o.allPayers, o.payers, o.recipientIds}, job, language, err);
     if (!count)
         return 2;
     if (*count == 0) {
@@ -474,7 +365,8 @@ int runPrintCommand(const PrintCommandOptions& o, const std::filesystem::path& s
         return runLabelCommand(o, globals, *user, settingsDir, devices, out, err);
     const bool slips = o.form == PrintedForm::Slips;
     const int job = slips ? selection::job::slips : selection::job::summary;
-    const auto count = selectForPrint(globals, o, job, language, err);
+    const auto count
+        = selection::selectForCommand(globals, {o.allPayers, o.payers, o.recipientIds}, job, language, err);
     if (!count)
         return 2;
     if (*count == 0) {
@@ -521,9 +413,9 @@ int runPrintCommand(const PrintCommandOptions& o, const std::filesystem::path& s
             SharedSink shared(inner);
             SlipPages pagesOut(shared, c == Copy::Rcpt ? SlipLayout::RecipientCopy : SlipLayout::ThreePerPage,
                                slipFacesOf(yearOfFiles(files.names())));
-            LookupDescriptions lookup(files);
+            store::LookupDescriptions lookup(files);
             const auto describe = lookup.function();
-            const auto walked = walkPrintQueue(
+            const auto walked = selection::walkPrintQueue(
                 files, *user, job, nullptr, *count,
                 [&](const records::Record& e, const records::Record& p) { return pagesOut.add(e, p, describe); });
             if (!walked) {

@@ -13,10 +13,6 @@
 #include <vector>
 
 // `nr4 print slips|summary|labels`: the printed forms without a window, the same pages the desktop prints.
-namespace nr4::shell {
-class Globals;
-}
-
 namespace nr4::forms {
 
 enum class PrintedForm { Slips, Summary, Labels };
@@ -44,12 +40,6 @@ struct PrintCommandOptions {
 
 std::optional<PrintCommandOptions> parsePrintCommand(const std::vector<std::string>& args, std::string& error);
 const char* printCommandUsage();
-
-// The selection as the selection window would confirm it: the job's tags of
-// the payers or recipients given and, for slips, the print queue. The count
-// of payers or queued slips; nothing when it failed, told on err.
-std::optional<long> selectForPrint(shell::Globals& globals, const PrintCommandOptions& options, int job,
-                                   Language language, std::ostream& err);
 
 // What the command prints on: a PDF file, or a printer.
 struct PrintDevices {

@@ -5,8 +5,10 @@
 #include "platform/ui/run_end.h"
 #include "platform/ui/ui.h"
 #include "selection/jobs.h"
+#include "selection/walks.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/lookup_rows.h"
 #include "store/payer_file.h"
 #include "store/recipient_file.h"
 
@@ -257,12 +259,12 @@ RecipientPdfOutcome writeRecipientPdfs(const RecipientPdfRequest& request, store
     // thousands); the folder is looked at once here.
     text::removeStaleTemporariesIn(request.directory, isRecipientPdfName);
     RecipientPdfNames names;
-    LookupDescriptions lookup(files);
+    store::LookupDescriptions lookup(files);
     const auto describe = lookup.function();
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, request.threads);
     FileWriters writers(makeSink, request.language, threads);
     const auto faces = slipFacesOf(yearOfFiles(files.names()));
-    const auto failed = walkPrintQueue(
+    const auto failed = selection::walkPrintQueue(
         files, request.user, selection::job::slips, progress, request.queued,
         [&](const records::Record& recipient, const records::Record& payer) {
             const auto file = request.directory / names.next(payer, recipient);
@@ -280,7 +282,7 @@ RecipientPdfOutcome writeRecipientPdfs(const RecipientPdfRequest& request, store
     if (outcome.cancelled && failed) {
         // How many the whole run would have written: the queue read again, writing nothing.
         outcome.queued = 0;
-        walkPrintQueue(
+        selection::walkPrintQueue(
             files, request.user, selection::job::slips, nullptr, 0,
             [&](const records::Record&, const records::Record&) {
                 ++outcome.queued;

@@ -41,24 +41,6 @@ using shell::ReportProgress;
 using shell::ReportRunResult;
 using shell::runReport;
 
-// Lookup descriptions read once each, from the lookup file of the set.
-class LookupDescriptions {
-public:
-    explicit LookupDescriptions(store::FileSet& files);
-    ~LookupDescriptions();
-    std::string operator()(std::int64_t row);
-    LookupDescription function()
-    {
-        return [this](std::int64_t row) { return (*this)(row); };
-    }
-
-private:
-    store::FileSet& m_files;
-    bool m_open = false;
-    bool m_tried = false;
-    std::map<std::int64_t, std::string> m_known;
-};
-
 // Lays slips out on pages and hands them on: three faces a page, each payer
 // from a new page with filler faces; or the recipient copy twice a page over
 // the notes in the recipient's language.
@@ -78,24 +60,6 @@ private:
     std::int64_t m_lastPayer = 0;
     int m_faces = 0;
 };
-
-// Walks the operator's print queue of the job in ONE:KeyPrintSeq order with
-// the recipient and its payer; a recipient or payer deleted since the
-// selection is passed over. each returns false to stop. Progress may be null;
-// Cancel stops the walk (cancelled is then set).
-records::Result walkPrintQueue(
-    store::FileSet& files, std::int64_t user, int job, ui::Progress* progress, long long total,
-    const std::function<bool(const records::Record& recipient, const records::Record& payer)>& each,
-    bool* cancelled = nullptr);
-
-// Walks the operator's tagged payers of a payer-level job in TF_:PayerKey
-// order (slip name, then id), each fetched by its id; a payer deleted since
-// the selection is passed over but counted. each returns false to stop.
-// Progress may be null; Cancel stops the walk (cancelled is then set); a total
-// of 0 counts the tags.
-records::Result walkTaggedPayers(store::FileSet& files, std::int64_t user, int job, ui::Progress* progress,
-                                 long long total, const std::function<bool(const records::Record& payer)>& each,
-                                 bool* cancelled = nullptr);
 
 struct SlipReportRequest {
     SlipLayout layout = SlipLayout::ThreePerPage;

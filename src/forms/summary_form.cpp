@@ -1,16 +1,18 @@
 #include "forms/summary_form.h"
 
-#include "selection/jobs.h"
 #include "platform/records/record.h"
 #include "platform/text/date.h"
 #include "platform/text/windows1252.h"
 #include "platform/ui/ui.h"
+#include "selection/jobs.h"
+#include "selection/walks.h"
 #include "shell/messages.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
-#include "store/users_file.h"
+#include "store/lookup_rows.h"
 #include "store/payer_file.h"
 #include "store/recipient_file.h"
+#include "store/users_file.h"
 
 namespace nr4::forms {
 namespace {
@@ -203,7 +205,7 @@ Result writeSummaries(const SummaryReportRequest& request, store::FileSet& files
     const auto op = operatorValues(files, request.user);
     const auto date = text::dateInWords(request.reportDate ? request.reportDate : text::today(),
                                         request.language == Language::French);
-    LookupDescriptions lookup(files);
+    store::LookupDescriptions lookup(files);
     const auto describe = lookup.function();
     report::ReportWriter writer(sink, {});
     setUpSummaryReport(writer, *slipFacesOf(yearOfFiles(files.names())).art);
@@ -217,7 +219,7 @@ Result writeSummaries(const SummaryReportRequest& request, store::FileSet& files
                               recipients.def().fieldIndex(store::emp("BOX17_WITHHELD")),
                               recipients.def().fieldIndex(store::emp("BOX26_GROSS")),
                               recipients.def().fieldIndex(store::emp("BOX27_WITHHELD"))});
-    const auto outcome = walkTaggedPayers(
+    const auto outcome = selection::walkTaggedPayers(
         files, request.user, selection::job::summary, progress, 0,
         [&](const records::Record& payer) {
             SlipTotals totals;

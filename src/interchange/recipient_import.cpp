@@ -2,7 +2,7 @@
 
 #include "interchange/csv_reader.h"
 #include "interchange/lookup_index.h"
-#include "maintenance/payer_counts.h"
+#include "store/payer_counts.h"
 #include "platform/records/owner.h"
 #include "platform/records/record_file.h"
 #include "platform/text/decimal.h"
@@ -1027,7 +1027,7 @@ RecipientImportOutcome Pass::storeKept(const CheckedRows& rows)
             return m_outcome;
     }
     m_outcome.rows = static_cast<long>(rows.size());
-    if (auto r = maintenance::refreshPayerCounts(m_files, m_request.payerId); !r) {
+    if (auto r = store::refreshPayerCounts(m_files, m_request.payerId); !r) {
         fail(r);
         return m_outcome;
     }
@@ -1167,7 +1167,7 @@ RecipientImportOutcome Pass::run(bool storeRows, bool keepRows)
         m_outcome.end = ImportEnd::Checked;
         return m_outcome;
     }
-    if (auto r = maintenance::refreshPayerCounts(m_files, m_request.payerId); !r) {
+    if (auto r = store::refreshPayerCounts(m_files, m_request.payerId); !r) {
         fail(r);
         return m_outcome;
     }

@@ -2,7 +2,7 @@
 
 #include "interchange/lookup_index.h"
 #include "interchange/recipient_columns.h"
-#include "maintenance/payer_counts.h"
+#include "store/payer_counts.h"
 #include "platform/records/owner.h"
 #include "platform/records/record_file.h"
 #include "platform/text/decimal.h"
@@ -1314,7 +1314,7 @@ XmlImportOutcome Reader::run(bool storeIt)
     for (const auto& plan : m_plans) {
         if (plan.leftOut || plan.payerId == 0)
             continue;
-        if (auto r = maintenance::refreshPayerCounts(m_files, plan.payerId); !r) {
+        if (auto r = store::refreshPayerCounts(m_files, plan.payerId); !r) {
             m_outcome.failure = r;
             return m_outcome;
         }

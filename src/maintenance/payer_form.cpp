@@ -1,18 +1,18 @@
 #include "maintenance/payer_form.h"
 
-#include "maintenance/lookup.h"
 #include "platform/text/date.h"
-#include "platform/text/placeholders.h"
 #include "platform/text/decimal.h"
+#include "platform/text/placeholders.h"
 #include "platform/text/windows1252.h"
 #include "shell/texts.h"
 #include "store/field_checks.h"
 #include "store/file_names.h"
 #include "store/file_set.h"
+#include "store/lookup_rows.h"
 #include "store/payer_file.h"
+#include "store/recipient_file.h"
 #include "store/recipient_rules.h"
 #include "store/tax_year.h"
-#include "store/recipient_file.h"
 
 #include <algorithm>
 #include <array>
@@ -62,7 +62,10 @@ constexpr std::array<Fallback, 5> fallbacks{{
 
 bool sameCode(std::string_view a, std::string_view b) { return text::trimRight(a) == text::trimRight(b); }
 
-bool isOutside(std::string_view province) { return text::compareFolded(text::trimRight(province), outsideCode) == 0; }
+bool isOutside(std::string_view province)
+{
+    return text::compareFolded(text::trimRight(province), store::outsideCode) == 0;
+}
 
 std::vector<std::string> split(const std::string& list)
 {
@@ -230,12 +233,12 @@ void PayerForm::loadChoices()
 {
     const Language l = language();
     auto topicItems = [&](std::int64_t t, const Text& own) {
-        auto items = lookupOpen() ? split(loadTopicList(lookup(), t)) : std::vector<std::string>{};
+        auto items = lookupOpen() ? split(store::loadTopicList(lookup(), t)) : std::vector<std::string>{};
         return items.empty() ? split(own.in(l)) : items;
     };
-    m_summaryTypes = numbered(topicItems(topic::summaryType, ownSummaryTypes), 0);
-    m_filingMethods = numbered(topicItems(topic::filingMethod, ownFilingMethods), 1);
-    m_languages = numbered(topicItems(topic::language, ownLanguages), 0);
+    m_summaryTypes = numbered(topicItems(store::topic::summaryType, ownSummaryTypes), 0);
+    m_filingMethods = numbered(topicItems(store::topic::filingMethod, ownFilingMethods), 1);
+    m_languages = numbered(topicItems(store::topic::language, ownLanguages), 0);
     m_remitterTypes = numbered(split(remitterItems.in(l)), 1);
 }
 
@@ -255,7 +258,7 @@ void PayerForm::provinceImpliesCountry()
     } else {
         m_countryLocked = true;
         if (lookupOpen())
-            if (const auto country = impliedCountryRow(lookup(), province))
+            if (const auto country = store::impliedCountryRow(lookup(), province))
                 setLine(store::pyr("SLIPCOUNTRY_CODE"), store::pyr("PDL_SLIPCOUNTRY"), country->code, country->id);
     }
     m_flagged = false;
@@ -269,11 +272,11 @@ void PayerForm::applyNewPayerDefaults()
             values.defaultCountryPDL);
     provinceImpliesCountry();
     if (lookupOpen()) {
-        if (const auto income = findByCode(lookup(), topic::incomeNR4, "00")) {
+        if (const auto income = store::findByCode(lookup(), store::topic::incomeNR4, "00")) {
             setLine(store::pyr("INCCODE01"), store::pyr("PDL_INCCODE01"), income->code, income->id);
             setLine(store::pyr("INCCODE02"), store::pyr("PDL_INCCODE02"), income->code, income->id);
         }
-        if (const auto currency = findByCode(lookup(), topic::currency, "CAD")) {
+        if (const auto currency = store::findByCode(lookup(), store::topic::currency, "CAD")) {
             setLine(store::pyr("CURRENCYCODE01"), store::pyr("PDL_CURRENCY01"), currency->code, currency->id);
             setLine(store::pyr("CURRENCYCODE02"), store::pyr("PDL_CURRENCY02"), currency->code, currency->id);
         }
@@ -348,7 +351,7 @@ std::optional<windows::OkOutcome> PayerForm::complete()
     // The codes behind the row ids, or the fallbacks for ids that name no row.
     if (lookupOpen()) {
         for (const auto& f : fallbacks) {
-            if (const auto row = findById(lookup(), rec.number(f.idField)))
+            if (const auto row = store::findById(lookup(), rec.number(f.idField)))
                 rec.setText(f.codeField, row->code);
             else
                 setLine(f.codeField, f.idField, f.code, f.rowId);

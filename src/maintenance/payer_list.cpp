@@ -1,8 +1,8 @@
 #include "maintenance/payer_list.h"
 
-#include "maintenance/lookup.h"
 #include "platform/text/windows1252.h"
 #include "shell/texts.h"
+#include "store/lookup_rows.h"
 #include "store/payer_file.h"
 #include "store/recipient_file.h"
 
@@ -68,13 +68,13 @@ std::array<std::string, 5> payerAddressBlock(const records::Record& payer, recor
     if (!city.empty())
         lines[n] = std::string(city);
     const auto province = text::trimRight(payer.text(store::pyr("SLIPPROV")));
-    if (text::compareFolded(province, outsideCode) != 0) {
+    if (text::compareFolded(province, store::outsideCode) != 0) {
         lines[n] = std::string(text::trimRight(lines[n])) + "  " + std::string(province) + "  "
             + std::string(text::trimRight(payer.text(store::pyr("SLIPPCODE"))));
     } else {
         std::string country;
         if (lookup.isOpen())
-            if (const auto row = findById(lookup, payer.number(store::pyr("PDL_SLIPCOUNTRY"))))
+            if (const auto row = store::findById(lookup, payer.number(store::pyr("PDL_SLIPCOUNTRY"))))
                 country = std::string(text::trimRight(row->description));
         if (n < lines.size() - 1)
             lines[++n] = country;

@@ -115,7 +115,7 @@ Result PayerTotals::storeCounts()
 {
     if (m_state != State::Finished)
         return Result::failure(Status::Error, 0);
-    Result stored = storePayerCounts(m_files, m_payerId, {m_figures.onFile, m_figures.slips});
+    Result stored = store::storePayerCounts(m_files, m_payerId, {m_figures.onFile, m_figures.slips});
     m_countsStored = stored.ok();
     return stored;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "maintenance/payer_counts.h"
 #include "platform/records/result.h"
 #include "platform/text/decimal.h"
 #include "platform/ui/language.h"
 #include "platform/ui/message.h"
+#include "store/payer_counts.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "maintenance/preferences.h"
 
-#include "maintenance/lookup.h"
 #include "platform/text/windows1252.h"
 #include "shell/startup.h"
+#include "store/lookup_rows.h"
 
 #include <string>
 
@@ -39,19 +39,19 @@ PreferencesClose Preferences::close(std::string_view entered)
 {
     const std::string typed = std::string(text::trimBlanks(entered));
     // An address outside Canada and the United States is no default for new records.
-    if (typed.empty() || text::compareFolded(typed, outsideCode) == 0)
+    if (typed.empty() || text::compareFolded(typed, store::outsideCode) == 0)
         return PreferencesClose::ProvinceRefused;
 
     std::string province;
     std::int64_t provincePDL = 0;
-    DefaultCountry country;
+    store::DefaultCountry country;
     if (m_lookup.isOpen()) {
-        const auto row = findByCode(m_lookup, topic::provState, typed);
+        const auto row = store::findByCode(m_lookup, store::topic::provState, typed);
         if (!row)
             return PreferencesClose::ProvinceRefused;
         province = row->code;
         provincePDL = row->id;
-        country = defaultCountryForProvince(m_lookup, province);
+        country = store::defaultCountryForProvince(m_lookup, province);
     } else {
         // Without the lookup file nothing can be checked: only the default as
         // it stands can be kept, so that the window can still be closed.

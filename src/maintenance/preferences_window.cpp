@@ -1,11 +1,11 @@
 #include "maintenance/preferences_window.h"
 #include "platform/qt/document_window.h"
 
-#include "maintenance/lookup.h"
 #include "maintenance/pick_list_window.h"
 #include "platform/qt/lookup_entry_widget.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/lookup_rows.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -92,8 +92,8 @@ PreferencesWindow::PreferencesWindow(shell::DesktopContext& ctx, Language l, std
     setWindowTitle(QString::fromStdString(title.in(l)));
 
     std::shared_ptr<records::RecordFile> lookup(m_files, &m_files->file(store::FileId::Lookup));
-    m_province
-        = new qt::LookupEntryWidget(lookup, lookupLayout(), topic::provState, qt::LookupMode::Code, m_services, this);
+    m_province = new qt::LookupEntryWidget(lookup, lookupLayout(), store::topic::provState, qt::LookupMode::Code,
+                                           m_services, this);
     m_province->setObjectName("defaultProvince");
     m_province->edit()->setMaxLength(provinceChars);
     m_province->edit()->setFixedWidth(m_province->edit()->fontMetrics().averageCharWidth() * (provinceChars + 4));

@@ -1,8 +1,5 @@
 #include "maintenance/recipient_form.h"
 
-#include "store/recipient_rules.h"
-#include "maintenance/lookup.h"
-#include "maintenance/payer_counts.h"
 #include "platform/records/owner.h"
 #include "platform/text/decimal.h"
 #include "platform/text/placeholders.h"
@@ -11,10 +8,13 @@
 #include "store/field_captions.h"
 #include "store/file_names.h"
 #include "store/file_set.h"
-#include "store/recipient_file.h"
-#include "store/tax_year.h"
+#include "store/lookup_rows.h"
+#include "store/payer_counts.h"
 #include "store/payer_file.h"
 #include "store/payer_rules.h"
+#include "store/recipient_file.h"
+#include "store/recipient_rules.h"
+#include "store/tax_year.h"
 #include "store/year_records.h"
 
 #include <algorithm>
@@ -161,7 +161,7 @@ Result storeRecipient(store::FileSet& files, RecipientStore how, std::int64_t pa
             // The record is kept whatever else the count does: the buffer
             // already took the new revision. A payer whose count is full takes
             // no more recipients.
-            counted = refreshPayerCounts(files, payerId);
+            counted = store::refreshPayerCounts(files, payerId);
             result = how == RecipientStore::Insert && store::tooManyRecipients(counted) ? counted : tx.commit();
         }
     }
@@ -202,7 +202,8 @@ windows::FormSteps RecipientForm::steps()
         auto& r = record();
         rebuildNameLines(r);
         refreshIncomeLines();
-        m_countryLocked = lookupOpen() && provinceImpliesCountry(lookup(), r.text(store::emp("PROV"))).has_value();
+        m_countryLocked
+            = lookupOpen() && store::provinceImpliesCountry(lookup(), r.text(store::emp("PROV"))).has_value();
     };
     return s;
 }
@@ -247,7 +248,8 @@ bool RecipientForm::open(std::int64_t id)
         }
         if (r.number(store::emp("PAYERAUTOINC")) > 0)
             m_payerId = r.number(store::emp("PAYERAUTOINC"));
-        m_countryLocked = lookupOpen() && provinceImpliesCountry(lookup(), r.text(store::emp("PROV"))).has_value();
+        m_countryLocked
+            = lookupOpen() && store::provinceImpliesCountry(lookup(), r.text(store::emp("PROV"))).has_value();
     }
     rebuildNameLines(r);
     readIncomeLines();
@@ -258,7 +260,7 @@ bool RecipientForm::open(std::int64_t id)
             m_codes = std::move(*codes);
 
     m_reportCodes.clear();
-    std::string items = lookupOpen() ? loadTopicList(lookup(), topic::reportCode) : std::string();
+    std::string items = lookupOpen() ? store::loadTopicList(lookup(), store::topic::reportCode) : std::string();
     // The window's own items, when the lookup file gives none.
     if (items.empty())
         items = "Original|Amended";
@@ -282,8 +284,8 @@ void RecipientForm::impliedCountry()
         m_countryLocked = false;
         return;
     }
-    m_countryLocked = provinceImpliesCountry(lookup(), r.text(store::emp("PROV"))).has_value();
-    if (const auto country = impliedCountryRow(lookup(), r.text(store::emp("PROV")))) {
+    m_countryLocked = store::provinceImpliesCountry(lookup(), r.text(store::emp("PROV"))).has_value();
+    if (const auto country = store::impliedCountryRow(lookup(), r.text(store::emp("PROV")))) {
         r.setText(store::emp("COUNTRY_CODE"), country->code);
         r.setNumber(store::emp("PDL_COUNTRY"), country->id);
     }
@@ -315,7 +317,7 @@ void RecipientForm::refreshIncomeLines()
         const auto code = clipped(store::slipIncomeCode(p, r, i + 1));
         line.currency = clipped(store::slipCurrency(p, r, i + 1));
         if (lookupOpen()) {
-            if (const auto row = findByCode(lookup(), topic::incomeNR4, code))
+            if (const auto row = store::findByCode(lookup(), store::topic::incomeNR4, code))
                 line.title = clipped(row->code) + " - " + clipped(row->description);
         }
         // No income code means no amounts on the line, whether or not the
@@ -586,7 +588,7 @@ void RecipientForm::codesFromRowIds(Record& r)
     } pairs[] = {{store::emp("PDL_COUNTRY"), store::emp("COUNTRY_CODE")},
                  {store::emp("PDL_TAXCOUNTRY"), store::emp("TAXCOUNTRYCODE")}};
     for (const auto& p : pairs) {
-        if (const auto row = findById(lookup(), r.number(p.id))) {
+        if (const auto row = store::findById(lookup(), r.number(p.id))) {
             r.setText(p.code, row->code);
         } else {
             r.setText(p.code, "CAN");
@@ -602,7 +604,7 @@ std::optional<windows::OkOutcome> RecipientForm::complete(Record& r)
 
     const auto prov = clipped(r.text(store::emp("PROV")));
     const auto country = clipped(r.text(store::emp("COUNTRY_CODE")));
-    const bool mismatch = prov == outsideCode && (country == "CAN" || country == "USA");
+    const bool mismatch = prov == store::outsideCode && (country == "CAN" || country == "USA");
     if (mismatch) {
         m_provinceFlagged = true;
         services().ui.show(mismatchedProvinceMessage(language()));

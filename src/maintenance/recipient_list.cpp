@@ -1,12 +1,12 @@
 #include "maintenance/recipient_list.h"
 #include "maintenance/recipient_texts.h"
 
-#include "maintenance/lookup.h"
 #include "maintenance/recipient_form.h"
 #include "platform/text/decimal.h"
 #include "platform/text/windows1252.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/lookup_rows.h"
 #include "store/recipient_file.h"
 
 namespace nr4::maintenance {
@@ -37,7 +37,7 @@ AddressBlock recipientAddressBlock(const Record& r)
     // Four lines at most above: the city line always has a place.
     if (!blank(r.text(store::emp("CITY"))))
         lines[n] = std::string(r.text(store::emp("CITY")));
-    if (clipped(r.text(store::emp("PROV"))) != outsideCode)
+    if (clipped(r.text(store::emp("PROV"))) != store::outsideCode)
         lines[n] = clipped(lines[n]) + "  " + std::string(r.text(store::emp("PROV"))) + "  "
             + std::string(r.text(store::emp("PCODE")));
     for (auto& line : lines)

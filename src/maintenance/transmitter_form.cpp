@@ -19,12 +19,12 @@ struct ListSource {
 
 // In the order of TransmitterList.
 constexpr std::array<ListSource, 6> listSources{{
-    {store::tra("LANGUAGEISFRENCH"), topic::language, "English|French", 0},
-    {store::tra("FEDDATATYPE"), topic::dataType, "Original|Amended|Cancelled", 1},
-    {store::tra("FEDTRANSMITTERTYPE"), topic::fedTransmitterType, "Self|Others|Software|Vendor", 1},
-    {store::tra("QUEDATATYPE"), topic::dataType, "Original|Replacement|Test", 1},
-    {store::tra("QUETRANSMITTERTYPE"), topic::queTransmitterType, "You|Others|Both", 1},
-    {store::tra("QUERELEVESOURCE"), topic::queSlipSource, "RevQue|Third party|Kestrin|Combo", 1},
+    {store::tra("LANGUAGEISFRENCH"), store::topic::language, "English|French", 0},
+    {store::tra("FEDDATATYPE"), store::topic::dataType, "Original|Amended|Cancelled", 1},
+    {store::tra("FEDTRANSMITTERTYPE"), store::topic::fedTransmitterType, "Self|Others|Software|Vendor", 1},
+    {store::tra("QUEDATATYPE"), store::topic::dataType, "Original|Replacement|Test", 1},
+    {store::tra("QUETRANSMITTERTYPE"), store::topic::queTransmitterType, "You|Others|Both", 1},
+    {store::tra("QUERELEVESOURCE"), store::topic::queSlipSource, "RevQue|Third party|Kestrin|Combo", 1},
 }};
 
 std::vector<std::string> split(std::string_view list)
@@ -44,7 +44,7 @@ std::vector<std::string> split(std::string_view list)
 bool leavesCountryToUser(std::string_view province)
 {
     const auto code = text::trimRight(province);
-    return code.find_first_not_of(' ') == std::string_view::npos || text::compareFolded(code, outsideCode) == 0;
+    return code.find_first_not_of(' ') == std::string_view::npos || text::compareFolded(code, store::outsideCode) == 0;
 }
 
 }  // namespace
@@ -111,7 +111,7 @@ ChoiceList transmitterList(TransmitterList list, records::RecordFile& lookup)
     ChoiceList out;
     out.field = source.field;
     if (lookup.isOpen())
-        out.items = split(loadTopicList(lookup, source.topic));
+        out.items = split(store::loadTopicList(lookup, source.topic));
     if (out.items.empty())
         out.items = split(source.builtIn);
     for (std::size_t i = 0; i < out.items.size(); ++i)
@@ -155,7 +155,7 @@ CountryState TransmitterForm::applyProvinceRule(std::int64_t fallbackCountry)
     state.locked = !leavesCountryToUser(province);
     if (state.locked) {
         if (m_lookup.isOpen()) {
-            if (const auto country = impliedCountryRow(m_lookup, province))
+            if (const auto country = store::impliedCountryRow(m_lookup, province))
                 rec.setNumber(store::tra("PDL_COUNTRY"), country->id);
         } else if (fallbackCountry > 0) {
             rec.setNumber(store::tra("PDL_COUNTRY"), fallbackCountry);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "maintenance/lookup.h"
 #include "platform/records/record_file.h"
 #include "platform/records/result.h"
 #include "platform/ui/language.h"
 #include "shell/globals.h"
+#include "store/lookup_rows.h"
 
 #include <cstdint>
 #include <string>

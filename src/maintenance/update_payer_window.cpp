@@ -1,14 +1,14 @@
 #include "maintenance/update_payer_window.h"
 
-#include "maintenance/lookup.h"
 #include "maintenance/pick_list_window.h"
-#include "shell/qt_window_services.h"
 #include "platform/qt/lookup_entry_widget.h"
 #include "platform/text/placeholders.h"
 #include "platform/text/windows1252.h"
 #include "shell/qt_controls.h"
+#include "shell/qt_window_services.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/lookup_rows.h"
 #include "store/payer_file.h"
 
 #include <QButtonGroup>
@@ -335,7 +335,7 @@ QWidget* UpdatePayerWindow::buildNameTab()
     auto* address2 = line(store::pyr("SLIPADDR_02"), "address2", 30, identification);
     auto* city = line(store::pyr("SLIPCITY"), "city", 26, identification);
     // Binding order of the lookup fields: province, currency 1, country, income 1, income 2, currency 2.
-    m_province = lookupEntry(topic::provState, true, "province", 2, identification);
+    m_province = lookupEntry(store::topic::provState, true, "province", 2, identification);
     auto* postalCode = line(store::pyr("SLIPPCODE"), "postalCode", 10, identification);
     int row = 0;
     grid->addWidget(prompt(identifierPrompt, l, identifier, identification), row, 0);
@@ -363,15 +363,15 @@ QWidget* UpdatePayerWindow::buildNameTab()
         group->setObjectName(n == 0 ? "incomeLine1" : "incomeLine2");
         auto* g = new QGridLayout(group);
         if (n == 0) {
-            m_currency[0] = lookupEntry(topic::currency, false, "currency1", 35, group);
+            m_currency[0] = lookupEntry(store::topic::currency, false, "currency1", 35, group);
             // The country field comes third in binding order.
-            m_country = lookupEntry(topic::country, false, "country", 30, identification);
+            m_country = lookupEntry(store::topic::country, false, "country", 30, identification);
             grid->addWidget(prompt(countryPrompt, l, m_country->edit(), identification), countryRow, 0);
             grid->addWidget(m_country, countryRow, 1, 1, 3);
-            m_income[0] = lookupEntry(topic::incomeNR4, true, "incomeCode1", 2, group);
+            m_income[0] = lookupEntry(store::topic::incomeNR4, true, "incomeCode1", 2, group);
         } else {
-            m_income[1] = lookupEntry(topic::incomeNR4, true, "incomeCode2", 2, group);
-            m_currency[1] = lookupEntry(topic::currency, false, "currency2", 35, group);
+            m_income[1] = lookupEntry(store::topic::incomeNR4, true, "incomeCode2", 2, group);
+            m_currency[1] = lookupEntry(store::topic::currency, false, "currency2", 35, group);
         }
         m_incomeDescription[n] = display(n == 0 ? "incomeDescription1" : "incomeDescription2", 35, group);
         g->addWidget(prompt(codePrompt, l, m_income[n]->edit(), group), 0, 0);

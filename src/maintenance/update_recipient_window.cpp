@@ -1,15 +1,15 @@
 #include "maintenance/update_recipient_window.h"
 #include "maintenance/recipient_texts.h"
 
-#include "maintenance/lookup.h"
-#include "shell/qt_window_services.h"
 #include "platform/qt/lookup_entry_widget.h"
 #include "platform/text/decimal.h"
 #include "platform/text/windows1252.h"
 #include "shell/qt_controls.h"
+#include "shell/qt_window_services.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
 #include "store/lookup_file.h"
+#include "store/lookup_rows.h"
 #include "store/recipient_file.h"
 #include "store/year_records.h"
 
@@ -343,12 +343,12 @@ void UpdateRecipientWindow::build()
     auto* addr2 = line(store::emp("ADDR_02"), "address2", 30);
     auto* city = line(store::emp("CITY"), "city", 26);
     auto* pcode = line(store::emp("PCODE"), "postalCode", 10);
-    m_province = new qt::LookupEntryWidget(lookupFile, lookupLayout, topic::provState, qt::LookupMode::Code, services,
-                                           address);
+    m_province = new qt::LookupEntryWidget(lookupFile, lookupLayout, store::topic::provState, qt::LookupMode::Code,
+                                           services, address);
     m_province->setObjectName("province");
     // A two-letter code.
     m_province->edit()->setMaximumWidth(m_province->fontMetrics().averageCharWidth() * 6 + 12);
-    m_country = new qt::LookupEntryWidget(lookupFile, lookupLayout, topic::country, qt::LookupMode::Description,
+    m_country = new qt::LookupEntryWidget(lookupFile, lookupLayout, store::topic::country, qt::LookupMode::Description,
                                           services, address);
     m_country->setObjectName("country");
     agrid->addWidget(prompt(namePrompt, l, name1, address), 0, 0);
@@ -370,8 +370,8 @@ void UpdateRecipientWindow::build()
     auto* tax = new QGroupBox(QString::fromStdString(taxCountryGroup.in(l)), body());
     tax->setObjectName("taxCountryGroup");
     auto* taxLayout = new QHBoxLayout(tax);
-    m_taxCountry = new qt::LookupEntryWidget(lookupFile, lookupLayout, topic::country, qt::LookupMode::Description,
-                                             services, tax);
+    m_taxCountry = new qt::LookupEntryWidget(lookupFile, lookupLayout, store::topic::country,
+                                             qt::LookupMode::Description, services, tax);
     m_taxCountry->setObjectName("taxCountry");
     taxLayout->addWidget(m_taxCountry);
     bindLookup(m_province, store::emp("PDL_PROV"), store::emp("PROV"));
@@ -397,8 +397,8 @@ void UpdateRecipientWindow::build()
                       e->setToolTip(QString::fromStdString(tip.in(l)));
                       return e;
                   };
-                  m_slipCode[n] = entry(topic::incomeNR4, std::string("slipIncomeCode") + suffix, incomeCodeTip);
-                  m_slipCurrency[n] = entry(topic::currency, std::string("slipCurrency") + suffix, currencyTip);
+                  m_slipCode[n] = entry(store::topic::incomeNR4, std::string("slipIncomeCode") + suffix, incomeCodeTip);
+                  m_slipCurrency[n] = entry(store::topic::currency, std::string("slipCurrency") + suffix, currencyTip);
                   grid->addWidget(prompt(incomeCodePrompt, l, m_slipCode[n]->edit(), group), 0, 0);
                   auto* codes = new QHBoxLayout;
                   codes->addWidget(m_slipCode[n]);

@@ -1,11 +1,11 @@
 #include "maintenance/update_transmitter_window.h"
 
-#include "maintenance/lookup.h"
 #include "maintenance/pick_list_window.h"
 #include "platform/qt/lookup_entry_widget.h"
 #include "shell/qt_controls.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/lookup_rows.h"
 #include "store/transmitter_file.h"
 
 #include <QComboBox>
@@ -180,15 +180,15 @@ UpdateTransmitterWindow::UpdateTransmitterWindow(shell::DesktopContext& ctx, Lan
     auto* addr1 = entry(organization, "address1", 30);
     auto* addr2 = entry(organization, "address2", 30);
     auto* city = entry(organization, "city", 28);
-    m_province = new qt::LookupEntryWidget(lookup, lookupLayout(), topic::provState, qt::LookupMode::Code, services,
-                                           organization);
+    m_province = new qt::LookupEntryWidget(lookup, lookupLayout(), store::topic::provState, qt::LookupMode::Code,
+                                           services, organization);
     m_province->setObjectName("province");
     m_province->edit()->setMaxLength(provinceChars);
     m_province->edit()->setFixedWidth(m_province->edit()->fontMetrics().averageCharWidth() * (provinceChars + 4));
     auto* postCode = entry(organization, "postalCode", 10);
     postCode->setMaximumWidth(postCode->fontMetrics().averageCharWidth() * 14);
-    m_country = new qt::LookupEntryWidget(lookup, lookupLayout(), topic::country, qt::LookupMode::Description, services,
-                                          organization);
+    m_country = new qt::LookupEntryWidget(lookup, lookupLayout(), store::topic::country, qt::LookupMode::Description,
+                                          services, organization);
     m_country->setObjectName("country");
     m_country->edit()->setMaxLength(countryChars);
     m_country->edit()->setMinimumWidth(m_country->edit()->fontMetrics().averageCharWidth() * (countryChars + 2));

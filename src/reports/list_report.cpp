@@ -5,6 +5,7 @@
 #include "platform/text/decimal.h"
 #include "platform/text/windows1252.h"
 #include "platform/ui/ui.h"
+#include "selection/walks.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
 #include "store/payer_file.h"
@@ -241,7 +242,7 @@ Result walkTaggedPayersAndRecipients(const ListOptions& options, int job, store:
     auto& recipients = files.file(FileId::Recipient);
     const int key = recipients.def().keyIndex(options.runMode == 1 ? "KeyName" : "KeyUser");
     Result recipientFailure;
-    const auto walked = forms::walkTaggedPayers(files, options.user, job, &steps, 0, [&](const Record& payer) {
+    const auto walked = selection::walkTaggedPayers(files, options.user, job, &steps, 0, [&](const Record& payer) {
         report.setSubtitle(0, payerHeading(payer));
         report.setSubtitle(1, taxYearText(payer, options.language));
         report.setSubtitle(2, dataTypeText(payer, options.language));
@@ -279,7 +280,7 @@ std::string taxYearText(const Record& payer, Language language)
 
 std::string filesYearText(const store::FileNames& names, Language language)
 {
-    const auto& year = forms::yearOfFiles(names);
+    const auto& year = store::yearOfFiles(names);
     if (year.nextYear == 0)
         return taxYearCaption.in(language) + std::to_string(year.year);
     return taxYearsCaption.in(language) + std::to_string(year.year) + ", " + std::to_string(year.nextYear);

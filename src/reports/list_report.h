@@ -1,14 +1,14 @@
 #pragma once
 
-#include "forms/slip_run.h"
-#include "platform/ui/confirmed_cancel.h"
 #include "platform/records/file_def.h"
 #include "platform/records/result.h"
 #include "platform/report/page_spool.h"
 #include "platform/report/report_writer.h"
-#include "platform/ui/ui.h"
+#include "platform/ui/confirmed_cancel.h"
 #include "platform/ui/language.h"
+#include "platform/ui/ui.h"
 #include "shell/messages.h"
+#include "shell/report_run.h"
 
 #include <cstdint>
 #include <functional>

@@ -5,6 +5,7 @@
 #include "selection/jobs.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/lookup_rows.h"
 #include "store/payer_file.h"
 #include "store/recipient_file.h"
 
@@ -69,7 +70,7 @@ ListReportSetup recipientListSetup(const ListOptions& options)
 Result writeRecipientList(const ListOptions& options, store::FileSet& files, ListReport& report, ReportSteps& steps)
 {
     // The Lookup file of the interface language, as the file names of the run give it.
-    forms::LookupDescriptions countries(files);
+    store::LookupDescriptions countries(files);
     auto band = recipientBand();
     long lines = 0;  // of the payer being printed
     return walkTaggedPayersAndRecipients(

@@ -1,11 +1,11 @@
 #include "reports/reconciliation.h"
 
-#include "maintenance/lookup.h"
 #include "platform/records/record.h"
 #include "platform/text/windows1252.h"
 #include "selection/jobs.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
+#include "store/lookup_rows.h"
 #include "store/payer_file.h"
 #include "store/recipient_file.h"
 #include "store/year_records.h"
@@ -120,7 +120,7 @@ public:
             return it->second;
         std::string desc = missingCode;
         if (m_open)
-            if (auto row = maintenance::findByCode(m_files.file(FileId::Lookup), topic, code))
+            if (auto row = store::findByCode(m_files.file(FileId::Lookup), topic, code))
                 desc = std::string(text::firstCharacters(row->description, 45));
         m_known.emplace(key, desc);
         return desc;
@@ -157,7 +157,7 @@ Result writeReconciliation(const ListOptions& options, store::FileSet& files, Li
 {
     CodeDescriptions lookup(files);
     // An income code that the year names otherwise than the lookup file is told by the year's text.
-    const auto& year = forms::yearOfFiles(files.names());
+    const auto& year = store::yearOfFiles(files.names());
     const auto describe = [&](std::int64_t topic, const std::string& code) {
         if (topic == store::topic::incomeNR4)
             for (const auto& c : year.incomeCodes)

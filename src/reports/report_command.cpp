@@ -1,8 +1,8 @@
 #include "reports/report_command.h"
 
-#include "forms/print_command.h"
 #include "platform/cli/command.h"
 #include "platform/ui/console_ui.h"
+#include "selection/command_selection.h"
 #include "shell/startup.h"
 #include "store/file_set.h"
 
@@ -168,10 +168,8 @@ int runReportCommand(const ReportCommandOptions& o, const std::filesystem::path&
             return 2;
         globals.update([&](shell::GlobalValues& v) { v.user = *user; });
         options.user = *user;
-        forms::PrintCommandOptions printOptions;
-        printOptions.allPayers = o.allPayers;
-        printOptions.payers = o.payers;
-        const auto count = forms::selectForPrint(globals, printOptions, job, options.language, err);
+        const auto count
+            = selection::selectForCommand(globals, {o.allPayers, o.payers, {}}, job, options.language, err);
         if (!count)
             return 2;
         if (*count == 0) {

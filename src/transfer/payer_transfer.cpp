@@ -7,6 +7,7 @@
 #include "platform/text/windows1252.h"
 #include "store/file_set.h"
 #include "store/lookup_file.h"
+#include "store/payer_counts.h"
 #include "store/payer_file.h"
 #include "store/payer_rules.h"
 #include "store/recipient_file.h"
@@ -160,12 +161,8 @@ Result copyOne(RecordFile& sourcePayers, RecordFile& sourceRecipients, RecordFil
     if (Result r = checkCopiedCodes(targetRecipients, payer, newId, check); !r)
         return r;
     recipients += copied.records;
-    if (rules.recount) {
-        if (Result set = store::setPayerCounts(payer, copied.records, copied.nonZero); !set)
-            return set;
-        if (Result changed = targetPayers.change(); !changed)
-            return changed;
-    }
+    if (rules.recount)
+        return store::storePayerCounts(targetPayers, newId, {copied.records, copied.nonZero});
     return Result::success();
 }
 

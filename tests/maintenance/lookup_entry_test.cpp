@@ -1,11 +1,11 @@
 // The lookup entry field and the two pick lists over the built lookup files.
 #include "maintenance/desktop_fixture.h"
-#include "maintenance/lookup.h"
 #include "maintenance/pick_list_window.h"
 #include "platform/qt/lookup_entry_widget.h"
 #include "shell/messages.h"
 #include "store/file_set.h"
 #include "store/lookup_file.h"
+#include "store/lookup_rows.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -68,17 +68,17 @@ TEST_F(LookupEntry, CommitsWhatTheTopicHoldsIgnoringCaseAndAccents)
         const char* shown;  // what the entry shows afterwards
     };
     const Case cases[] = {
-        {topic::provState, qt::LookupMode::Code, "qc", 330, "QC"},
-        {topic::provState, qt::LookupMode::Code, " bc ", 183, "BC"},
-        {topic::country, qt::LookupMode::Description, "united states", 1, "United States"},
+        {store::topic::provState, qt::LookupMode::Code, "qc", 330, "QC"},
+        {store::topic::provState, qt::LookupMode::Code, " bc ", 183, "BC"},
+        {store::topic::country, qt::LookupMode::Description, "united states", 1, "United States"},
         // A unique beginning names its row; an exact description wins over a longer one.
-        {topic::country, qt::LookupMode::Description, "cana", 4, "Canada"},
-        {topic::country, qt::LookupMode::Description, "Dominica", 63, "Dominica"},
+        {store::topic::country, qt::LookupMode::Description, "cana", 4, "Canada"},
+        {store::topic::country, qt::LookupMode::Description, "Dominica", 63, "Dominica"},
         // Refused, the typed text stays for correction.
-        {topic::country, qt::LookupMode::Description, "Dominic", 0, "Dominic"},
-        {topic::provState, qt::LookupMode::Code, "XX", 0, "XX"},
-        {topic::canadianProvince, qt::LookupMode::Code, "NY", 0, "NY"},
-        {topic::provState, qt::LookupMode::Code, "USA", 0, "USA"},
+        {store::topic::country, qt::LookupMode::Description, "Dominic", 0, "Dominic"},
+        {store::topic::provState, qt::LookupMode::Code, "XX", 0, "XX"},
+        {store::topic::canadianProvince, qt::LookupMode::Code, "NY", 0, "NY"},
+        {store::topic::provState, qt::LookupMode::Code, "USA", 0, "USA"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -101,7 +101,7 @@ TEST_F(LookupEntry, FrenchDescriptionsMatchWithoutAccents)
     auto french = std::make_shared<store::FileSet>(globals.fileNamesSource());
     ASSERT_TRUE(french->open(store::FileId::Lookup));
     qt::LookupEntryWidget w(std::shared_ptr<records::RecordFile>(french, &french->file(store::FileId::Lookup)),
-                            lookupLayout(), topic::country, qt::LookupMode::Description,
+                            lookupLayout(), store::topic::country, qt::LookupMode::Description,
                             lookupWindowServices(ctx, Language::French));
     w.edit()->setText("etats-unis");
     ASSERT_TRUE(w.commit());
@@ -112,8 +112,8 @@ TEST_F(LookupEntry, FrenchDescriptionsMatchWithoutAccents)
 
 TEST_F(LookupEntry, ShowsAStoredRowByIdOrNothing)
 {
-    auto code = field(topic::provState, qt::LookupMode::Code);
-    auto description = field(topic::country, qt::LookupMode::Description);
+    auto code = field(store::topic::provState, qt::LookupMode::Code);
+    auto description = field(store::topic::country, qt::LookupMode::Description);
     code->setRowId(183);
     EXPECT_EQ(str(code->edit()->text()), "BC");
     EXPECT_EQ(code->description(), "British Columbia");
@@ -135,7 +135,7 @@ TEST_F(LookupEntry, ShowsAStoredRowByIdOrNothing)
 
 TEST_F(LookupEntry, BlankIsCommittedOnlyWhereAllowed)
 {
-    auto w = field(topic::provState, qt::LookupMode::Code);
+    auto w = field(store::topic::provState, qt::LookupMode::Code);
     w->setCode("ON");
     w->edit()->clear();
     EXPECT_FALSE(w->commit());
@@ -163,7 +163,7 @@ TEST_F(LookupEntry, EnterOnNoMatchOpensThePickListAndF2Too)
         calls.push_back({topicNumber, mode, typed, s.language});
         return answer;
     });
-    auto w = field(topic::provState, qt::LookupMode::Code, Language::French);
+    auto w = field(store::topic::provState, qt::LookupMode::Code, Language::French);
     w->setCode("BC");
 
     // A matching code is taken by Enter without the list.
@@ -176,7 +176,7 @@ TEST_F(LookupEntry, EnterOnNoMatchOpensThePickListAndF2Too)
     w->edit()->setText("Q");
     key(w->edit(), Qt::Key_Return);
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].topic, topic::provState);
+    EXPECT_EQ(calls[0].topic, store::topic::provState);
     EXPECT_EQ(calls[0].mode, qt::LookupMode::Code);
     EXPECT_EQ(calls[0].typed, "Q");
     EXPECT_EQ(calls[0].language, Language::French);
@@ -197,7 +197,7 @@ TEST_F(LookupEntry, EnterOnNoMatchOpensThePickListAndF2Too)
 
 TEST_F(LookupEntry, LeavingTheFieldWithNoMatchGoesBackToTheCommittedValue)
 {
-    auto w = field(topic::provState, qt::LookupMode::Code);
+    auto w = field(store::topic::provState, qt::LookupMode::Code);
     w->setCode("BC");
     w->edit()->setText("xx");
     QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
@@ -220,7 +220,7 @@ TEST_F(LookupEntry, MissingLookupFileIsReportedAndTheFieldStaysUsable)
     auto missing = std::make_shared<store::FileSet>(globals.fileNamesSource());
     ASSERT_FALSE(missing->open(store::FileId::Lookup));
     qt::LookupEntryWidget w(std::shared_ptr<records::RecordFile>(missing, &missing->file(store::FileId::Lookup)),
-                            lookupLayout(), topic::provState, qt::LookupMode::Code,
+                            lookupLayout(), store::topic::provState, qt::LookupMode::Code,
                             lookupWindowServices(ctx, Language::French));
     // The stored code is shown though it cannot be looked up.
     EXPECT_FALSE(w.setCode("QC"));
@@ -279,7 +279,7 @@ TEST_F(PickLists, BothOrdersHoldOnlyTheTopic)
 {
     auto services = lookupWindowServices(ctx, Language::English);
     std::shared_ptr<records::RecordFile> lookup(files, &lookupFile());
-    PickListWindow byCode(lookup, topic::canadianProvince, PickOrder::ByCode, services, {});
+    PickListWindow byCode(lookup, store::topic::canadianProvince, PickOrder::ByCode, services, {});
     byCode.showTyped("");
     const auto codes = allRows(byCode, 0);
     ASSERT_EQ(codes.size(), 13u);
@@ -295,7 +295,7 @@ TEST_F(PickLists, BothOrdersHoldOnlyTheTopic)
     EXPECT_EQ(byDescription[5], "Northwest Territories");
     EXPECT_EQ(byDescription[6], "Nova Scotia");
 
-    PickListWindow descOnly(lookup, topic::dataType, PickOrder::ByDescription, services, {});
+    PickListWindow descOnly(lookup, store::topic::dataType, PickOrder::ByDescription, services, {});
     descOnly.showTyped("");
     EXPECT_EQ(allRows(descOnly, 0), (std::vector<std::string>{"Amended", "Cancelled", "Original"}));
     EXPECT_EQ(descOnly.view()->model()->columnCount(), 1);
@@ -309,13 +309,13 @@ TEST_F(PickLists, TypingLocatesByTheOrderShown)
 {
     std::shared_ptr<records::RecordFile> lookup(files, &lookupFile());
     const auto services = lookupWindowServices(ctx, Language::English);
-    PickListWindow byCode(lookup, topic::provState, PickOrder::ByCode, services, {});
+    PickListWindow byCode(lookup, store::topic::provState, PickOrder::ByCode, services, {});
     byCode.showTyped("");
     key(byCode.view(), Qt::Key_Q, "q");
     ASSERT_TRUE(byCode.highlighted());
     EXPECT_EQ(byCode.highlighted()->number(store::loo("AUTOINC")), 330);
 
-    PickListWindow byDescription(lookup, topic::provState, PickOrder::ByCode, services, {});
+    PickListWindow byDescription(lookup, store::topic::provState, PickOrder::ByCode, services, {});
     byDescription.showTyped("");
     byDescription.findChild<QTabBar*>("sortTabs")->setCurrentIndex(1);
     key(byDescription.view(), Qt::Key_N, "n");
@@ -332,27 +332,29 @@ TEST_F(PickLists, SelectReturnsTheRowAndCloseOrEscNothing)
         ASSERT_TRUE(modal());
         modal()->findChild<QPushButton*>("selectButton")->click();
     });
-    EXPECT_EQ(runPickList(lookupFile(), topic::provState, PickOrder::ByCode, "qc", services, {}, nullptr), 330);
+    EXPECT_EQ(runPickList(lookupFile(), store::topic::provState, PickOrder::ByCode, "qc", services, {}, nullptr), 330);
     EXPECT_EQ(std::string(lookupFile().record().text(store::loo("ABBREVIATION"))), "QC");
 
     QTimer::singleShot(0, [] { modal()->findChild<QPushButton*>("closeButton")->click(); });
-    EXPECT_EQ(runPickList(lookupFile(), topic::provState, PickOrder::ByCode, "qc", services, {}, nullptr), 0);
+    EXPECT_EQ(runPickList(lookupFile(), store::topic::provState, PickOrder::ByCode, "qc", services, {}, nullptr), 0);
 
     QTimer::singleShot(0, [] { key(modal()->findChild<QTableView*>("list"), Qt::Key_Escape); });
-    EXPECT_EQ(runPickList(lookupFile(), topic::country, PickOrder::ByDescription, "canada", services, {}, nullptr), 0);
+    EXPECT_EQ(
+        runPickList(lookupFile(), store::topic::country, PickOrder::ByDescription, "canada", services, {}, nullptr), 0);
 
     // A double-click is a Select.
     QTimer::singleShot(0, [] {
         auto* view = modal()->findChild<QTableView*>("list");
         emit view->doubleClicked(view->currentIndex());
     });
-    EXPECT_EQ(runPickList(lookupFile(), topic::country, PickOrder::ByDescription, "canada", services, {}, nullptr), 4);
+    EXPECT_EQ(
+        runPickList(lookupFile(), store::topic::country, PickOrder::ByDescription, "canada", services, {}, nullptr), 4);
 }
 
 TEST_F(PickLists, InstalledListsServeTheEntryFieldsAndHelp)
 {
     installLookupPickLists(ctx);
-    auto w = field(topic::country, qt::LookupMode::Description);
+    auto w = field(store::topic::country, qt::LookupMode::Description);
     QTimer::singleShot(0, [] {
         auto* dialog = modal();
         ASSERT_TRUE(dialog);
@@ -406,7 +408,7 @@ TEST_F(PickLists, CaptionsInBothLanguages)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title + std::string(c.order == PickOrder::ByCode ? " by code" : " by description"));
         std::shared_ptr<records::RecordFile> lookup(files, &lookupFile());
-        PickListWindow list(lookup, topic::provState, c.order, lookupWindowServices(ctx, c.language), {});
+        PickListWindow list(lookup, store::topic::provState, c.order, lookupWindowServices(ctx, c.language), {});
         EXPECT_EQ(str(list.windowTitle()), c.title);
         std::vector<std::string> tabs;
         if (auto* bar = list.findChild<QTabBar*>("sortTabs"))

@@ -1,4 +1,4 @@
-#include "maintenance/lookup.h"
+#include "store/lookup_rows.h"
 #include "maintenance/payer_form.h"
 #include "maintenance/payer_list.h"
 #include "platform/records/owner.h"
@@ -8,9 +8,9 @@
 #include "store/file_set.h"
 #include "store/lookup_file.h"
 #include "store/payer_file.h"
+#include "store/recipient_file.h"
 #include "support/lookup_files.h"
 #include "support/temp_dir.h"
-#include "store/recipient_file.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +105,7 @@ protected:
     {
         store::FileSet files(globals.fileNamesSource());
         EXPECT_TRUE(files.open(FileId::Lookup));
-        const auto row = findByCode(files.file(FileId::Lookup), topicNumber, code);
+        const auto row = store::findByCode(files.file(FileId::Lookup), topicNumber, code);
         EXPECT_TRUE(row) << code;
         return row ? row->id : 0;
     }
@@ -159,7 +159,7 @@ protected:
 
 TEST_F(PayerFormTest, ANewPayerTakesThePreferencesTheImpliedCountryAndTheTaxYearAndSavesAsItIs)
 {
-    const auto on = lookupId(topic::provState, "ON");
+    const auto on = lookupId(store::topic::provState, "ON");
     // The preferences' country is replaced by the one the province implies.
     globals.update([on](shell::GlobalValues& g) {
         g.defaultProv = "ON";
@@ -217,16 +217,16 @@ TEST_F(PayerFormTest, UnderTheBrandANewPayerIsInQuebec)
     EXPECT_EQ(r.text(store::pyr("SLIPPROV")), "QC");
     store::FileSet files(globals.fileNamesSource());
     ASSERT_TRUE(files.open(FileId::Lookup));
-    const auto row = findById(files.file(FileId::Lookup), r.number(store::pyr("PDL_SLIPPROV")));
+    const auto row = store::findById(files.file(FileId::Lookup), r.number(store::pyr("PDL_SLIPPROV")));
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->topic, topic::provState);
+    EXPECT_EQ(row->topic, store::topic::provState);
     EXPECT_EQ(row->description, "Quebec");
     EXPECT_EQ(r.text(store::pyr("SLIPCOUNTRY_CODE")), "CAN");
 }
 
 TEST_F(PayerFormTest, TheProvinceDecidesTheCountryExceptOutsideCanadaAndTheUnitedStates)
 {
-    const auto france = lookupId(topic::country, "FRA");
+    const auto france = lookupId(store::topic::country, "FRA");
     struct Case {
         const char* province;
         const char* country;
@@ -238,7 +238,7 @@ TEST_F(PayerFormTest, TheProvinceDecidesTheCountryExceptOutsideCanadaAndTheUnite
         auto f = form(FormMode::Insert);
         // The user had picked France; only "ZZ" keeps it.
         f->form.countryChanged("FRA", france);
-        f->form.provinceChanged(c.province, lookupId(topic::provState, c.province));
+        f->form.provinceChanged(c.province, lookupId(store::topic::provState, c.province));
         EXPECT_EQ(f->form.record().text(store::pyr("SLIPCOUNTRY_CODE")), c.country) << c.province;
         EXPECT_EQ(f->form.record().number(store::pyr("PDL_SLIPCOUNTRY")), c.countryId) << c.province;
         EXPECT_EQ(f->form.countryLocked(), c.locked) << c.province;
@@ -300,7 +300,7 @@ TEST_F(PayerFormTest, ZZWithCanadaIsRefusedInTheFormsLanguageAndNothingIsSavedUn
         ui.clear();
         globals.update([](shell::GlobalValues& g) { g.currentPayer = 0; });
         auto f = form(FormMode::Insert);
-        f->form.provinceChanged("ZZ", lookupId(topic::provState, "ZZ"));
+        f->form.provinceChanged("ZZ", lookupId(store::topic::provState, "ZZ"));
         ASSERT_EQ(f->form.record().text(store::pyr("SLIPCOUNTRY_CODE")), "CAN");
 
         const auto outcome = f->form.ok(inputs({{"SLIPNAME_01", "Acme"}, {"PERIODENDDATE", "20170331"}}));
@@ -317,9 +317,9 @@ TEST_F(PayerFormTest, ZZWithCanadaIsRefusedInTheFormsLanguageAndNothingIsSavedUn
         EXPECT_EQ(globals.get().currentPayer, 0);
 
         // A new province clears the mark; the country the user then picks is kept.
-        f->form.provinceChanged("ZZ", lookupId(topic::provState, "ZZ"));
+        f->form.provinceChanged("ZZ", lookupId(store::topic::provState, "ZZ"));
         EXPECT_FALSE(f->form.mismatchFlagged());
-        f->form.countryChanged("FRA", lookupId(topic::country, "FRA"));
+        f->form.countryChanged("FRA", lookupId(store::topic::country, "FRA"));
         ASSERT_TRUE(f->form.ok(inputs({{"SLIPNAME_01", "Acme"}})).done);
         EXPECT_EQ(stored(f->form.savedId())->text("SLIPCOUNTRY_CODE"), "FRA");
     }
@@ -341,7 +341,7 @@ TEST_F(PayerFormTest, TheYearIsThatOfThePeriodEnd)
 
 TEST_F(PayerFormTest, CodesComeFromTheirRowsAndIdsThatNameNoRowFallBack)
 {
-    const auto usd = lookupId(topic::currency, "USD");
+    const auto usd = lookupId(store::topic::currency, "USD");
     const auto id = addPayer([usd](records::Record& r) {
         r.setText(store::pyr("SLIPNAME_01"), "Acme");
         r.setNumber(store::pyr("PDL_SLIPCOUNTRY"), 9999);
@@ -524,7 +524,7 @@ TEST_F(PayerFormTest, CancelAsksOnlyWhenSomethingChangedAndGivesTheReservedIdBac
     const auto reserved = f->form.record().number(store::pyr("AUTOINC"));
     EXPECT_FALSE(f->form.changed({}));
     // A lookup choice alone is a change too.
-    f->form.provinceChanged("NY", lookupId(topic::provState, "NY"));
+    f->form.provinceChanged("NY", lookupId(store::topic::provState, "NY"));
     EXPECT_TRUE(f->form.changed({}));
     ui.answer(ui::Button::No);
     EXPECT_FALSE(f->form.cancel({}));

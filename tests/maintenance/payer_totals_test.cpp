@@ -1,11 +1,11 @@
-#include "maintenance/payer_counts.h"
+#include "store/payer_counts.h"
 #include "maintenance/payer_totals.h"
 #include "platform/records/owner.h"
 #include "store/file_set.h"
-#include "support/temp_dir.h"
 #include "store/payer_file.h"
 #include "store/payer_rules.h"
 #include "store/recipient_file.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -175,20 +175,20 @@ TEST_F(PayerTotalsTest, RefreshedCountsFollowTheRecipientsAndAreNeverStoredCut)
     // The caller's payer buffer stays as it was.
     ASSERT_TRUE(files.open(FileId::Payer));
     files.record(FileId::Payer).setText("SLIPNAME_01", "being edited");
-    ASSERT_TRUE(refreshPayerCounts(files, payer));
+    ASSERT_TRUE(store::refreshPayerCounts(files, payer));
     EXPECT_EQ(counts(payer), (std::pair<std::int64_t, std::int64_t>{2, 1}));
     EXPECT_EQ(files.record(FileId::Payer).text("SLIPNAME_01"), "being edited");
 
-    ASSERT_TRUE(storePayerCounts(files, payer, {32767, 32767}));
+    ASSERT_TRUE(store::storePayerCounts(files, payer, {32767, 32767}));
     EXPECT_EQ(counts(payer), (std::pair<std::int64_t, std::int64_t>{32767, 32767}));
-    for (const PayerCounts past : {PayerCounts{32768, 0}, PayerCounts{100000, 89903}}) {
-        const auto refused = storePayerCounts(files, payer, past);
+    for (const store::PayerCounts past : {store::PayerCounts{32768, 0}, store::PayerCounts{100000, 89903}}) {
+        const auto refused = store::storePayerCounts(files, payer, past);
         EXPECT_TRUE(store::tooManyRecipients(refused)) << past.onFile;
         EXPECT_EQ(refused.value("Payer"), "Payer");
         EXPECT_EQ(counts(payer), (std::pair<std::int64_t, std::int64_t>{32767, 32767})) << "left as it was";
     }
     // A payer deleted meanwhile has nothing to keep in step.
-    EXPECT_TRUE(refreshPayerCounts(files, payer + 100));
+    EXPECT_TRUE(store::refreshPayerCounts(files, payer + 100));
 }
 
 TEST(PayerTotalsFormat, CountsAndAmountsAreRightAlignedInTheirWidths)

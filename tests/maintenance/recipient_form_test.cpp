@@ -1,18 +1,18 @@
-#include "maintenance/lookup.h"
+#include "store/lookup_rows.h"
 #include "maintenance/recipient_form.h"
-#include "store/payer_rules.h"
-#include "maintenance/payer_counts.h"
 #include "maintenance/recipient_list.h"
 #include "platform/records/owner.h"
 #include "platform/ui/scripted_ui.h"
 #include "shell/messages.h"
 #include "store/file_names.h"
 #include "store/file_set.h"
+#include "store/payer_counts.h"
+#include "store/payer_file.h"
+#include "store/payer_rules.h"
 #include "store/recipient_file.h"
 #include "store/tax_year.h"
 #include "support/lookup_files.h"
 #include "support/temp_dir.h"
-#include "store/payer_file.h"
 
 #include <gtest/gtest.h>
 
@@ -150,7 +150,7 @@ protected:
     {
         store::FileSet files(globals.fileNamesSource());
         EXPECT_TRUE(files.open(FileId::Lookup));
-        const auto row = findByCode(files.file(FileId::Lookup), topicNumber, code);
+        const auto row = store::findByCode(files.file(FileId::Lookup), topicNumber, code);
         EXPECT_TRUE(row) << code;
         return row ? row->id : 0;
     }
@@ -173,7 +173,7 @@ TEST_F(RecipientFormTest, ANewRecipientTakesThePreferencesTheImpliedCountryAndTh
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.prov);
-        const auto provRow = lookupId(topic::provState, c.prov);
+        const auto provRow = lookupId(store::topic::provState, c.prov);
         globals.update([&](shell::GlobalValues& g) {
             g.defaultProv = c.prov;
             g.defaultProvPDL = provRow;
@@ -374,7 +374,7 @@ TEST_F(RecipientFormTest, APayerWhoseCountIsFullTakesNoMoreRecipients)
         }
         last = r.record().number(store::emp("AUTOINC"));
         ASSERT_TRUE(tx.commit());
-        ASSERT_TRUE(refreshPayerCounts(files, payer));
+        ASSERT_TRUE(store::refreshPayerCounts(files, payer));
     }
     EXPECT_EQ(counts(payer), std::make_pair(store::mostRecipientsOfPayer, std::int64_t{0}));
 
@@ -511,7 +511,7 @@ TEST_F(RecipientFormTest, AMismatchedProvinceAndCountryStopsTheSave)
     auto f = form(FormMode::Insert, payer);
     auto& form = f->form;
     form.setType("3");
-    form.setProvince(lookupId(topic::provState, "ZZ"), "ZZ");
+    form.setProvince(lookupId(store::topic::provState, "ZZ"), "ZZ");
     EXPECT_FALSE(form.countryLocked());
     form.setCountry(4, "CAN");
     ASSERT_TRUE(form.accept(field("GIVEN_1"), "Stays"));
@@ -528,7 +528,7 @@ TEST_F(RecipientFormTest, AMismatchedProvinceAndCountryStopsTheSave)
     EXPECT_EQ(counts(payer), std::make_pair(std::int64_t{0}, std::int64_t{0}));
 
     // A new province clears the mark and implies the country; then it saves.
-    form.setProvince(lookupId(topic::provState, "ON"), "ON");
+    form.setProvince(lookupId(store::topic::provState, "ON"), "ON");
     EXPECT_FALSE(form.provinceFlagged());
     EXPECT_TRUE(form.countryLocked());
     EXPECT_EQ(form.record().text(store::emp("COUNTRY_CODE")), "CAN");
@@ -540,7 +540,7 @@ TEST_F(RecipientFormTest, CountryCodesComeFromTheirRowsAndAMissingLookupFileRepl
 {
     const auto payer = addPayer();
     auto f = form(FormMode::Insert, payer);
-    f->form.setProvince(lookupId(topic::provState, "ZZ"), "ZZ");
+    f->form.setProvince(lookupId(store::topic::provState, "ZZ"), "ZZ");
     f->form.setCountry(77, "XXX");  // the row decides the code
     f->form.setTaxCountry(999999, "FRA");  // no such row: Canada
     ASSERT_TRUE(f->form.ok(inputs({{"SURNAME_1", "Roux"}})).done);

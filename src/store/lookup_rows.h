@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/records/record_file.h"
+#include "store/address_block.h"
 #include "store/lookup_file.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,10 +14,9 @@
 // of the drop-downs, and the country a province code stands for. Every call
 // takes a handle on the Lookup file that the caller has opened; reading
 // leaves the row read (or the values looked for) in its record buffer.
-namespace nr4::maintenance {
+namespace nr4::store {
 
-namespace topic = store::topic;
-using store::outsideCode;
+class FileSet;
 
 struct LookupRow {
     std::int64_t id = 0;
@@ -52,4 +53,25 @@ struct DefaultCountry {
 };
 DefaultCountry defaultCountryForProvince(records::RecordFile& lookup, std::string_view province);
 
-}  // namespace nr4::maintenance
+// Lookup descriptions read once each, from the lookup file of the set, which
+// is opened at the first row asked for and closed with this.
+class LookupDescriptions {
+public:
+    explicit LookupDescriptions(FileSet& files);
+    ~LookupDescriptions();
+    LookupDescriptions(const LookupDescriptions&) = delete;
+    LookupDescriptions& operator=(const LookupDescriptions&) = delete;
+    std::string operator()(std::int64_t row);
+    LookupDescription function()
+    {
+        return [this](std::int64_t row) { return (*this)(row); };
+    }
+
+private:
+    FileSet& m_files;
+    bool m_open = false;
+    bool m_tried = false;
+    std::map<std::int64_t, std::string> m_known;
+};
+
+}  // namespace nr4::store

@@ -1,4 +1,4 @@
-#include "maintenance/payer_counts.h"
+#include "store/payer_counts.h"
 
 #include "platform/records/owner.h"
 #include "store/file_set.h"
@@ -6,18 +6,17 @@
 #include "store/payer_rules.h"
 #include "store/recipient_file.h"
 
-namespace nr4::maintenance {
+namespace nr4::store {
 namespace {
 
 using records::Result;
 using records::Status;
-using store::FileId;
 
 // Opens a file of the set for the length of one call; opening is counted, so
 // a file the caller has open stays open.
 class OpenFor {
 public:
-    OpenFor(store::FileSet& files, FileId id)
+    OpenFor(FileSet& files, FileId id)
         : m_files(files)
         , m_id(id)
         , m_result(files.open(id))
@@ -33,7 +32,7 @@ public:
     const Result& result() const { return m_result; }
 
 private:
-    store::FileSet& m_files;
+    FileSet& m_files;
     FileId m_id;
     Result m_result;
 };
@@ -41,8 +40,8 @@ private:
 Result count(records::RecordFile& recipients, std::int64_t payerId, PayerCounts& counts)
 {
     auto& r = recipients.record();
-    const int payer = r.field(store::emp("PAYERAUTOINC"));
-    const int print = r.field(store::emp("PRINT_NR"));
+    const int payer = r.field(emp("PAYERAUTOINC"));
+    const int print = r.field(emp("PRINT_NR"));
     r.clear();
     r.setNumber(payer, payerId);
     PayerCounts found;
@@ -62,31 +61,31 @@ Result count(records::RecordFile& recipients, std::int64_t payerId, PayerCounts&
     return Result::success();
 }
 
-Result store(records::RecordFile& payers, std::int64_t payerId, const PayerCounts& counts)
+}  // namespace
+
+Result storePayerCounts(records::RecordFile& payers, std::int64_t payerId, const PayerCounts& counts)
 {
     records::Transaction tx(payers.owner(), {&payers});
     if (!tx.begun())
         return tx.begun();
     auto& p = payers.record();
     p.clear();
-    p.setNumber(store::pyr("AUTOINC"), payerId);
+    p.setNumber(pyr("AUTOINC"), payerId);
     Result read = payers.fetch("KeyAutoInc");
     if (read.status() == Status::NotFound)
         return Result::success();
     if (!read)
         return read;
-    if (p.number(store::pyr("NUMBERONFILE")) == counts.onFile && p.number(store::pyr("NUMBERSLIPSNR")) == counts.slips)
+    if (p.number(pyr("NUMBERONFILE")) == counts.onFile && p.number(pyr("NUMBERSLIPSNR")) == counts.slips)
         return tx.commit();
-    if (Result set = store::setPayerCounts(p, counts.onFile, counts.slips); !set)
+    if (Result set = setPayerCounts(p, counts.onFile, counts.slips); !set)
         return set;
     if (Result changed = payers.change(); !changed)
         return changed;
     return tx.commit();
 }
 
-}  // namespace
-
-Result countPayerRecipients(store::FileSet& files, std::int64_t payerId, PayerCounts& counts)
+Result countPayerRecipients(FileSet& files, std::int64_t payerId, PayerCounts& counts)
 {
     OpenFor recipients(files, FileId::Recipient2);
     if (!recipients.result())
@@ -94,15 +93,15 @@ Result countPayerRecipients(store::FileSet& files, std::int64_t payerId, PayerCo
     return count(files.file(FileId::Recipient2), payerId, counts);
 }
 
-Result storePayerCounts(store::FileSet& files, std::int64_t payerId, const PayerCounts& counts)
+Result storePayerCounts(FileSet& files, std::int64_t payerId, const PayerCounts& counts)
 {
     OpenFor payers(files, FileId::Payer2);
     if (!payers.result())
         return payers.result();
-    return store(files.file(FileId::Payer2), payerId, counts);
+    return storePayerCounts(files.file(FileId::Payer2), payerId, counts);
 }
 
-Result refreshPayerCounts(store::FileSet& files, std::int64_t payerId)
+Result refreshPayerCounts(FileSet& files, std::int64_t payerId)
 {
     OpenFor payers(files, FileId::Payer2);
     if (!payers.result())
@@ -118,9 +117,9 @@ Result refreshPayerCounts(store::FileSet& files, std::int64_t payerId)
     PayerCounts counts;
     if (Result counted = count(recipientFile, payerId, counts); !counted)
         return counted;
-    if (Result stored = store(payerFile, payerId, counts); !stored)
+    if (Result stored = storePayerCounts(payerFile, payerId, counts); !stored)
         return stored;
     return tx.commit();
 }
 
-}  // namespace nr4::maintenance
+}  // namespace nr4::store

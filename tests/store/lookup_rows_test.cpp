@@ -1,4 +1,4 @@
-#include "maintenance/lookup.h"
+#include "store/lookup_rows.h"
 
 #include "platform/records/owner.h"
 #include "platform/records/record_file.h"
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace nr4::maintenance {
+namespace nr4::store {
 namespace {
 
 namespace fs = std::filesystem;
@@ -25,8 +25,8 @@ std::vector<LookupRow> allRows(RecordFile& file)
     EXPECT_TRUE(file.set(file.def().keyIndex("KeyAutoInc")));
     while (file.next()) {
         const auto& rec = file.record();
-        rows.push_back({rec.number(store::loo("AUTOINC")), rec.number(store::loo("TOPIC")),
-                        std::string(rec.text(store::loo("ABBREVIATION"))), std::string(rec.text(store::loo("DESC")))});
+        rows.push_back({rec.number(loo("AUTOINC")), rec.number(loo("TOPIC")),
+                        std::string(rec.text(loo("ABBREVIATION"))), std::string(rec.text(loo("DESC")))});
     }
     return rows;
 }
@@ -35,10 +35,10 @@ std::vector<std::string> codesOf(RecordFile& file, std::int64_t topicNumber)
 {
     std::vector<std::string> codes;
     file.record().clear();
-    file.record().setNumber(store::loo("TOPIC"), topicNumber);
+    file.record().setNumber(loo("TOPIC"), topicNumber);
     EXPECT_TRUE(file.set(file.def().keyIndex("Key_Code"), records::Position::AtBuffer, 1));
     while (file.next())
-        codes.emplace_back(file.record().text(store::loo("ABBREVIATION")));
+        codes.emplace_back(file.record().text(loo("ABBREVIATION")));
     return codes;
 }
 
@@ -60,8 +60,8 @@ protected:
 
     testing::TempDir m_dir;
     records::Owner m_owner;
-    RecordFile m_english{m_owner, store::lookupDef()};
-    RecordFile m_french{m_owner, store::lookupDef()};
+    RecordFile m_english{m_owner, lookupDef()};
+    RecordFile m_french{m_owner, lookupDef()};
 };
 
 TEST_F(BuiltLookup, BothLanguagesHoldTheSameIdsAndCodes)
@@ -98,11 +98,11 @@ TEST_F(BuiltLookup, RowsNamedByIdAreWhereRecordsExpectThem)
         const char* french;
     };
     const Named named[] = {
-        {store::lookupRow::countryUSA, topic::country, "USA", "United States", "États-Unis"},
-        {store::lookupRow::countryCAN, topic::country, "CAN", "Canada", "Canada"},
-        {store::lookupRow::provinceBC, topic::provState, "BC", "British Columbia", "Colombie-Britannique"},
-        {store::lookupRow::currencyCAD, topic::currency, "CAD", "Canadian Dollar", "Dollar canadien"},
-        {store::lookupRow::incomeCode00, topic::incomeNR4, "00", "No income code", "Aucun code de revenu"},
+        {lookupRow::countryUSA, topic::country, "USA", "United States", "États-Unis"},
+        {lookupRow::countryCAN, topic::country, "CAN", "Canada", "Canada"},
+        {lookupRow::provinceBC, topic::provState, "BC", "British Columbia", "Colombie-Britannique"},
+        {lookupRow::currencyCAD, topic::currency, "CAD", "Canadian Dollar", "Dollar canadien"},
+        {lookupRow::incomeCode00, topic::incomeNR4, "00", "No income code", "Aucun code de revenu"},
     };
     for (const auto& n : named) {
         SCOPED_TRACE(n.code);
@@ -173,10 +173,10 @@ TEST_F(BuiltLookup, ProvinceImpliesCountry)
         std::int64_t rowId;
     };
     const Case cases[] = {
-        {"ON", "CAN", store::lookupRow::countryCAN},
-        {"qc", "CAN", store::lookupRow::countryCAN},
-        {"NY", "USA", store::lookupRow::countryUSA},
-        {"PR", "USA", store::lookupRow::countryUSA},
+        {"ON", "CAN", lookupRow::countryCAN},
+        {"qc", "CAN", lookupRow::countryCAN},
+        {"NY", "USA", lookupRow::countryUSA},
+        {"PR", "USA", lookupRow::countryUSA},
         {"ZZ", std::nullopt, 0},
         {"", std::nullopt, 0},
     };
@@ -200,10 +200,10 @@ TEST_F(BuiltLookup, DefaultCountryOfTheDefaultProvince)
         std::int64_t rowId;
     };
     const Case cases[] = {
-        {"NY", "USA", store::lookupRow::countryUSA},
-        {"DC", "USA", store::lookupRow::countryUSA},
-        {"BC", "CAN", store::lookupRow::countryCAN},
-        {"ZZ", "CAN", store::lookupRow::countryCAN},
+        {"NY", "USA", lookupRow::countryUSA},
+        {"DC", "USA", lookupRow::countryUSA},
+        {"BC", "CAN", lookupRow::countryCAN},
+        {"ZZ", "CAN", lookupRow::countryCAN},
     };
     for (const auto& c : cases) {
         const auto country = defaultCountryForProvince(m_english, c.province);
@@ -221,7 +221,7 @@ TEST_F(BuiltLookup, LookupsThatFindNothing)
     // Descriptions match as the key compares them, but only within the topic.
     const auto usa = findByDescription(m_french, topic::country, "etats-unis");
     ASSERT_TRUE(usa);
-    EXPECT_EQ(usa->id, store::lookupRow::countryUSA);
+    EXPECT_EQ(usa->id, lookupRow::countryUSA);
     EXPECT_FALSE(findByDescription(m_french, topic::provState, "États-Unis"));
 }
 
@@ -230,7 +230,7 @@ TEST(LookupTopicList, ReadsOneTopicInCodeOrder)
 {
     testing::TempDir dir;
     records::Owner owner;
-    RecordFile file(owner, store::lookupDef());
+    RecordFile file(owner, lookupDef());
     file.setPath(dir / "Lookup.TPS");
     ASSERT_TRUE(file.open());
     struct Row {
@@ -242,10 +242,10 @@ TEST(LookupTopicList, ReadsOneTopicInCodeOrder)
                          Row{4, 7, "0", "English"}}) {
         auto& rec = file.record();
         rec.clear();
-        rec.setNumber(store::loo("AUTOINC"), r.id);
-        rec.setNumber(store::loo("TOPIC"), r.topic);
-        rec.setText(store::loo("ABBREVIATION"), r.code);
-        rec.setText(store::loo("DESC"), r.desc);
+        rec.setNumber(loo("AUTOINC"), r.id);
+        rec.setNumber(loo("TOPIC"), r.topic);
+        rec.setText(loo("ABBREVIATION"), r.code);
+        rec.setText(loo("DESC"), r.desc);
         ASSERT_TRUE(file.insert());
     }
     EXPECT_EQ(loadTopicList(file, 7), "English|French");
@@ -254,4 +254,4 @@ TEST(LookupTopicList, ReadsOneTopicInCodeOrder)
 }
 
 }  // namespace
-}  // namespace nr4::maintenance
+}  // namespace nr4::store
