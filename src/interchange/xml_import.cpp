@@ -8,6 +8,7 @@
 #include "platform/text/decimal.h"
 #include "platform/text/windows1252.h"
 #include "platform/ui/ui.h"
+#include "platform/xml/xml_stream.h"
 #include "store/field_checks.h"
 #include "store/file_set.h"
 #include "store/lookup_file.h"
@@ -20,7 +21,6 @@
 #include "store/year_records.h"
 
 #include <QFile>
-#include <QXmlStreamReader>
 
 #include <array>
 #include <cstring>
@@ -99,6 +99,9 @@ constexpr Text tooDeepText{"Elements nested more than %Max deep: not an NR4 retu
                            "Des éléments imbriqués sur plus de %Max niveaux : pas une déclaration NR4, non lue."};
 constexpr Text tooManyReturnsText{"More than %Max Returns: more than one submission can hold, not read.",
                                   "Plus de %Max Return : plus qu'une même transmission peut en contenir, non lue."};
+constexpr Text tooManyNamesText{
+    "More than %Max different names of elements and attributes: not an NR4 return, not read.",
+    "Plus de %Max noms différents d'éléments et d'attributs : pas une déclaration NR4, non lue."};
 constexpr Text tooManyElementsText{"More than %Max elements in one section: not an NR4 return, not read.",
                                    "Plus de %Max éléments dans une même section : pas une déclaration NR4, non lue."};
 constexpr Text yearNotOfferedText{
@@ -232,26 +235,20 @@ template <std::size_t N> bool known(const std::string_view (&list)[N], std::stri
     return false;
 }
 
-std::string ascii(QStringView name)
+// An element's name as problems show it: a character outside ASCII is a question mark
+// (two for one beyond the 16-bit range, as the name's UTF-16 spells it).
+std::string ascii(std::string_view utf8)
 {
     std::string s;
-    s.reserve(static_cast<std::size_t>(name.size()));
-    for (QChar c : name)
-        s.push_back(c.unicode() < 0x80 ? static_cast<char>(c.unicode()) : '?');
-    return s;
-}
-
-// The text appended without a copy of its own: most values are ASCII.
-void appendUtf8(std::string& to, QStringView text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= 0x80) {
-            to += text.mid(i).toUtf8().toStdString();
-            return;
-        }
-        to.push_back(static_cast<char>(c));
+    s.reserve(utf8.size());
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80)
+            s.push_back(c);
+        else if (byte >= 0xC0)
+            s.append(byte >= 0xF0 ? "??" : "?");
     }
+    return s;
 }
 
 bool digits(std::string_view s, std::size_t n)
@@ -418,7 +415,7 @@ struct ReturnPlan {
     std::int64_t sums[4] = {0, 0, 0, 0};
 };
 
-class Reader {
+class Reader : private xml::StreamEvents {
 public:
     Reader(store::FileSet& files, const XmlImportRequest& request, ui::Progress* progress)
         : m_files(files)
@@ -448,6 +445,17 @@ public:
 
 private:
     bool stream();
+    bool startElement(std::string_view utf8Name, long line) override;
+    bool characters(std::string_view utf8) override;
+    bool endElement(long line) override;
+    bool documentType(long line) override;
+    // The walk stops at a problem that refuses the document.
+    bool refuse()
+    {
+        m_walk.refused = true;
+        return false;
+    }
+    bool going() const { return !m_stopped && !m_refused; }
     void section(Kind kind, const Section& s);
     void problem(Severity severity, long line, std::string element, std::string value, Text what,
                  text::Placeholders values = {})
@@ -530,6 +538,19 @@ private:
     bool m_refused = false;  // the document is not read further
     Result m_failure;
     long m_slipsSeen = 0;
+    // Where the stream is in the document.
+    struct Walk {
+        std::vector<std::string> path;
+        Kind kind = Kind::None;
+        std::size_t sectionDepth = 0;
+        Section section;
+        std::string value;
+        bool leaf = false;
+        bool sawContent = false;
+        bool refused = false;
+        const QFile* file = nullptr;
+        std::int64_t size = 0;
+    } m_walk;
 };
 
 bool Reader::text(Record& r, records::FieldRef field, const Section& s, std::string_view element, std::string value)
@@ -1113,6 +1134,108 @@ void Reader::section(Kind kind, const Section& s)
     }
 }
 
+bool Reader::documentType(long line)
+{
+    // Never reached past the screening; kept so that no declaration is ever expanded.
+    problem(Severity::Error, line, "DOCTYPE", {}, doctypeText);
+    return refuse();
+}
+
+bool Reader::startElement(std::string_view utf8Name, long line)
+{
+    auto& w = m_walk;
+    std::string name = ascii(utf8Name);
+    if (w.path.size() >= maxDepth) {
+        problem(Severity::Error, line, name, {}, tooDeepText, {{"Max", std::to_string(maxDepth)}});
+        return refuse();
+    }
+    if (w.path.empty() && name != "Submission") {
+        problem(Severity::Error, line, name, name, notSubmissionText, {{"Value", name}});
+        return refuse();
+    }
+    if (w.path.size() == 2 && w.path[1] == "Return" && name != "NR4") {
+        problem(Severity::Error, line, name, name, notNr4Text, {{"Value", name}});
+        return refuse();
+    }
+    if (w.path.size() == 1 && name == "Return") {
+        ++m_return;
+        w.sawContent = true;
+        if (m_plans.size() >= maxReturns) {
+            problem(Severity::Error, line, "Return", {}, tooManyReturnsText, {{"Max", std::to_string(maxReturns)}});
+            return refuse();
+        }
+        m_plans.emplace_back();
+        if (storing() && !openPayer(m_plans.back()))
+            return refuse();
+    }
+    auto& s = w.section;
+    if (w.kind == Kind::None && (name == "T619" || name == "NR4Slip" || name == "NR4Summary")) {
+        w.kind = name == "T619" ? Kind::T619 : name == "NR4Slip" ? Kind::Slip : Kind::Summary;
+        w.sawContent = w.sawContent || w.kind == Kind::T619;
+        w.sectionDepth = w.path.size();
+        s.values.clear();
+        s.lines.clear();
+        s.elements.clear();
+        s.line = line;
+    } else if (w.kind != Kind::None) {
+        if (s.elements.size() >= maxSectionElements) {
+            problem(Severity::Error, line, name, {}, tooManyElementsText,
+                    {{"Max", std::to_string(maxSectionElements)}});
+            return refuse();
+        }
+        if (w.leaf && w.path.size() > w.sectionDepth + 1 && knownElement(w.kind, w.path.back())
+            && !container(w.path.back()))
+            problem(Severity::Error, line, w.path.back(), name, elementInTextText, {{"Value", w.path.back()}});
+        const bool isKnown = knownElement(w.kind, name);
+        if (!isKnown && m_unknown.size() < maxSectionElements && m_unknown.insert(name).second)
+            problem(Severity::Warning, line, name, {}, unknownElementText);
+    }
+    if (w.kind != Kind::None && w.path.size() > w.sectionDepth)
+        s.elements.push_back(name);
+    w.path.push_back(std::move(name));
+    w.value.clear();
+    w.leaf = true;
+    return going();
+}
+
+bool Reader::characters(std::string_view utf8)
+{
+    auto& w = m_walk;
+    // Longer than any field can be: the rest is not kept, the value is refused as too long.
+    if (w.kind != Kind::None && w.leaf && w.value.size() <= maxValueBytes)
+        w.value.append(utf8);
+    return going();
+}
+
+bool Reader::endElement(long line)
+{
+    auto& w = m_walk;
+    if (w.kind != Kind::None && w.path.size() == w.sectionDepth + 1) {
+        const Kind k = w.kind;
+        w.kind = Kind::None;
+        section(k, w.section);
+        if (k == Kind::Slip && m_progress && ++m_slipsSeen % 64 == 0) {
+            m_progress->setProgress(w.file->pos(), w.size);
+            if (m_progress->cancelled()) {
+                m_outcome.end = XmlImportEnd::Cancelled;
+                return refuse();
+            }
+        }
+    } else if (w.kind != Kind::None && w.leaf) {
+        w.section.values.emplace_back(w.path.back(), std::string(text::trimRight(w.value)));
+        w.section.lines.push_back(line);
+    }
+    w.leaf = false;
+    // A Return without its summary is refused where it ends, before the next is read.
+    if (w.path.size() == 2 && w.path.back() == "Return" && m_return >= 0
+        && !m_plans[static_cast<std::size_t>(m_return)].summarised && !m_refused) {
+        problem(Severity::Error, line, "Return", {}, noSummaryText);
+        return refuse();
+    }
+    w.path.pop_back();
+    return going();
+}
+
 bool Reader::stream()
 {
     m_return = -1;
@@ -1129,113 +1252,30 @@ bool Reader::stream()
         problem(Severity::Error, 0, {}, m_request.file.string(), cannotReadText);
         return false;
     }
-    const auto size = file.size();
-    QXmlStreamReader xml(&file);
-    std::vector<std::string> path;
-    Kind kind = Kind::None;
-    std::size_t sectionDepth = 0;
-    Section s;
-    std::string value;
-    bool leaf = false;
-    bool sawContent = false;
-    while (!xml.atEnd() && !m_stopped && !m_refused) {
-        const auto token = xml.readNext();
-        if (token == QXmlStreamReader::DTD) {
-            // Never reached past the screening; kept so that no declaration is ever expanded.
-            problem(Severity::Error, xml.lineNumber(), "DOCTYPE", {}, doctypeText);
-            return false;
-        }
-        if (token == QXmlStreamReader::StartElement) {
-            std::string name = ascii(xml.name());
-            if (path.size() >= maxDepth) {
-                problem(Severity::Error, xml.lineNumber(), name, {}, tooDeepText, {{"Max", std::to_string(maxDepth)}});
-                return false;
-            }
-            if (path.empty() && name != "Submission") {
-                problem(Severity::Error, xml.lineNumber(), name, name, notSubmissionText, {{"Value", name}});
-                return false;
-            }
-            if (path.size() == 2 && path[1] == "Return" && name != "NR4") {
-                problem(Severity::Error, xml.lineNumber(), name, name, notNr4Text, {{"Value", name}});
-                return false;
-            }
-            if (path.size() == 1 && name == "Return") {
-                ++m_return;
-                sawContent = true;
-                if (m_plans.size() >= maxReturns) {
-                    problem(Severity::Error, xml.lineNumber(), "Return", {}, tooManyReturnsText,
-                            {{"Max", std::to_string(maxReturns)}});
-                    return false;
-                }
-                m_plans.emplace_back();
-                if (storing() && !openPayer(m_plans.back()))
-                    return false;
-            }
-            if (kind == Kind::None && (name == "T619" || name == "NR4Slip" || name == "NR4Summary")) {
-                kind = name == "T619" ? Kind::T619 : name == "NR4Slip" ? Kind::Slip : Kind::Summary;
-                sawContent = sawContent || kind == Kind::T619;
-                sectionDepth = path.size();
-                s.values.clear();
-                s.lines.clear();
-                s.elements.clear();
-                s.line = xml.lineNumber();
-            } else if (kind != Kind::None) {
-                if (s.elements.size() >= maxSectionElements) {
-                    problem(Severity::Error, xml.lineNumber(), name, {}, tooManyElementsText,
-                            {{"Max", std::to_string(maxSectionElements)}});
-                    return false;
-                }
-                if (leaf && path.size() > sectionDepth + 1 && knownElement(kind, path.back())
-                    && !container(path.back()))
-                    problem(Severity::Error, xml.lineNumber(), path.back(), name, elementInTextText,
-                            {{"Value", path.back()}});
-                const bool isKnown = knownElement(kind, name);
-                if (!isKnown && m_unknown.size() < maxSectionElements && m_unknown.insert(name).second)
-                    problem(Severity::Warning, xml.lineNumber(), name, {}, unknownElementText);
-            }
-            if (kind != Kind::None && path.size() > sectionDepth)
-                s.elements.push_back(name);
-            path.push_back(std::move(name));
-            value.clear();
-            leaf = true;
-        } else if (token == QXmlStreamReader::Characters) {
-            // Longer than any field can be: the rest is not kept, the value is refused as too long.
-            if (kind != Kind::None && leaf && value.size() <= maxValueBytes)
-                appendUtf8(value, xml.text());
-        } else if (token == QXmlStreamReader::EndElement) {
-            if (kind != Kind::None && path.size() == sectionDepth + 1) {
-                const Kind k = kind;
-                kind = Kind::None;
-                section(k, s);
-                if (k == Kind::Slip && m_progress && ++m_slipsSeen % 64 == 0) {
-                    m_progress->setProgress(file.pos(), size);
-                    if (m_progress->cancelled()) {
-                        m_outcome.end = XmlImportEnd::Cancelled;
-                        return false;
-                    }
-                }
-            } else if (kind != Kind::None && leaf) {
-                s.values.emplace_back(path.back(), std::string(text::trimRight(value)));
-                s.lines.push_back(xml.lineNumber());
-            }
-            leaf = false;
-            // A Return without its summary is refused where it ends, before the next is read.
-            if (path.size() == 2 && path.back() == "Return" && m_return >= 0
-                && !m_plans[static_cast<std::size_t>(m_return)].summarised && !m_refused) {
-                problem(Severity::Error, xml.lineNumber(), "Return", {}, noSummaryText);
-                return false;
-            }
-            path.pop_back();
-        }
+    m_walk = Walk{};
+    m_walk.file = &file;
+    m_walk.size = file.size();
+    const auto end = xml::readStream([&](char* into, std::int64_t size) { return file.read(into, size); }, *this);
+    if (m_walk.refused)
+        return false;
+    const auto& path = m_walk.path;
+    if (end.unreadable) {
+        problem(Severity::Error, 0, {}, m_request.file.string(), cannotReadText);
+        return false;
     }
-    if (xml.hasError()) {
-        problem(Severity::Error, xml.lineNumber(), path.empty() ? std::string() : path.back(), {}, malformedText,
-                {{"Value", xml.errorString().toStdString()}});
+    if (end.tooManyNames) {
+        problem(Severity::Error, end.line, path.empty() ? std::string() : path.back(), {}, tooManyNamesText,
+                {{"Max", std::to_string(xml::maxDistinctNames)}});
+        return false;
+    }
+    if (!end.wellFormed) {
+        problem(Severity::Error, end.line, path.empty() ? std::string() : path.back(), {}, malformedText,
+                {{"Value", end.error}});
         return false;
     }
     if (m_refused)
         return false;
-    if (!sawContent) {
+    if (!m_walk.sawContent) {
         problem(Severity::Error, 0, "Submission", {}, emptyText);
         return false;
     }
