@@ -23,6 +23,7 @@
 #include <QFile>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -1374,19 +1375,113 @@ XmlImportOutcome checkXmlReturn(store::FileSet& files, const XmlImportRequest& r
     return Reader(files, request, progress).run(false);
 }
 
+namespace {
+
+// Directories of their own beside the record files, removed with what they hold.
+class Staging {
+public:
+    ~Staging()
+    {
+        for (const auto& [parent, dir] : m_dirs) {
+            std::error_code error;
+            std::filesystem::remove_all(dir, error);
+        }
+    }
+    // The staging directory beside the files of parent; empty when none can be made.
+    std::filesystem::path in(const std::filesystem::path& parent)
+    {
+        for (const auto& [p, dir] : m_dirs)
+            if (p == parent)
+                return dir;
+        std::string pattern = (parent / ".nr4-import-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            return {};
+        m_dirs.emplace_back(parent, pattern);
+        return m_dirs.back().second;
+    }
+
+private:
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> m_dirs;
+};
+
+// Into a directory without any of its record files: the files are made and
+// stored in staging directories beside their places and linked into them
+// once stored, so that the document is read once and a refused one leaves no
+// file. Nothing when the payer file cannot be put in place (it has appeared
+// meanwhile, or the disk takes no links): nothing of the run is then left.
+std::optional<XmlImportOutcome> storeIntoNewFiles(const store::FileNames& names, const XmlImportRequest& request,
+                                                  ui::Progress* progress)
+{
+    namespace fs = std::filesystem;
+    Staging staging;
+    const auto stagedPath = [&](const fs::path& path) {
+        const auto full = fs::absolute(path).lexically_normal();
+        const auto dir = staging.in(full.parent_path());
+        return dir.empty() ? fs::path() : dir / full.filename();
+    };
+    auto staged = names;
+    staged.fileParent = stagedPath(names.fileParent).string();
+    staged.fileChild = stagedPath(names.fileChild).string();
+    staged.programDir = stagedPath(names.programDir / store::transmitterFileName).parent_path();
+    if (staged.fileParent.empty() || staged.fileChild.empty() || staged.programDir.empty())
+        return std::nullopt;
+    XmlImportOutcome outcome;
+    {
+        store::FileSet files([staged] { return staged; });
+        outcome = Reader(files, request, progress).run(true);
+    }
+    if (outcome.end != XmlImportEnd::Stored)
+        return outcome;
+    // The payers first: a file that appears later is another program's, and
+    // what is in place is whole and kept.
+    for (auto id : {FileId::Payer, FileId::Recipient, FileId::Transmitter}) {
+        const auto to = records::pathOnDisk(store::pathOf(id, names));
+        std::error_code error;
+        fs::create_hard_link(records::pathOnDisk(store::pathOf(id, staged)), to, error);
+        if (!error)
+            continue;
+        if (id == FileId::Payer)
+            return std::nullopt;
+        if (id == FileId::Transmitter && outcome.transmitter) {
+            // As when the other program's transmitter is there before the import.
+            ImportProblem kept;
+            kept.severity = Severity::Warning;
+            kept.column = "T619";
+            kept.what = transmitterKeptText;
+            outcome.problems.add(std::move(kept));
+            continue;
+        }
+        if (id == FileId::Transmitter)
+            continue;
+        outcome.end = XmlImportEnd::Failed;
+        outcome.failure = records::Result::failure(
+            records::Status::Error, 26,
+            {{"File", to.string()}, {"ErrorText", error.message()}, {"ErrorCode", std::to_string(error.value())}});
+        return outcome;
+    }
+    return outcome;
+}
+
+}  // namespace
+
 XmlImportOutcome storeXmlReturn(store::FileSet& files, const XmlImportRequest& request, ui::Progress* progress)
 {
-    // Into a directory without its record files, the document is checked
-    // first, so that a refused one creates none.
     const auto names = files.names();
+    int missing = 0;
     for (auto id : {FileId::Payer, FileId::Recipient, FileId::Transmitter}) {
         std::error_code error;
-        if (std::filesystem::exists(records::pathOnDisk(store::pathOf(id, names)), error))
-            continue;
+        if (!std::filesystem::exists(records::pathOnDisk(store::pathOf(id, names)), error))
+            ++missing;
+    }
+    if (missing == 3)
+        if (auto stored = storeIntoNewFiles(names, request, progress))
+            return std::move(*stored);
+    // Into a directory with some of its record files, the document is checked
+    // first, so that a refused one creates none.
+    if (missing > 0) {
         auto checked = Reader(files, request, progress).run(false);
         if (checked.end != XmlImportEnd::Checked)
             return checked;
-        break;
     }
     return Reader(files, request, progress).run(true);
 }
