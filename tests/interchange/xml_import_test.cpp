@@ -259,7 +259,25 @@ TEST_F(XmlImport, RefusesWhatIsNotAWellFormedNr4SubmissionWithTheLineAndReason)
          "A return of tax year 2015: the program offers the tax years 2016, 2017."},
         {replaced(withAmount("1.00"), "<tx_yr>2016</tx_yr>", "<tx_yr>2025</tx_yr>"), 5,
          "A return of tax year 2025: the program offers the tax years 2016, 2017."},
+        {"<?xml version=\"1.0\"?>\n<Submission>\n<T619><x:l1_nm>A</x:l1_nm></T619></Submission>\n", 3,
+         "Not a well-formed XML document"},
+        {"<?xml version=\"1.0\"?>\n<Submission>\n<T619><l1_nm>&b;</l1_nm></T619></Submission>\n", 3,
+         "Not a well-formed XML document"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Submission>\n<T619><l1_nm>\xFF</l1_nm></T619></Submission>\n", 0,
+         "Not a well-formed XML document"},
+        // Names are kept while the document is read: a flood of new ones is not.
+        {"<?xml version=\"1.0\"?>\n<Submission>\n" +
+             [] {
+                 std::string flood;
+                 for (int i = 0; i < 25000; ++i)
+                     flood += "<n" + std::to_string(i) + "/>";
+                 return flood;
+             }()
+             + "</Submission>\n",
+         3, "More than 20000 different names of elements and attributes"},
     };
+    // The parser's own messages go into the problems, none to the terminal.
+    ::testing::internal::CaptureStderr();
     for (const auto& c : cases) {
         nr4::testing::writeFile(startup / "bad.xml", c.document);
         const auto outcome = import(startup / "bad.xml");
@@ -276,6 +294,7 @@ TEST_F(XmlImport, RefusesWhatIsNotAWellFormedNr4SubmissionWithTheLineAndReason)
         }
         EXPECT_TRUE(recipientsOf(1).empty());
     }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(files->open(store::FileId::Payer) && files->file(store::FileId::Payer).count().value() > 0);
 }
 
