@@ -450,10 +450,10 @@ private:
     bool characters(std::string_view utf8) override;
     bool endElement(long line) override;
     bool documentType(long line) override;
-    // The walk stops at a problem that refuses the document.
+    // The walk ends at a problem that refuses the document, or a cancel.
     bool refuse()
     {
-        m_walk.refused = true;
+        m_walk.ended = true;
         return false;
     }
     bool going() const { return !m_stopped && !m_refused; }
@@ -548,7 +548,7 @@ private:
         std::string value;
         bool leaf = false;
         bool sawContent = false;
-        bool refused = false;
+        bool ended = false;
         const QFile* file = nullptr;
         std::int64_t size = 0;
     } m_walk;
@@ -1257,7 +1257,7 @@ bool Reader::stream()
     m_walk.file = &file;
     m_walk.size = file.size();
     const auto end = xml::readStream([&](char* into, std::int64_t size) { return file.read(into, size); }, *this);
-    if (m_walk.refused)
+    if (m_walk.ended)
         return false;
     const auto& path = m_walk.path;
     if (end.unreadable) {

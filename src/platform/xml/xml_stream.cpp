@@ -3,7 +3,7 @@
 #include "platform/text/windows1252.h"
 
 #include <libxml/parser.h>
-#include <libxml/parserInternals.h>
+#include <libxml/SAX2.h>
 #include <libxml/xmlerror.h>
 
 #include <cstring>
