@@ -1,7 +1,8 @@
 // Imports 100,000 recipients from CSV beside plain SQLite inserts of the same
 // rows into the same table, and reads and stores a 100,000-slip XML return
 // beside a bare QXmlStreamReader pass over the file, the two alternated;
-// prints the ratios and memory. "interchange_bench N xml" runs the XML part alone.
+// prints the ratios and memory. "interchange_bench N xml" runs the XML part alone;
+// "interchange_bench N write FILE" writes the XML return of N slips and ends.
 #include "bench_support.h"
 
 #include "interchange/recipient_import.h"
@@ -356,6 +357,10 @@ int main(int argc, char** argv)
     std::cout << "Interchange of " << count << " recipients\n";
     if (argc > 2 && std::string(argv[2]) == "xml")
         return xmlRatios(rows, count) ? 0 : 1;
+    if (argc > 3 && std::string(argv[2]) == "write") {
+        writeXml(argv[3], rows);
+        return 0;
+    }
 
     // CSV: the same rows through the import (every row converted and checked, then stored in one
     // transaction with the payer's counts) and as plain inserts into the same table.
