@@ -1,7 +1,8 @@
 // Imports 100,000 recipients from CSV beside plain SQLite inserts of the same
 // rows into the same table, and reads and stores a 100,000-slip XML return
-// beside a bare pass of the same XML reader over the file, the two alternated;
-// prints the ratios and memory. "interchange_bench N xml" runs the XML part alone.
+// beside a bare QXmlStreamReader pass over the file, the two alternated;
+// prints the ratios and memory. "interchange_bench N xml" runs the XML part alone;
+// "interchange_bench N write FILE" writes the XML return of N slips and ends.
 #include "bench_support.h"
 
 #include "interchange/recipient_import.h"
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -232,6 +234,7 @@ void writeXml(const fs::path& file, const std::vector<Row>& rows)
     out << *text::toWindows1252(doc);
 }
 
+// Every element's name and every run of text read once, nothing kept: the floor.
 double barePass(const fs::path& file, long& elements)
 {
     bench::Stopwatch watch;
@@ -242,55 +245,50 @@ double barePass(const fs::path& file, long& elements)
     std::size_t chars = 0;
     while (!xml.atEnd()) {
         const auto t = xml.readNext();
-        if (t == QXmlStreamReader::StartElement)
+        if (t == QXmlStreamReader::StartElement) {
             ++elements;
-        else if (t == QXmlStreamReader::Characters)
+            chars += static_cast<std::size_t>(xml.name().size());
+        } else if (t == QXmlStreamReader::Characters) {
             chars += static_cast<std::size_t>(xml.text().size());
+        }
     }
     if (xml.hasError() || chars == 0)
         std::cerr << "bare pass: " << xml.errorString().toStdString() << "\n";
     return watch.seconds();
 }
 
-// Min and median of the per-pair ratios: each pair times both sides back to back.
-std::string pairedLine(const std::string& what, const std::vector<double>& ours, const std::vector<double>& floor,
-                       double goal)
-{
-    std::vector<double> ratios;
-    for (std::size_t i = 0; i < ours.size(); ++i)
-        ratios.push_back(ours[i] / floor[i]);
-    std::sort(ratios.begin(), ratios.end());
-    const double median = ratios.size() % 2 ? ratios[ratios.size() / 2]
-                                            : (ratios[ratios.size() / 2 - 1] + ratios[ratios.size() / 2]) / 2;
-    const auto fastest = [](std::vector<double> v) { return *std::min_element(v.begin(), v.end()); };
-    char buffer[320];
-    std::snprintf(buffer, sizeof buffer,
-                  "%-36s ours %7.3f s   bare %7.3f s   ratio min %5.2f median %5.2f over %zu pairs (goal at most "
-                  "%.1f): %s",
-                  what.c_str(), fastest(ours), fastest(floor), ratios.front(), median, ratios.size(), goal,
-                  median <= goal ? "met" : "NOT MET");
-    return buffer;
-}
+// The peak resident memory a step adds over what the process held before it.
+struct PeakWatch {
+    long before = bench::currentResidentKb();
+    bool reset = bench::resetPeakResident();
+    long added() const { return (reset ? bench::peakResidentKb() : bench::currentResidentKb()) - before; }
+};
 
 // The XML return read, converted and checked, and stored, each beside a bare
-// pass of the same reader over the same file, alternated.
+// pass of the same reader over the same file, in pairs whose order alternates.
 bool xmlRatios(const std::vector<Row>& rows, int count)
 {
-    constexpr int pairs = 5;
+    constexpr int pairs = 6;
     const auto xmlDir = freshDir("xml");
     const auto xmlFile = xmlDir / "return.xml";
     writeXml(xmlFile, rows);
     long elements = 0;
     barePass(xmlFile, elements);  // warm the file cache
-    std::vector<double> bareCheck, check, bareStore, stored, bareNew, storedNew;
-    long checkGrowth = 0, storeGrowth = 0;
+    bench::Pairs check, stored, storedNew;
+    long barePeak = 0, checkPeak = 0, storePeak = 0;
     bool ok = true;
-    const auto importInto = [&](const fs::path& dir, bool store, long& growth) {
+    const auto bare = [&] {
+        const PeakWatch peak;
+        const double seconds = barePass(xmlFile, elements);
+        barePeak = std::max(barePeak, peak.added());
+        return seconds;
+    };
+    const auto importInto = [&](const fs::path& dir, bool store, long& peakKb) {
         interchange::XmlImportRequest request;
         request.file = xmlFile;
         request.programDir = dir;
         const auto names = namesIn(dir);
-        const long before = bench::currentResidentKb();
+        const PeakWatch peak;
         bench::Stopwatch watch;
         {
             store::FileSet files([names] { return names; });
@@ -306,12 +304,21 @@ bool xmlRatios(const std::vector<Row>& rows, int count)
             }
         }
         const double seconds = watch.seconds();
-        growth = std::max(growth, bench::currentResidentKb() - before);
+        peakKb = std::max(peakKb, peak.added());
         return seconds;
     };
-    for (int pair = 0; pair < pairs && ok; ++pair) {
-        bareCheck.push_back(barePass(xmlFile, elements));
-        check.push_back(importInto(xmlDir, false, checkGrowth));
+    // One pair: the two sides back to back, the bare pass first in every other pair.
+    const auto pair = [&](int n, bench::Pairs& into, const std::function<double()>& ours) {
+        if (n % 2 == 0) {
+            const double floor = bare();
+            into.add(ours(), floor);
+        } else {
+            const double mine = ours();
+            into.add(mine, bare());
+        }
+    };
+    for (int n = 0; n < pairs && ok; ++n) {
+        pair(n, check, [&] { return importInto(xmlDir, false, checkPeak); });
         // Into a data directory with its record files, empty.
         const auto dataDir = freshDir("xml-data");
         {
@@ -321,23 +328,22 @@ bool xmlRatios(const std::vector<Row>& rows, int count)
                 if (!files.open(id))
                     return false;
         }
-        bareStore.push_back(barePass(xmlFile, elements));
-        stored.push_back(importInto(dataDir, true, storeGrowth));
+        pair(n, stored, [&] { return importInto(dataDir, true, storePeak); });
         fs::remove_all(dataDir);
         // Into a new directory, as the command line into a directory never used.
         const auto newDir = freshDir("xml-new");
-        bareNew.push_back(barePass(xmlFile, elements));
-        storedNew.push_back(importInto(newDir, true, storeGrowth));
+        pair(n, storedNew, [&] { return importInto(newDir, true, storePeak); });
         fs::remove_all(newDir);
     }
     if (!ok)
         return false;
     std::cout << "XML return of " << fs::file_size(xmlFile) / 1000000 << " MB, " << elements << " elements, " << count
-              << " slips\n"
-              << pairedLine("XML read back (checked)", check, bareCheck, 1.5) << "\n"
-              << pairedLine("XML import (stored)", stored, bareStore, 1.5) << "\n"
-              << pairedLine("XML import into a new directory", storedNew, bareNew, 1.5) << "\n"
-              << "  memory growth " << checkGrowth << " kB checking, " << storeGrowth << " kB storing\n";
+              << " slips; " << pairs << " pairs each, the order alternated\n"
+              << check.line("XML read back (checked)", "bare reader", 1.5) << "\n"
+              << stored.line("XML import (stored)", "bare reader", 1.5) << "\n"
+              << storedNew.line("XML import into a new directory", "bare reader", 1.5) << "\n"
+              << "  peak memory added: " << barePeak << " kB by the bare reader, " << checkPeak << " kB checking, "
+              << storePeak << " kB storing\n";
     fs::remove_all(xmlDir);
     return true;
 }
@@ -351,6 +357,10 @@ int main(int argc, char** argv)
     std::cout << "Interchange of " << count << " recipients\n";
     if (argc > 2 && std::string(argv[2]) == "xml")
         return xmlRatios(rows, count) ? 0 : 1;
+    if (argc > 3 && std::string(argv[2]) == "write") {
+        writeXml(argv[3], rows);
+        return 0;
+    }
 
     // CSV: the same rows through the import (every row converted and checked, then stored in one
     // transaction with the payer's counts) and as plain inserts into the same table.

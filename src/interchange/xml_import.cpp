@@ -8,6 +8,7 @@
 #include "platform/text/decimal.h"
 #include "platform/text/windows1252.h"
 #include "platform/ui/ui.h"
+#include "platform/xml/xml_stream.h"
 #include "store/field_checks.h"
 #include "store/file_set.h"
 #include "store/lookup_file.h"
@@ -20,9 +21,9 @@
 #include "store/year_records.h"
 
 #include <QFile>
-#include <QXmlStreamReader>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -99,6 +100,9 @@ constexpr Text tooDeepText{"Elements nested more than %Max deep: not an NR4 retu
                            "Des éléments imbriqués sur plus de %Max niveaux : pas une déclaration NR4, non lue."};
 constexpr Text tooManyReturnsText{"More than %Max Returns: more than one submission can hold, not read.",
                                   "Plus de %Max Return : plus qu'une même transmission peut en contenir, non lue."};
+constexpr Text tooManyNamesText{
+    "More than %Max different names of elements and attributes: not an NR4 return, not read.",
+    "Plus de %Max noms différents d'éléments et d'attributs : pas une déclaration NR4, non lue."};
 constexpr Text tooManyElementsText{"More than %Max elements in one section: not an NR4 return, not read.",
                                    "Plus de %Max éléments dans une même section : pas une déclaration NR4, non lue."};
 constexpr Text yearNotOfferedText{
@@ -232,26 +236,20 @@ template <std::size_t N> bool known(const std::string_view (&list)[N], std::stri
     return false;
 }
 
-std::string ascii(QStringView name)
+// An element's name as problems show it: a character outside ASCII is a question mark
+// (two for one beyond the 16-bit range, as the name's UTF-16 spells it).
+std::string ascii(std::string_view utf8)
 {
     std::string s;
-    s.reserve(static_cast<std::size_t>(name.size()));
-    for (QChar c : name)
-        s.push_back(c.unicode() < 0x80 ? static_cast<char>(c.unicode()) : '?');
-    return s;
-}
-
-// The text appended without a copy of its own: most values are ASCII.
-void appendUtf8(std::string& to, QStringView text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= 0x80) {
-            to += text.mid(i).toUtf8().toStdString();
-            return;
-        }
-        to.push_back(static_cast<char>(c));
+    s.reserve(utf8.size());
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80)
+            s.push_back(c);
+        else if (byte >= 0xC0)
+            s.append(byte >= 0xF0 ? "??" : "?");
     }
+    return s;
 }
 
 bool digits(std::string_view s, std::size_t n)
@@ -418,7 +416,7 @@ struct ReturnPlan {
     std::int64_t sums[4] = {0, 0, 0, 0};
 };
 
-class Reader {
+class Reader : private xml::StreamEvents {
 public:
     Reader(store::FileSet& files, const XmlImportRequest& request, ui::Progress* progress)
         : m_files(files)
@@ -448,6 +446,17 @@ public:
 
 private:
     bool stream();
+    bool startElement(std::string_view utf8Name, long line) override;
+    bool characters(std::string_view utf8) override;
+    bool endElement(long line) override;
+    bool documentType(long line) override;
+    // The walk ends at a problem that refuses the document, or a cancel.
+    bool refuse()
+    {
+        m_walk.ended = true;
+        return false;
+    }
+    bool going() const { return !m_stopped && !m_refused; }
     void section(Kind kind, const Section& s);
     void problem(Severity severity, long line, std::string element, std::string value, Text what,
                  text::Placeholders values = {})
@@ -530,6 +539,19 @@ private:
     bool m_refused = false;  // the document is not read further
     Result m_failure;
     long m_slipsSeen = 0;
+    // Where the stream is in the document.
+    struct Walk {
+        std::vector<std::string> path;
+        Kind kind = Kind::None;
+        std::size_t sectionDepth = 0;
+        Section section;
+        std::string value;
+        bool leaf = false;
+        bool sawContent = false;
+        bool ended = false;
+        const QFile* file = nullptr;
+        std::int64_t size = 0;
+    } m_walk;
 };
 
 bool Reader::text(Record& r, records::FieldRef field, const Section& s, std::string_view element, std::string value)
@@ -1113,6 +1135,108 @@ void Reader::section(Kind kind, const Section& s)
     }
 }
 
+bool Reader::documentType(long line)
+{
+    // Never reached past the screening; kept so that no declaration is ever expanded.
+    problem(Severity::Error, line, "DOCTYPE", {}, doctypeText);
+    return refuse();
+}
+
+bool Reader::startElement(std::string_view utf8Name, long line)
+{
+    auto& w = m_walk;
+    std::string name = ascii(utf8Name);
+    if (w.path.size() >= maxDepth) {
+        problem(Severity::Error, line, name, {}, tooDeepText, {{"Max", std::to_string(maxDepth)}});
+        return refuse();
+    }
+    if (w.path.empty() && name != "Submission") {
+        problem(Severity::Error, line, name, name, notSubmissionText, {{"Value", name}});
+        return refuse();
+    }
+    if (w.path.size() == 2 && w.path[1] == "Return" && name != "NR4") {
+        problem(Severity::Error, line, name, name, notNr4Text, {{"Value", name}});
+        return refuse();
+    }
+    if (w.path.size() == 1 && name == "Return") {
+        ++m_return;
+        w.sawContent = true;
+        if (m_plans.size() >= maxReturns) {
+            problem(Severity::Error, line, "Return", {}, tooManyReturnsText, {{"Max", std::to_string(maxReturns)}});
+            return refuse();
+        }
+        m_plans.emplace_back();
+        if (storing() && !openPayer(m_plans.back()))
+            return refuse();
+    }
+    auto& s = w.section;
+    if (w.kind == Kind::None && (name == "T619" || name == "NR4Slip" || name == "NR4Summary")) {
+        w.kind = name == "T619" ? Kind::T619 : name == "NR4Slip" ? Kind::Slip : Kind::Summary;
+        w.sawContent = w.sawContent || w.kind == Kind::T619;
+        w.sectionDepth = w.path.size();
+        s.values.clear();
+        s.lines.clear();
+        s.elements.clear();
+        s.line = line;
+    } else if (w.kind != Kind::None) {
+        if (s.elements.size() >= maxSectionElements) {
+            problem(Severity::Error, line, name, {}, tooManyElementsText,
+                    {{"Max", std::to_string(maxSectionElements)}});
+            return refuse();
+        }
+        if (w.leaf && w.path.size() > w.sectionDepth + 1 && knownElement(w.kind, w.path.back())
+            && !container(w.path.back()))
+            problem(Severity::Error, line, w.path.back(), name, elementInTextText, {{"Value", w.path.back()}});
+        const bool isKnown = knownElement(w.kind, name);
+        if (!isKnown && m_unknown.size() < maxSectionElements && m_unknown.insert(name).second)
+            problem(Severity::Warning, line, name, {}, unknownElementText);
+    }
+    if (w.kind != Kind::None && w.path.size() > w.sectionDepth)
+        s.elements.push_back(name);
+    w.path.push_back(std::move(name));
+    w.value.clear();
+    w.leaf = true;
+    return going();
+}
+
+bool Reader::characters(std::string_view utf8)
+{
+    auto& w = m_walk;
+    // Longer than any field can be: the rest is not kept, the value is refused as too long.
+    if (w.kind != Kind::None && w.leaf && w.value.size() <= maxValueBytes)
+        w.value.append(utf8);
+    return going();
+}
+
+bool Reader::endElement(long line)
+{
+    auto& w = m_walk;
+    if (w.kind != Kind::None && w.path.size() == w.sectionDepth + 1) {
+        const Kind k = w.kind;
+        w.kind = Kind::None;
+        section(k, w.section);
+        if (k == Kind::Slip && m_progress && ++m_slipsSeen % 64 == 0) {
+            m_progress->setProgress(w.file->pos(), w.size);
+            if (m_progress->cancelled()) {
+                m_outcome.end = XmlImportEnd::Cancelled;
+                return refuse();
+            }
+        }
+    } else if (w.kind != Kind::None && w.leaf) {
+        w.section.values.emplace_back(w.path.back(), std::string(text::trimRight(w.value)));
+        w.section.lines.push_back(line);
+    }
+    w.leaf = false;
+    // A Return without its summary is refused where it ends, before the next is read.
+    if (w.path.size() == 2 && w.path.back() == "Return" && m_return >= 0
+        && !m_plans[static_cast<std::size_t>(m_return)].summarised && !m_refused) {
+        problem(Severity::Error, line, "Return", {}, noSummaryText);
+        return refuse();
+    }
+    w.path.pop_back();
+    return going();
+}
+
 bool Reader::stream()
 {
     m_return = -1;
@@ -1129,113 +1253,30 @@ bool Reader::stream()
         problem(Severity::Error, 0, {}, m_request.file.string(), cannotReadText);
         return false;
     }
-    const auto size = file.size();
-    QXmlStreamReader xml(&file);
-    std::vector<std::string> path;
-    Kind kind = Kind::None;
-    std::size_t sectionDepth = 0;
-    Section s;
-    std::string value;
-    bool leaf = false;
-    bool sawContent = false;
-    while (!xml.atEnd() && !m_stopped && !m_refused) {
-        const auto token = xml.readNext();
-        if (token == QXmlStreamReader::DTD) {
-            // Never reached past the screening; kept so that no declaration is ever expanded.
-            problem(Severity::Error, xml.lineNumber(), "DOCTYPE", {}, doctypeText);
-            return false;
-        }
-        if (token == QXmlStreamReader::StartElement) {
-            std::string name = ascii(xml.name());
-            if (path.size() >= maxDepth) {
-                problem(Severity::Error, xml.lineNumber(), name, {}, tooDeepText, {{"Max", std::to_string(maxDepth)}});
-                return false;
-            }
-            if (path.empty() && name != "Submission") {
-                problem(Severity::Error, xml.lineNumber(), name, name, notSubmissionText, {{"Value", name}});
-                return false;
-            }
-            if (path.size() == 2 && path[1] == "Return" && name != "NR4") {
-                problem(Severity::Error, xml.lineNumber(), name, name, notNr4Text, {{"Value", name}});
-                return false;
-            }
-            if (path.size() == 1 && name == "Return") {
-                ++m_return;
-                sawContent = true;
-                if (m_plans.size() >= maxReturns) {
-                    problem(Severity::Error, xml.lineNumber(), "Return", {}, tooManyReturnsText,
-                            {{"Max", std::to_string(maxReturns)}});
-                    return false;
-                }
-                m_plans.emplace_back();
-                if (storing() && !openPayer(m_plans.back()))
-                    return false;
-            }
-            if (kind == Kind::None && (name == "T619" || name == "NR4Slip" || name == "NR4Summary")) {
-                kind = name == "T619" ? Kind::T619 : name == "NR4Slip" ? Kind::Slip : Kind::Summary;
-                sawContent = sawContent || kind == Kind::T619;
-                sectionDepth = path.size();
-                s.values.clear();
-                s.lines.clear();
-                s.elements.clear();
-                s.line = xml.lineNumber();
-            } else if (kind != Kind::None) {
-                if (s.elements.size() >= maxSectionElements) {
-                    problem(Severity::Error, xml.lineNumber(), name, {}, tooManyElementsText,
-                            {{"Max", std::to_string(maxSectionElements)}});
-                    return false;
-                }
-                if (leaf && path.size() > sectionDepth + 1 && knownElement(kind, path.back())
-                    && !container(path.back()))
-                    problem(Severity::Error, xml.lineNumber(), path.back(), name, elementInTextText,
-                            {{"Value", path.back()}});
-                const bool isKnown = knownElement(kind, name);
-                if (!isKnown && m_unknown.size() < maxSectionElements && m_unknown.insert(name).second)
-                    problem(Severity::Warning, xml.lineNumber(), name, {}, unknownElementText);
-            }
-            if (kind != Kind::None && path.size() > sectionDepth)
-                s.elements.push_back(name);
-            path.push_back(std::move(name));
-            value.clear();
-            leaf = true;
-        } else if (token == QXmlStreamReader::Characters) {
-            // Longer than any field can be: the rest is not kept, the value is refused as too long.
-            if (kind != Kind::None && leaf && value.size() <= maxValueBytes)
-                appendUtf8(value, xml.text());
-        } else if (token == QXmlStreamReader::EndElement) {
-            if (kind != Kind::None && path.size() == sectionDepth + 1) {
-                const Kind k = kind;
-                kind = Kind::None;
-                section(k, s);
-                if (k == Kind::Slip && m_progress && ++m_slipsSeen % 64 == 0) {
-                    m_progress->setProgress(file.pos(), size);
-                    if (m_progress->cancelled()) {
-                        m_outcome.end = XmlImportEnd::Cancelled;
-                        return false;
-                    }
-                }
-            } else if (kind != Kind::None && leaf) {
-                s.values.emplace_back(path.back(), std::string(text::trimRight(value)));
-                s.lines.push_back(xml.lineNumber());
-            }
-            leaf = false;
-            // A Return without its summary is refused where it ends, before the next is read.
-            if (path.size() == 2 && path.back() == "Return" && m_return >= 0
-                && !m_plans[static_cast<std::size_t>(m_return)].summarised && !m_refused) {
-                problem(Severity::Error, xml.lineNumber(), "Return", {}, noSummaryText);
-                return false;
-            }
-            path.pop_back();
-        }
+    m_walk = Walk{};
+    m_walk.file = &file;
+    m_walk.size = file.size();
+    const auto end = xml::readStream([&](char* into, std::int64_t size) { return file.read(into, size); }, *this);
+    if (m_walk.ended)
+        return false;
+    const auto& path = m_walk.path;
+    if (end.unreadable) {
+        problem(Severity::Error, 0, {}, m_request.file.string(), cannotReadText);
+        return false;
     }
-    if (xml.hasError()) {
-        problem(Severity::Error, xml.lineNumber(), path.empty() ? std::string() : path.back(), {}, malformedText,
-                {{"Value", xml.errorString().toStdString()}});
+    if (end.tooManyNames) {
+        problem(Severity::Error, end.line, path.empty() ? std::string() : path.back(), {}, tooManyNamesText,
+                {{"Max", std::to_string(xml::maxDistinctNames)}});
+        return false;
+    }
+    if (!end.wellFormed) {
+        problem(Severity::Error, end.line, path.empty() ? std::string() : path.back(), {}, malformedText,
+                {{"Value", end.error}});
         return false;
     }
     if (m_refused)
         return false;
-    if (!sawContent) {
+    if (!m_walk.sawContent) {
         problem(Severity::Error, 0, "Submission", {}, emptyText);
         return false;
     }
@@ -1334,19 +1375,113 @@ XmlImportOutcome checkXmlReturn(store::FileSet& files, const XmlImportRequest& r
     return Reader(files, request, progress).run(false);
 }
 
+namespace {
+
+// Directories of their own beside the record files, removed with what they hold.
+class Staging {
+public:
+    ~Staging()
+    {
+        for (const auto& [parent, dir] : m_dirs) {
+            std::error_code error;
+            std::filesystem::remove_all(dir, error);
+        }
+    }
+    // The staging directory beside the files of parent; empty when none can be made.
+    std::filesystem::path in(const std::filesystem::path& parent)
+    {
+        for (const auto& [p, dir] : m_dirs)
+            if (p == parent)
+                return dir;
+        std::string pattern = (parent / ".nr4-import-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            return {};
+        m_dirs.emplace_back(parent, pattern);
+        return m_dirs.back().second;
+    }
+
+private:
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> m_dirs;
+};
+
+// Into a directory without any of its record files: the files are made and
+// stored in staging directories beside their places and linked into them
+// once stored, so that the document is read once and a refused one leaves no
+// file. Nothing when the payer file cannot be put in place (it has appeared
+// meanwhile, or the disk takes no links): nothing of the run is then left.
+std::optional<XmlImportOutcome> storeIntoNewFiles(const store::FileNames& names, const XmlImportRequest& request,
+                                                  ui::Progress* progress)
+{
+    namespace fs = std::filesystem;
+    Staging staging;
+    const auto stagedPath = [&](const fs::path& path) {
+        const auto full = fs::absolute(path).lexically_normal();
+        const auto dir = staging.in(full.parent_path());
+        return dir.empty() ? fs::path() : dir / full.filename();
+    };
+    auto staged = names;
+    staged.fileParent = stagedPath(names.fileParent).string();
+    staged.fileChild = stagedPath(names.fileChild).string();
+    staged.programDir = stagedPath(names.programDir / store::transmitterFileName).parent_path();
+    if (staged.fileParent.empty() || staged.fileChild.empty() || staged.programDir.empty())
+        return std::nullopt;
+    XmlImportOutcome outcome;
+    {
+        store::FileSet files([staged] { return staged; });
+        outcome = Reader(files, request, progress).run(true);
+    }
+    if (outcome.end != XmlImportEnd::Stored)
+        return outcome;
+    // The payers first: a file that appears later is another program's, and
+    // what is in place is whole and kept.
+    for (auto id : {FileId::Payer, FileId::Recipient, FileId::Transmitter}) {
+        const auto to = records::pathOnDisk(store::pathOf(id, names));
+        std::error_code error;
+        fs::create_hard_link(records::pathOnDisk(store::pathOf(id, staged)), to, error);
+        if (!error)
+            continue;
+        if (id == FileId::Payer)
+            return std::nullopt;
+        if (id == FileId::Transmitter && outcome.transmitter) {
+            // As when the other program's transmitter is there before the import.
+            ImportProblem kept;
+            kept.severity = Severity::Warning;
+            kept.column = "T619";
+            kept.what = transmitterKeptText;
+            outcome.problems.add(std::move(kept));
+            continue;
+        }
+        if (id == FileId::Transmitter)
+            continue;
+        outcome.end = XmlImportEnd::Failed;
+        outcome.failure = records::Result::failure(
+            records::Status::Error, 26,
+            {{"File", to.string()}, {"ErrorText", error.message()}, {"ErrorCode", std::to_string(error.value())}});
+        return outcome;
+    }
+    return outcome;
+}
+
+}  // namespace
+
 XmlImportOutcome storeXmlReturn(store::FileSet& files, const XmlImportRequest& request, ui::Progress* progress)
 {
-    // Into a directory without its record files, the document is checked
-    // first, so that a refused one creates none.
     const auto names = files.names();
+    int missing = 0;
     for (auto id : {FileId::Payer, FileId::Recipient, FileId::Transmitter}) {
         std::error_code error;
-        if (std::filesystem::exists(records::pathOnDisk(store::pathOf(id, names)), error))
-            continue;
+        if (!std::filesystem::exists(records::pathOnDisk(store::pathOf(id, names)), error))
+            ++missing;
+    }
+    if (missing == 3)
+        if (auto stored = storeIntoNewFiles(names, request, progress))
+            return std::move(*stored);
+    // Into a directory with some of its record files, the document is checked
+    // first, so that a refused one creates none.
+    if (missing > 0) {
         auto checked = Reader(files, request, progress).run(false);
         if (checked.end != XmlImportEnd::Checked)
             return checked;
-        break;
     }
     return Reader(files, request, progress).run(true);
 }

@@ -24,6 +24,8 @@ class Ui;
 // and its recipients. The document is read once as a stream: storing, every
 // slip goes on file as it is read, in one transaction that is rolled back
 // when any problem is an error, so that nothing of a refused document stays.
+// Into a directory without its record files, they are made beside their
+// places and put there once stored, so that a refused document creates none.
 namespace nr4::interchange {
 
 enum class XmlImportEnd { Stored, Checked, Refused, Cancelled, Failed };

@@ -14,6 +14,7 @@
 #include "store/tax_year.h"
 #include "store/year_records.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace nr4::interchange {
@@ -258,7 +259,25 @@ TEST_F(XmlImport, RefusesWhatIsNotAWellFormedNr4SubmissionWithTheLineAndReason)
          "A return of tax year 2015: the program offers the tax years 2016, 2017."},
         {replaced(withAmount("1.00"), "<tx_yr>2016</tx_yr>", "<tx_yr>2025</tx_yr>"), 5,
          "A return of tax year 2025: the program offers the tax years 2016, 2017."},
+        {"<?xml version=\"1.0\"?>\n<Submission>\n<T619><x:l1_nm>A</x:l1_nm></T619></Submission>\n", 3,
+         "Not a well-formed XML document"},
+        {"<?xml version=\"1.0\"?>\n<Submission>\n<T619><l1_nm>&b;</l1_nm></T619></Submission>\n", 3,
+         "Not a well-formed XML document"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Submission>\n<T619><l1_nm>\xFF</l1_nm></T619></Submission>\n", 0,
+         "Not a well-formed XML document"},
+        // Names are kept while the document is read: a flood of new ones is not.
+        {"<?xml version=\"1.0\"?>\n<Submission>\n" +
+             [] {
+                 std::string flood;
+                 for (int i = 0; i < 25000; ++i)
+                     flood += "<n" + std::to_string(i) + "/>";
+                 return flood;
+             }()
+             + "</Submission>\n",
+         3, "More than 20000 different names of elements and attributes"},
     };
+    // The parser's own messages go into the problems, none to the terminal.
+    ::testing::internal::CaptureStderr();
     for (const auto& c : cases) {
         nr4::testing::writeFile(startup / "bad.xml", c.document);
         const auto outcome = import(startup / "bad.xml");
@@ -275,6 +294,7 @@ TEST_F(XmlImport, RefusesWhatIsNotAWellFormedNr4SubmissionWithTheLineAndReason)
         }
         EXPECT_TRUE(recipientsOf(1).empty());
     }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(files->open(store::FileId::Payer) && files->file(store::FileId::Payer).count().value() > 0);
 }
 
@@ -409,6 +429,18 @@ TEST_F(XmlImport, ReadsTheTransmittalSentFrom2025On)
     files->close(store::FileId::Transmitter);
 }
 
+// What the directory holds besides the lookup files and the documents.
+std::vector<std::string> leftIn(const fs::path& dir)
+{
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (const auto name = entry.path().filename().string();
+            name != "English.TPS" && name != "French.TPS" && !name.ends_with(".xml"))
+            left.push_back(name);
+    std::sort(left.begin(), left.end());
+    return left;
+}
+
 TEST_F(XmlImport, ARefusedImportIntoAnEmptyDirectoryCreatesNoRecordFile)
 {
     nr4::testing::writeFile(startup / "bad.xml", withAmount("-1.00"));
@@ -416,9 +448,15 @@ TEST_F(XmlImport, ARefusedImportIntoAnEmptyDirectoryCreatesNoRecordFile)
     EXPECT_EQ(import(startup / "bad.xml", true).end, XmlImportEnd::Refused);
     for (auto id : {store::FileId::Payer, store::FileId::Recipient, store::FileId::Transmitter})
         EXPECT_FALSE(fs::exists(records::pathOnDisk(store::pathOf(id, names)))) << store::pathOf(id, names);
+    EXPECT_EQ(leftIn(startup.path()), std::vector<std::string>{});
+    // Stored, the three files are in their places and nothing else is left.
     nr4::testing::writeFile(startup / "good.xml", withAmount("1.00"));
-    EXPECT_EQ(import(startup / "good.xml", true).end, XmlImportEnd::Stored);
+    const auto stored = import(startup / "good.xml", true);
+    EXPECT_EQ(stored.end, XmlImportEnd::Stored) << problemsAsText(stored.problems, Language::English, true);
+    EXPECT_EQ(leftIn(startup.path()), (std::vector<std::string>{"NR4C160.TPS", "NR4P160.TPS", "Transmtr.TPS"}));
     EXPECT_EQ(recipientsOf(1).size(), 1u);
+    ASSERT_TRUE(files->open(store::FileId::Transmitter));
+    EXPECT_EQ(files->file(store::FileId::Transmitter).count().value(), 1);
 }
 
 // Two Returns of one payer: read once, the first is stored before the second is
@@ -492,6 +530,7 @@ TEST_F(XmlImport, CancelWhileStoringStoresNothing)
         store::FileSet set([this] { return names; });
         EXPECT_EQ(storeXmlReturn(set, request, &cancel).end, XmlImportEnd::Cancelled);
     }
+    EXPECT_EQ(leftIn(startup.path()), std::vector<std::string>{});
     ASSERT_TRUE(files->open(store::FileId::Payer));
     ASSERT_TRUE(files->open(store::FileId::Transmitter));
     EXPECT_EQ(files->file(store::FileId::Payer).count().value(), 0);
