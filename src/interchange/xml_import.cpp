@@ -23,7 +23,9 @@
 #include <QFile>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <cstring>
 #include <optional>
 #include <set>
@@ -1393,11 +1395,21 @@ public:
         for (const auto& [p, dir] : m_dirs)
             if (p == parent)
                 return dir;
-        std::string pattern = (parent / ".nr4-import-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            return {};
-        m_dirs.emplace_back(parent, pattern);
-        return m_dirs.back().second;
+        // A name no other run has taken: creating the directory fails when it exists.
+        static std::mt19937_64 draw{std::random_device{}()};
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            char name[32];
+            std::snprintf(name, sizeof name, ".nr4-import-%012llx",
+                          static_cast<unsigned long long>(draw() & 0xffffffffffffULL));
+            std::error_code error;
+            if (std::filesystem::create_directory(parent / name, error)) {
+                m_dirs.emplace_back(parent, parent / name);
+                return m_dirs.back().second;
+            }
+            if (error)
+                return {};
+        }
+        return {};
     }
 
 private:
@@ -1407,8 +1419,9 @@ private:
 // Into a directory without any of its record files: the files are made and
 // stored in staging directories beside their places and linked into them
 // once stored, so that the document is read once and a refused one leaves no
-// file. Nothing when the payer file cannot be put in place (it has appeared
-// meanwhile, or the disk takes no links): nothing of the run is then left.
+// file. Nothing when the payer or recipient file cannot be put in place (one
+// has appeared meanwhile, or the disk takes no links): nothing of the run is
+// then left, and the document is checked and stored as into existing files.
 std::optional<XmlImportOutcome> storeIntoNewFiles(const store::FileNames& names, const XmlImportRequest& request,
                                                   ui::Progress* progress)
 {
@@ -1432,8 +1445,9 @@ std::optional<XmlImportOutcome> storeIntoNewFiles(const store::FileNames& names,
     }
     if (outcome.end != XmlImportEnd::Stored)
         return outcome;
-    // The payers first: a file that appears later is another program's, and
-    // what is in place is whole and kept.
+    // The payers first: a file that appears later is another program's. The
+    // payers and recipients go in place together or not at all, so that no
+    // payer counts recipients that are not there.
     for (auto id : {FileId::Payer, FileId::Recipient, FileId::Transmitter}) {
         const auto to = records::pathOnDisk(store::pathOf(id, names));
         std::error_code error;
@@ -1442,6 +1456,14 @@ std::optional<XmlImportOutcome> storeIntoNewFiles(const store::FileNames& names,
             continue;
         if (id == FileId::Payer)
             return std::nullopt;
+        if (id == FileId::Recipient) {
+            // The payer file in place is this run's own link: nobody has had it yet.
+            const auto payers = records::pathOnDisk(store::pathOf(FileId::Payer, names));
+            std::error_code ignored;
+            if (fs::equivalent(payers, records::pathOnDisk(store::pathOf(FileId::Payer, staged)), ignored))
+                fs::remove(payers, ignored);
+            return std::nullopt;
+        }
         if (id == FileId::Transmitter && outcome.transmitter) {
             // As when the other program's transmitter is there before the import.
             ImportProblem kept;
@@ -1449,15 +1471,7 @@ std::optional<XmlImportOutcome> storeIntoNewFiles(const store::FileNames& names,
             kept.column = "T619";
             kept.what = transmitterKeptText;
             outcome.problems.add(std::move(kept));
-            continue;
         }
-        if (id == FileId::Transmitter)
-            continue;
-        outcome.end = XmlImportEnd::Failed;
-        outcome.failure = records::Result::failure(
-            records::Status::Error, 26,
-            {{"File", to.string()}, {"ErrorText", error.message()}, {"ErrorCode", std::to_string(error.value())}});
-        return outcome;
     }
     return outcome;
 }
