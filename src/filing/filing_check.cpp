@@ -146,12 +146,13 @@ bool tenDigits(std::int64_t phone) { return phone >= 1'000'000'000 && phone <= 9
 
 class Checker {
 public:
-    Checker(const CheckRun& run, const Record& transmitter, store::FileSet& files)
+    Checker(const CheckRun& run, const Record& transmitter, store::FileSet& files, CheckedRecords* alongside)
         : m_run(run)
         , m_transmitter(transmitter)
         , m_files(files)
         , m_year(run.rules ? *run.rules : run.filingTaxYear.description())
         , m_postalCharacters(m_year.has(store::EditionRule::PostalCodeCharacters))
+        , m_alongside(alongside)
     {
     }
 
@@ -203,6 +204,8 @@ private:
     // The year's rules, looked up once for the run.
     const store::TaxYearDescription& m_year;
     const bool m_postalCharacters;
+    CheckedRecords* m_alongside;
+    bool m_stopped = false;  // by m_alongside
     store::CodeLists m_codes;
     std::optional<store::RecipientRules> m_rules;
     std::vector<Problem> m_problems;
@@ -499,7 +502,13 @@ bool Checker::payer(const Record& p, Result& failure)
         if (recipients.def().field(i).type == records::FieldType::Text
             && std::find(readFields.begin(), readFields.end(), i) == readFields.end())
             readFields.push_back(i);
+    if (m_alongside)
+        for (const int i : m_alongside->recipientFields(recipients.def()))
+            if (std::find(readFields.begin(), readFields.end(), i) == readFields.end())
+                readFields.push_back(i);
     recipients.setReadFields(readFields);
+    if (m_alongside)
+        m_alongside->payer(p);
     recipients.record().clear();
     recipients.record().setNumber(store::emp("PAYERAUTOINC"), m_payerId);
     Result r = recipients.set(recipients.def().keyIndex("KeyPayer"), records::Position::AtBuffer, 1);
@@ -516,16 +525,24 @@ bool Checker::payer(const Record& p, Result& failure)
         m_recipient = &recipients.record();
         recipient(recipients.record(), rules, line);
         storedTexts(recipients.record());
+        if (m_alongside && !m_alongside->slip(p, recipients.record())) {
+            m_stopped = true;
+            break;
+        }
     }
     recipients.pause();
     recipients.setReadFields({});
     m_recipient = nullptr;
     m_recipientId = 0;
     m_recipientName.clear();
+    if (m_stopped)
+        return true;
     if (r.status() != Status::EndOfFile) {
         failure = r;
         return false;
     }
+    if (m_alongside)
+        m_alongside->payerDone(p);
     if (slips == 0)
         add(Severity::Warning, selectionField, noSlipText);
     m_slips += slips;
@@ -578,14 +595,19 @@ std::vector<Problem> Checker::run(Result& failure)
     }
     auto& payers = m_files.file(FileId::Payer);
     const std::string kind(text::trimBlanks(m_transmitter.text(store::tra("FEDDATATYPE"))));
-    for (const auto id : m_run.payerIds) {
+    const auto total = static_cast<long long>(m_run.payerIds.size());
+    for (long long done = 0; done < total && !m_stopped; ++done) {
+        const auto id = m_run.payerIds[static_cast<std::size_t>(done)];
         payers.record().clear();
         payers.record().setNumber(store::pyr("AUTOINC"), id);
         if (auto r = payers.fetch("KeyAutoInc"); !r) {
-            if (r.status() == Status::NotFound)
-                continue;
-            failure = r;
-            break;
+            if (r.status() != Status::NotFound) {
+                failure = r;
+                break;
+            }
+            if (m_alongside && !m_alongside->gone(done + 1, total))
+                m_stopped = true;
+            continue;
         }
         const Record& p = payers.record();
         m_payerId = id;
@@ -603,9 +625,15 @@ std::vector<Problem> Checker::run(Result& failure)
         }
         if (!failure.ok())
             break;
+        if (m_alongside && !m_stopped && !m_alongside->gone(done + 1, total))
+            m_stopped = true;
     }
     m_payerId = 0;
     m_payerName.clear();
+    if (m_stopped) {
+        m_files.close(FileId::Payer);
+        return m_problems;
+    }
     if (failure.ok())
         paperPayers(failure);
     if (failure.ok())
@@ -649,10 +677,10 @@ std::uintmax_t estimatedXmlBytes(std::uintmax_t workFileBytes)
 }
 
 records::ValueOr<std::vector<Problem>> checkBeforeFiling(const CheckRun& run, const records::Record& transmitter,
-                                                         store::FileSet& files)
+                                                         store::FileSet& files, CheckedRecords* alongside)
 {
     Result r;
-    Checker checker(run, transmitter, files);
+    Checker checker(run, transmitter, files, alongside);
     auto problems = checker.run(r);
     if (!r)
         return r;
