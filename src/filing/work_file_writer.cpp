@@ -829,6 +829,10 @@ MakeFileResult WorkFilePass::keep()
     if (m_cancelled)
         return finish(RunOutcome::Cancelled);
     if (m_held) {
+        // As on its own, a pass that stops leaves no work file at all.
+        m_holding = true;
+        removeEarlierFiles();
+        m_holding = false;
         m_ui.show(*m_held);
         return m_result;  // finished when it stopped
     }
