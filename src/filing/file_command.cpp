@@ -170,6 +170,7 @@ int writeReportPdfs(const std::filesystem::path& directory, const std::filesyste
     reports.workDirectory = workDirectory;
     reports.values = filingReportValues(choice.filingTaxYear.text(), choice.xmlFileNameShort, g.dataPath, g.greenBar,
                                         g.language());
+    reports.values.transmittal = choice.transmittal;
     reports.language = g.language();
     reports.texts = shell::ReportTexts::besideSettings(settingsDir / "Kestrin.ini");
     PdfDirectoryOutput output(directory, pdf);
