@@ -187,6 +187,7 @@ private:
     void address(std::string_view country, std::string_view province, std::string_view postalCode);
     void storedTexts(const Record& record);
     void orphans(Result& failure);
+    std::optional<std::int64_t> recipientsOfPayersOnFile(Result& failure);
     void transmitter(const std::string& country);
     void loginAccount(const std::string& country);
     bool payer(const Record& payer, Result& failure);
@@ -311,6 +312,39 @@ void Checker::storedTexts(const Record& record)
     }
 }
 
+// How many recipients the payers on file hold, counted on the key without
+// reading a recipient.
+std::optional<std::int64_t> Checker::recipientsOfPayersOnFile(Result& failure)
+{
+    auto& recipients = m_files.file(FileId::Recipient);
+    auto& payers = m_files.file(FileId::Payer);
+    const int keyPayer = recipients.def().keyIndex("KeyPayer");
+    const int idField = payers.def().requiredFieldIndex(store::pyr("AUTOINC"));
+    payers.setReadFields({idField});
+    std::int64_t held = 0;
+    Result r = payers.set(payers.def().keyIndex("KeyAutoInc"));
+    while (r) {
+        r = payers.next();
+        if (!r)
+            break;
+        recipients.record().clear();
+        recipients.record().setNumber(store::emp("PAYERAUTOINC"), payers.record().number(idField));
+        const auto counted = recipients.countRange(keyPayer, 1);
+        if (!counted) {
+            r = counted.result();
+            break;
+        }
+        held += *counted;
+    }
+    payers.pause();
+    payers.setReadFields({});
+    if (r.status() != Status::EndOfFile) {
+        failure = r;
+        return std::nullopt;
+    }
+    return held;
+}
+
 // Recipients whose payer is gone are in no payer's return; they are named
 // once, whatever the selection.
 void Checker::orphans(Result& failure)
@@ -318,6 +352,17 @@ void Checker::orphans(Result& failure)
     auto& recipients = m_files.file(FileId::Recipient);
     auto& payers = m_files.file(FileId::Payer);
     const auto& d = recipients.def();
+    // Most files have none: when the payers on file hold every recipient, no recipient is read.
+    const auto held = recipientsOfPayersOnFile(failure);
+    if (!failure.ok())
+        return;
+    const auto all = recipients.count();
+    if (!all) {
+        failure = all.result();
+        return;
+    }
+    if (held && *held == *all)
+        return;
     const int payerField = d.requiredFieldIndex(store::emp("PAYERAUTOINC"));
     const int idField = d.requiredFieldIndex(store::emp("AUTOINC"));
     const int nameField = d.requiredFieldIndex(store::emp("NAME_01"));
