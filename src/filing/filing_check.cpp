@@ -224,6 +224,9 @@ private:
     int m_ownCode[2] = {-1, -1};
     int m_ownCurrency[2] = {-1, -1};
     bool m_yearFields = false;  // the layout holds fields a later year adds
+    // The text fields of the layout whose stored texts were held last.
+    const records::FileDef* m_textsOf = nullptr;
+    std::vector<int> m_texts;
 };
 
 void Checker::address(std::string_view country, std::string_view province, std::string_view postalCode)
@@ -295,20 +298,29 @@ void Checker::report(const std::vector<store::Finding>& found)
 void Checker::storedTexts(const Record& record)
 {
     const auto& def = record.def();
-    for (int i = 0; i < def.fieldCount(); ++i) {
-        const auto& field = def.field(i);
-        if (field.type != records::FieldType::Text)
-            continue;
+    if (&def != m_textsOf) {
+        m_textsOf = &def;
+        m_texts.clear();
+        for (int i = 0; i < def.fieldCount(); ++i)
+            if (def.field(i).type == records::FieldType::Text)
+                m_texts.push_back(i);
+    }
+    for (const int i : m_texts) {
         const std::string_view value = record.text(i);
-        // Captioned only when found at fault: most texts are fine.
-        if (const auto c = store::controlCharacter(value))
-            error(captionAt(def, i), controlText, std::to_string(*c));
         std::size_t characters = 0;
-        for (const unsigned char c : value)
+        bool plain = true;  // printable ASCII only, as most texts are
+        for (const unsigned char c : value) {
             if ((c & 0xC0) != 0x80)
                 ++characters;
-        if (characters > static_cast<std::size_t>(field.size))
-            error(captionAt(def, i), tooLongText, std::to_string(field.size));
+            if (c < 0x20 || c >= 0x7F)
+                plain = false;
+        }
+        // Captioned only when found at fault: most texts are fine.
+        if (!plain)
+            if (const auto c = store::controlCharacter(value))
+                error(captionAt(def, i), controlText, std::to_string(*c));
+        if (characters > static_cast<std::size_t>(def.field(i).size))
+            error(captionAt(def, i), tooLongText, std::to_string(def.field(i).size));
     }
 }
 
