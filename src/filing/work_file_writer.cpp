@@ -137,9 +137,11 @@ public:
 
     void text(const WorkField& f, std::string_view utf8) { note(m_record.setText(f, utf8), f, utf8); }
     void bytes(const WorkField& f, std::string_view windows1252) { m_record.setBytes(f, windows1252); }
+    // A value refused is put in words only then: most are taken.
     void digits(const WorkField& f, std::int64_t value)
     {
-        note(m_record.setDigits(f, value), f, std::to_string(value));
+        if (const auto fault = m_record.setDigits(f, value); fault != FieldFault::None)
+            note(fault, f, std::to_string(value));
     }
     void digits(const WorkField& f, std::string_view textValue)
     {
@@ -147,7 +149,8 @@ public:
     }
     void cents(const WorkField& f, Money amount)
     {
-        note(m_record.setCents(f, amount), f, amount.format(true, m_language == Language::French));
+        if (const auto fault = m_record.setCents(f, amount); fault != FieldFault::None)
+            note(fault, f, amount.format(true, m_language == Language::French));
     }
 
     bool failed() const { return m_fault.has_value(); }
