@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <vector>
 #include <system_error>
+#include <unordered_map>
 
 namespace nr4::filing {
 namespace {
@@ -227,6 +228,7 @@ private:
     // The text fields of the layout whose stored texts were held last.
     const records::FileDef* m_textsOf = nullptr;
     std::vector<int> m_texts;
+    std::unordered_map<std::int64_t, std::int64_t> m_recipientsRead;  // by payer id, each payer read whole
 };
 
 void Checker::address(std::string_view country, std::string_view province, std::string_view postalCode)
@@ -339,8 +341,14 @@ std::optional<std::int64_t> Checker::recipientsOfPayersOnFile(Result& failure)
         r = payers.next();
         if (!r)
             break;
+        const auto id = payers.record().number(idField);
+        // A payer whose recipients the check read has them counted.
+        if (const auto known = m_recipientsRead.find(id); known != m_recipientsRead.end()) {
+            held += known->second;
+            continue;
+        }
         recipients.record().clear();
-        recipients.record().setNumber(store::emp("PAYERAUTOINC"), payers.record().number(idField));
+        recipients.record().setNumber(store::emp("PAYERAUTOINC"), id);
         const auto counted = recipients.countRange(keyPayer, 1);
         if (!counted) {
             r = counted.result();
@@ -571,8 +579,11 @@ bool Checker::payer(const Record& p, Result& failure)
     Result r = recipients.set(recipients.def().keyIndex("KeyPayer"), records::Position::AtBuffer, 1);
     LineUse line[2];
     std::int64_t slips = 0;
+    std::int64_t read = 0;
     while (r) {
         r = recipients.next();
+        if (r)
+            ++read;
         if (!r || recipients.record().number(rules.printNr()) == 0)
             continue;
         ++slips;
@@ -598,6 +609,7 @@ bool Checker::payer(const Record& p, Result& failure)
         failure = r;
         return false;
     }
+    m_recipientsRead[m_payerId] = read;
     if (m_alongside)
         m_alongside->payerDone(p);
     if (slips == 0)
