@@ -166,8 +166,8 @@ static void summary(const struct payer* p, const char* year, long long slips, co
     char head[160];
     const int n = snprintf(head, sizeof head,
                            "            <NR4_TAMT tot_incamt=\"%lld.%02lld\" tot_tx_wthld=\"%lld.%02lld\">\r\n",
-                           (totals[0] + totals[2]) / 100, (totals[0] + totals[2]) % 100,
-                           (totals[1] + totals[3]) / 100, (totals[1] + totals[3]) % 100);
+                           (totals[0] + totals[2]) / 100, (totals[0] + totals[2]) % 100, (totals[1] + totals[3]) / 100,
+                           (totals[1] + totals[3]) % 100);
     put(head, (size_t)n);
     amount(in, "tot_gro_1_incamt", totals[0]);
     amount(in, "tot_nr_tx_1_amt", totals[1]);
