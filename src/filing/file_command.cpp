@@ -170,6 +170,7 @@ int writeReportPdfs(const std::filesystem::path& directory, const std::filesyste
     reports.workDirectory = workDirectory;
     reports.values = filingReportValues(choice.filingTaxYear.text(), choice.xmlFileNameShort, g.dataPath, g.greenBar,
                                         g.language());
+    reports.values.transmittal = choice.transmittal;
     reports.language = g.language();
     reports.texts = shell::ReportTexts::besideSettings(settingsDir / "Kestrin.ini");
     PdfDirectoryOutput output(directory, pdf);
@@ -397,15 +398,19 @@ int runFileCommand(const FileCommandOptions& o, const std::filesystem::path& sta
 
     const auto result = runReturn(
         request, files, ui, [&](const std::vector<Problem>& found) { return o.ignoreErrors || !hasErrors(found); });
+    // Gathered, then written at once: standard error writes each piece as it comes.
+    std::string lines;
     for (const auto& p : result.problems) {
-        err << severityText(p.severity, language) << ": ";
+        lines += severityText(p.severity, language);
+        lines += ": ";
         // Names and values read from the records, shown without their control characters.
         if (!p.payer.empty())
-            err << text::visibleText(p.payer) << ", ";
+            lines += text::visibleText(p.payer) + ", ";
         if (!p.recipient.empty())
-            err << text::visibleText(p.recipient) << ", ";
-        err << p.fieldText(language) << ": " << text::visibleText(p.text(language)) << "\n";
+            lines += text::visibleText(p.recipient) + ", ";
+        lines += p.fieldText(language) + ": " + text::visibleText(p.text(language)) + "\n";
     }
+    err << lines;
     if (result.refusedForProblems)
         return 2;
     if (result.outcome != RunOutcome::Completed)

@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <vector>
 #include <system_error>
+#include <unordered_map>
 
 namespace nr4::filing {
 namespace {
@@ -146,12 +147,13 @@ bool tenDigits(std::int64_t phone) { return phone >= 1'000'000'000 && phone <= 9
 
 class Checker {
 public:
-    Checker(const CheckRun& run, const Record& transmitter, store::FileSet& files)
+    Checker(const CheckRun& run, const Record& transmitter, store::FileSet& files, CheckedRecords* alongside)
         : m_run(run)
         , m_transmitter(transmitter)
         , m_files(files)
         , m_year(run.rules ? *run.rules : run.filingTaxYear.description())
         , m_postalCharacters(m_year.has(store::EditionRule::PostalCodeCharacters))
+        , m_alongside(alongside)
     {
     }
 
@@ -186,6 +188,7 @@ private:
     void address(std::string_view country, std::string_view province, std::string_view postalCode);
     void storedTexts(const Record& record);
     void orphans(Result& failure);
+    std::optional<std::int64_t> recipientsOfPayersOnFile(Result& failure);
     void transmitter(const std::string& country);
     void loginAccount(const std::string& country);
     bool payer(const Record& payer, Result& failure);
@@ -203,6 +206,8 @@ private:
     // The year's rules, looked up once for the run.
     const store::TaxYearDescription& m_year;
     const bool m_postalCharacters;
+    CheckedRecords* m_alongside;
+    bool m_stopped = false;  // by m_alongside
     store::CodeLists m_codes;
     std::optional<store::RecipientRules> m_rules;
     std::vector<Problem> m_problems;
@@ -220,6 +225,10 @@ private:
     int m_ownCode[2] = {-1, -1};
     int m_ownCurrency[2] = {-1, -1};
     bool m_yearFields = false;  // the layout holds fields a later year adds
+    // The text fields of the layout whose stored texts were held last.
+    const records::FileDef* m_textsOf = nullptr;
+    std::vector<int> m_texts;
+    std::unordered_map<std::int64_t, std::int64_t> m_recipientsRead;  // by payer id, each payer read whole
 };
 
 void Checker::address(std::string_view country, std::string_view province, std::string_view postalCode)
@@ -291,21 +300,69 @@ void Checker::report(const std::vector<store::Finding>& found)
 void Checker::storedTexts(const Record& record)
 {
     const auto& def = record.def();
-    for (int i = 0; i < def.fieldCount(); ++i) {
-        const auto& field = def.field(i);
-        if (field.type != records::FieldType::Text)
-            continue;
+    if (&def != m_textsOf) {
+        m_textsOf = &def;
+        m_texts.clear();
+        for (int i = 0; i < def.fieldCount(); ++i)
+            if (def.field(i).type == records::FieldType::Text)
+                m_texts.push_back(i);
+    }
+    for (const int i : m_texts) {
         const std::string_view value = record.text(i);
-        // Captioned only when found at fault: most texts are fine.
-        if (const auto c = store::controlCharacter(value))
-            error(captionAt(def, i), controlText, std::to_string(*c));
         std::size_t characters = 0;
-        for (const unsigned char c : value)
+        bool plain = true;  // printable ASCII only, as most texts are
+        for (const unsigned char c : value) {
             if ((c & 0xC0) != 0x80)
                 ++characters;
-        if (characters > static_cast<std::size_t>(field.size))
-            error(captionAt(def, i), tooLongText, std::to_string(field.size));
+            if (c < 0x20 || c >= 0x7F)
+                plain = false;
+        }
+        // Captioned only when found at fault: most texts are fine.
+        if (!plain)
+            if (const auto c = store::controlCharacter(value))
+                error(captionAt(def, i), controlText, std::to_string(*c));
+        if (characters > static_cast<std::size_t>(def.field(i).size))
+            error(captionAt(def, i), tooLongText, std::to_string(def.field(i).size));
     }
+}
+
+// How many recipients the payers on file hold, counted on the key without
+// reading a recipient.
+std::optional<std::int64_t> Checker::recipientsOfPayersOnFile(Result& failure)
+{
+    auto& recipients = m_files.file(FileId::Recipient);
+    auto& payers = m_files.file(FileId::Payer);
+    const int keyPayer = recipients.def().keyIndex("KeyPayer");
+    const int idField = payers.def().requiredFieldIndex(store::pyr("AUTOINC"));
+    payers.setReadFields({idField});
+    std::int64_t held = 0;
+    Result r = payers.set(payers.def().keyIndex("KeyAutoInc"));
+    while (r) {
+        r = payers.next();
+        if (!r)
+            break;
+        const auto id = payers.record().number(idField);
+        // A payer whose recipients the check read has them counted.
+        if (const auto known = m_recipientsRead.find(id); known != m_recipientsRead.end()) {
+            held += known->second;
+            continue;
+        }
+        recipients.record().clear();
+        recipients.record().setNumber(store::emp("PAYERAUTOINC"), id);
+        const auto counted = recipients.countRange(keyPayer, 1);
+        if (!counted) {
+            r = counted.result();
+            break;
+        }
+        held += *counted;
+    }
+    payers.pause();
+    payers.setReadFields({});
+    if (r.status() != Status::EndOfFile) {
+        failure = r;
+        return std::nullopt;
+    }
+    return held;
 }
 
 // Recipients whose payer is gone are in no payer's return; they are named
@@ -315,6 +372,17 @@ void Checker::orphans(Result& failure)
     auto& recipients = m_files.file(FileId::Recipient);
     auto& payers = m_files.file(FileId::Payer);
     const auto& d = recipients.def();
+    // Most files have none: when the payers on file hold every recipient, no recipient is read.
+    const auto held = recipientsOfPayersOnFile(failure);
+    if (!failure.ok())
+        return;
+    const auto all = recipients.count();
+    if (!all) {
+        failure = all.result();
+        return;
+    }
+    if (held && *held == *all)
+        return;
     const int payerField = d.requiredFieldIndex(store::emp("PAYERAUTOINC"));
     const int idField = d.requiredFieldIndex(store::emp("AUTOINC"));
     const int nameField = d.requiredFieldIndex(store::emp("NAME_01"));
@@ -499,14 +567,23 @@ bool Checker::payer(const Record& p, Result& failure)
         if (recipients.def().field(i).type == records::FieldType::Text
             && std::find(readFields.begin(), readFields.end(), i) == readFields.end())
             readFields.push_back(i);
+    if (m_alongside)
+        for (const int i : m_alongside->recipientFields(recipients.def()))
+            if (std::find(readFields.begin(), readFields.end(), i) == readFields.end())
+                readFields.push_back(i);
     recipients.setReadFields(readFields);
+    if (m_alongside)
+        m_alongside->payer(p);
     recipients.record().clear();
     recipients.record().setNumber(store::emp("PAYERAUTOINC"), m_payerId);
     Result r = recipients.set(recipients.def().keyIndex("KeyPayer"), records::Position::AtBuffer, 1);
     LineUse line[2];
     std::int64_t slips = 0;
+    std::int64_t read = 0;
     while (r) {
         r = recipients.next();
+        if (r)
+            ++read;
         if (!r || recipients.record().number(rules.printNr()) == 0)
             continue;
         ++slips;
@@ -516,16 +593,25 @@ bool Checker::payer(const Record& p, Result& failure)
         m_recipient = &recipients.record();
         recipient(recipients.record(), rules, line);
         storedTexts(recipients.record());
+        if (m_alongside && !m_alongside->slip(p, recipients.record())) {
+            m_stopped = true;
+            break;
+        }
     }
     recipients.pause();
     recipients.setReadFields({});
     m_recipient = nullptr;
     m_recipientId = 0;
     m_recipientName.clear();
+    if (m_stopped)
+        return true;
     if (r.status() != Status::EndOfFile) {
         failure = r;
         return false;
     }
+    m_recipientsRead[m_payerId] = read;
+    if (m_alongside)
+        m_alongside->payerDone(p);
     if (slips == 0)
         add(Severity::Warning, selectionField, noSlipText);
     m_slips += slips;
@@ -578,14 +664,19 @@ std::vector<Problem> Checker::run(Result& failure)
     }
     auto& payers = m_files.file(FileId::Payer);
     const std::string kind(text::trimBlanks(m_transmitter.text(store::tra("FEDDATATYPE"))));
-    for (const auto id : m_run.payerIds) {
+    const auto total = static_cast<long long>(m_run.payerIds.size());
+    for (long long done = 0; done < total && !m_stopped; ++done) {
+        const auto id = m_run.payerIds[static_cast<std::size_t>(done)];
         payers.record().clear();
         payers.record().setNumber(store::pyr("AUTOINC"), id);
         if (auto r = payers.fetch("KeyAutoInc"); !r) {
-            if (r.status() == Status::NotFound)
-                continue;
-            failure = r;
-            break;
+            if (r.status() != Status::NotFound) {
+                failure = r;
+                break;
+            }
+            if (m_alongside && !m_alongside->gone(done + 1, total))
+                m_stopped = true;
+            continue;
         }
         const Record& p = payers.record();
         m_payerId = id;
@@ -603,9 +694,15 @@ std::vector<Problem> Checker::run(Result& failure)
         }
         if (!failure.ok())
             break;
+        if (m_alongside && !m_stopped && !m_alongside->gone(done + 1, total))
+            m_stopped = true;
     }
     m_payerId = 0;
     m_payerName.clear();
+    if (m_stopped) {
+        m_files.close(FileId::Payer);
+        return m_problems;
+    }
     if (failure.ok())
         paperPayers(failure);
     if (failure.ok())
@@ -649,10 +746,10 @@ std::uintmax_t estimatedXmlBytes(std::uintmax_t workFileBytes)
 }
 
 records::ValueOr<std::vector<Problem>> checkBeforeFiling(const CheckRun& run, const records::Record& transmitter,
-                                                         store::FileSet& files)
+                                                         store::FileSet& files, CheckedRecords* alongside)
 {
     Result r;
-    Checker checker(run, transmitter, files);
+    Checker checker(run, transmitter, files, alongside);
     auto problems = checker.run(r);
     if (!r)
         return r;

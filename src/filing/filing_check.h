@@ -55,10 +55,28 @@ struct CheckRun {
 inline constexpr std::uintmax_t xmlSizeLimit = 150'000'000;
 std::uintmax_t estimatedXmlBytes(std::uintmax_t workFileBytes);
 
+// What rides on the check's one read of the records (the work files of the
+// return): each payer the return takes, its slips, each payer of the
+// selection gone through.
+class CheckedRecords {
+public:
+    virtual ~CheckedRecords() = default;
+    // The recipient fields it needs read besides those the check reads.
+    virtual std::vector<int> recipientFields(const records::FileDef& recipients) const = 0;
+    virtual void payer(const records::Record& payer) = 0;
+    // false: reading stops (cancelled).
+    virtual bool slip(const records::Record& payer, const records::Record& recipient) = 0;
+    virtual void payerDone(const records::Record& payer) = 0;
+    // After each payer of the selection; false: reading stops (cancelled).
+    virtual bool gone(long long done, long long total) = 0;
+};
+
 // The problems found, transmitter first, then payer by payer in the order
 // given. Payers and recipients are chosen as the filing pass chooses them.
-// When a file cannot be read the failure is given instead.
+// When a file cannot be read the failure is given instead. alongside, when
+// given, sees the records as they are read; stopped by it, the check ends
+// with the problems found so far.
 records::ValueOr<std::vector<Problem>> checkBeforeFiling(const CheckRun& run, const records::Record& transmitter,
-                                                         store::FileSet& files);
+                                                         store::FileSet& files, CheckedRecords* alongside = nullptr);
 
 }  // namespace nr4::filing

@@ -200,6 +200,8 @@ struct SheetTexts {
     const char* returnType;
     const char* taxYear;
     const char* transmitterNumber;
+    const char* filingAccount;
+    const char* repId;
     const char* transmitterName;
     const char* instructionsHeading;
     const char* instructions[8];
@@ -217,6 +219,8 @@ constexpr SheetTexts englishSheet{
     "Type of return",
     "Tax year",
     "Transmitter number",
+    "Filing account",
+    "RepID",
     "Transmitter name",
     "Internet Instructions",
     {"Run menu item Internet | Internet Gateways", "Click on Canada Revenue Agency",
@@ -235,6 +239,8 @@ constexpr SheetTexts frenchSheet{
     "Genre de déclaration",
     "Année d'imposition",
     "Le numéro du transmetteur",
+    "Le compte de transmission",
+    "L'ID de représentant",
     "Le nom du transmetteur",
     "Consignes - Remise via l'internet",
     {"Exécuter le choix du menu Internet | Passerelles Internet", "Cliquer sur Fédéral",
@@ -476,14 +482,26 @@ bool transmittalSheet(report::PageSink& sink, const FilingReportValues& v)
     }
     pair("ReturnType", t.returnType, "NR4");
     pair("TaxYear", t.taxYear, v.filingTaxYear);
-    sheet.addText("TransmitterNumberLabel", labelX, y, valueX - labelX - 100, Align::Left, plain).text
-        = t.transmitterNumber;
-    sheet.addText("TransmitterAlpha", valueX, y, 400, Align::Left, plain).text = "MM";
-    char digits[16] = "";
-    if (v.transmitterNumber != 0)
-        std::snprintf(digits, sizeof digits, "%06lld", static_cast<long long>(v.transmitterNumber));
-    sheet.addText("TransmitterNumber", valueX + 400, y, 1500, Align::Left, plain).text = digits;
-    y += row;
+    if (v.transmittal == Transmittal::LoginAccount) {
+        // The account the sender logs in with, by its kind; the RepID where one is set.
+        const auto* kind = store::accountKindOf(v.loginKind);
+        std::string account(text::trimRight(v.loginAccount));
+        if (kind)
+            account = std::string(v.transmitterFrench ? kind->french : kind->english)
+                + (account.empty() ? "" : " " + account);
+        pair("FilingAccount", t.filingAccount, account);
+        if (const std::string repId(text::trimBlanks(v.repId)); !repId.empty())
+            pair("RepId", t.repId, repId);
+    } else {
+        sheet.addText("TransmitterNumberLabel", labelX, y, valueX - labelX - 100, Align::Left, plain).text
+            = t.transmitterNumber;
+        sheet.addText("TransmitterAlpha", valueX, y, 400, Align::Left, plain).text = "MM";
+        char digits[16] = "";
+        if (v.transmitterNumber != 0)
+            std::snprintf(digits, sizeof digits, "%06lld", static_cast<long long>(v.transmitterNumber));
+        sheet.addText("TransmitterNumber", valueX + 400, y, 1500, Align::Left, plain).text = digits;
+        y += row;
+    }
     pair("TransmitterName", t.transmitterName, v.transmitterName);
 
     y += 500;
@@ -537,6 +555,9 @@ records::Result readTransmitter(store::FileSet& files, FilingReportValues& v)
     v.transmitterFrench = transmitter->text(store::tra("LANGUAGEISFRENCH")) == "1";
     v.transmitterNumber = transmitter->number(store::tra("FEDMMNUMBER"));
     v.transmitterName = std::string(text::trimRight(transmitter->text(store::tra("NAME01"))));
+    v.loginKind = std::string(transmitter->text(store::tra("LOGINKIND")));
+    v.loginAccount = std::string(transmitter->text(store::tra("LOGINACCOUNT")));
+    v.repId = std::string(transmitter->text(store::tra("REPID")));
     return {};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filing/transmittal.h"
 #include "shell/report_run.h"
 #include "platform/report/output.h"
 #include "platform/report/page.h"
@@ -74,6 +75,12 @@ struct FilingReportValues {
     bool transmitterFrench = false;  // TRA:LANGUAGEISFRENCH "1"
     std::int64_t transmitterNumber = 0;  // TRA:FEDMMNUMBER
     std::string transmitterName;  // TRA:NAME01
+    // The shape the return was written in: the sender is named by its
+    // transmitter number, or by the account it logs in with and its RepID.
+    Transmittal transmittal = Transmittal::Original;
+    std::string loginKind;  // TRA:LOGINKIND
+    std::string loginAccount;  // TRA:LOGINACCOUNT
+    std::string repId;  // TRA:REPID
 };
 
 std::string taxYearText(const std::string& filingTaxYear);  // "Tax year - 2016"

@@ -317,6 +317,7 @@ void runElectronicReturn(shell::DesktopContext& ctx)
     reports.workDirectory = g.programDir;
     reports.values = filing::filingReportValues(request.choice.filingTaxYear.text(), request.choice.xmlFileNameShort,
                                                 g.dataPath, g.greenBar, request.language);
+    reports.values.transmittal = request.choice.transmittal;
     reports.language = request.language;
     reports.texts = shell::ReportTexts::besideSettings(ctx.settingsDir / "Kestrin.ini");
     qt::QtOutput output(request.language, g.programDir / "VANTRO.INI", [] { return QApplication::activeWindow(); });

@@ -85,25 +85,8 @@ ReturnRunResult runReturn(const ReturnRunRequest& request, store::FileSet& files
         return result;
     }
 
-    CheckRun check{request.choice.filingTaxYear, request.payerIds, request.user, {}, nullptr,
-                   request.choice.transmittal};
-    auto checked = checkBeforeFiling(check, *transmitter, files);
-    if (!checked) {
-        const auto& failed = checked.result();
-        ui.show(shell::recordMessage(shell::messageTable(request.language), failed.message(), failed.failure().values));
-        return result;
-    }
-    result.problems = std::move(checked).value();
-    if (!result.problems.empty()) {
-        const bool goOn = goOnDespiteErrors ? goOnDespiteErrors(result.problems) : !hasErrors(result.problems);
-        if (!goOn) {
-            result.refusedForProblems = true;
-            return result;
-        }
-    }
-
-    // One run at a time writes the work files and the XML of a directory;
-    // the lock goes with this run, or with its process.
+    // One run at a time writes the work files and the XML of a directory; the
+    // lock goes with this run, or with its process.
     const auto lockPath = request.workDirectory / std::string(store::returnLockFileName);
     std::string lockError;
     const auto lock = text::FileLock::tryLock(lockPath, &lockError);
@@ -120,9 +103,38 @@ ReturnRunResult runReturn(const ReturnRunRequest& request, store::FileSet& files
         return result;
     }
 
+    // One read of the records serves the check and the work files: these are
+    // written under temporary names while the check reads, and take their own
+    // only once the problems found have been answered.
     FilingRun run{request.choice.filingTaxYear, request.payerIds, request.user, request.workDirectory,
                   request.language};
-    const MakeFileResult made = makeWorkFiles(run, *transmitter, files, ui);
+    WorkFilesAlongside workFiles(run, *transmitter, files, ui);
+    CheckRun check{request.choice.filingTaxYear, request.payerIds, request.user, {}, nullptr,
+                   request.choice.transmittal};
+    auto checked = checkBeforeFiling(check, *transmitter, files, &workFiles);
+    workFiles.endRead();
+    if (!checked) {
+        const auto& failed = checked.result();
+        ui.show(shell::recordMessage(shell::messageTable(request.language), failed.message(), failed.failure().values));
+        return result;
+    }
+    if (workFiles.cancelled()) {
+        result.outcome = RunOutcome::Cancelled;
+        const MakeFileResult made = workFiles.keep();
+        ui.show(
+            returnCancelledMessage(request.language, made.payersDone, static_cast<long long>(request.payerIds.size())));
+        return result;
+    }
+    result.problems = std::move(checked).value();
+    if (!result.problems.empty()) {
+        const bool goOn = goOnDespiteErrors ? goOnDespiteErrors(result.problems) : !hasErrors(result.problems);
+        if (!goOn) {
+            result.refusedForProblems = true;
+            return result;
+        }
+    }
+
+    const MakeFileResult made = workFiles.keep();
     if (!made.completed()) {
         result.outcome = made.outcome;
         if (made.outcome == RunOutcome::Cancelled)

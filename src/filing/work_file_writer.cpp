@@ -137,9 +137,11 @@ public:
 
     void text(const WorkField& f, std::string_view utf8) { note(m_record.setText(f, utf8), f, utf8); }
     void bytes(const WorkField& f, std::string_view windows1252) { m_record.setBytes(f, windows1252); }
+    // A value refused is put in words only then: most are taken.
     void digits(const WorkField& f, std::int64_t value)
     {
-        note(m_record.setDigits(f, value), f, std::to_string(value));
+        if (const auto fault = m_record.setDigits(f, value); fault != FieldFault::None)
+            note(fault, f, std::to_string(value));
     }
     void digits(const WorkField& f, std::string_view textValue)
     {
@@ -147,7 +149,8 @@ public:
     }
     void cents(const WorkField& f, Money amount)
     {
-        note(m_record.setCents(f, amount), f, amount.format(true, m_language == Language::French));
+        if (const auto fault = m_record.setCents(f, amount); fault != FieldFault::None)
+            note(fault, f, amount.format(true, m_language == Language::French));
     }
 
     bool failed() const { return m_fault.has_value(); }
@@ -395,10 +398,12 @@ private:
     text::SafeFile m_file;
 };
 
-// One run of the pass.
-class Pass {
+}  // namespace
+
+// One run of the pass: on its own, or alongside the check before filing.
+class WorkFilePass {
 public:
-    Pass(const FilingRun& run, const Record& transmitter, store::FileSet& files, ui::Ui& ui)
+    WorkFilePass(const FilingRun& run, const Record& transmitter, store::FileSet& files, ui::Ui& ui)
         : m_run(run)
         , m_transmitter(transmitter)
         , m_files(files)
@@ -409,19 +414,36 @@ public:
     {
     }
 
+    ~WorkFilePass() { finish(m_result.outcome); }
+
     MakeFileResult run();
+
+    // Alongside the check: what stops the pass is held, and told by keep().
+    void holdWhatStops() { m_holding = true; }
+    // The work files' records as the check reads them.
+    std::vector<int> recipientFields(const records::FileDef& d) const;
+    void payer(const Record& payer);
+    bool takeSlip(const Record& payer, const Record& recipient);
+    void payerDone(const Record& payer);
+    bool gone(long long done, long long total);
+    bool cancelled() const { return m_cancelled; }
+    // The progress closes at the end of the read, before the problems are shown.
+    void endRead() { m_progress.reset(); }
+    MakeFileResult keep();
+    std::optional<MakeFileResult> begin();
 
 private:
     MakeFileResult stopped(const Stop& stop)
     {
         const std::string en = std::string(stop.text->en) + std::string(stoppedTail.en);
         const std::string fr = std::string(stop.text->fr) + std::string(stoppedTail.fr);
-        showNotice(m_ui, m_language, Text{en, fr}, stop.values);
+        tell(ui::notice(returnTitle.in(m_language), text::replacePlaceholders(Text{en, fr}.in(m_language), stop.values),
+                        ui::Beep::Exclamation));
         return finish(RunOutcome::Stopped);
     }
     MakeFileResult recordFailure(const Result& failure)
     {
-        m_ui.show(shell::recordMessage(failure.message(), failure.failure().values));
+        tell(shell::recordMessage(failure.message(), failure.failure().values));
         return finish(RunOutcome::Stopped);
     }
     MakeFileResult fileFailure(const PendingFile& file)
@@ -431,9 +453,26 @@ private:
     MakeFileResult finish(RunOutcome outcome)
     {
         m_result.outcome = outcome;
-        m_files.close(FileId::Payer);
-        m_files.close(FileId::Users);
+        if (!m_finished) {
+            m_finished = true;
+            m_files.close(FileId::Payer);
+            m_files.close(FileId::Users);
+        }
         return m_result;
+    }
+    void tell(ui::Message message)
+    {
+        if (!m_holding)
+            m_ui.show(message);
+        else if (!m_held)
+            m_held = std::move(message);
+    }
+    // Once stopped, the records that follow are passed by.
+    bool halt(const std::optional<MakeFileResult>& stop)
+    {
+        if (stop)
+            m_halted = true;
+        return m_halted;
     }
 
     std::string dataType() const { return std::string(text::trimRight(m_transmitter.text(store::tra("FEDDATATYPE")))); }
@@ -442,6 +481,10 @@ private:
         const auto type = dataType();
         return type == "1" ? "O" : type == "2" ? "A" : type == "3" ? "C" : "";
     }
+    std::optional<MakeFileResult> removeEarlierFiles();
+    std::optional<MakeFileResult> writeSlip(const Record& payer, const Record& recipient);
+    std::optional<MakeFileResult> endPayer(const Record& payer);
+    MakeFileResult end();
     std::optional<Stop> fillTransmitter(WorkRecord& record, const std::string& country);
     std::optional<Stop> fillSlip(WorkRecord& record, const Record& payer, const Record& recipient,
                                  const RecipientFields& f, const PayerSlipFields& pf, std::string_view account,
@@ -463,9 +506,26 @@ private:
     MakeFileResult m_result;
     // Running totals of the current payer, checked against their fields when the summary is written.
     Money m_box16, m_box17, m_box26, m_box27;
+    std::int64_t m_allSlips = 0;
+    // Set by begin().
+    std::optional<Contact> m_contact;
+    std::optional<WorkRecord> m_header;
+    std::optional<WorkRecord> m_slipRecord;
+    std::optional<RecipientFields> m_fields;
+    std::optional<PayerSlipFields> m_payerFields;
+    std::unique_ptr<StepProgress> m_progress;
+    std::string m_kind;
+    std::string_view m_slipReportCode;
+    std::string m_account;  // of the current payer
+    bool m_payerTaken = false;
+    bool m_holding = false;
+    bool m_halted = false;
+    bool m_cancelled = false;
+    bool m_finished = false;
+    std::optional<ui::Message> m_held;
 };
 
-std::optional<Stop> Pass::fillTransmitter(WorkRecord& record, const std::string& country)
+std::optional<Stop> WorkFilePass::fillTransmitter(WorkRecord& record, const std::string& country)
 {
     const auto& t = m_transmitter;
     Filler fill(record, m_language);
@@ -490,9 +550,9 @@ std::optional<Stop> Pass::fillTransmitter(WorkRecord& record, const std::string&
     return fill.stop(whereTransmitter.in(m_language));
 }
 
-std::optional<Stop> Pass::fillSlip(WorkRecord& record, const Record& payer, const Record& recipient,
-                                   const RecipientFields& f, const PayerSlipFields& pf, std::string_view account,
-                                   std::string_view reportCode)
+std::optional<Stop> WorkFilePass::fillSlip(WorkRecord& record, const Record& payer, const Record& recipient,
+                                           const RecipientFields& f, const PayerSlipFields& pf,
+                                           std::string_view account, std::string_view reportCode)
 {
     const auto& e = recipient;
     Filler fill(record, m_language);
@@ -542,7 +602,7 @@ std::optional<Stop> Pass::fillSlip(WorkRecord& record, const Record& payer, cons
         whereRecipient.in(m_language), {{"Payer", payerLabel(payer)}, {"Recipient", recipientLabel(recipient)}}));
 }
 
-std::optional<Stop> Pass::fillSummary(WorkRecord& record, const Record& payer, const Contact& operatorDefaults)
+std::optional<Stop> WorkFilePass::fillSummary(WorkRecord& record, const Record& payer, const Contact& operatorDefaults)
 {
     const auto& p = payer;
     Filler fill(record, m_language);
@@ -581,7 +641,7 @@ std::optional<Stop> Pass::fillSummary(WorkRecord& record, const Record& payer, c
 
 // The note an amended payer's summary carries, cut into note records: a
 // note of 2,000 characters outgrows any one record.
-std::optional<MakeFileResult> Pass::writeNote(const Record& payer)
+std::optional<MakeFileResult> WorkFilePass::writeNote(const Record& payer)
 {
     const auto text = store::filedAmendmentNote(payer);
     if (text.empty())
@@ -603,7 +663,7 @@ std::optional<MakeFileResult> Pass::writeNote(const Record& payer)
     return std::nullopt;
 }
 
-MakeFileResult Pass::run()
+std::optional<MakeFileResult> WorkFilePass::removeEarlierFiles()
 {
     // Nothing of an earlier run may remain to be mistaken for this one.
     const auto dir = m_run.workDirectory;
@@ -617,14 +677,18 @@ MakeFileResult Pass::run()
                 {&fileErrorText, {{"File", std::string(name)}, {"ErrorText", ec ? ec.message() : "in use"}}});
         }
     }
+    return std::nullopt;
+}
 
+std::optional<MakeFileResult> WorkFilePass::begin()
+{
     Result failure;
     if (auto r = m_files.open(FileId::Payer); !r)
         return recordFailure(r);
     if (auto r = m_files.open(FileId::Users); !r)
         return recordFailure(r);
-    const auto contact = operatorContact(m_files.file(FileId::Users), m_run.user, failure);
-    if (!contact)
+    m_contact = operatorContact(m_files.file(FileId::Users), m_run.user, failure);
+    if (!m_contact)
         return recordFailure(failure);
     const auto country = transmitterCountryCode(m_files, m_transmitter.number(store::tra("PDL_COUNTRY")), failure);
     if (!country)
@@ -635,109 +699,121 @@ MakeFileResult Pass::run()
     if (!m_sums.open())
         return fileFailure(m_sums);
 
-    WorkRecord header(transmitterLayout());
-    if (auto stop = fillTransmitter(header, *country))
+    m_header.emplace(transmitterLayout());
+    if (auto stop = fillTransmitter(*m_header, *country))
         return stopped(*stop);
-    if (!m_data.write(header.bytes()))
+    if (!m_data.write(m_header->bytes()))
         return fileFailure(m_data);
 
-    auto& payers = m_files.file(FileId::Payer);
-    auto& recipients = m_files.file(FileId::Recipient);
-    const int keyPayer = recipients.def().keyIndex("KeyPayer");
-    const RecipientFields fields(recipients.def());
-    const PayerSlipFields payerFields(payers.def());
-    const std::string kind = dataType();
-    const std::string_view slipReportCode = reportCode();
-    WorkRecord slipRecord(slipLayout());
-    StepProgress progress(m_ui, m_language);
-    const auto total = static_cast<long long>(m_run.payerIds.size());
-    std::int64_t allSlips = 0;
+    m_fields.emplace(m_files.file(FileId::Recipient).def());
+    m_payerFields.emplace(m_files.file(FileId::Payer).def());
+    m_kind = dataType();
+    m_slipReportCode = reportCode();
+    m_slipRecord.emplace(slipLayout());
+    m_progress = std::make_unique<StepProgress>(m_ui, m_language);
+    return std::nullopt;
+}
 
-    for (long long done = 0; done < total; ++done) {
-        m_result.payersDone = done;
-        if (progress.cancelled())
-            return finish(RunOutcome::Cancelled);
-        payers.record().clear();
-        payers.record().setNumber(store::pyr("AUTOINC"), m_run.payerIds[static_cast<std::size_t>(done)]);
-        if (auto r = payers.fetch("KeyAutoInc"); !r) {
-            if (r.status() != Status::NotFound)
-                return recordFailure(r);
-            progress.update(done + 1, total);
-            continue;  // removed since it was tagged
-        }
-        const Record& payer = payers.record();
-        if (!store::takenByReturn(payer, m_run.filingTaxYear, kind)) {
-            progress.update(done + 1, total);
-            continue;
-        }
+std::vector<int> WorkFilePass::recipientFields(const records::FileDef& d) const
+{
+    const RecipientFields& f = m_fields ? *m_fields : RecipientFields(d);
+    std::vector<int> fields{f.surname1, f.given1,     f.initial1,   f.surname2, f.given2, f.initial2, f.rcptType,
+                            f.name01,   f.name02,     f.addr01,     f.addr02,   f.city,   f.country,  f.prov,
+                            f.pcode,    f.taxCountry, f.foreignSin, f.userId,   f.box16,  f.box17,    f.box18,
+                            f.box26,    f.box27,      f.box28,      f.printNr};
+    for (const int later :
+         {f.cinKind, f.cin, d.fieldIndex(store::empLater("SLIPINCCODE01")),
+          d.fieldIndex(store::empLater("SLIPINCCODE02")), d.fieldIndex(store::empLater("SLIPCURRENCY01")),
+          d.fieldIndex(store::empLater("SLIPCURRENCY02"))})
+        if (later >= 0)
+            fields.push_back(later);
+    return fields;
+}
 
-        m_result.slips = 0;
-        m_box16 = m_box17 = m_box26 = m_box27 = Money();
-        recipients.record().clear();
-        recipients.record().setNumber(store::emp("PAYERAUTOINC"), payer.number(store::pyr("AUTOINC")));
-        if (auto r = recipients.set(keyPayer, records::Position::AtBuffer, 1); !r)
-            return recordFailure(r);
-        const std::string account = accountBytes(payer.text(payerFields.account));
-        for (;;) {
-            const auto r = recipients.next();
-            if (!r) {
-                if (r.status() == Status::EndOfFile)
-                    break;
-                recipients.pause();
-                return recordFailure(r);
-            }
-            const Record& recipient = recipients.record();
-            if (recipient.number(fields.printNr) == 0)
-                continue;
-            // Every field of the slip is written again, so one buffer serves all slips.
-            if (auto stop = fillSlip(slipRecord, payer, recipient, fields, payerFields, account, slipReportCode)) {
-                recipients.pause();
-                return stopped(*stop);
-            }
-            m_box16 += recipient.money(fields.box16);
-            m_box17 += recipient.money(fields.box17);
-            m_box26 += recipient.money(fields.box26);
-            m_box27 += recipient.money(fields.box27);
-            ++m_result.slips;
-            if (!m_data.write(slipRecord.bytes())) {
-                recipients.pause();
-                return fileFailure(m_data);
-            }
-            if (progress.cancelled()) {
-                recipients.pause();
-                return finish(RunOutcome::Cancelled);
-            }
-        }
-        recipients.pause();
+void WorkFilePass::payer(const Record& payer)
+{
+    // The same choice as the pass on its own makes, by its own reading of the kind.
+    m_payerTaken = !m_halted && store::takenByReturn(payer, m_run.filingTaxYear, m_kind);
+    m_result.slips = 0;
+    m_box16 = m_box17 = m_box26 = m_box27 = Money();
+    if (m_payerTaken)
+        m_account = accountBytes(payer.text(m_payerFields->account));
+}
 
-        if (m_result.slips > 0) {
-            if (auto failed = writeNote(payer))
-                return *failed;
-            WorkRecord summary(summaryLayout());
-            if (auto stop = fillSummary(summary, payer, *contact))
-                return stopped(*stop);
-            if (!m_sums.write(summary.bytes()))
-                return fileFailure(m_sums);
-            if (!m_data.write(summary.prefix(workRecordSize)))
-                return fileFailure(m_data);
-            ++m_result.summaries;
-            allSlips += m_result.slips;
-        }
-        progress.update(done + 1, total);
+std::optional<MakeFileResult> WorkFilePass::writeSlip(const Record& payer, const Record& recipient)
+{
+    const RecipientFields& fields = *m_fields;
+    // Every field of the slip is written again, so one buffer serves all slips.
+    if (auto stop = fillSlip(*m_slipRecord, payer, recipient, fields, *m_payerFields, m_account, m_slipReportCode))
+        return stopped(*stop);
+    m_box16 += recipient.money(fields.box16);
+    m_box17 += recipient.money(fields.box17);
+    m_box26 += recipient.money(fields.box26);
+    m_box27 += recipient.money(fields.box27);
+    ++m_result.slips;
+    if (!m_data.write(m_slipRecord->bytes()))
+        return fileFailure(m_data);
+    return std::nullopt;
+}
+
+bool WorkFilePass::takeSlip(const Record& payer, const Record& recipient)
+{
+    if (m_payerTaken && !halt(writeSlip(payer, recipient)) && m_progress && m_progress->cancelled())
+        m_cancelled = true;
+    return !m_cancelled;
+}
+
+std::optional<MakeFileResult> WorkFilePass::endPayer(const Record& payer)
+{
+    if (m_result.slips == 0)
+        return std::nullopt;
+    if (auto failed = writeNote(payer))
+        return *failed;
+    WorkRecord summary(summaryLayout());
+    if (auto stop = fillSummary(summary, payer, *m_contact))
+        return stopped(*stop);
+    if (!m_sums.write(summary.bytes()))
+        return fileFailure(m_sums);
+    if (!m_data.write(summary.prefix(workRecordSize)))
+        return fileFailure(m_data);
+    ++m_result.summaries;
+    m_allSlips += m_result.slips;
+    return std::nullopt;
+}
+
+void WorkFilePass::payerDone(const Record& payer)
+{
+    if (m_payerTaken)
+        halt(endPayer(payer));
+    m_payerTaken = false;
+}
+
+bool WorkFilePass::gone(long long done, long long total)
+{
+    m_result.payersDone = done;
+    if (m_progress) {
+        m_progress->update(done, total);
+        if (m_progress->cancelled())
+            m_cancelled = true;
     }
-    m_result.slips = allSlips;
-    m_result.payersDone = total;
+    return !m_cancelled;
+}
+
+MakeFileResult WorkFilePass::end()
+{
+    m_result.slips = m_allSlips;
+    m_result.payersDone = static_cast<long long>(m_run.payerIds.size());
 
     // The count of summaries goes back into the first record.
-    Filler fill(header, m_language);
+    Filler fill(*m_header, m_language);
     fill.digits(rct("SUMMARYCOUNT"), m_result.summaries);
     if (auto stop = fill.stop(whereTransmitter.in(m_language)))
         return stopped(*stop);
-    if (!m_data.rewrite(0, header.bytes()) || !m_data.close())
+    if (!m_data.rewrite(0, m_header->bytes()) || !m_data.close())
         return fileFailure(m_data);
     if (!m_sums.close())
         return fileFailure(m_sums);
-    if (progress.cancelled())
+    if (m_progress && m_progress->cancelled())
         return finish(RunOutcome::Cancelled);
 
     // The return's own file last: while it is missing, nothing looks complete.
@@ -750,7 +826,85 @@ MakeFileResult Pass::run()
     return finish(RunOutcome::Completed);
 }
 
-}  // namespace
+MakeFileResult WorkFilePass::keep()
+{
+    m_holding = false;
+    if (m_cancelled)
+        return finish(RunOutcome::Cancelled);
+    if (m_held) {
+        // As on its own, a pass that stops leaves no work file at all.
+        m_holding = true;
+        removeEarlierFiles();
+        m_holding = false;
+        m_ui.show(*m_held);
+        return m_result;  // finished when it stopped
+    }
+    if (auto stop = removeEarlierFiles())
+        return *stop;
+    return end();
+}
+
+MakeFileResult WorkFilePass::run()
+{
+    if (auto stop = removeEarlierFiles())
+        return *stop;
+    if (auto stop = begin())
+        return *stop;
+    auto& payers = m_files.file(FileId::Payer);
+    auto& recipients = m_files.file(FileId::Recipient);
+    const int keyPayer = recipients.def().keyIndex("KeyPayer");
+    const auto total = static_cast<long long>(m_run.payerIds.size());
+
+    for (long long done = 0; done < total; ++done) {
+        m_result.payersDone = done;
+        if (m_progress->cancelled())
+            return finish(RunOutcome::Cancelled);
+        payers.record().clear();
+        payers.record().setNumber(store::pyr("AUTOINC"), m_run.payerIds[static_cast<std::size_t>(done)]);
+        if (auto r = payers.fetch("KeyAutoInc"); !r) {
+            if (r.status() != Status::NotFound)
+                return recordFailure(r);
+            m_progress->update(done + 1, total);
+            continue;  // removed since it was tagged
+        }
+        const Record& p = payers.record();
+        payer(p);
+        if (!m_payerTaken) {
+            m_progress->update(done + 1, total);
+            continue;
+        }
+        recipients.record().clear();
+        recipients.record().setNumber(store::emp("PAYERAUTOINC"), p.number(store::pyr("AUTOINC")));
+        if (auto r = recipients.set(keyPayer, records::Position::AtBuffer, 1); !r)
+            return recordFailure(r);
+        for (;;) {
+            const auto r = recipients.next();
+            if (!r) {
+                if (r.status() == Status::EndOfFile)
+                    break;
+                recipients.pause();
+                return recordFailure(r);
+            }
+            const Record& recipient = recipients.record();
+            if (recipient.number(m_fields->printNr) == 0)
+                continue;
+            if (auto stop = writeSlip(p, recipient)) {
+                recipients.pause();
+                return *stop;
+            }
+            if (m_progress->cancelled()) {
+                recipients.pause();
+                return finish(RunOutcome::Cancelled);
+            }
+        }
+        recipients.pause();
+        if (auto stop = endPayer(p))
+            return *stop;
+        m_payerTaken = false;
+        m_progress->update(done + 1, total);
+    }
+    return end();
+}
 
 std::filesystem::path returnWorkFilePath(const std::filesystem::path& workDirectory)
 {
@@ -765,8 +919,33 @@ std::filesystem::path summaryWorkFilePath(const std::filesystem::path& workDirec
 MakeFileResult makeWorkFiles(const FilingRun& run, const records::Record& transmitter, store::FileSet& files,
                              ui::Ui& ui)
 {
-    Pass pass(run, transmitter, files, ui);
+    WorkFilePass pass(run, transmitter, files, ui);
     return pass.run();
 }
+
+WorkFilesAlongside::WorkFilesAlongside(const FilingRun& run, const records::Record& transmitter, store::FileSet& files,
+                                       ui::Ui& ui)
+    : m_pass(std::make_unique<WorkFilePass>(run, transmitter, files, ui))
+{
+    m_pass->holdWhatStops();
+    m_pass->begin();
+}
+
+WorkFilesAlongside::~WorkFilesAlongside() = default;
+
+std::vector<int> WorkFilesAlongside::recipientFields(const records::FileDef& recipients) const
+{
+    return m_pass->recipientFields(recipients);
+}
+void WorkFilesAlongside::payer(const records::Record& payer) { m_pass->payer(payer); }
+bool WorkFilesAlongside::slip(const records::Record& payer, const records::Record& recipient)
+{
+    return m_pass->takeSlip(payer, recipient);
+}
+void WorkFilesAlongside::payerDone(const records::Record& payer) { m_pass->payerDone(payer); }
+bool WorkFilesAlongside::gone(long long done, long long total) { return m_pass->gone(done, total); }
+bool WorkFilesAlongside::cancelled() const { return m_pass->cancelled(); }
+void WorkFilesAlongside::endRead() { m_pass->endRead(); }
+MakeFileResult WorkFilesAlongside::keep() { return m_pass->keep(); }
 
 }  // namespace nr4::filing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filing/filing_check.h"
 #include "platform/records/record.h"
 #include "platform/records/result.h"
 #include "platform/records/value_or.h"
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,5 +65,37 @@ std::optional<std::string> transmitterCountryCode(store::FileSet& files, std::in
 // the kind of return. Slips are written as they are read, never gathered.
 MakeFileResult makeWorkFiles(const FilingRun& run, const records::Record& transmitter, store::FileSet& files,
                              ui::Ui& ui);
+
+class WorkFilePass;
+
+// The same work files written from the check before filing's one read of the
+// records (checkBeforeFiling with this alongside): under temporary names,
+// which take their own only by keep(), once the problems found have been
+// answered; dropped with this object otherwise. What stops the pass on the
+// way (a value refused, a file not written) is held and told by keep(),
+// after the problems.
+class WorkFilesAlongside final : public CheckedRecords {
+public:
+    WorkFilesAlongside(const FilingRun& run, const records::Record& transmitter, store::FileSet& files, ui::Ui& ui);
+    ~WorkFilesAlongside() override;
+    WorkFilesAlongside(const WorkFilesAlongside&) = delete;
+    WorkFilesAlongside& operator=(const WorkFilesAlongside&) = delete;
+
+    std::vector<int> recipientFields(const records::FileDef& recipients) const override;
+    void payer(const records::Record& payer) override;
+    bool slip(const records::Record& payer, const records::Record& recipient) override;
+    void payerDone(const records::Record& payer) override;
+    bool gone(long long done, long long total) override;
+
+    // Cancel was pressed during the read.
+    bool cancelled() const;
+    // Closes the progress of the read.
+    void endRead();
+    // Replaces the work files of an earlier run with these, or tells what stopped the pass.
+    MakeFileResult keep();
+
+private:
+    std::unique_ptr<WorkFilePass> m_pass;
+};
 
 }  // namespace nr4::filing

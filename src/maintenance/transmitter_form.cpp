@@ -67,19 +67,14 @@ TransmitterToOpen transmitterToOpen(records::RecordFile& transmitter)
 
 namespace {
 
-struct KindText {
-    shell::Text caption;
-    shell::Text shape;
+// Each kind's shape in words, in the order of store::accountKinds.
+constexpr shell::Text kindShapes[] = {
+    {"3 letters, 6 digits", "3 lettres, 6 chiffres"},
+    {"1 letter, 8 digits", "1 lettre, 8 chiffres"},
+    {"9 digits, 2 letters, 4 digits", "9 chiffres, 2 lettres, 4 chiffres"},
+    {"9 digits", "9 chiffres"},
 };
-// In the order of store::accountKinds.
-constexpr KindText kindTexts[] = {
-    {{"NR4 account", "Compte NR4"}, {"3 letters, 6 digits", "3 lettres, 6 chiffres"}},
-    {{"Trust account", "Compte de fiducie"}, {"1 letter, 8 digits", "1 lettre, 8 chiffres"}},
-    {{"Business number (15 characters)", "Numéro d'entreprise (15 caractères)"},
-     {"9 digits, 2 letters, 4 digits", "9 chiffres, 2 lettres, 4 chiffres"}},
-    {{"Business number (9 digits)", "Numéro d'entreprise (9 chiffres)"}, {"9 digits", "9 chiffres"}},
-};
-static_assert(std::size(kindTexts) == std::size(store::accountKinds));
+static_assert(std::size(kindShapes) == std::size(store::accountKinds));
 
 }  // namespace
 
@@ -89,9 +84,9 @@ ChoiceList loginKindList(Language language)
     out.field = store::tra("LOGINKIND");
     out.items.emplace_back();
     out.codes.emplace_back();
-    for (std::size_t i = 0; i < std::size(store::accountKinds); ++i) {
-        out.items.push_back(kindTexts[i].caption.in(language));
-        out.codes.emplace_back(store::accountKinds[i].code);
+    for (const auto& kind : store::accountKinds) {
+        out.items.emplace_back(language == Language::French ? kind.french : kind.english);
+        out.codes.emplace_back(kind.code);
     }
     return out;
 }
@@ -102,7 +97,7 @@ std::string loginAccountPattern(std::string_view kindCode, Language language)
     if (!kind)
         return {};
     const auto i = static_cast<std::size_t>(kind - store::accountKinds);
-    return std::string(kind->pattern) + ": " + kindTexts[i].shape.in(language);
+    return std::string(kind->pattern) + ": " + kindShapes[i].in(language);
 }
 
 ChoiceList transmitterList(TransmitterList list, records::RecordFile& lookup)

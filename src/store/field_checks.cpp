@@ -49,6 +49,11 @@ std::optional<char32_t> controlCharacter(std::string_view utf8)
 {
     std::size_t i = 0;
     while (i < utf8.size()) {
+        // Printable ASCII, most of every text, needs no decoding.
+        if (const auto b = static_cast<unsigned char>(utf8[i]); b >= 0x20 && b < 0x7F) {
+            ++i;
+            continue;
+        }
         const auto c = text::decodeUtf8(utf8.substr(i));
         if (c.length > 0 && text::isControlCharacter(c.cp))
             return c.cp;

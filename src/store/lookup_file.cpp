@@ -59,21 +59,29 @@ const std::vector<CodeLists::Entry>& CodeLists::rows(std::int64_t topicNumber) c
     return it == m_topics.end() ? none : it->second;
 }
 
-std::optional<CodeRow> CodeLists::find(std::int64_t topicNumber, std::string_view value) const
+const CodeLists::Entry* CodeLists::entry(std::int64_t topicNumber, std::string_view value) const
 {
     const auto& list = rows(topicNumber);
     const std::string key = capitals(value);
     const auto at = std::lower_bound(list.begin(), list.end(), key,
                                      [](const Entry& e, const std::string& k) { return e.key < k; });
     if (key.empty() || at == list.end() || at->key != key)
-        return std::nullopt;
-    return at->row;
+        return nullptr;
+    return &*at;
+}
+
+std::optional<CodeRow> CodeLists::find(std::int64_t topicNumber, std::string_view value) const
+{
+    if (const auto* e = entry(topicNumber, value))
+        return e->row;
+    return std::nullopt;
 }
 
 bool CodeLists::listed(std::int64_t topicNumber, std::string_view code) const
 {
-    const auto row = find(topicNumber, code);
-    return row && row->code == text::trimBlanks(code);
+    // Held for every slip: the row is looked at where it stands, not copied.
+    const auto* e = entry(topicNumber, code);
+    return e && e->row.code == text::trimBlanks(code);
 }
 
 Result incompleteProvinceCodes(const std::string& fileName)

@@ -71,6 +71,7 @@ private:
         CodeRow row;
     };
     const std::vector<Entry>& rows(std::int64_t topicNumber) const;
+    const Entry* entry(std::int64_t topicNumber, std::string_view value) const;
     std::map<std::int64_t, std::vector<Entry>> m_topics;  // each sorted by key
 };
 

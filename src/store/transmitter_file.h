@@ -68,12 +68,14 @@ consteval records::FieldRef tra(std::string_view name) { return records::fieldOf
 struct AccountKind {
     std::string_view code;  // "nr4"
     std::string_view pattern;  // "AAA999999": A a letter, 9 a digit
+    std::string_view english;  // as the windows and the transmittal sheet name it
+    std::string_view french;
 };
 inline constexpr AccountKind accountKinds[] = {
-    {"nr4", "AAA999999"},
-    {"trust", "A99999999"},
-    {"bn15", "999999999AA9999"},
-    {"bn9", "999999999"},
+    {"nr4", "AAA999999", "NR4 account", "Compte NR4"},
+    {"trust", "A99999999", "Trust account", "Compte de fiducie"},
+    {"bn15", "999999999AA9999", "Business number (15 characters)", "Numéro d'entreprise (15 caractères)"},
+    {"bn9", "999999999", "Business number (9 digits)", "Numéro d'entreprise (9 chiffres)"},
 };
 // The kind of that code (blanks ignored), or nothing.
 const AccountKind* accountKindOf(std::string_view code);

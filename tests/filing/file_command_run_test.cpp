@@ -370,6 +370,71 @@ TEST_F(FileCommandRun, ACancelledRunSaysSoAndLeavesTheEarlierXml)
     }
 }
 
+// The work files are written while the check reads the records: the earlier
+// ones stay until its problems are answered, and what stops the work files is
+// told after them.
+TEST_F(FileCommandRun, TheWorkFilesWaitForTheAnswerToTheProblemsAndAStopIsToldAfterThem)
+{
+    const std::string name = "NR4-2016-ORG-001-66667777.xml";
+    // The files of the directory but the record files and the temporaries being written, with their sizes.
+    const auto files_in = [&] {
+        std::map<std::string, std::uintmax_t> all;
+        for (const auto& e : fs::directory_iterator(startup.path()))
+            if (e.is_regular_file() && e.path().extension() != ".TPS" && e.path().extension() != ".tmp")
+                all[e.path().filename().string()] = e.file_size();
+        return all;
+    };
+    {
+        store::FileSet files([n = names()] { return n; });
+        HookedUi hooked;
+        ASSERT_EQ(runReturn(returnRequest(name), files, hooked, {}).outcome, RunOutcome::Completed);
+    }
+    const auto before = files_in();
+    ASSERT_TRUE(before.count("NR4RCTTAX.001") && before.count("RCSumsNR4"));
+    const auto request = returnRequest(name);
+    {
+        // A negative amount of the first payer's: an error of the check, a value the work files refuse.
+        store::FileSet files([n = names()] { return n; });
+        ASSERT_TRUE(files.open(store::FileId::Payer));
+        auto& payers = files.file(store::FileId::Payer);
+        payers.record().clear();
+        ASSERT_TRUE(payers.record().setNumber(store::pyr("AUTOINC"), request.payerIds.front()));
+        ASSERT_TRUE(payers.fetch("KeyAutoInc"));
+        ASSERT_TRUE(payers.record().setNumber(store::pyr("GROSSNR601_602"), -500));
+        ASSERT_TRUE(payers.change());
+    }
+    for (const bool goOn : {false, true}) {
+        SCOPED_TRACE(goOn ? "gone on" : "refused");
+        store::FileSet files([n = names()] { return n; });
+        HookedUi hooked;
+        const auto result = runReturn(request, files, hooked, [&](const std::vector<Problem>& problems) {
+            EXPECT_TRUE(hasErrors(problems));
+            EXPECT_EQ(files_in(), before) << "nothing written before the answer, nothing left over";
+            hooked.shown.push_back("answered");
+            return goOn;
+        });
+        ASSERT_FALSE(hooked.shown.empty());
+        EXPECT_EQ(hooked.shown.front(), "answered");
+        if (!goOn) {
+            EXPECT_TRUE(result.refusedForProblems);
+            EXPECT_EQ(hooked.shown.size(), 1u);
+            EXPECT_EQ(files_in(), before);
+        } else {
+            EXPECT_EQ(result.outcome, RunOutcome::Stopped);
+            ASSERT_EQ(hooked.shown.size(), 2u);
+            EXPECT_NE(hooked.shown[1].find("is negative"), std::string::npos) << hooked.shown[1];
+            EXPECT_NE(hooked.shown[1].find("no work file was kept"), std::string::npos) << hooked.shown[1];
+            auto after = files_in();
+            EXPECT_FALSE(after.count("NR4RCTTAX.001") || after.count("RCSumsNR4"));
+            for (const auto& [file, bytes] : after)
+                EXPECT_TRUE(before.count(file)) << file << " left over";
+            EXPECT_TRUE(std::none_of(fs::directory_iterator(startup.path()), fs::directory_iterator(),
+                                     [](const fs::directory_entry& e) { return e.path().extension() == ".tmp"; }))
+                << "no temporary left";
+        }
+    }
+}
+
 TEST_F(FileCommandRun, TheKindKeptWithTheTransmitterIsFiledAndAKindGivenIsKept)
 {
     setTransmitterKind("3");

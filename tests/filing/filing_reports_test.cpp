@@ -232,6 +232,72 @@ TEST_F(FilingReports, TheSheetIsInTheTransmittersLanguageWhateverTheInterfaces)
     }
 }
 
+// The shape of 2025 on names the sender by the account it logs in with; the
+// shape of 2016 and 2017 keeps its transmitter number.
+TEST_F(FilingReports, TheSheetOfTheLoginShapeNamesTheAccountAndTheRepIdInTheTransmittersLanguage)
+{
+    struct Case {
+        Transmittal shape;
+        const char* french;
+        const char* kind;
+        const char* account;
+        const char* repId;
+        const char* accountLabel;  // nullptr: the transmitter number's row
+        const char* accountShown;
+        const char* repIdLabel;  // nullptr: no RepID row
+    };
+    const Case cases[] = {
+        {Transmittal::LoginAccount, "0", "nr4", "ABC123456", "RP12345", "Filing account", "NR4 account ABC123456",
+         "RepID"},
+        {Transmittal::LoginAccount, "1", "bn9", "123456789", "", "Le compte de transmission",
+         "Numéro d'entreprise (9 chiffres) 123456789", nullptr},
+        {Transmittal::LoginAccount, "1", "trust", "T12345678", "RP12345", "Le compte de transmission",
+         "Compte de fiducie T12345678", "L'ID de représentant"},
+        {Transmittal::Original, "0", "nr4", "ABC123456", "RP12345", nullptr, nullptr, nullptr},
+    };
+    writeSummaries({{"A", "Alpha", 1}});
+    storeTransmitter({{"FEDMMNUMBER", "4321"}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.accountShown ? c.accountShown : "transmitter number");
+        ASSERT_TRUE(files->open(store::FileId::Transmitter));
+        auto& file = files->file(store::FileId::Transmitter);
+        file.record().clear();
+        file.record().setNumber(store::tra("AUTOINC"), 1);
+        ASSERT_TRUE(file.fetch("KeyAutoInc"));
+        file.record().setText(store::tra("LANGUAGEISFRENCH"), c.french);
+        file.record().setText(store::tra("LOGINKIND"), c.kind);
+        file.record().setText(store::tra("LOGINACCOUNT"), c.account);
+        file.record().setText(store::tra("REPID"), c.repId);
+        ASSERT_TRUE(file.change());
+        files->close(store::FileId::Transmitter);
+        request.values.transmittal = c.shape;
+        output.jobs.clear();
+        print();
+        const auto& pages = job("RevCanRptTransmittal").pages;
+        ASSERT_EQ(pages.size(), 1u);
+        const auto& sheet = pages[0];
+        if (!c.accountLabel) {
+            EXPECT_EQ(sheet.text("TransmitterAlpha")->text, "MM");
+            EXPECT_EQ(sheet.text("TransmitterNumber")->text, "004321");
+            EXPECT_EQ(sheet.text("FilingAccount"), nullptr);
+            EXPECT_EQ(sheet.text("RepId"), nullptr);
+            continue;
+        }
+        EXPECT_EQ(sheet.text("TransmitterAlpha"), nullptr);
+        EXPECT_EQ(sheet.text("TransmitterNumber"), nullptr);
+        EXPECT_EQ(sheet.text("FilingAccountLabel")->text, c.accountLabel);
+        EXPECT_EQ(sheet.text("FilingAccount")->text, c.accountShown);
+        if (c.repIdLabel) {
+            EXPECT_EQ(sheet.text("RepIdLabel")->text, c.repIdLabel);
+            EXPECT_EQ(sheet.text("RepId")->text, c.repId);
+        } else {
+            EXPECT_EQ(sheet.text("RepId"), nullptr);
+        }
+        // The name keeps its place under the sender's rows.
+        EXPECT_GT(sheet.text("TransmitterName")->y, sheet.text("FilingAccount")->y);
+    }
+}
+
 TEST_F(FilingReports, TheLocationIsTheDataDirectoryWithoutItsFinalSeparator)
 {
     const std::pair<const char*, const char*> cases[] = {
