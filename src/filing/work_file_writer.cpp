@@ -2,7 +2,7 @@
 
 #include "filing/filing_texts.h"
 #include "filing/work_record_layouts.h"
-#include "platform/text/safe_file.h"
+#include "platform/files/safe_file.h"
 #include "platform/text/windows1252.h"
 #include "shell/messages.h"
 #include "store/field_captions.h"
@@ -392,7 +392,7 @@ public:
     const std::string& error() const { return m_file.error(); }
 
 private:
-    text::SafeFile m_file;
+    files::SafeFile m_file;
 };
 
 // One run of the pass.
@@ -611,7 +611,7 @@ MakeFileResult Pass::run()
         const fs::path path = dir / std::string(name);
         std::error_code ec;
         fs::remove(path, ec);
-        text::removeStaleTemporaries(path);
+        files::removeStaleTemporaries(path);
         if (fs::exists(path)) {
             return stopped(
                 {&fileErrorText, {{"File", std::string(name)}, {"ErrorText", ec ? ec.message() : "in use"}}});

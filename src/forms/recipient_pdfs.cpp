@@ -1,7 +1,7 @@
 #include "forms/recipient_pdfs.h"
 
 #include "platform/records/record.h"
-#include "platform/text/safe_file.h"
+#include "platform/files/safe_file.h"
 #include "platform/ui/run_end.h"
 #include "platform/ui/ui.h"
 #include "selection/jobs.h"
@@ -255,7 +255,7 @@ RecipientPdfOutcome writeRecipientPdfs(const RecipientPdfRequest& request, store
     }
     // Each file is written without looking at the folder (there may be
     // thousands); the folder is looked at once here.
-    text::removeStaleTemporariesIn(request.directory, isRecipientPdfName);
+    files::removeStaleTemporariesIn(request.directory, isRecipientPdfName);
     RecipientPdfNames names;
     LookupDescriptions lookup(files);
     const auto describe = lookup.function();

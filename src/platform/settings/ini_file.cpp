@@ -1,6 +1,6 @@
 #include "platform/settings/ini_file.h"
 
-#include "platform/text/safe_file.h"
+#include "platform/files/safe_file.h"
 
 #include <charconv>
 #include <cstddef>
@@ -222,17 +222,10 @@ IniStatus replaceAtomically(const fs::path& target, const std::string& bytes, bo
         if (ec)
             return IniStatus::WriteFailed;
     }
-    // Replaced whole by the rename; not synced, as settings are rewritten
-    // often (after every label of a run).
-    text::SafeFile file(target, text::SafeFile::Options{.sync = false});
+    // Replaced whole, keeping the permissions of the file it replaces.
+    files::SafeFile file(target);
     if (!file.open() || !file.write(bytes))
         return IniStatus::WriteFailed;
-    if (existed) {
-        // Keep the permissions of the file being replaced (best effort).
-        const auto st = fs::status(target, ec);
-        if (!ec)
-            fs::permissions(file.temporary(), st.permissions(), fs::perm_options::replace, ec);
-    }
     return file.commit() ? IniStatus::Ok : IniStatus::WriteFailed;
 }
 

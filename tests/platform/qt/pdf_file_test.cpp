@@ -2,7 +2,7 @@
 #include "platform/qt/pdf_file.h"
 #include "support/pdf_tools.h"
 #include "support/temp_dir.h"
-#include "platform/text/safe_file.h"
+#include "platform/files/safe_file.h"
 
 #include <QFile>
 #include <QImage>
@@ -103,7 +103,7 @@ TEST(PdfSink, PagesAndWordsWhereQtsWriterPutsThem)
     for (const auto& n : names)
         ASSERT_TRUE(sink.accept(page(n))) << sink.error();
     ASSERT_TRUE(sink.finish()) << sink.error();
-    EXPECT_TRUE(text::temporariesOf(dir / "direct.pdf").empty());
+    EXPECT_TRUE(files::temporariesOf(dir / "direct.pdf").empty());
     const auto reference = dir / "qt.pdf";
     writeWithQt(reference);
 
@@ -395,7 +395,7 @@ TEST(PdfSink, AFileThatCannotBeWrittenSaysWhyAndLeavesNothingBehind)
         ASSERT_TRUE(sink->accept(page("x")));
         sink.reset();
         EXPECT_FALSE(fs::exists(dir / "half.pdf"));
-        EXPECT_TRUE(text::temporariesOf(dir / "half.pdf").empty());
+        EXPECT_TRUE(files::temporariesOf(dir / "half.pdf").empty());
     }
     {
         PdfSink sink(dir / "missing-image.pdf");
@@ -405,7 +405,7 @@ TEST(PdfSink, AFileThatCannotBeWrittenSaysWhyAndLeavesNothingBehind)
         EXPECT_FALSE(sink.finish());
         EXPECT_NE(sink.error().find("NoSuchForm"), std::string::npos) << sink.error();
         EXPECT_FALSE(fs::exists(dir / "missing-image.pdf"));
-        EXPECT_TRUE(text::temporariesOf(dir / "missing-image.pdf").empty());
+        EXPECT_TRUE(files::temporariesOf(dir / "missing-image.pdf").empty());
     }
     PdfSink none(dir / "none.pdf");
     EXPECT_FALSE(none.finish());
@@ -458,7 +458,7 @@ TEST(PdfSink, AFullDiskFailsTheFileWithTheSystemsReasonAndLeavesNoPartialFile)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the file was reported written: " << reason;
     EXPECT_NE(reason.find("File too large"), std::string::npos) << reason;
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_TRUE(text::temporariesOf(dir / "full.pdf").empty());
+    EXPECT_TRUE(files::temporariesOf(dir / "full.pdf").empty());
 }
 
 }  // namespace
