@@ -276,6 +276,45 @@ TEST(PdfSink, FormsDrawnAsPathsAndTextsLookAsTheirBitmaps)
     }
 }
 
+// A page as the renderer paints it on a printer or in a picture, and as a PDF
+// reader shows the file: a form at its place and size; boxes and lines of
+// several widths, with the ends the renderer gives them. The texts' places
+// are held against Qt's writer above.
+TEST(PdfSink, FormsBoxesAndLinesWhereTheRendererPutsThem)
+{
+    if (!havePoppler())
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    report::Page form;
+    form.items.push_back(report::ImageItem{"Form", ":/forms/NR4Slip23.svg", 300, 260, 7910, 7170});
+    report::Page shapes;
+    shapes.items.push_back(report::BoxItem{4000, 600, 1500, 300, 0x404040});
+    shapes.items.push_back(report::BoxItem{600, 1100, 37, 900, 0x000000});
+    shapes.items.push_back(report::LineItem{500, 3400, 8000, 3400, 60});
+    shapes.items.push_back(report::LineItem{6000, 3000, 6000, 5500, 40});
+    shapes.items.push_back(report::LineItem{1000, 4500, 3000, 5300, 60});
+    shapes.items.push_back(report::LineItem{4000, 7000, 4600, 7000, 10});
+    nr4::testing::TempDir dir;
+    for (const auto& [what, p] : {std::pair{"form", form}, std::pair{"shapes", shapes}}) {
+        SCOPED_TRACE(what);
+        const auto file = dir / (std::string(what) + ".pdf");
+        {
+            PdfSink sink(file);
+            ASSERT_TRUE(sink.accept(report::Page(p)));
+            ASSERT_TRUE(sink.finish()) << sink.error();
+        }
+        QImage painted(2550, 3300, QImage::Format_Grayscale8);
+        painted.fill(Qt::white);
+        {
+            QPainter painter(&painted);
+            renderPage(painter, p, 300);
+        }
+        const auto m = compareInk(file, painted, dir / what);
+        ASSERT_GT(m.ink, 10000);
+        EXPECT_NEAR(static_cast<double>(m.rendered), static_cast<double>(m.ink), m.ink * 0.03);
+        EXPECT_LE(m.strays, m.ink / 1000) << "of " << m.ink << " dark pixels";
+    }
+}
+
 // Art beyond what the writer draws itself is a bitmap in the fax coding that
 // a PDF reader's decoder reads back pixel for pixel.
 TEST(PdfSink, OtherArtIsABitmapThatDecodesExactly)
