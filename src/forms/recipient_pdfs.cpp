@@ -256,6 +256,7 @@ RecipientPdfOutcome writeRecipientPdfs(const RecipientPdfRequest& request, store
     // Each file is written without looking at the folder (there may be
     // thousands); the folder is looked at once here.
     files::removeStaleTemporariesIn(request.directory, isRecipientPdfName);
+    const files::FolderMark mark(request.directory);
     RecipientPdfNames names;
     LookupDescriptions lookup(files);
     const auto describe = lookup.function();

@@ -100,7 +100,7 @@ TEST_F(KilledRecipientPdfs, TheNextRunRemovesTheTemporariesOfTheKilledOneAndNoOt
     ASSERT_TRUE(live.open());
 
     ASSERT_EQ(run(out, false), 0);
-    EXPECT_EQ(temporaries(out), (std::vector<std::string>{live.mark().filename().string(), foreign}));
+    EXPECT_EQ(temporaries(out), (std::vector<std::string>{live.temporary().filename().string(), foreign}));
     for (const char* name : {"ALPHA_R1.pdf", "ALPHA_R2.pdf", "ALPHA_R3.pdf"})
         EXPECT_TRUE(fs::is_regular_file(out / name)) << name;
 }

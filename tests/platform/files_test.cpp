@@ -41,7 +41,7 @@ TEST(SafeFile, ReplacesTheTargetOnlyOnCommit)
     {
         SafeFile file(target);
         ASSERT_TRUE(file.open()) << file.error();
-        EXPECT_TRUE(fs::is_regular_file(file.mark()));
+        EXPECT_TRUE(fs::is_regular_file(file.temporary()));
         ASSERT_TRUE(file.write("0123456789"));
         ASSERT_TRUE(file.write(std::string(300000, 'x')));
         ASSERT_TRUE(file.writeAt(2, "AB"));
@@ -59,19 +59,33 @@ TEST(SafeFile, ReplacesTheTargetOnlyOnCommit)
     EXPECT_EQ(readFile(target).substr(0, 4), "01AB");
     EXPECT_EQ(names(dir.path()), std::vector<std::string>{"return.xml"});
 
-    SafeFile nowhere(dir / "missing" / "x.pdf");
-    EXPECT_FALSE(nowhere.open());
-    EXPECT_FALSE(nowhere.error().empty());
+    // Not synced: the same, through a temporary of its own.
+    {
+        SafeFile file(dir / "settings.ini", SafeFile::Options{.sync = false});
+        ASSERT_TRUE(file.open()) << file.error();
+        ASSERT_TRUE(file.write("[A]\nx=1\n"));
+        ASSERT_TRUE(file.writeAt(6, "2"));
+        EXPECT_FALSE(fs::exists(dir / "settings.ini"));
+        ASSERT_TRUE(file.commit()) << file.error();
+    }
+    EXPECT_EQ(readFile(dir / "settings.ini"), "[A]\nx=2\n");
+    EXPECT_EQ(names(dir.path()), (std::vector<std::string>{"return.xml", "settings.ini"}));
+
+    for (bool sync : {true, false}) {
+        SafeFile nowhere(dir / "missing" / "x.pdf", SafeFile::Options{.sync = sync});
+        EXPECT_FALSE(nowhere.open());
+        EXPECT_FALSE(nowhere.error().empty());
+    }
 }
 
 #ifndef _WIN32
-// A run killed while it writes target leaves its mark.
-void killedWhileWriting(const fs::path& target)
+// A run killed while it writes target leaves its name beside it.
+void killedWhileWriting(const fs::path& target, bool sync = true)
 {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        SafeFile file(target, SafeFile::Options{.sweep = false});
+        SafeFile file(target, SafeFile::Options{.sync = sync, .sweep = false});
         if (file.open() && file.write("half"))
             ::raise(SIGKILL);
         ::_exit(3);
@@ -81,35 +95,45 @@ void killedWhileWriting(const fs::path& target)
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
 }
 
-// Where the system gives the bytes being written a name of their own
-// ("NAME.abcdef"), an ended run's go with its mark; a live run's, and names
-// no ended run of ours left, stay.
+// Where the system gives the bytes of a safe save a name of their own
+// ("NAME.abcdef"), an ended run's go with its lock; a live run's, and names
+// no ended run of ours left, stay. An unsynced file's bytes go once their
+// run's lock in the folder has ended.
 TEST(SafeFile, TheSweepRemovesWhatEndedRunsLeftAndNothingElse)
 {
     TempDir dir;
     killedWhileWriting(dir / "a.pdf");
     killedWhileWriting(dir / "b.pdf");
     killedWhileWriting(dir / "c.pdf");
-    ASSERT_EQ(temporariesOf(dir / "a.pdf").size(), 1u) << "the killed run's mark";
+    killedWhileWriting(dir / "e.pdf", false);
+    ASSERT_EQ(temporariesOf(dir / "a.pdf").size(), 1u) << "the killed run's lock";
+    ASSERT_EQ(temporariesOf(dir / "e.pdf").size(), 1u) << "the killed run's bytes";
     writeFile(dir / "a.pdf.QwErTy", "ended run's bytes");
     writeFile(dir / "b.pdf.AbCdEf", "bytes of b");
     writeFile(dir / "d.pdf.GhIjKl", "no run of ours ended writing d.pdf");
-    writeFile(dir / "a.pdf.1-2.tmp", "not a mark");
     SafeFile live(dir / "b.pdf", SafeFile::Options{.sweep = false});
     ASSERT_TRUE(live.open());
+    SafeFile liveUnsynced(dir / "f.pdf", SafeFile::Options{.sync = false, .sweep = false});
+    ASSERT_TRUE(liveUnsynced.open());
 
     removeStaleTemporaries(dir / "a.pdf");
-    EXPECT_EQ(temporariesOf(dir / "a.pdf"), std::vector<fs::path>{dir / "a.pdf.1-2.tmp"});
+    EXPECT_TRUE(temporariesOf(dir / "a.pdf").empty());
     EXPECT_EQ(temporariesOf(dir / "b.pdf").size(), 3u) << "b.pdf is not swept by a.pdf";
 
     removeStaleTemporariesIn(dir.path(), [](std::string_view name) { return name != "c.pdf"; });
-    std::vector<std::string> left = names(dir.path());
-    const std::vector<std::string> expected{"a.pdf.1-2.tmp", "b.pdf.AbCdEf", live.mark().filename().string(),
-                                            "d.pdf.GhIjKl"};
-    EXPECT_EQ(left.size(), expected.size() + 1) << "and c.pdf's mark, not ours here";
+    const std::vector<std::string> left = names(dir.path());
+    const std::vector<std::string> expected{"b.pdf.AbCdEf", live.temporary().filename().string(), "d.pdf.GhIjKl",
+                                            liveUnsynced.temporary().filename().string()};
+    EXPECT_EQ(left.size(), expected.size() + 2) << "and c.pdf's lock, not ours here, and the live run's in the folder";
     for (const auto& name : expected)
         EXPECT_NE(std::find(left.begin(), left.end(), name), left.end()) << name;
     EXPECT_EQ(temporariesOf(dir / "c.pdf").size(), 1u);
+    EXPECT_TRUE(temporariesOf(dir / "e.pdf").empty());
+
+    ASSERT_TRUE(liveUnsynced.commit());
+    ASSERT_TRUE(live.commit());
+    removeStaleTemporariesIn(dir.path(), [](std::string_view) { return true; });
+    EXPECT_EQ(names(dir.path()), (std::vector<std::string>{"b.pdf", "b.pdf.AbCdEf", "d.pdf.GhIjKl", "f.pdf"}));
 }
 
 TEST(FileLock, ExclusiveBetweenProcessesAndTakenOverWhenItsProcessDies)

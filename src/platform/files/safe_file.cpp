@@ -1,11 +1,14 @@
 #include "platform/files/safe_file.h"
 
+#include <QFile>
 #include <QLockFile>
 #include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -17,107 +20,91 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t bufferSize = 1u << 18;
-constexpr std::string_view markSuffix = ".tmp";
-// What the system adds to a target's name for the bytes written under a name
-// of their own: a dot and six letters.
-constexpr std::size_t writtenSuffixLength = 7;
+constexpr std::string_view temporarySuffix = ".tmp";
+constexpr std::string_view folderMarkPrefix = "nr4run.";
+// What the system adds to a target's name for the bytes of a safe save
+// written under a name of their own: a dot and six letters.
+constexpr std::size_t savedSuffixLength = 7;
 
 QString qtPath(const fs::path& path) { return QString::fromStdU16String(path.u16string()); }
 
-// Marks of this process are told apart from other runs' by a number drawn once.
+// This process's names are told apart from other runs' by a number drawn once.
 const std::string& runNumber()
 {
     static const std::string number = std::to_string(QRandomGenerator::system()->bounded(100000000u, 1000000000u));
     return number;
 }
 
-std::atomic<unsigned> nextMark{0};
+std::atomic<unsigned> nextTemporary{0};
 
 fs::path folderOf(const fs::path& target) { return target.has_parent_path() ? target.parent_path() : fs::path("."); }
+
+fs::path folderMarkOf(const fs::path& folder, const std::string& run)
+{
+    return folder / (std::string(folderMarkPrefix) + run + std::string(temporarySuffix));
+}
 
 bool endsWith(std::string_view name, std::string_view suffix)
 {
     return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// The name of the file a mark stands for: "NAME" of "NAME.<run>-<n>.tmp";
-// nothing for any other name.
-std::optional<std::string> markTarget(const std::string& name)
+bool allDigits(std::string_view s)
 {
-    if (!endsWith(name, markSuffix))
-        return std::nullopt;
-    const std::string run = name.substr(0, name.size() - markSuffix.size());
-    const auto dot = run.rfind('.');
-    const auto dash = run.rfind('-');
-    if (dot == std::string::npos || dot == 0 || dash == std::string::npos || dash < dot + 2 || dash + 1 == run.size())
-        return std::nullopt;
-    auto digits = [&](std::size_t from, std::size_t to) {
-        return std::all_of(run.begin() + static_cast<std::ptrdiff_t>(from),
-                           run.begin() + static_cast<std::ptrdiff_t>(to), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    if (!digits(dot + 1, dash) || !digits(dash + 1, run.size()) || dash - dot > 10)
-        return std::nullopt;
-    return run.substr(0, dot);
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The name of the file that written bytes left under a name of their own
-// stand for: "NAME" of "NAME.abcdef".
-std::optional<std::string> writtenTarget(const std::string& name)
+struct Temporary {
+    std::string target;
+    std::string run;
+};
+
+// "NAME" and "<run>" of "NAME.<run>-<n>.tmp"; nothing for any other name.
+std::optional<Temporary> temporaryOf(const std::string& name)
 {
-    if (name.size() <= writtenSuffixLength || name[name.size() - writtenSuffixLength] != '.')
+    if (!endsWith(name, temporarySuffix))
         return std::nullopt;
-    const bool letters = std::all_of(name.end() - static_cast<std::ptrdiff_t>(writtenSuffixLength) + 1, name.end(),
+    const std::string stem = name.substr(0, name.size() - temporarySuffix.size());
+    const auto dot = stem.rfind('.');
+    const auto dash = stem.rfind('-');
+    if (dot == std::string::npos || dot == 0 || dash == std::string::npos || dash < dot + 2 || dash - dot > 10)
+        return std::nullopt;
+    const std::string run = stem.substr(dot + 1, dash - dot - 1);
+    if (!allDigits(run) || !allDigits(std::string_view(stem).substr(dash + 1)))
+        return std::nullopt;
+    return Temporary{stem.substr(0, dot), run};
+}
+
+// The name of the file that a safe save's bytes left under a name of their
+// own stand for: "NAME" of "NAME.abcdef".
+std::optional<std::string> savedTarget(const std::string& name)
+{
+    if (name.size() <= savedSuffixLength || name[name.size() - savedSuffixLength] != '.')
+        return std::nullopt;
+    const bool letters = std::all_of(name.end() - static_cast<std::ptrdiff_t>(savedSuffixLength) + 1, name.end(),
                                      [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
     if (!letters)
         return std::nullopt;
-    return name.substr(0, name.size() - writtenSuffixLength);
+    return name.substr(0, name.size() - savedSuffixLength);
 }
 
-enum class Run { Ended, Live, NoMark };
-
-// Removes a mark whose run has ended: the lock it is cannot be taken while
-// its process runs. A file of a mark's name that is no lock is no run's.
-Run removeIfEnded(const fs::path& mark)
+bool isLock(const fs::path& path)
 {
-    QLockFile lock(qtPath(mark));
-    lock.setStaleLockTime(0);
     qint64 pid = 0;
     QString host, application;
-    if (!lock.getLockInfo(&pid, &host, &application))
-        return Run::NoMark;
-    if (!lock.tryLock(0))
-        return Run::Live;
-    lock.unlock();
-    return Run::Ended;
+    return QLockFile(qtPath(path)).getLockInfo(&pid, &host, &application);
 }
 
-// Marks first: an ended run's mark is removed, and with it whatever that
-// target's ended runs left under names of their own, unless a live run still
-// writes the target (its bytes cannot be told from theirs).
-void sweep(const fs::path& folder, const std::function<bool(const std::string& targetName)>& ours)
+// Removes a lock whose process has ended (it cannot be taken while its
+// process runs, on this machine or another). True when it was an ended run's.
+bool removeIfEnded(const fs::path& lockPath)
 {
-    std::set<std::string> ended, live;
-    std::vector<std::pair<fs::path, std::string>> written;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (const auto target = markTarget(name); target && ours(*target)) {
-            std::error_code kind;
-            if (!it->is_regular_file(kind))
-                continue;
-            const Run run = removeIfEnded(it->path());
-            if (run != Run::NoMark)
-                (run == Run::Ended ? ended : live).insert(*target);
-        } else if (const auto bytesOf = writtenTarget(name); bytesOf && ours(*bytesOf)) {
-            written.emplace_back(it->path(), *bytesOf);
-        }
-    }
-    for (const auto& [path, target] : written) {
-        if (ended.contains(target) && !live.contains(target)) {
-            std::error_code removed;
-            fs::remove(path, removed);
-        }
-    }
+    QLockFile lock(qtPath(lockPath));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0))
+        return false;
+    lock.unlock();
+    return true;
 }
 
 std::string lockErrorText(const QLockFile& lock, const fs::path& folder)
@@ -128,6 +115,110 @@ std::string lockErrorText(const QLockFile& lock, const fs::path& folder)
     if (!fs::is_directory(folder, exists))
         return std::make_error_code(std::errc::no_such_file_or_directory).message();
     return std::make_error_code(std::errc::io_error).message();
+}
+
+// The lock of this run in each folder it writes unsynced files in, made
+// before the first and dropped after the last.
+class FolderMarks {
+public:
+    bool take(const fs::path& folder, std::string* error)
+    {
+        std::lock_guard guard(m_mutex);
+        auto& held = m_held[key(folder)];
+        if (held.users == 0) {
+            auto lock = std::make_unique<QLockFile>(qtPath(folderMarkOf(folder, runNumber())));
+            lock->setStaleLockTime(0);
+            if (!lock->tryLock(0)) {
+                if (error)
+                    *error = lockErrorText(*lock, folder);
+                m_held.erase(key(folder));
+                return false;
+            }
+            held.lock = std::move(lock);
+        }
+        ++held.users;
+        return true;
+    }
+    void drop(const fs::path& folder)
+    {
+        std::lock_guard guard(m_mutex);
+        const auto it = m_held.find(key(folder));
+        if (it != m_held.end() && --it->second.users == 0)
+            m_held.erase(it);
+    }
+
+private:
+    static std::string key(const fs::path& folder)
+    {
+        std::error_code ec;
+        return fs::absolute(folder, ec).lexically_normal().string();
+    }
+    struct Held {
+        std::unique_ptr<QLockFile> lock;
+        int users = 0;
+    };
+    std::mutex m_mutex;
+    std::map<std::string, Held> m_held;
+};
+
+FolderMarks& folderMarks()
+{
+    static FolderMarks marks;
+    return marks;
+}
+
+// A synced file's lock that ended goes, and with it what the safe saves of
+// that target left, unless a live run still writes the target (its bytes
+// cannot be told from theirs). An unsynced file's bytes go when their run's
+// lock in the folder has ended or is gone.
+void sweep(const fs::path& folder, const std::function<bool(const std::string& targetName)>& ours)
+{
+    std::set<std::string> ended, live;
+    std::vector<std::pair<fs::path, std::string>> saved, unsynced;
+    std::vector<std::string> folderRuns;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code kind;
+        if (const auto temporary = temporaryOf(name); temporary && ours(temporary->target)) {
+            if (!it->is_regular_file(kind))
+                continue;
+            if (!isLock(it->path()))
+                unsynced.emplace_back(it->path(), temporary->run);
+            else
+                (removeIfEnded(it->path()) ? ended : live).insert(temporary->target);
+        } else if (const auto target = savedTarget(name); target && ours(*target)) {
+            saved.emplace_back(it->path(), *target);
+        } else if (name.starts_with(folderMarkPrefix) && endsWith(name, temporarySuffix)
+                   && allDigits(std::string_view(name).substr(
+                       folderMarkPrefix.size(), name.size() - folderMarkPrefix.size() - temporarySuffix.size()))) {
+            folderRuns.push_back(
+                name.substr(folderMarkPrefix.size(), name.size() - folderMarkPrefix.size() - temporarySuffix.size()));
+        }
+    }
+    for (const auto& [path, target] : saved) {
+        if (ended.contains(target) && !live.contains(target)) {
+            std::error_code removed;
+            fs::remove(path, removed);
+        }
+    }
+    std::map<std::string, bool> runEnded;
+    for (const auto& [path, run] : unsynced) {
+        auto known = runEnded.find(run);
+        if (known == runEnded.end()) {
+            const fs::path mark = folderMarkOf(folder, run);
+            std::error_code exists;
+            known = runEnded.emplace(run, !fs::exists(mark, exists) || removeIfEnded(mark)).first;
+        }
+        if (known->second) {
+            std::error_code removed;
+            fs::remove(path, removed);
+        }
+    }
+    // The lock of a run that ended after its files were done or gone.
+    for (const auto& run : folderRuns)
+        if (!runEnded.contains(run))
+            removeIfEnded(folderMarkOf(folder, run));
 }
 
 }  // namespace
@@ -162,22 +253,55 @@ bool SafeFile::open()
 {
     if (m_options.sweep)
         removeStaleTemporaries(m_target);
-    // The mark goes first: a run killed at any point after leaves it.
-    for (int attempt = 0; attempt < 100 && !m_owner; ++attempt) {
-        m_mark = m_target;
-        m_mark += "." + runNumber() + "-" + std::to_string(nextMark++) + std::string(markSuffix);
-        auto owner = std::make_unique<QLockFile>(qtPath(m_mark));
-        owner->setStaleLockTime(0);
-        if (owner->tryLock(0))
-            m_owner = std::move(owner);
-        else if (owner->error() != QLockFile::LockFailedError)
-            return fail(lockErrorText(*owner, folderOf(m_target)));
+    const fs::path folder = folderOf(m_target);
+    if (!m_options.sync) {
+        std::string error;
+        if (!folderMarks().take(folder, &error))
+            return fail(error);
+        m_holdsFolder = true;
     }
-    if (!m_owner)
-        return fail(std::make_error_code(std::errc::file_exists).message());
-    m_file = std::make_unique<QSaveFile>(qtPath(m_target));
-    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        failFromFile();
+    // Made before the bytes: a run killed at any point after leaves it.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        m_temp = m_target;
+        m_temp += "." + runNumber() + "-" + std::to_string(nextTemporary++) + std::string(temporarySuffix);
+        if (m_options.sync) {
+            auto owner = std::make_unique<QLockFile>(qtPath(m_temp));
+            owner->setStaleLockTime(0);
+            if (owner->tryLock(0)) {
+                m_owner = std::move(owner);
+                break;
+            }
+            if (owner->error() != QLockFile::LockFailedError) {
+                fail(lockErrorText(*owner, folder));
+                release();
+                return false;
+            }
+        } else {
+            auto file = std::make_unique<QFile>(qtPath(m_temp));
+            if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+                m_file = std::move(file);
+                break;
+            }
+            std::error_code exists;
+            if (!fs::exists(m_temp, exists)) {
+                m_file = std::move(file);
+                failFromFile();
+                m_temp.clear();
+                release();
+                return false;
+            }
+        }
+    }
+    if (m_options.sync && m_owner) {
+        m_file = std::make_unique<QSaveFile>(qtPath(m_target));
+        if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            failFromFile();
+            release();
+            return false;
+        }
+    }
+    if (!m_file) {
+        fail(std::make_error_code(std::errc::file_exists).message());
         release();
         return false;
     }
@@ -198,7 +322,7 @@ bool SafeFile::put(std::string_view bytes)
 }
 
 // The file is unbuffered, so that a failed write is told with its reason
-// here rather than lost in the flush of the commit.
+// here rather than lost in the closing.
 bool SafeFile::flush()
 {
     if (!m_file || !m_file->isOpen())
@@ -237,10 +361,20 @@ bool SafeFile::commit()
 {
     if (!good() || !flush())
         return false;
-    if (!m_file->commit()) {
-        failFromFile();
-        release();
-        return false;
+    if (auto* saved = dynamic_cast<QSaveFile*>(m_file.get())) {
+        if (!saved->commit()) {
+            failFromFile();
+            release();
+            return false;
+        }
+    } else {
+        m_file->close();
+        if (m_file->error() != QFileDevice::NoError)
+            return failFromFile();
+        std::error_code ec;
+        fs::rename(m_temp, m_target, ec);
+        if (ec)
+            return fail(ec.message());
     }
     m_committed = true;
     release();
@@ -249,8 +383,15 @@ bool SafeFile::commit()
 
 void SafeFile::discard()
 {
-    if (m_file && m_file->isOpen())
-        m_file->cancelWriting();
+    if (auto* saved = dynamic_cast<QSaveFile*>(m_file.get()); saved && saved->isOpen())
+        saved->cancelWriting();
+    if (m_file && !m_options.sync) {
+        m_file->close();
+        if (!m_committed && !m_temp.empty()) {
+            std::error_code ec;
+            fs::remove(m_temp, ec);
+        }
+    }
     release();
 }
 
@@ -259,6 +400,22 @@ void SafeFile::release()
     m_buffer = std::string();
     m_file.reset();
     m_owner.reset();
+    if (m_holdsFolder) {
+        folderMarks().drop(folderOf(m_target));
+        m_holdsFolder = false;
+    }
+}
+
+FolderMark::FolderMark(fs::path folder)
+    : m_folder(std::move(folder))
+    , m_held(folderMarks().take(m_folder, nullptr))
+{
+}
+
+FolderMark::~FolderMark()
+{
+    if (m_held)
+        folderMarks().drop(m_folder);
 }
 
 std::vector<fs::path> temporariesOf(const fs::path& target)
@@ -268,7 +425,8 @@ std::vector<fs::path> temporariesOf(const fs::path& target)
     std::error_code ec;
     for (fs::directory_iterator it(folderOf(target), ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (markTarget(name) == targetName || writtenTarget(name) == targetName)
+        const auto temporary = temporaryOf(name);
+        if ((temporary && temporary->target == targetName) || savedTarget(name) == targetName)
             found.push_back(it->path());
     }
     return found;

@@ -8,23 +8,29 @@
 #include <string_view>
 #include <vector>
 
+class QFileDevice;
 class QLockFile;
-class QSaveFile;
 
 // Files written whole or not at all.
 namespace nr4::files {
 
 // A file written beside its target, which it replaces only once every byte is
-// on disk: until then the earlier file keeps its name, and a run killed
-// half-way leaves it untouched. While it is open the run keeps a mark beside
-// the target ("NAME.<run>-<n>.tmp", a lock file naming its process), so that
-// a later run tells what an ended run left (its mark, and where the system
-// gives the written bytes a name, "NAME.xxxxxx") from what a live one
-// writes; the next one to open removes the former. Dropped without commit(),
-// nothing of it stays.
+// written: until then the earlier file keeps its name, and a run killed
+// half-way leaves it untouched. Beside the target the run keeps, while it
+// writes, a name of its own ("NAME.<run>-<n>.tmp", <run> drawn once a
+// process): synced, a lock file naming its process, the bytes going through
+// the system's safe save; not synced, the bytes themselves, with the run's
+// lock in the folder ("nr4run.<run>.tmp"). A later run tells by those locks
+// what an ended run left (and where the system names the bytes of a safe
+// save, "NAME.xxxxxx") from what a live one writes, and removes the former
+// when it opens. Dropped without commit(), nothing of it stays.
 class SafeFile {
 public:
     struct Options {
+        // Synced to disk before it takes the target's place. Off for what is
+        // written often and can be made again: a settings file (rewritten after
+        // every label), a printed form's PDF.
+        bool sync = true;
         // The leftovers of ended runs are looked for when opening. Off for
         // one of thousands of files in a folder: it would read the folder each time.
         bool sweep = true;
@@ -36,16 +42,15 @@ public:
     SafeFile& operator=(const SafeFile&) = delete;
 
     const std::filesystem::path& target() const { return m_target; }
-    // This run's mark while the file is open.
-    const std::filesystem::path& mark() const { return m_mark; }
+    // This run's name beside the target while the file is open.
+    const std::filesystem::path& temporary() const { return m_temp; }
 
     bool open();
     // Buffered; false once anything failed (error() says what).
     bool write(std::string_view bytes);
     // Overwrites bytes already written.
     bool writeAt(std::uint64_t offset, std::string_view bytes);
-    // Syncs the file to disk and puts it in the target's place; the
-    // permissions of the file it replaces stay.
+    // Puts the file in the target's place (synced first unless told otherwise).
     bool commit();
     bool committed() const { return m_committed; }
     // Drops what was written; a committed file stays.
@@ -62,13 +67,28 @@ private:
     void release();
 
     std::filesystem::path m_target;
-    std::filesystem::path m_mark;
+    std::filesystem::path m_temp;
     Options m_options;
     std::unique_ptr<QLockFile> m_owner;
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<QFileDevice> m_file;
     std::string m_buffer;
     std::string m_error;
+    bool m_holdsFolder = false;
     bool m_committed = false;
+};
+
+// This run's lock in folder, held while it lasts, for a run that writes many
+// unsynced files there: each would take and drop it otherwise.
+class FolderMark {
+public:
+    explicit FolderMark(std::filesystem::path folder);
+    ~FolderMark();
+    FolderMark(const FolderMark&) = delete;
+    FolderMark& operator=(const FolderMark&) = delete;
+
+private:
+    std::filesystem::path m_folder;
+    bool m_held = false;
 };
 
 // Removes what ended runs left of target; a live run's is left alone.
@@ -78,7 +98,7 @@ void removeStaleTemporaries(const std::filesystem::path& target);
 // are left alone, whoever made them.
 void removeStaleTemporariesIn(const std::filesystem::path& folder,
                               const std::function<bool(std::string_view targetName)>& ours);
-// The marks and named temporaries of target in its folder, ended runs' or live ones.
+// The names beside target in its folder of runs that write it, ended or live.
 std::vector<std::filesystem::path> temporariesOf(const std::filesystem::path& target);
 
 }  // namespace nr4::files

@@ -222,10 +222,17 @@ IniStatus replaceAtomically(const fs::path& target, const std::string& bytes, bo
         if (ec)
             return IniStatus::WriteFailed;
     }
-    // Replaced whole, keeping the permissions of the file it replaces.
-    files::SafeFile file(target);
+    // Replaced whole by the rename; not synced, as settings are rewritten
+    // often (after every label of a run).
+    files::SafeFile file(target, files::SafeFile::Options{.sync = false});
     if (!file.open() || !file.write(bytes))
         return IniStatus::WriteFailed;
+    if (existed) {
+        // Keep the permissions of the file being replaced (best effort).
+        const auto st = fs::status(target, ec);
+        if (!ec)
+            fs::permissions(file.temporary(), st.permissions(), fs::perm_options::replace, ec);
+    }
     return file.commit() ? IniStatus::Ok : IniStatus::WriteFailed;
 }
 
