@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 constexpr std::size_t bufferSize = 1u << 18;
 constexpr std::string_view temporarySuffix = ".tmp";
 constexpr std::string_view folderMarkPrefix = "nr4run.";
-// What the system adds to a target's name for the bytes of a safe save
-// written under a name of their own: a dot and six letters.
+// What QSaveFile adds to a target's name where it gives its bytes a name of
+// their own (where the file system cannot hold them nameless): a dot and six letters.
 constexpr std::size_t savedSuffixLength = 7;
 
 QString qtPath(const fs::path& path) { return QString::fromStdU16String(path.u16string()); }
@@ -75,8 +75,7 @@ std::optional<Temporary> temporaryOf(const std::string& name)
     return Temporary{stem.substr(0, dot), run};
 }
 
-// The name of the file that a safe save's bytes left under a name of their
-// own stand for: "NAME" of "NAME.abcdef".
+// The name of the file that QSaveFile's named bytes stand for: "NAME" of "NAME.abcdef".
 std::optional<std::string> savedTarget(const std::string& name)
 {
     if (name.size() <= savedSuffixLength || name[name.size() - savedSuffixLength] != '.')

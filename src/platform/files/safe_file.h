@@ -19,11 +19,11 @@ namespace nr4::files {
 // half-way leaves it untouched. Beside the target the run keeps, while it
 // writes, a name of its own ("NAME.<run>-<n>.tmp", <run> drawn once a
 // process): synced, a lock file naming its process, the bytes going through
-// the system's safe save; not synced, the bytes themselves, with the run's
-// lock in the folder ("nr4run.<run>.tmp"). A later run tells by those locks
-// what an ended run left (and where the system names the bytes of a safe
-// save, "NAME.xxxxxx") from what a live one writes, and removes the former
-// when it opens. Dropped without commit(), nothing of it stays.
+// QSaveFile; not synced, the bytes themselves, with the run's lock in the
+// folder ("nr4run.<run>.tmp"). A later run tells by those locks what an
+// ended run left (and, where QSaveFile gives its bytes a name, "NAME.xxxxxx")
+// from what a live one writes, and removes the former when it opens.
+// Dropped without commit(), nothing of it stays.
 class SafeFile {
 public:
     struct Options {
