@@ -1,7 +1,7 @@
 #include "filing/return_run.h"
 
 #include "platform/text/placeholders.h"
-#include "platform/text/safe_file.h"
+#include "platform/files/file_lock.h"
 #include "platform/ui/run_end.h"
 #include "shell/messages.h"
 #include "shell/texts.h"
@@ -89,7 +89,7 @@ ReturnRunResult runReturn(const ReturnRunRequest& request, store::FileSet& files
     // lock goes with this run, or with its process.
     const auto lockPath = request.workDirectory / std::string(store::returnLockFileName);
     std::string lockError;
-    const auto lock = text::FileLock::tryLock(lockPath, &lockError);
+    const auto lock = files::FileLock::tryLock(lockPath, &lockError);
     if (!lock) {
         if (lockError.empty()) {
             ui.show(ui::notice(busyTitle.in(request.language), busyText.in(request.language)));

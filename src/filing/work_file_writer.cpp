@@ -2,7 +2,7 @@
 
 #include "filing/filing_texts.h"
 #include "filing/work_record_layouts.h"
-#include "platform/text/safe_file.h"
+#include "platform/files/safe_file.h"
 #include "platform/text/windows1252.h"
 #include "shell/messages.h"
 #include "store/field_captions.h"
@@ -395,7 +395,7 @@ public:
     const std::string& error() const { return m_file.error(); }
 
 private:
-    text::SafeFile m_file;
+    files::SafeFile m_file;
 };
 
 }  // namespace
@@ -671,7 +671,7 @@ std::optional<MakeFileResult> WorkFilePass::removeEarlierFiles()
         const fs::path path = dir / std::string(name);
         std::error_code ec;
         fs::remove(path, ec);
-        text::removeStaleTemporaries(path);
+        files::removeStaleTemporaries(path);
         if (fs::exists(path)) {
             return stopped(
                 {&fileErrorText, {{"File", std::string(name)}, {"ErrorText", ec ? ec.message() : "in use"}}});

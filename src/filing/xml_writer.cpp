@@ -1,7 +1,7 @@
 #include "filing/xml_writer.h"
 
 #include "platform/text/windows1252.h"
-#include "platform/text/safe_file.h"
+#include "platform/files/safe_file.h"
 #include "filing/filing_texts.h"
 #include "filing/work_record_layouts.h"
 #include "store/transmitter_file.h"
@@ -209,7 +209,7 @@ private:
         m_buffer.clear();
     }
 
-    text::SafeFile m_file;
+    files::SafeFile m_file;
     std::string m_buffer;
     bool m_noEmptyElements = false;
     std::string_view m_pending;  // the container openFilled holds back

@@ -1,7 +1,7 @@
 #include "forms/recipient_pdfs.h"
 
 #include "platform/records/record.h"
-#include "platform/text/safe_file.h"
+#include "platform/files/safe_file.h"
 #include "platform/ui/run_end.h"
 #include "platform/ui/ui.h"
 #include "selection/jobs.h"
@@ -257,7 +257,8 @@ RecipientPdfOutcome writeRecipientPdfs(const RecipientPdfRequest& request, store
     }
     // Each file is written without looking at the folder (there may be
     // thousands); the folder is looked at once here.
-    text::removeStaleTemporariesIn(request.directory, isRecipientPdfName);
+    files::removeStaleTemporariesIn(request.directory, isRecipientPdfName);
+    const files::FolderMark mark(request.directory);
     RecipientPdfNames names;
     store::LookupDescriptions lookup(files);
     const auto describe = lookup.function();

@@ -1,6 +1,6 @@
 #include "interchange/csv_export.h"
 
-#include "platform/text/safe_file.h"
+#include "platform/files/safe_file.h"
 
 #include "interchange/recipient_columns.h"
 #include "platform/records/record_file.h"
@@ -71,7 +71,7 @@ public:
     }
 
 private:
-    text::SafeFile m_file;
+    files::SafeFile m_file;
     std::string m_line;
 };
 

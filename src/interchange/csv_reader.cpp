@@ -1,7 +1,8 @@
 #include "interchange/csv_reader.h"
 
-#include "platform/text/utf8.h"
 #include "platform/text/windows1252.h"
+
+#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -10,50 +11,47 @@ namespace {
 
 constexpr std::size_t chunk = 1 << 20;
 
+bool isAscii(std::string_view s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 bool wellFormedUtf8(std::string_view s)
 {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        if (static_cast<unsigned char>(s[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        const auto c = text::decodeUtf8(s.substr(i));
-        if (c.length == 0)
-            return false;
-        i += static_cast<std::size_t>(c.length);
-    }
-    return true;
+    if (isAscii(s))
+        return true;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    [[maybe_unused]] const QString text = decoder.decode(QByteArrayView(s.data(), static_cast<qsizetype>(s.size())));
+    return !decoder.hasError();
 }
+
+// What bytes without a byte order mark tell of their encoding, given chunk by
+// chunk in their order: a sequence cut by a chunk's end is completed by the next.
+class Utf8Evidence {
+public:
+    void add(std::string_view bytes)
+    {
+        const QString text = m_decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        // Bytes that are not UTF-8 decode to NUL, below every character of two bytes or more.
+        if (!m_utf8Characters)
+            m_utf8Characters = std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x80; });
+    }
+    // A sequence the end of the file cut short is no UTF-8: a line break after it says so.
+    void finish() { add("\n"); }
+    bool utf8Characters() const { return m_utf8Characters; }
+    bool notUtf8() const { return m_decoder.hasError(); }
+    bool mixed() const { return notUtf8() && utf8Characters(); }
+    CsvEncoding encoding() const
+    {
+        return notUtf8() && !utf8Characters() ? CsvEncoding::Windows1252 : CsvEncoding::Utf8;
+    }
+
+private:
+    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInvalidToNull};
+    bool m_utf8Characters = false;
+};
 
 }  // namespace
-
-std::size_t Utf8Evidence::add(std::string_view bytes, bool atEnd)
-{
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        if (!atEnd && bytes.size() - i < 4)
-            return i;  // a sequence the next bytes may complete
-        const auto c = text::decodeUtf8(bytes.substr(i));
-        if (c.length == 0) {
-            notUtf8 = true;
-            ++i;
-        } else {
-            utf8Characters = true;
-            i += static_cast<std::size_t>(c.length);
-        }
-    }
-    return i;
-}
-
-CsvEncoding Utf8Evidence::encoding() const
-{
-    return notUtf8 && !utf8Characters ? CsvEncoding::Windows1252 : CsvEncoding::Utf8;
-}
 
 char detectSeparator(const std::string& firstLine)
 {
@@ -130,73 +128,57 @@ bool CsvReader::weighEncoding(const std::filesystem::path& file)
     if (!in)
         return false;
     Utf8Evidence evidence;
-    std::string bytes;
-    std::size_t kept = 0;
-    while (!(evidence.notUtf8 && evidence.utf8Characters)) {
-        bytes.erase(0, kept);
-        const std::size_t have = bytes.size();
-        bytes.resize(have + chunk);
-        in.read(bytes.data() + have, static_cast<std::streamsize>(chunk));
+    std::string bytes(chunk, '\0');
+    while (!evidence.mixed()) {
+        in.read(bytes.data(), static_cast<std::streamsize>(chunk));
         const auto got = static_cast<std::size_t>(in.gcount());
-        bytes.resize(have + got);
         if (in.bad())
             return false;
-        const bool atEnd = got < chunk;
-        kept = evidence.add(bytes, atEnd);
-        if (atEnd)
+        evidence.add(std::string_view(bytes.data(), got));
+        if (got < chunk) {
+            evidence.finish();
             break;
+        }
     }
     m_encoding = evidence.encoding();
-    m_mixed = evidence.notUtf8 && evidence.utf8Characters;
+    m_mixed = evidence.mixed();
     return true;
 }
 
 void CsvReader::appendUtf16(const char* bytes, std::size_t size, bool atEnd)
 {
     m_raw16.append(bytes, size);
-    const bool little = m_encoding == CsvEncoding::Utf16LE;
-    const auto unit = [&](std::size_t at) {
-        const auto a = static_cast<unsigned char>(m_raw16[at]), b = static_cast<unsigned char>(m_raw16[at + 1]);
-        return little ? static_cast<unsigned>(a | b << 8) : static_cast<unsigned>(a << 8 | b);
-    };
-    const auto put = [this](unsigned cp) {
-        if (cp < 0x80) {
-            m_buffer.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            m_buffer.push_back(static_cast<char>(0xC0 | cp >> 6));
-            m_buffer.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            m_buffer.push_back(static_cast<char>(0xE0 | cp >> 12));
-            m_buffer.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-            m_buffer.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            m_buffer.push_back(static_cast<char>(0xF0 | cp >> 18));
-            m_buffer.push_back(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
-            m_buffer.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-            m_buffer.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    };
-    std::size_t i = 0;
-    while (i + 1 < m_raw16.size()) {
-        const unsigned u = unit(i);
-        if (u >= 0xD800 && u < 0xDC00) {
-            if (i + 3 >= m_raw16.size() && !atEnd)
-                break;  // its pair is in the next chunk
-            const unsigned low = i + 3 < m_raw16.size() ? unit(i + 2) : 0;
-            if (low >= 0xDC00 && low < 0xE000) {
-                put(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-                i += 4;
-                continue;
-            }
-        }
-        // A lone surrogate is no text: a byte UTF-8 never holds marks the row as holding bad bytes.
-        if (u >= 0xD800 && u < 0xE000)
-            m_buffer.push_back('\xFF');
-        else
-            put(u);
-        i += 2;
+    std::size_t whole = m_raw16.size() & ~std::size_t{1};
+    // A first half of a pair at the end waits for its second in the next chunk.
+    if (!atEnd && whole >= 2) {
+        const auto a = static_cast<unsigned char>(m_raw16[whole - 2]),
+                   b = static_cast<unsigned char>(m_raw16[whole - 1]);
+        if (QChar::isHighSurrogate(m_encoding == CsvEncoding::Utf16LE ? (a | b << 8) : (a << 8 | b)))
+            whole -= 2;
     }
-    m_raw16.erase(0, i);
+    // Every unit decodes to one QChar, a lone surrogate included, which is no
+    // text: a byte UTF-8 never holds marks the row as holding bad bytes.
+    QStringDecoder decoder(m_encoding == CsvEncoding::Utf16LE ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = decoder.decode(QByteArrayView(m_raw16.data(), static_cast<qsizetype>(whole)));
+    qsizetype from = 0;
+    const auto putText = [&](qsizetype to) {
+        const QByteArray utf8 = QStringView(text).mid(from, to - from).toUtf8();
+        m_buffer.append(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!text[i].isSurrogate())
+            continue;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        putText(i);
+        m_buffer.push_back('\xFF');
+        from = i + 1;
+    }
+    putText(text.size());
+    m_raw16.erase(0, whole);
     if (atEnd && !m_raw16.empty()) {
         m_buffer.push_back('\xFF');  // half a unit at the end of the file
         m_raw16.clear();

@@ -66,15 +66,6 @@ private:
     char m_separator = ',';
 };
 
-// What bytes without a byte order mark tell of their encoding, given chunk by
-// chunk: add gives how many bytes it weighed, leaving a sequence the next
-// chunk may complete (to be given again) unless atEnd.
-struct Utf8Evidence {
-    bool utf8Characters = false;  // well-formed sequences of two bytes or more
-    bool notUtf8 = false;  // bytes that are not UTF-8
-    std::size_t add(std::string_view bytes, bool atEnd);
-    CsvEncoding encoding() const;
-};
 char detectSeparator(const std::string& firstLine);
 
 }  // namespace nr4::interchange

@@ -3,6 +3,7 @@
 #include "interchange/lookup_index.h"
 #include "interchange/recipient_columns.h"
 #include "store/payer_counts.h"
+#include "platform/files/file_lock.h"
 #include "platform/records/owner.h"
 #include "platform/records/record_file.h"
 #include "platform/text/decimal.h"
@@ -23,6 +24,8 @@
 #include <QFile>
 
 #include <array>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -1481,15 +1484,31 @@ std::optional<XmlImportOutcome> storeIntoNewFiles(const store::FileNames& names,
 XmlImportOutcome storeXmlReturn(store::FileSet& files, const XmlImportRequest& request, ui::Progress* progress)
 {
     const auto names = files.names();
-    int missing = 0;
-    for (auto id : {FileId::Payer, FileId::Recipient, FileId::Transmitter}) {
-        std::error_code error;
-        if (!std::filesystem::exists(records::pathOnDisk(store::pathOf(id, names)), error))
-            ++missing;
+    const auto countMissing = [&] {
+        int missing = 0;
+        for (auto id : {FileId::Payer, FileId::Recipient, FileId::Transmitter}) {
+            std::error_code error;
+            if (!std::filesystem::exists(records::pathOnDisk(store::pathOf(id, names)), error))
+                ++missing;
+        }
+        return missing;
+    };
+    int missing = countMissing();
+    if (missing == 3) {
+        // Two imports into one new directory: the second waits until the first
+        // has put its files in place, then stores into them as into any.
+        const auto dataDir = std::filesystem::absolute(names.fileParent).lexically_normal().parent_path();
+        std::unique_ptr<files::FileLock> newFiles;
+        for (int waited = 0; !newFiles && waited < 600; ++waited) {
+            newFiles = files::FileLock::tryLock(dataDir / ".nr4-import.lck");
+            if (!newFiles)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        missing = countMissing();
+        if (newFiles && missing == 3)
+            if (auto stored = storeIntoNewFiles(names, request, progress))
+                return std::move(*stored);
     }
-    if (missing == 3)
-        if (auto stored = storeIntoNewFiles(names, request, progress))
-            return std::move(*stored);
     // Into a directory with some of its record files, the document is checked
     // first, so that a refused one creates none.
     if (missing > 0) {

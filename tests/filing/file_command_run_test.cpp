@@ -380,7 +380,9 @@ TEST_F(FileCommandRun, TheWorkFilesWaitForTheAnswerToTheProblemsAndAStopIsToldAf
     const auto files_in = [&] {
         std::map<std::string, std::uintmax_t> all;
         for (const auto& e : fs::directory_iterator(startup.path()))
-            if (e.is_regular_file() && e.path().extension() != ".TPS" && e.path().extension() != ".tmp")
+            // The run's lock is there while it runs and gone after.
+            if (e.is_regular_file() && e.path().extension() != ".TPS" && e.path().extension() != ".tmp"
+                && e.path().filename() != store::returnLockFileName)
                 all[e.path().filename().string()] = e.file_size();
         return all;
     };

@@ -5,7 +5,7 @@
 #include "forms/print_command.h"
 
 #include "platform/qt/pdf_file.h"
-#include "platform/text/safe_file.h"
+#include "platform/files/safe_file.h"
 #include "printed_forms_fixture.h"
 #include "support/temp_dir.h"
 
@@ -96,7 +96,7 @@ TEST_F(KilledRecipientPdfs, TheNextRunRemovesTheTemporariesOfTheKilledOneAndNoOt
     // file that a live run (this process) is writing.
     const std::string foreign = "notes.txt." + std::to_string(child) + "-0.tmp";
     nr4::testing::writeFile(out / foreign, "x");
-    text::SafeFile live(out / "ALPHA_R9.pdf");
+    files::SafeFile live(out / "ALPHA_R9.pdf");
     ASSERT_TRUE(live.open());
 
     ASSERT_EQ(run(out, false), 0);

@@ -4,7 +4,7 @@
 #include "platform/qt/qt_ui.h"
 #include "printed_forms_fixture.h"
 #include "support/pdf_tools.h"
-#include "platform/text/safe_file.h"
+#include "platform/files/safe_file.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -167,7 +167,7 @@ TEST_F(SlipPrintThreadTest, CancelInTheProgressWindowStopsBetweenRecordsAndWrite
     EXPECT_NE(told.find("Nothing was printed."), std::string::npos) << told;
     EXPECT_LT(output.pagesOffGui, 6) << "the walk stopped at the next record";
     EXPECT_FALSE(std::filesystem::exists(output.pdf));
-    EXPECT_TRUE(text::temporariesOf(dir.path() / "slips.pdf").empty());
+    EXPECT_TRUE(files::temporariesOf(dir.path() / "slips.pdf").empty());
 }
 
 }  // namespace

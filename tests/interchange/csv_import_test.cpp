@@ -106,6 +106,14 @@ TEST(CsvReader, ReadsTheWholeFileInTheOneEncodingItsBytesFit)
         {"a stray byte and UTF-8 only past the first megabyte", late, CsvEncoding::Utf8, true, {2}, "Montréal"},
         {"a character across the first megabyte", straddled, CsvEncoding::Utf8, false, {}, "é"},
         {"Windows-1252 only past the first megabyte", lateWindows, CsvEncoding::Windows1252, false, {}, "Québec"},
+        {"a sequence cut by the end of the file beside UTF-8",
+         "City\nMontr\xC3\xA9"
+         "al\nQu\xC3",
+         CsvEncoding::Utf8,
+         true,
+         {3},
+         "Qu\xC3"},
+        {"Windows-1252 in the last byte", "City\nQu\xE9", CsvEncoding::Windows1252, false, {}, "Qué"},
         {"Windows-1252 alone",
          "City\nM\xFCnchen\nQu\xE9"
          "bec\n",
@@ -134,6 +142,53 @@ TEST(CsvReader, ReadsTheWholeFileInTheOneEncodingItsBytesFit)
         EXPECT_EQ(bad, c.badLines);
         EXPECT_TRUE(last.ends_with(c.last)) << last;
     }
+}
+
+// Unicode text read a megabyte at a time: a pair of units across the first
+// chunk's end and a no-break space of zero width at the third chunk's start
+// are characters like any; a lone first half at the end of the file and half
+// a unit are no text.
+TEST(CsvReader, ReadsUtf16AcrossItsChunks)
+{
+    const std::size_t unitsPerChunk = (1 << 20) / 2;
+    std::u16string units = u"City\n";
+    const auto fillTo = [&](std::size_t index) {
+        while (units.size() < index)
+            units += u'\n';
+    };
+    fillTo(unitsPerChunk - 1);
+    units += u"\U0001F600\n";  // its halves are the last unit of the first chunk and the first of the next
+    fillTo(2 * unitsPerChunk - 1);
+    units += u"\uFEFFQ\nz";
+    units += char16_t{0xD800};
+    std::string bytes = "\xFF\xFE";
+    for (char16_t u : units)
+        bytes += std::string{static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+
+    testing::TempDir dir;
+    struct Row {
+        std::string field;
+        bool bad;
+        bool operator==(const Row&) const = default;
+    };
+    const auto rowsOf = [&](const std::string& fileBytes) {
+        testing::writeFile(dir / "u16.csv", fileBytes);
+        CsvReader reader;
+        EXPECT_EQ(reader.open(dir / "u16.csv"), CsvReader::Opened::Ok);
+        std::vector<Row> rows;
+        CsvRow row;
+        while (reader.next(row))
+            if (row.fields.size() != 1 || !row.fields[0].empty())
+                rows.push_back({row.fields.empty() ? std::string() : row.fields[0], row.badText});
+        return rows;
+    };
+    EXPECT_EQ(
+        rowsOf(bytes),
+        (std::vector<Row>{{"City", false}, {"\xF0\x9F\x98\x80", false}, {"\xEF\xBB\xBFQ", false}, {"z\xFF", true}}));
+    EXPECT_EQ(rowsOf(std::string("\xFF\xFE"
+                                 "a\0\n\0b",
+                                 7)),
+              (std::vector<Row>{{"a", false}, {"\xFF", true}}));
 }
 
 }  // namespace

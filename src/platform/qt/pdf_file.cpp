@@ -792,7 +792,7 @@ bool PdfSink::put(const std::string& bytes)
 
 bool PdfSink::start()
 {
-    m_out = std::make_unique<text::SafeFile>(m_file, text::SafeFile::Options{.sync = false, .sweep = false});
+    m_out = std::make_unique<files::SafeFile>(m_file, files::SafeFile::Options{.sync = false, .sweep = false});
     if (!m_out->open()) {
         m_error = m_out->error();
         m_out.reset();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/text/safe_file.h"
+#include "platform/files/safe_file.h"
 
 #include "platform/report/page.h"
 
@@ -42,7 +42,7 @@ private:
 
     std::filesystem::path m_file;
     std::string m_title;
-    std::unique_ptr<text::SafeFile> m_out;
+    std::unique_ptr<files::SafeFile> m_out;
     std::unique_ptr<State> m_state;
     std::string m_error;
     int m_pages = 0;

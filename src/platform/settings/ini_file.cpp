@@ -1,6 +1,6 @@
 #include "platform/settings/ini_file.h"
 
-#include "platform/text/safe_file.h"
+#include "platform/files/safe_file.h"
 
 #include <charconv>
 #include <cstddef>
@@ -224,7 +224,7 @@ IniStatus replaceAtomically(const fs::path& target, const std::string& bytes, bo
     }
     // Replaced whole by the rename; not synced, as settings are rewritten
     // often (after every label of a run).
-    text::SafeFile file(target, text::SafeFile::Options{.sync = false});
+    files::SafeFile file(target, files::SafeFile::Options{.sync = false});
     if (!file.open() || !file.write(bytes))
         return IniStatus::WriteFailed;
     if (existed) {

@@ -4,7 +4,7 @@
 #include "platform/report/report_writer.h"
 #include "support/pdf_tools.h"
 #include "support/temp_dir.h"
-#include "platform/text/safe_file.h"
+#include "platform/files/safe_file.h"
 
 #include <QFontInfo>
 #include <QImage>
@@ -50,7 +50,7 @@ TEST(PdfSink, WritesEveryPageWithItsTextsAsAPdfToolReadsThem)
     for (const char* n : {"Ann Lee", "Béatrice Côté", "Carl Sun"})
         ASSERT_TRUE(sink.accept(slipLikePage(n)));
     ASSERT_TRUE(sink.finish()) << sink.error();
-    EXPECT_TRUE(text::temporariesOf(dir / "slips.pdf").empty());
+    EXPECT_TRUE(files::temporariesOf(dir / "slips.pdf").empty());
     const auto info = run("pdfinfo '" + file.string() + "'");
     EXPECT_NE(info.find("Pages:           3"), std::string::npos) << info;
     EXPECT_NE(info.find("612 x 792 pts"), std::string::npos) << "letter paper: " << info;
@@ -88,7 +88,7 @@ TEST(PdfSink, AFileThatCannotBeWrittenSaysWhyAndLeavesNothingBehind)
         ASSERT_TRUE(sink->accept(slipLikePage("x")));
         sink.reset();
         EXPECT_FALSE(fs::exists(dir / "half.pdf"));
-        EXPECT_TRUE(text::temporariesOf(dir / "half.pdf").empty());
+        EXPECT_TRUE(files::temporariesOf(dir / "half.pdf").empty());
     }
     PdfSink none(dir / "none.pdf");
     EXPECT_FALSE(none.finish()) << "a document without a page is not written";

@@ -2,7 +2,7 @@
 #include "platform/qt/pdf_file.h"
 #include "support/pdf_tools.h"
 #include "support/temp_dir.h"
-#include "platform/text/safe_file.h"
+#include "platform/files/safe_file.h"
 
 #include <QFile>
 #include <QImage>
@@ -103,7 +103,7 @@ TEST(PdfSink, PagesAndWordsWhereQtsWriterPutsThem)
     for (const auto& n : names)
         ASSERT_TRUE(sink.accept(page(n))) << sink.error();
     ASSERT_TRUE(sink.finish()) << sink.error();
-    EXPECT_TRUE(text::temporariesOf(dir / "direct.pdf").empty());
+    EXPECT_TRUE(files::temporariesOf(dir / "direct.pdf").empty());
     const auto reference = dir / "qt.pdf";
     writeWithQt(reference);
 
@@ -276,6 +276,45 @@ TEST(PdfSink, FormsDrawnAsPathsAndTextsLookAsTheirBitmaps)
     }
 }
 
+// A page as the renderer paints it on a printer or in a picture, and as a PDF
+// reader shows the file: a form at its place and size; boxes and lines of
+// several widths, with the ends the renderer gives them. The texts' places
+// are held against Qt's writer above.
+TEST(PdfSink, FormsBoxesAndLinesWhereTheRendererPutsThem)
+{
+    if (!havePoppler())
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    report::Page form;
+    form.items.push_back(report::ImageItem{"Form", ":/forms/NR4Slip23.svg", 300, 260, 7910, 7170});
+    report::Page shapes;
+    shapes.items.push_back(report::BoxItem{4000, 600, 1500, 300, 0x404040});
+    shapes.items.push_back(report::BoxItem{600, 1100, 37, 900, 0x000000});
+    shapes.items.push_back(report::LineItem{500, 3400, 8000, 3400, 60});
+    shapes.items.push_back(report::LineItem{6000, 3000, 6000, 5500, 40});
+    shapes.items.push_back(report::LineItem{1000, 4500, 3000, 5300, 60});
+    shapes.items.push_back(report::LineItem{4000, 7000, 4600, 7000, 10});
+    nr4::testing::TempDir dir;
+    for (const auto& [what, p] : {std::pair{"form", form}, std::pair{"shapes", shapes}}) {
+        SCOPED_TRACE(what);
+        const auto file = dir / (std::string(what) + ".pdf");
+        {
+            PdfSink sink(file);
+            ASSERT_TRUE(sink.accept(report::Page(p)));
+            ASSERT_TRUE(sink.finish()) << sink.error();
+        }
+        QImage painted(2550, 3300, QImage::Format_Grayscale8);
+        painted.fill(Qt::white);
+        {
+            QPainter painter(&painted);
+            renderPage(painter, p, 300);
+        }
+        const auto m = compareInk(file, painted, dir / what);
+        ASSERT_GT(m.ink, 10000);
+        EXPECT_NEAR(static_cast<double>(m.rendered), static_cast<double>(m.ink), m.ink * 0.03);
+        EXPECT_LE(m.strays, m.ink / 1000) << "of " << m.ink << " dark pixels";
+    }
+}
+
 // Art beyond what the writer draws itself is a bitmap in the fax coding that
 // a PDF reader's decoder reads back pixel for pixel.
 TEST(PdfSink, OtherArtIsABitmapThatDecodesExactly)
@@ -395,7 +434,7 @@ TEST(PdfSink, AFileThatCannotBeWrittenSaysWhyAndLeavesNothingBehind)
         ASSERT_TRUE(sink->accept(page("x")));
         sink.reset();
         EXPECT_FALSE(fs::exists(dir / "half.pdf"));
-        EXPECT_TRUE(text::temporariesOf(dir / "half.pdf").empty());
+        EXPECT_TRUE(files::temporariesOf(dir / "half.pdf").empty());
     }
     {
         PdfSink sink(dir / "missing-image.pdf");
@@ -405,7 +444,7 @@ TEST(PdfSink, AFileThatCannotBeWrittenSaysWhyAndLeavesNothingBehind)
         EXPECT_FALSE(sink.finish());
         EXPECT_NE(sink.error().find("NoSuchForm"), std::string::npos) << sink.error();
         EXPECT_FALSE(fs::exists(dir / "missing-image.pdf"));
-        EXPECT_TRUE(text::temporariesOf(dir / "missing-image.pdf").empty());
+        EXPECT_TRUE(files::temporariesOf(dir / "missing-image.pdf").empty());
     }
     PdfSink none(dir / "none.pdf");
     EXPECT_FALSE(none.finish());
@@ -458,7 +497,7 @@ TEST(PdfSink, AFullDiskFailsTheFileWithTheSystemsReasonAndLeavesNoPartialFile)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the file was reported written: " << reason;
     EXPECT_NE(reason.find("File too large"), std::string::npos) << reason;
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_TRUE(text::temporariesOf(dir / "full.pdf").empty());
+    EXPECT_TRUE(files::temporariesOf(dir / "full.pdf").empty());
 }
 
 }  // namespace
