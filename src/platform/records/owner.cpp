@@ -8,6 +8,10 @@
 
 #include <sqlite3.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -17,6 +21,7 @@
 #include <mutex>
 #include <set>
 #include <system_error>
+#include <utility>
 
 namespace nr4::records {
 namespace {
@@ -762,11 +767,67 @@ Result Owner::lockForWrite(const RecordFile& file)
         return Result::failure(status, 24, fileError(file.displayName(), m_db, rc));
     }
     m_writeLocked.insert(file.alias());
+    applyCache(file.alias());
+    return Result::success();
+}
+
+void Owner::applyCache(const std::string& alias)
+{
     // A transaction whose changed pages outgrow the cache writes them to the
     // file before it ends, and each such spill first syncs the journal: a
     // file written in a transaction gets a cache that holds its work.
-    exec(m_db, "PRAGMA " + sql::quoted(file.alias()) + ".cache_size = " + std::to_string(-m_options.writeCacheKb));
-    return Result::success();
+    int kb = readCacheKb;
+    if (m_writeLocked.count(alias))
+        kb = m_options.writeCacheKb;
+    else if (m_longReads.count(alias))
+        kb = std::max(readCacheKb, m_options.longReadCacheKb);
+    exec(m_db, "PRAGMA " + sql::quoted(alias) + ".cache_size = " + std::to_string(-kb));
+}
+
+int Owner::cacheMisses() const
+{
+    int misses = 0;
+    int highest = 0;
+    sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_MISS, &misses, &highest, 0);
+    return misses;
+}
+
+void Owner::longReadBegan(const RecordFile& file)
+{
+    if (++m_longReads[file.alias()] == 1)
+        applyCache(file.alias());
+}
+
+void Owner::longReadEnded(const RecordFile& file)
+{
+    const auto it = m_longReads.find(file.alias());
+    if (it == m_longReads.end() || --it->second > 0)
+        return;
+    m_longReads.erase(it);
+    applyCache(file.alias());
+#if defined(__GLIBC__)
+    // The pages given back lie among the process's other allocations: without
+    // a trim the C library would keep them as the process's memory.
+    malloc_trim(0);
+#endif
+}
+
+int Owner::cacheKb(const RecordFile& file) const
+{
+    const auto pragma = [&](const char* name) {
+        sqlite3_stmt* st = nullptr;
+        std::int64_t value = 0;
+        if (m_db
+            && sqlite3_prepare_v2(m_db, ("PRAGMA " + sql::quoted(file.alias()) + "." + name).c_str(), -1, &st, nullptr)
+                == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_ROW)
+            value = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return value;
+    };
+    // A negative size is in kilobytes, a positive one in pages.
+    const std::int64_t size = pragma("cache_size");
+    return static_cast<int>(size < 0 ? -size : size * pragma("page_size") / 1024);
 }
 
 Result Owner::begin(std::initializer_list<RecordFile*> writes) { return begin(std::vector<RecordFile*>(writes)); }
@@ -817,8 +878,9 @@ void Owner::restoreReadCaches()
 {
     // Once the transaction ends its pages are written: the cache goes back
     // to a reading size and gives the rest of the memory back.
-    for (const auto& alias : m_writeLocked)
-        exec(m_db, "PRAGMA " + sql::quoted(alias) + ".cache_size = " + std::to_string(-readCacheKb));
+    const auto written = std::exchange(m_writeLocked, {});
+    for (const auto& alias : written)
+        applyCache(alias);
 }
 
 Result Owner::commit()

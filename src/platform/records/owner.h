@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <initializer_list>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,6 +29,11 @@ struct OwnerOptions {
     // into the system, but every page touched counts in resident memory, so
     // files are not mapped unless asked.
     int mapKb = 0;
+    // Page cache of a file while a read in key order visits its records out
+    // of the order they were stored in, in kilobytes: each page is then read
+    // from the system once, not once for nearly every record. Given back when
+    // the read ends.
+    int longReadCacheKb = 32768;
 };
 
 // What one window or job holds: its own connection to the record files it has
@@ -58,6 +64,8 @@ public:
 
     // Number of files attached to the connection (for tests of open counting).
     int attachedFiles() const;
+    // The page cache the file has now, in kilobytes (for tests of the caches).
+    int cacheKb(const RecordFile& file) const;
 
     // For the SQL function of the one conversion of stored values.
     const RecordFile* convertingFile() const { return m_converting; }
@@ -90,6 +98,12 @@ private:
     // A file laid out before the layout's added fields: gains them, or nothing.
     Result addLaterFields(const std::string& alias, const FileDef& def, const std::string& fileName);
     void closeIfUnused();
+    // Pages the connection has read from the system since it opened.
+    int cacheMisses() const;
+    void longReadBegan(const RecordFile& file);
+    void longReadEnded(const RecordFile& file);
+    // Sets the file's page cache for what it is used for now.
+    void applyCache(const std::string& alias);
     // The connection's hooks: the files whose records a transaction changed,
     // told to the listeners of file_changes.h as it commits.
     static void rowChanged(void* owner, int operation, const char* database, const char* table, long long row);
@@ -107,6 +121,7 @@ private:
     int m_depth = 0;
     std::set<std::string> m_writeLocked;
     std::set<std::string> m_changedAliases;
+    std::map<std::string, int> m_longReads;  // handles in a long read, by file
     void restoreReadCaches();
     std::string m_transactionFiles;
     std::vector<RecordFile*> m_handles;  // every handle made on this owner, open or not
