@@ -28,6 +28,14 @@ long statusKb(const char* field)
 long peakResidentKb() { return statusKb("VmHWM:"); }
 long currentResidentKb() { return statusKb("VmRSS:"); }
 
+bool resetPeakResident()
+{
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.flush();
+    return static_cast<bool>(out);
+}
+
 std::string ratioLine(const std::string& what, double ours, double floor, double goal)
 {
     char buffer[256];

@@ -9,6 +9,8 @@ namespace nr4::bench {
 // Peak resident memory of the process so far, in kilobytes (0 where unknown).
 long peakResidentKb();
 long currentResidentKb();
+// Starts the peak anew from the memory resident now (Linux); false where it cannot.
+bool resetPeakResident();
 
 class Stopwatch {
 public:

@@ -1,9 +1,10 @@
 // Inserts recipients in one transaction and reads them back in EMP:KeyName
 // order, through the record layer and with plain SQLite statements on the same
 // table, in the same run: once with SQLite as it opens, once tuned for the job
-// (a 64 MB page cache, the file mapped, one statement reused). The sides
-// alternate over the pairs; prints min and median of each ratio and the
-// memory of the reads.
+// (a 64 MB page cache, the file mapped, one statement reused, and like the
+// layer's a connection without a mutex of its own). The sides alternate over
+// the pairs; prints min and median of each ratio, and the most memory each
+// read added while it ran.
 #include "bench_support.h"
 
 #include "platform/records/collation.h"
@@ -93,19 +94,22 @@ double readThroughLayer(const std::filesystem::path& file, std::int64_t& checksu
     const int key = recipients.def().keyIndex("KeyName");
     const int gross = recipients.record().field("BOX16_GROSS");
     const long before = bench::currentResidentKb();
+    bench::resetPeakResident();
     bench::Stopwatch watch;
     recipients.set(key);
     checksum = 0;
     while (recipients.next())
         checksum += recipients.record().number(gross);
-    memoryKb = bench::currentResidentKb() - before;
-    return watch.seconds();
+    const double t = watch.seconds();
+    memoryKb = bench::peakResidentKb() - before;
+    return t;
 }
 
 sqlite3* openPlain(const std::filesystem::path& file, bool tuned)
 {
     sqlite3* db = nullptr;
-    sqlite3_open(file.string().c_str(), &db);
+    sqlite3_open_v2(file.string().c_str(), &db,
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | (tuned ? SQLITE_OPEN_NOMUTEX : 0), nullptr);
     sqlite3_busy_timeout(db, 10000);
     records::registerKeyCollation(db);
     if (tuned)
@@ -167,9 +171,11 @@ double insertPlain(const std::filesystem::path& file, const std::vector<Row>& ro
     return t;
 }
 
-double readPlain(const std::filesystem::path& file, std::int64_t& checksum, bool tuned)
+double readPlain(const std::filesystem::path& file, std::int64_t& checksum, bool tuned, long& memoryKb)
 {
     sqlite3* db = openPlain(file, tuned);
+    const long before = bench::currentResidentKb();
+    bench::resetPeakResident();
     const auto& def = store::recipientDef();
     std::string columns = "rowid, _rev";
     for (int i = 0; i < def.fieldCount(); ++i)
@@ -197,6 +203,7 @@ double readPlain(const std::filesystem::path& file, std::int64_t& checksum, bool
         checksum += numbers[static_cast<std::size_t>(gross)];
     }
     const double t = watch.seconds();
+    memoryKb = bench::peakResidentKb() - before;
     sqlite3_finalize(st);
     sqlite3_close(db);
     return t;
@@ -214,14 +221,14 @@ int main(int argc, char** argv)
 
     const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     bench::Pairs insertPlainPairs, insertTunedPairs, readPlainPairs, readTunedPairs, mappedTunedPairs;
-    long readMemory = 0, mappedMemory = 0;
+    long readMemory = 0, mappedMemory = 0, plainMemory = 0, tunedMemory = 0;
     std::int64_t sumLayer = 0, sumPlain = 0, sumTuned = 0;
     for (int round = 0; round < pairs; ++round) {
         for (const char* name : {"layer.TPS", "plain.TPS", "tuned.TPS"})
             std::filesystem::remove_all(dir / name);
         double layerInsert = 0, plainInsert = 0, tunedInsert = 0, layerRead = 0, plainRead = 0, tunedRead = 0,
                mappedRead = 0;
-        long memory = 0, mapped = 0;
+        long memory = 0, mapped = 0, plainPeak = 0, tunedPeak = 0;
         auto layer = [&] {
             layerInsert = insertThroughLayer(dir / "layer.TPS", rows);
             layerRead = readThroughLayer(dir / "layer.TPS", sumLayer, memory);
@@ -229,11 +236,11 @@ int main(int argc, char** argv)
         };
         auto plain = [&] {
             plainInsert = insertPlain(dir / "plain.TPS", rows, false);
-            plainRead = readPlain(dir / "plain.TPS", sumPlain, false);
+            plainRead = readPlain(dir / "plain.TPS", sumPlain, false, plainPeak);
         };
         auto tuned = [&] {
             tunedInsert = insertPlain(dir / "tuned.TPS", rows, true);
-            tunedRead = readPlain(dir / "tuned.TPS", sumTuned, true);
+            tunedRead = readPlain(dir / "tuned.TPS", sumTuned, true, tunedPeak);
         };
         if (round % 2 == 0) {
             layer();
@@ -246,6 +253,8 @@ int main(int argc, char** argv)
         }
         readMemory = std::max(readMemory, memory);
         mappedMemory = std::max(mappedMemory, mapped);
+        plainMemory = std::max(plainMemory, plainPeak);
+        tunedMemory = std::max(tunedMemory, tunedPeak);
         mappedTunedPairs.add(mappedRead, tunedRead);
         insertPlainPairs.add(layerInsert, plainInsert);
         insertTunedPairs.add(layerInsert, tunedInsert);
@@ -258,8 +267,8 @@ int main(int argc, char** argv)
               << readPlainPairs.line("read in EMP:KeyName order", "plain", 1.5) << "\n"
               << readTunedPairs.line("read in EMP:KeyName order", "tuned", 1.2) << "\n"
               << mappedTunedPairs.line("  the same, files mapped", "tuned", 1.2) << "\n"
-              << "memory added while reading in key order: " << readMemory << " kB, files mapped " << mappedMemory
-              << " kB (peak of process " << bench::peakResidentKb() << " kB)\n";
+              << "most memory added while reading in key order: " << readMemory << " kB, files mapped " << mappedMemory
+              << " kB; plain " << plainMemory << " kB, tuned " << tunedMemory << " kB\n";
     if (sumLayer != sumPlain || sumLayer != sumTuned)
         std::cout << "checksums differ: " << sumLayer << " vs " << sumPlain << " vs " << sumTuned << "\n";
     std::filesystem::remove_all(dir);

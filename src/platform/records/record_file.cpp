@@ -333,7 +333,8 @@ Result RecordFile::storedValueFailure(sqlite3_value* value, int field, std::int6
 // A value that another program wrote is taken only as the field's type holds
 // it: no text read as 0, no real number cut to whole units. It runs for every
 // field of every record read, on the bounds taken from the layout once.
-bool RecordFile::takeStored(sqlite3_value* value, int field, std::int64_t& number, std::string_view& text) const
+[[gnu::always_inline]] inline bool RecordFile::takeStored(sqlite3_value* value, int field, std::int64_t& number,
+                                                          std::string_view& text) const
 {
     const StoredShape& shape = m_shapes[static_cast<std::size_t>(field)];
     const int type = sqlite3_value_type(value);
@@ -372,7 +373,7 @@ Result RecordFile::convertStored(sqlite3_value* value, int field, std::int64_t r
     return storedValueFailure(value, field, rowId);
 }
 
-bool RecordFile::loadValue(sqlite3_stmt* st, Record& into, int field, int column) const
+[[gnu::always_inline]] inline bool RecordFile::loadValue(sqlite3_stmt* st, Record& into, int field, int column) const
 {
     std::int64_t number = 0;
     std::string_view text;
