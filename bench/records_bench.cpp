@@ -2,14 +2,17 @@
 // order, through the record layer and with plain SQLite statements on the same
 // table, in the same run: once with SQLite as it opens, once tuned for the job
 // (a 64 MB page cache, the file mapped, one statement reused, and like the
-// layer's a connection without a mutex of its own). The sides alternate over
-// the pairs; prints min and median of each ratio, and the most memory each
-// read added while it ran.
+// layer's a connection without a mutex of its own). Both sides take every value
+// out and hold it to its field's type and bounds, as a read must. The sides
+// alternate over the pairs; prints min and median of each ratio, and the most
+// memory each read added while it ran.
 #include "bench_support.h"
 
 #include "platform/records/collation.h"
 #include "platform/records/owner.h"
+#include "platform/records/record.h"
 #include "platform/records/record_file.h"
+#include "platform/text/date.h"
 #include "store/recipient_file.h"
 
 #include <sqlite3.h>
@@ -186,18 +189,50 @@ double readPlain(const std::filesystem::path& file, std::int64_t& checksum, bool
     bench::Stopwatch watch;
     sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
     const int gross = def.fieldIndex("BOX16_GROSS");
+    // Each value is taken as the layer must take it: in a text field a text
+    // (or nothing), in a number field a whole number within the field's bounds,
+    // a calendar date in a date field (or nothing); anything else stops the read.
+    struct Shape {
+        bool text = false;
+        bool date = false;
+        std::int64_t low = 0;
+        std::int64_t high = 0;
+    };
+    std::vector<Shape> shapes(static_cast<std::size_t>(def.fieldCount()));
+    for (int i = 0; i < def.fieldCount(); ++i) {
+        auto& shape = shapes[static_cast<std::size_t>(i)];
+        shape.text = def.field(i).type == records::FieldType::Text;
+        shape.date = def.field(i).type == records::FieldType::Date;
+        records::numberBounds(def.field(i), shape.low, shape.high);
+    }
     std::vector<std::string> texts(static_cast<std::size_t>(def.fieldCount()));
     std::vector<std::int64_t> numbers(static_cast<std::size_t>(def.fieldCount()));
     checksum = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
-        // Take every value out, as a program reading the records must.
         for (int i = 0; i < def.fieldCount(); ++i) {
-            if (def.field(i).type == records::FieldType::Text) {
-                const auto* t = sqlite3_column_text(st, i + 2);
-                texts[static_cast<std::size_t>(i)].assign(reinterpret_cast<const char*>(t),
-                                                          static_cast<std::size_t>(sqlite3_column_bytes(st, i + 2)));
+            const auto at = static_cast<std::size_t>(i);
+            sqlite3_value* value = sqlite3_column_value(st, i + 2);
+            const int type = sqlite3_value_type(value);
+            bool fits = type == SQLITE_NULL;
+            if (shapes[at].text && type == SQLITE_TEXT) {
+                const auto* t = sqlite3_value_text(value);
+                texts[at].assign(reinterpret_cast<const char*>(t),
+                                 static_cast<std::size_t>(sqlite3_value_bytes(value)));
+                fits = true;
+            } else if (shapes[at].text) {
+                texts[at].clear();
+            } else if (type == SQLITE_INTEGER) {
+                const auto n = sqlite3_value_int64(value);
+                fits = n == 0
+                    || (shapes[at].date ? text::isValidDate(static_cast<long>(n))
+                                        : n >= shapes[at].low && n <= shapes[at].high);
+                numbers[at] = n;
             } else {
-                numbers[static_cast<std::size_t>(i)] = sqlite3_column_int64(st, i + 2);
+                numbers[at] = 0;
+            }
+            if (!fits) {
+                std::cerr << "a stored value does not fit its field\n";
+                std::exit(2);
             }
         }
         checksum += numbers[static_cast<std::size_t>(gross)];
