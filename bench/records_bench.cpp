@@ -85,11 +85,17 @@ double insertThroughLayer(const std::filesystem::path& file, const std::vector<R
     return watch.seconds();
 }
 
-double readThroughLayer(const std::filesystem::path& file, std::int64_t& checksum, long& memoryKb, bool mapped = false)
+// How the layer holds the file: as it opens it, mapped whole, or never mapped
+// (as on a network share, where a long read grows the page cache instead).
+enum class Holding { AsOpened, Mapped, NeverMapped };
+
+double readThroughLayer(const std::filesystem::path& file, std::int64_t& checksum, long& memoryKb,
+                        Holding holding = Holding::AsOpened)
 {
     records::OwnerOptions options;
-    if (mapped)
+    if (holding == Holding::Mapped)
         options.mapKb = 1 << 20;
+    options.mapLongReads = holding != Holding::NeverMapped;
     records::Owner owner(options);
     records::RecordFile recipients(owner, store::recipientDef());
     recipients.setPath(file);
@@ -255,19 +261,20 @@ int main(int argc, char** argv)
     const auto rows = makeRows(count);
 
     const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    bench::Pairs insertPlainPairs, insertTunedPairs, readPlainPairs, readTunedPairs, mappedTunedPairs;
-    long readMemory = 0, mappedMemory = 0, plainMemory = 0, tunedMemory = 0;
+    bench::Pairs insertPlainPairs, insertTunedPairs, readPlainPairs, readTunedPairs, mappedTunedPairs, cachedTunedPairs;
+    long readMemory = 0, mappedMemory = 0, cachedMemory = 0, plainMemory = 0, tunedMemory = 0;
     std::int64_t sumLayer = 0, sumPlain = 0, sumTuned = 0;
     for (int round = 0; round < pairs; ++round) {
         for (const char* name : {"layer.TPS", "plain.TPS", "tuned.TPS"})
             std::filesystem::remove_all(dir / name);
         double layerInsert = 0, plainInsert = 0, tunedInsert = 0, layerRead = 0, plainRead = 0, tunedRead = 0,
-               mappedRead = 0;
-        long memory = 0, mapped = 0, plainPeak = 0, tunedPeak = 0;
+               mappedRead = 0, cachedRead = 0;
+        long memory = 0, mapped = 0, cached = 0, plainPeak = 0, tunedPeak = 0;
         auto layer = [&] {
             layerInsert = insertThroughLayer(dir / "layer.TPS", rows);
             layerRead = readThroughLayer(dir / "layer.TPS", sumLayer, memory);
-            mappedRead = readThroughLayer(dir / "layer.TPS", sumLayer, mapped, true);
+            mappedRead = readThroughLayer(dir / "layer.TPS", sumLayer, mapped, Holding::Mapped);
+            cachedRead = readThroughLayer(dir / "layer.TPS", sumLayer, cached, Holding::NeverMapped);
         };
         auto plain = [&] {
             plainInsert = insertPlain(dir / "plain.TPS", rows, false);
@@ -288,9 +295,11 @@ int main(int argc, char** argv)
         }
         readMemory = std::max(readMemory, memory);
         mappedMemory = std::max(mappedMemory, mapped);
+        cachedMemory = std::max(cachedMemory, cached);
         plainMemory = std::max(plainMemory, plainPeak);
         tunedMemory = std::max(tunedMemory, tunedPeak);
         mappedTunedPairs.add(mappedRead, tunedRead);
+        cachedTunedPairs.add(cachedRead, tunedRead);
         insertPlainPairs.add(layerInsert, plainInsert);
         insertTunedPairs.add(layerInsert, tunedInsert);
         readPlainPairs.add(layerRead, plainRead);
@@ -302,8 +311,10 @@ int main(int argc, char** argv)
               << readPlainPairs.line("read in EMP:KeyName order", "plain", 1.5) << "\n"
               << readTunedPairs.line("read in EMP:KeyName order", "tuned", 1.2) << "\n"
               << mappedTunedPairs.line("  the same, files mapped", "tuned", 1.2) << "\n"
+              << cachedTunedPairs.line("  the same, never mapped", "tuned", 1.2) << "\n"
               << "most memory added while reading in key order: " << readMemory << " kB, files mapped " << mappedMemory
-              << " kB; plain " << plainMemory << " kB, tuned " << tunedMemory << " kB\n";
+              << " kB, never mapped " << cachedMemory << " kB; plain " << plainMemory << " kB, tuned " << tunedMemory
+              << " kB\n";
     if (sumLayer != sumPlain || sumLayer != sumTuned)
         std::cout << "checksums differ: " << sumLayer << " vs " << sumPlain << " vs " << sumTuned << "\n";
     std::filesystem::remove_all(dir);

@@ -1474,13 +1474,19 @@ const FileDef& noteDef()
 }
 
 // A read in an order the records were not stored in fetches nearly every
-// record's page anew from the system: the file gets the long-read cache while
-// the read lasts, even across pauses, and gives it back when it ends. A read
-// in the stored order keeps the reading cache.
-TEST_F(Records, AScatteredReadHasTheLongReadCacheWhileItLasts)
+// record's page anew from the system: the file is mapped (on a local disk) or
+// gets a larger page cache (elsewhere) while the read lasts, even across
+// pauses, and gives it back when it ends. A read in the stored order keeps
+// the reading cache.
+class LongReads
+    : public Records
+    , public ::testing::WithParamInterface<bool> { };
+
+TEST_P(LongReads, AScatteredReadHoldsMoreOfTheFileWhileItLasts)
 {
     OwnerOptions options = fast;
-    options.longReadCacheKb = 12345;
+    options.longReadKb = 12345;
+    options.mapLongReads = GetParam();
     Owner owner(options);
     RecordFile notes(owner, noteDef());
     notes.setPath(m_dir / "NOTES");
@@ -1500,8 +1506,13 @@ TEST_F(Records, AScatteredReadHasTheLongReadCacheWhileItLasts)
         }
         ASSERT_TRUE(tx.commit());
     }
+    const bool mapped = options.mapLongReads && onLocalDisk(m_dir / "NOTES.TPS");
     const int reading = owner.cacheKb(notes);
-    ASSERT_LT(reading, options.longReadCacheKb);
+    ASSERT_LT(reading, options.longReadKb);
+    ASSERT_EQ(owner.mappedKb(notes), 0);
+    // What the long read holds: the map, or the cache.
+    const auto held = [&] { return mapped ? owner.mappedKb(notes) : owner.cacheKb(notes); };
+    const auto idle = [&] { return owner.cacheKb(notes) == reading && owner.mappedKb(notes) == 0; };
     const auto readTo = [&](int rows) {
         for (int i = 0; i < rows; ++i)
             if (!notes.next())
@@ -1510,20 +1521,20 @@ TEST_F(Records, AScatteredReadHasTheLongReadCacheWhileItLasts)
     };
 
     ASSERT_TRUE(notes.set(noteDef().keyIndex("KeyId")));
-    for (int n = 0; n < count; n += 250) {
-        ASSERT_TRUE(readTo(250));
-        EXPECT_EQ(owner.cacheKb(notes), reading) << "in stored order, after " << n + 250;
+    for (int n = 0; n < count; n += 2500) {
+        ASSERT_TRUE(readTo(2500));
+        EXPECT_TRUE(idle()) << "in stored order, after " << n + 2500;
     }
 
     const int byName = noteDef().keyIndex("KeyName");
     ASSERT_TRUE(notes.set(byName));
     ASSERT_TRUE(readTo(600));
-    EXPECT_EQ(owner.cacheKb(notes), options.longReadCacheKb);
+    EXPECT_EQ(held(), options.longReadKb);
     notes.pause();
-    EXPECT_EQ(owner.cacheKb(notes), options.longReadCacheKb);
+    EXPECT_EQ(held(), options.longReadKb);
     ASSERT_TRUE(readTo(count - 600));
     EXPECT_EQ(notes.next().status(), Status::EndOfFile);
-    EXPECT_EQ(owner.cacheKb(notes), reading);
+    EXPECT_TRUE(idle());
 
     // A new position ends the read too; a transaction's writing cache gives way
     // to the long read's when it ends.
@@ -1535,10 +1546,12 @@ TEST_F(Records, AScatteredReadHasTheLongReadCacheWhileItLasts)
         EXPECT_EQ(owner.cacheKb(notes), options.writeCacheKb);
         ASSERT_TRUE(tx.commit());
     }
-    EXPECT_EQ(owner.cacheKb(notes), options.longReadCacheKb);
+    EXPECT_EQ(held(), options.longReadKb);
     ASSERT_TRUE(notes.set(byName));
-    EXPECT_EQ(owner.cacheKb(notes), reading);
+    EXPECT_TRUE(idle());
 }
+
+INSTANTIATE_TEST_SUITE_P(MappedOrCached, LongReads, ::testing::Bool());
 
 // ------------------------------------------------------------------ changes elsewhere
 

@@ -11,6 +11,9 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(__linux__)
+#include <sys/vfs.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -207,6 +210,29 @@ void removeLeftOverSuperJournals(const std::filesystem::path& file)
 
 }  // namespace
 
+bool onLocalDisk(const std::filesystem::path& file)
+{
+#if defined(__linux__)
+    // The folder tells: the file may not exist yet.
+    struct statfs fs { };
+    if (statfs(file.parent_path().c_str(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:  // ext2, ext3, ext4
+    case 0x58465342:  // XFS
+    case 0x9123683E:  // Btrfs
+    case 0xF2F52010:  // F2FS
+    case 0x2FC12FC1:  // ZFS
+    case 0x01021994:  // tmpfs
+        return true;
+    default: return false;
+    }
+#else
+    (void)file;
+    return false;
+#endif
+}
+
 Owner::Owner(OwnerOptions options)
     : m_options(options)
 {
@@ -342,6 +368,7 @@ Result Owner::attach(const std::filesystem::path& path, bool createIfMissing, bo
     a.path = full;
     a.users = 1;
     a.readOnly = sqlite3_db_readonly(m_db, newAlias.c_str()) == 1;
+    a.local = records::onLocalDisk(full);
     m_attachments.push_back(a);
     alias = newAlias;
     readOnly = a.readOnly;
@@ -779,9 +806,16 @@ void Owner::applyCache(const std::string& alias)
     int kb = readCacheKb;
     if (m_writeLocked.count(alias))
         kb = m_options.writeCacheKb;
-    else if (m_longReads.count(alias))
-        kb = std::max(readCacheKb, m_options.longReadCacheKb);
+    else if (m_longReads.count(alias) && !mapsLongRead(alias))
+        kb = std::max(readCacheKb, m_options.longReadKb);
     exec(m_db, "PRAGMA " + sql::quoted(alias) + ".cache_size = " + std::to_string(-kb));
+}
+
+bool Owner::mapsLongRead(const std::string& alias) const
+{
+    const auto it = std::find_if(m_attachments.begin(), m_attachments.end(),
+                                 [&](const Attachment& a) { return a.alias == alias; });
+    return m_options.mapLongReads && it != m_attachments.end() && it->local;
 }
 
 int Owner::cacheMisses() const
@@ -794,17 +828,30 @@ int Owner::cacheMisses() const
 
 void Owner::longReadBegan(const RecordFile& file)
 {
-    if (++m_longReads[file.alias()] == 1)
-        applyCache(file.alias());
+    const std::string& alias = file.alias();
+    if (++m_longReads[alias] > 1)
+        return;
+    if (mapsLongRead(alias))
+        exec(m_db,
+             "PRAGMA " + sql::quoted(alias) + ".mmap_size = "
+                 + std::to_string(std::int64_t(std::max(m_options.mapKb, m_options.longReadKb)) * 1024));
+    else
+        applyCache(alias);
 }
 
 void Owner::longReadEnded(const RecordFile& file)
 {
-    const auto it = m_longReads.find(file.alias());
+    const std::string& alias = file.alias();
+    const auto it = m_longReads.find(alias);
     if (it == m_longReads.end() || --it->second > 0)
         return;
     m_longReads.erase(it);
-    applyCache(file.alias());
+    if (mapsLongRead(alias)) {
+        exec(m_db,
+             "PRAGMA " + sql::quoted(alias) + ".mmap_size = " + std::to_string(std::int64_t(m_options.mapKb) * 1024));
+        return;
+    }
+    applyCache(alias);
 #if defined(__GLIBC__)
     // The pages given back lie among the process's other allocations: without
     // a trim the C library would keep them as the process's memory.
@@ -812,23 +859,27 @@ void Owner::longReadEnded(const RecordFile& file)
 #endif
 }
 
+std::int64_t Owner::pragmaValue(const RecordFile& file, const char* name) const
+{
+    sqlite3_stmt* st = nullptr;
+    std::int64_t value = 0;
+    if (m_db
+        && sqlite3_prepare_v2(m_db, ("PRAGMA " + sql::quoted(file.alias()) + "." + name).c_str(), -1, &st, nullptr)
+            == SQLITE_OK
+        && sqlite3_step(st) == SQLITE_ROW)
+        value = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return value;
+}
+
 int Owner::cacheKb(const RecordFile& file) const
 {
-    const auto pragma = [&](const char* name) {
-        sqlite3_stmt* st = nullptr;
-        std::int64_t value = 0;
-        if (m_db
-            && sqlite3_prepare_v2(m_db, ("PRAGMA " + sql::quoted(file.alias()) + "." + name).c_str(), -1, &st, nullptr)
-                == SQLITE_OK
-            && sqlite3_step(st) == SQLITE_ROW)
-            value = sqlite3_column_int64(st, 0);
-        sqlite3_finalize(st);
-        return value;
-    };
     // A negative size is in kilobytes, a positive one in pages.
-    const std::int64_t size = pragma("cache_size");
-    return static_cast<int>(size < 0 ? -size : size * pragma("page_size") / 1024);
+    const std::int64_t size = pragmaValue(file, "cache_size");
+    return static_cast<int>(size < 0 ? -size : size * pragmaValue(file, "page_size") / 1024);
 }
+
+int Owner::mappedKb(const RecordFile& file) const { return static_cast<int>(pragmaValue(file, "mmap_size") / 1024); }
 
 Result Owner::begin(std::initializer_list<RecordFile*> writes) { return begin(std::vector<RecordFile*>(writes)); }
 

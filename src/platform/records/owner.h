@@ -3,6 +3,7 @@
 #include "platform/records/result.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <map>
@@ -29,12 +30,19 @@ struct OwnerOptions {
     // into the system, but every page touched counts in resident memory, so
     // files are not mapped unless asked.
     int mapKb = 0;
-    // Page cache of a file while a read in key order visits its records out
-    // of the order they were stored in, in kilobytes: each page is then read
-    // from the system once, not once for nearly every record. Given back when
-    // the read ends.
-    int longReadCacheKb = 32768;
+    // How much of a file a read in key order may hold in memory while it
+    // visits the records out of the order they were stored in, in kilobytes:
+    // each page is then read from the system once, not once for nearly every
+    // record. A file on a local disk is mapped that far; any other gets a page
+    // cache of that size, since a failed read of a mapped file could not be
+    // told as an error (it stops the program). Given back when the read ends.
+    int longReadKb = 32768;
+    // Whether such a read may map a file on a local disk; else its cache grows.
+    bool mapLongReads = true;
 };
+
+// Whether the file lies on a local disk (false where that cannot be told).
+bool onLocalDisk(const std::filesystem::path& file);
 
 // What one window or job holds: its own connection to the record files it has
 // open, so that its buffers, positions and transactions are its own. An owner
@@ -64,8 +72,10 @@ public:
 
     // Number of files attached to the connection (for tests of open counting).
     int attachedFiles() const;
-    // The page cache the file has now, in kilobytes (for tests of the caches).
+    // The page cache the file has now, and how much of it may be mapped, in
+    // kilobytes (for tests of the caches).
     int cacheKb(const RecordFile& file) const;
+    int mappedKb(const RecordFile& file) const;
 
     // For the SQL function of the one conversion of stored values.
     const RecordFile* convertingFile() const { return m_converting; }
@@ -82,6 +92,7 @@ private:
         std::filesystem::path path;
         int users = 0;
         bool readOnly = false;
+        bool local = false;  // on a local disk: a long read maps it
     };
 
     Result attach(const std::filesystem::path& path, bool createIfMissing, bool rebuildKeys, const FileDef& def,
@@ -104,6 +115,9 @@ private:
     void longReadEnded(const RecordFile& file);
     // Sets the file's page cache for what it is used for now.
     void applyCache(const std::string& alias);
+    // Whether a long read of the file maps it.
+    bool mapsLongRead(const std::string& alias) const;
+    std::int64_t pragmaValue(const RecordFile& file, const char* name) const;
     // The connection's hooks: the files whose records a transaction changed,
     // told to the listeners of file_changes.h as it commits.
     static void rowChanged(void* owner, int operation, const char* database, const char* table, long long row);

@@ -168,6 +168,8 @@ void RecordFile::close()
     // as unlock() does.
     if (m_locked)
         unlock();
+    // The statement first, so that the file can be unmapped.
+    pause();
     endLongRead();
     m_cursor.reset();
     finalizeStatements();
