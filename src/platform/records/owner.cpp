@@ -831,12 +831,17 @@ void Owner::longReadBegan(const RecordFile& file)
     const std::string& alias = file.alias();
     if (++m_longReads[alias] > 1)
         return;
-    if (mapsLongRead(alias))
-        exec(m_db,
-             "PRAGMA " + sql::quoted(alias) + ".mmap_size = "
-                 + std::to_string(std::int64_t(std::max(m_options.mapKb, m_options.longReadKb)) * 1024));
-    else
-        applyCache(alias);
+    if (mapsLongRead(alias)) {
+        const std::int64_t kb = std::max(m_options.mapKb, m_options.longReadKb);
+        exec(m_db, "PRAGMA " + sql::quoted(alias) + ".mmap_size = " + std::to_string(kb * 1024));
+        if (mappedKb(file) >= kb)
+            return;
+        // A storage built without mapping: the cache it is.
+        for (auto& a : m_attachments)
+            if (a.alias == alias)
+                a.local = false;
+    }
+    applyCache(alias);
 }
 
 void Owner::longReadEnded(const RecordFile& file)

@@ -28,7 +28,8 @@ struct OwnerOptions {
     // How much of each file is read through a memory map, in kilobytes (0:
     // none). A long read in key order then fetches its pages without a call
     // into the system, but every page touched counts in resident memory, so
-    // files are not mapped unless asked.
+    // files are not mapped whole unless asked (a long read maps what it may,
+    // see longReadKb).
     int mapKb = 0;
     // How much of a file a read in key order may hold in memory while it
     // visits the records out of the order they were stored in, in kilobytes:
@@ -92,7 +93,7 @@ private:
         std::filesystem::path path;
         int users = 0;
         bool readOnly = false;
-        bool local = false;  // on a local disk: a long read maps it
+        bool local = false;  // on a local disk, and mapping takes: a long read maps it
     };
 
     Result attach(const std::filesystem::path& path, bool createIfMissing, bool rebuildKeys, const FileDef& def,

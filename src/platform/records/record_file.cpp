@@ -894,7 +894,8 @@ void RecordFile::dropStatement()
 // A read in the order of a key that the records were not written in fetches
 // nearly every record's page from the system again once the file outgrows the
 // reading cache: when more than every other record of a page of the read
-// missed the cache, the file gets the long-read cache until the read ends.
+// missed the cache, the owner holds more of the file (see longReadKb) until
+// the read ends.
 void RecordFile::watchScattering(Cursor& c)
 {
     const int misses = m_owner->cacheMisses();
