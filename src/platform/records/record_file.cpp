@@ -881,9 +881,7 @@ Result RecordFile::set(int key, Position from, int rangeComponents)
     return Result::success();
 }
 
-void RecordFile::pause() { dropStatement(); }
-
-void RecordFile::dropStatement()
+void RecordFile::pause()
 {
     if (m_cursorStatement) {
         sqlite3_reset(m_cursorStatement);
@@ -930,7 +928,7 @@ Result RecordFile::step(bool forward)
     const int n = static_cast<int>(k.components.size());
 
     if (!m_cursorStatement || m_cursorForward != forward) {
-        dropStatement();
+        pause();
         // Anchor: after the last record read (exclusive, row id breaks ties), or
         // the buffer's values when positioned there (inclusive), or nothing.
         const bool fromLast = c.haveLast;
@@ -1038,7 +1036,7 @@ Result RecordFile::step(bool forward)
         if (++c.rowsWatched == rowsPerPage)
             watchScattering(c);
         if (++c.rowsThisPage >= rowsPerPage && !m_owner->inTransaction())
-            dropStatement();
+            pause();
         return Result::success();
     }
     pause();

@@ -183,7 +183,6 @@ private:
     bool loadValue(sqlite3_stmt* st, Record& into, int field, int column) const;
     Result storedValueFailure(sqlite3_value* value, int field, std::int64_t rowId) const;
     Result step(bool forward);
-    void dropStatement();
     void watchScattering(Cursor& c);
     void endLongRead();
     int converting(const RecordFile& source, sqlite3_stmt* st, Result& refused);
