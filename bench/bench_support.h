@@ -9,7 +9,7 @@ namespace nr4::bench {
 // Peak resident memory of the process so far, in kilobytes (0 where unknown).
 long peakResidentKb();
 long currentResidentKb();
-// Starts the peak anew from the present resident memory (Linux); false where it cannot.
+// Starts the peak anew from the memory resident now (Linux); false where it cannot.
 bool resetPeakResident();
 
 class Stopwatch {

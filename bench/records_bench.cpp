@@ -1,14 +1,18 @@
 // Inserts recipients in one transaction and reads them back in EMP:KeyName
 // order, through the record layer and with plain SQLite statements on the same
 // table, in the same run: once with SQLite as it opens, once tuned for the job
-// (a 64 MB page cache, the file mapped, one statement reused). The sides
-// alternate over the pairs; prints min and median of each ratio and the
-// memory of the reads.
+// (a 64 MB page cache, the file mapped, one statement reused, and like the
+// layer's a connection without a mutex of its own). Both sides take every value
+// out and hold it to its field's type and bounds, as a read must. The sides
+// alternate over the pairs; prints min and median of each ratio, and the most
+// memory each read added while it ran.
 #include "bench_support.h"
 
 #include "platform/records/collation.h"
 #include "platform/records/owner.h"
+#include "platform/records/record.h"
 #include "platform/records/record_file.h"
+#include "platform/text/date.h"
 #include "store/recipient_file.h"
 
 #include <sqlite3.h>
@@ -81,11 +85,17 @@ double insertThroughLayer(const std::filesystem::path& file, const std::vector<R
     return watch.seconds();
 }
 
-double readThroughLayer(const std::filesystem::path& file, std::int64_t& checksum, long& memoryKb, bool mapped = false)
+// How the layer holds the file: as it opens it, mapped whole, or never mapped
+// (as on a network share, where a long read grows the page cache instead).
+enum class Holding { AsOpened, Mapped, NeverMapped };
+
+double readThroughLayer(const std::filesystem::path& file, std::int64_t& checksum, long& memoryKb,
+                        Holding holding = Holding::AsOpened)
 {
     records::OwnerOptions options;
-    if (mapped)
+    if (holding == Holding::Mapped)
         options.mapKb = 1 << 20;
+    options.mapLongReads = holding != Holding::NeverMapped;
     records::Owner owner(options);
     records::RecordFile recipients(owner, store::recipientDef());
     recipients.setPath(file);
@@ -93,19 +103,22 @@ double readThroughLayer(const std::filesystem::path& file, std::int64_t& checksu
     const int key = recipients.def().keyIndex("KeyName");
     const int gross = recipients.record().field("BOX16_GROSS");
     const long before = bench::currentResidentKb();
+    bench::resetPeakResident();
     bench::Stopwatch watch;
     recipients.set(key);
     checksum = 0;
     while (recipients.next())
         checksum += recipients.record().number(gross);
-    memoryKb = bench::currentResidentKb() - before;
-    return watch.seconds();
+    const double t = watch.seconds();
+    memoryKb = bench::peakResidentKb() - before;
+    return t;
 }
 
 sqlite3* openPlain(const std::filesystem::path& file, bool tuned)
 {
     sqlite3* db = nullptr;
-    sqlite3_open(file.string().c_str(), &db);
+    sqlite3_open_v2(file.string().c_str(), &db,
+                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | (tuned ? SQLITE_OPEN_NOMUTEX : 0), nullptr);
     sqlite3_busy_timeout(db, 10000);
     records::registerKeyCollation(db);
     if (tuned)
@@ -167,9 +180,11 @@ double insertPlain(const std::filesystem::path& file, const std::vector<Row>& ro
     return t;
 }
 
-double readPlain(const std::filesystem::path& file, std::int64_t& checksum, bool tuned)
+double readPlain(const std::filesystem::path& file, std::int64_t& checksum, bool tuned, long& memoryKb)
 {
     sqlite3* db = openPlain(file, tuned);
+    const long before = bench::currentResidentKb();
+    bench::resetPeakResident();
     const auto& def = store::recipientDef();
     std::string columns = "rowid, _rev";
     for (int i = 0; i < def.fieldCount(); ++i)
@@ -180,23 +195,56 @@ double readPlain(const std::filesystem::path& file, std::int64_t& checksum, bool
     bench::Stopwatch watch;
     sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
     const int gross = def.fieldIndex("BOX16_GROSS");
+    // Each value is taken as the layer must take it: in a text field a text
+    // (or nothing), in a number field a whole number within the field's bounds,
+    // a calendar date in a date field (or nothing); anything else stops the read.
+    struct Shape {
+        bool text = false;
+        bool date = false;
+        std::int64_t low = 0;
+        std::int64_t high = 0;
+    };
+    std::vector<Shape> shapes(static_cast<std::size_t>(def.fieldCount()));
+    for (int i = 0; i < def.fieldCount(); ++i) {
+        auto& shape = shapes[static_cast<std::size_t>(i)];
+        shape.text = def.field(i).type == records::FieldType::Text;
+        shape.date = def.field(i).type == records::FieldType::Date;
+        records::numberBounds(def.field(i), shape.low, shape.high);
+    }
     std::vector<std::string> texts(static_cast<std::size_t>(def.fieldCount()));
     std::vector<std::int64_t> numbers(static_cast<std::size_t>(def.fieldCount()));
     checksum = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
-        // Take every value out, as a program reading the records must.
         for (int i = 0; i < def.fieldCount(); ++i) {
-            if (def.field(i).type == records::FieldType::Text) {
-                const auto* t = sqlite3_column_text(st, i + 2);
-                texts[static_cast<std::size_t>(i)].assign(reinterpret_cast<const char*>(t),
-                                                          static_cast<std::size_t>(sqlite3_column_bytes(st, i + 2)));
+            const auto at = static_cast<std::size_t>(i);
+            sqlite3_value* value = sqlite3_column_value(st, i + 2);
+            const int type = sqlite3_value_type(value);
+            bool fits = type == SQLITE_NULL;
+            if (shapes[at].text && type == SQLITE_TEXT) {
+                const auto* t = sqlite3_value_text(value);
+                texts[at].assign(reinterpret_cast<const char*>(t),
+                                 static_cast<std::size_t>(sqlite3_value_bytes(value)));
+                fits = true;
+            } else if (shapes[at].text) {
+                texts[at].clear();
+            } else if (type == SQLITE_INTEGER) {
+                const auto n = sqlite3_value_int64(value);
+                fits = n == 0
+                    || (shapes[at].date ? text::isValidDate(static_cast<long>(n))
+                                        : n >= shapes[at].low && n <= shapes[at].high);
+                numbers[at] = n;
             } else {
-                numbers[static_cast<std::size_t>(i)] = sqlite3_column_int64(st, i + 2);
+                numbers[at] = 0;
+            }
+            if (!fits) {
+                std::cerr << "a stored value does not fit its field\n";
+                std::exit(2);
             }
         }
         checksum += numbers[static_cast<std::size_t>(gross)];
     }
     const double t = watch.seconds();
+    memoryKb = bench::peakResidentKb() - before;
     sqlite3_finalize(st);
     sqlite3_close(db);
     return t;
@@ -213,27 +261,28 @@ int main(int argc, char** argv)
     const auto rows = makeRows(count);
 
     const int pairs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    bench::Pairs insertPlainPairs, insertTunedPairs, readPlainPairs, readTunedPairs, mappedTunedPairs;
-    long readMemory = 0, mappedMemory = 0;
+    bench::Pairs insertPlainPairs, insertTunedPairs, readPlainPairs, readTunedPairs, mappedTunedPairs, cachedTunedPairs;
+    long readMemory = 0, mappedMemory = 0, cachedMemory = 0, plainMemory = 0, tunedMemory = 0;
     std::int64_t sumLayer = 0, sumPlain = 0, sumTuned = 0;
     for (int round = 0; round < pairs; ++round) {
         for (const char* name : {"layer.TPS", "plain.TPS", "tuned.TPS"})
             std::filesystem::remove_all(dir / name);
         double layerInsert = 0, plainInsert = 0, tunedInsert = 0, layerRead = 0, plainRead = 0, tunedRead = 0,
-               mappedRead = 0;
-        long memory = 0, mapped = 0;
+               mappedRead = 0, cachedRead = 0;
+        long memory = 0, mapped = 0, cached = 0, plainPeak = 0, tunedPeak = 0;
         auto layer = [&] {
             layerInsert = insertThroughLayer(dir / "layer.TPS", rows);
             layerRead = readThroughLayer(dir / "layer.TPS", sumLayer, memory);
-            mappedRead = readThroughLayer(dir / "layer.TPS", sumLayer, mapped, true);
+            mappedRead = readThroughLayer(dir / "layer.TPS", sumLayer, mapped, Holding::Mapped);
+            cachedRead = readThroughLayer(dir / "layer.TPS", sumLayer, cached, Holding::NeverMapped);
         };
         auto plain = [&] {
             plainInsert = insertPlain(dir / "plain.TPS", rows, false);
-            plainRead = readPlain(dir / "plain.TPS", sumPlain, false);
+            plainRead = readPlain(dir / "plain.TPS", sumPlain, false, plainPeak);
         };
         auto tuned = [&] {
             tunedInsert = insertPlain(dir / "tuned.TPS", rows, true);
-            tunedRead = readPlain(dir / "tuned.TPS", sumTuned, true);
+            tunedRead = readPlain(dir / "tuned.TPS", sumTuned, true, tunedPeak);
         };
         if (round % 2 == 0) {
             layer();
@@ -246,7 +295,11 @@ int main(int argc, char** argv)
         }
         readMemory = std::max(readMemory, memory);
         mappedMemory = std::max(mappedMemory, mapped);
+        cachedMemory = std::max(cachedMemory, cached);
+        plainMemory = std::max(plainMemory, plainPeak);
+        tunedMemory = std::max(tunedMemory, tunedPeak);
         mappedTunedPairs.add(mappedRead, tunedRead);
+        cachedTunedPairs.add(cachedRead, tunedRead);
         insertPlainPairs.add(layerInsert, plainInsert);
         insertTunedPairs.add(layerInsert, tunedInsert);
         readPlainPairs.add(layerRead, plainRead);
@@ -258,8 +311,10 @@ int main(int argc, char** argv)
               << readPlainPairs.line("read in EMP:KeyName order", "plain", 1.5) << "\n"
               << readTunedPairs.line("read in EMP:KeyName order", "tuned", 1.2) << "\n"
               << mappedTunedPairs.line("  the same, files mapped", "tuned", 1.2) << "\n"
-              << "memory added while reading in key order: " << readMemory << " kB, files mapped " << mappedMemory
-              << " kB (peak of process " << bench::peakResidentKb() << " kB)\n";
+              << cachedTunedPairs.line("  the same, never mapped", "tuned", 1.2) << "\n"
+              << "most memory added while reading in key order: " << readMemory << " kB, files mapped " << mappedMemory
+              << " kB, never mapped " << cachedMemory << " kB; plain " << plainMemory << " kB, tuned " << tunedMemory
+              << " kB\n";
     if (sumLayer != sumPlain || sumLayer != sumTuned)
         std::cout << "checksums differ: " << sumLayer << " vs " << sumPlain << " vs " << sumTuned << "\n";
     std::filesystem::remove_all(dir);

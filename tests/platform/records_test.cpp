@@ -398,6 +398,82 @@ TEST_F(Records, StoresEveryTypeAtItsLimits)
     }
 }
 
+// What another program left in a file is taken only as its field holds it, and
+// alike by every read and by a copy: a value beyond the field's bounds, a date
+// that is none, a fraction, a text in a number or binary data is refused with
+// message 111 naming the field.
+TEST_F(Records, AStoredValueIsTakenOrRefusedAlikeByEveryReadAndACopy)
+{
+    struct Case {
+        const char* field;
+        const char* stored;  // as another program writes it
+        std::optional<std::string> read;  // none: refused
+    };
+    const Case cases[] = {
+        {"OPENED", "20160229", "20160229"},
+        {"OPENED", "20150229", std::nullopt},
+        {"OPENED", "2016", std::nullopt},
+        {"VISITS", "-32768", "-32768"},
+        {"VISITS", "32768", std::nullopt},
+        {"RANK", "255", "255"},
+        {"RANK", "-1", std::nullopt},
+        {"BALANCE", "-999999999", "-999999999"},
+        {"BALANCE", "1000000000", std::nullopt},
+        {"BALANCE", "12.5", std::nullopt},
+        {"VISITS", "'7x'", std::nullopt},
+        {"NAME", "x'41'", std::nullopt},
+        {"NAME", "12", "12"},
+    };
+    Owner owner(fast);
+    RecordFile payers(owner, payerDef());
+    RecordFile copies(owner, payerDef());
+    payers.setPath(payerPath());
+    copies.setPath(m_dir / "COPIES");
+    ASSERT_TRUE(payers.open());
+    ASSERT_TRUE(copies.open());
+    const std::int64_t id = addPayer(payers, "n");
+    const int byId = payerDef().keyIndex("KeyId");
+    for (const auto& c : cases) {
+        const std::string label = std::string(c.field) + " = " + c.stored;
+        {
+            Plain other(payerPath().string() + ".TPS");
+            ASSERT_EQ(other.exec("UPDATE data SET NAME = 'n', BALANCE = 0, OPENED = 0, VISITS = 0, RANK = 0, "
+                                 + std::string(c.field) + " = " + c.stored),
+                      SQLITE_OK)
+                << label << ": " << other.error();
+        }
+        const int field = payerDef().fieldIndex(c.field);
+        const auto taken = [&](const RecordFile& f, const Result& r) -> std::optional<std::string> {
+            if (!r) {
+                EXPECT_EQ(r.message(), 111) << label << ": " << describe(r);
+                EXPECT_NE(r.value("Field").find(c.field), std::string::npos) << label << ": " << describe(r);
+                return std::nullopt;
+            }
+            return payerDef().field(field).type == FieldType::Text ? std::string(f.record().text(field))
+                                                                   : std::to_string(f.record().number(field));
+        };
+        payers.setReadFields({});
+        ASSERT_TRUE(payers.set(byId));
+        EXPECT_EQ(taken(payers, payers.next()), c.read) << label << ", every field read";
+        payers.setReadFields({field});
+        ASSERT_TRUE(payers.set(byId));
+        EXPECT_EQ(taken(payers, payers.next()), c.read) << label << ", this field alone read";
+        payers.setReadFields({});
+        payers.record().clear();
+        ASSERT_TRUE(payers.record().setNumber("ID", id));
+        EXPECT_EQ(taken(payers, payers.fetch(byId)), c.read) << label << ", fetched by its key";
+
+        ASSERT_TRUE(copies.empty());
+        RecordFile::Copied copied;
+        const Result copy = copies.appendCopies(payers, byId, 0, {}, copied);
+        if (copy) {
+            ASSERT_TRUE(copies.set(byId));
+            ASSERT_TRUE(copies.next()) << label;
+        }
+        EXPECT_EQ(taken(copies, copy), c.read) << label << ", copied";
+    }
+}
+
 TEST(FieldValues, ParsesInputAndClearsGroups)
 {
     Record rec(payerDef());
@@ -1378,6 +1454,104 @@ TEST_F(Pages, EveryRowOnceInsideATransaction)
     EXPECT_EQ(n, (rows + 1) / 3);
     EXPECT_EQ(ids.size(), static_cast<std::size_t>(n));
 }
+
+// Records of a quarter page each, so that a few thousand outgrow the reading cache.
+constexpr FieldDef noteFields[] = {longField("ID"), textField("NAME", 20), textField("NOTE", 3000)};
+
+const FileDef& noteDef()
+{
+    static const FileDef def(FileSpec{
+        .label = "Note",
+        .prefix = "NTE",
+        .fields = noteFields,
+        .groups = {},
+        .keys = {{"KeyId", {"ID"}, true, true, true}, {"KeyName", {"NAME"}, false}},
+        .recordSize = 3024,
+        .defaults = {},
+        .checks = {},
+    });
+    return def;
+}
+
+// A read in an order the records were not stored in fetches nearly every
+// record's page anew from the system: the file is mapped (on a local disk) or
+// gets a larger page cache (elsewhere) while the read lasts, even across
+// pauses, and gives it back when it ends. A read in the stored order keeps
+// the reading cache.
+class LongReads
+    : public Records
+    , public ::testing::WithParamInterface<bool> { };
+
+TEST_P(LongReads, AScatteredReadHoldsMoreOfTheFileWhileItLasts)
+{
+    OwnerOptions options = fast;
+    options.longReadKb = 12345;
+    options.mapLongReads = GetParam();
+    Owner owner(options);
+    RecordFile notes(owner, noteDef());
+    notes.setPath(m_dir / "NOTES");
+    ASSERT_TRUE(notes.open());
+    constexpr int count = 10000;
+    {
+        Transaction tx(owner, {&notes});
+        ASSERT_TRUE(tx.begun());
+        const std::string note(1000, 'x');
+        for (int i = 0; i < count; ++i) {
+            ASSERT_TRUE(notes.prime());
+            char name[16];
+            std::snprintf(name, sizeof name, "n%05d", (i * 7919) % count);
+            ASSERT_TRUE(notes.record().setText("NAME", name));
+            ASSERT_TRUE(notes.record().setText("NOTE", note));
+            ASSERT_TRUE(notes.insert());
+        }
+        ASSERT_TRUE(tx.commit());
+    }
+    const bool mapped = options.mapLongReads && onLocalDisk(m_dir / "NOTES.TPS");
+    const int reading = owner.cacheKb(notes);
+    ASSERT_LT(reading, options.longReadKb);
+    ASSERT_EQ(owner.mappedKb(notes), 0);
+    // What the long read holds: the map, or the cache.
+    const auto held = [&] { return mapped ? owner.mappedKb(notes) : owner.cacheKb(notes); };
+    const auto idle = [&] { return owner.cacheKb(notes) == reading && owner.mappedKb(notes) == 0; };
+    const auto readTo = [&](int rows) {
+        for (int i = 0; i < rows; ++i)
+            if (!notes.next())
+                return false;
+        return true;
+    };
+
+    ASSERT_TRUE(notes.set(noteDef().keyIndex("KeyId")));
+    for (int n = 0; n < count; n += 2500) {
+        ASSERT_TRUE(readTo(2500));
+        EXPECT_TRUE(idle()) << "in stored order, after " << n + 2500;
+    }
+
+    const int byName = noteDef().keyIndex("KeyName");
+    ASSERT_TRUE(notes.set(byName));
+    ASSERT_TRUE(readTo(600));
+    EXPECT_EQ(held(), options.longReadKb);
+    notes.pause();
+    EXPECT_EQ(held(), options.longReadKb);
+    ASSERT_TRUE(readTo(count - 600));
+    EXPECT_EQ(notes.next().status(), Status::EndOfFile);
+    EXPECT_TRUE(idle());
+
+    // A new position ends the read too; a transaction's writing cache gives way
+    // to the long read's when it ends.
+    ASSERT_TRUE(notes.set(byName));
+    ASSERT_TRUE(readTo(600));
+    {
+        Transaction tx(owner, {&notes});
+        ASSERT_TRUE(tx.begun());
+        EXPECT_EQ(owner.cacheKb(notes), options.writeCacheKb);
+        ASSERT_TRUE(tx.commit());
+    }
+    EXPECT_EQ(held(), options.longReadKb);
+    ASSERT_TRUE(notes.set(byName));
+    EXPECT_TRUE(idle());
+}
+
+INSTANTIATE_TEST_SUITE_P(MappedOrCached, LongReads, ::testing::Bool());
 
 // ------------------------------------------------------------------ changes elsewhere
 

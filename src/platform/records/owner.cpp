@@ -8,6 +8,13 @@
 
 #include <sqlite3.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#if defined(__linux__)
+#include <sys/vfs.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -17,6 +24,7 @@
 #include <mutex>
 #include <set>
 #include <system_error>
+#include <utility>
 
 namespace nr4::records {
 namespace {
@@ -202,6 +210,29 @@ void removeLeftOverSuperJournals(const std::filesystem::path& file)
 
 }  // namespace
 
+bool onLocalDisk(const std::filesystem::path& file)
+{
+#if defined(__linux__)
+    // The folder tells: the file may not exist yet.
+    struct statfs fs { };
+    if (statfs(file.parent_path().c_str(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:  // ext2, ext3, ext4
+    case 0x58465342:  // XFS
+    case 0x9123683E:  // Btrfs
+    case 0xF2F52010:  // F2FS
+    case 0x2FC12FC1:  // ZFS
+    case 0x01021994:  // tmpfs
+        return true;
+    default: return false;
+    }
+#else
+    (void)file;
+    return false;
+#endif
+}
+
 Owner::Owner(OwnerOptions options)
     : m_options(options)
 {
@@ -337,6 +368,7 @@ Result Owner::attach(const std::filesystem::path& path, bool createIfMissing, bo
     a.path = full;
     a.users = 1;
     a.readOnly = sqlite3_db_readonly(m_db, newAlias.c_str()) == 1;
+    a.local = records::onLocalDisk(full);
     m_attachments.push_back(a);
     alias = newAlias;
     readOnly = a.readOnly;
@@ -762,12 +794,97 @@ Result Owner::lockForWrite(const RecordFile& file)
         return Result::failure(status, 24, fileError(file.displayName(), m_db, rc));
     }
     m_writeLocked.insert(file.alias());
+    applyCache(file.alias());
+    return Result::success();
+}
+
+void Owner::applyCache(const std::string& alias)
+{
     // A transaction whose changed pages outgrow the cache writes them to the
     // file before it ends, and each such spill first syncs the journal: a
     // file written in a transaction gets a cache that holds its work.
-    exec(m_db, "PRAGMA " + sql::quoted(file.alias()) + ".cache_size = " + std::to_string(-m_options.writeCacheKb));
-    return Result::success();
+    int kb = readCacheKb;
+    if (m_writeLocked.count(alias))
+        kb = m_options.writeCacheKb;
+    else if (m_longReads.count(alias) && !mapsLongRead(alias))
+        kb = std::max(readCacheKb, m_options.longReadKb);
+    exec(m_db, "PRAGMA " + sql::quoted(alias) + ".cache_size = " + std::to_string(-kb));
 }
+
+bool Owner::mapsLongRead(const std::string& alias) const
+{
+    const auto it = std::find_if(m_attachments.begin(), m_attachments.end(),
+                                 [&](const Attachment& a) { return a.alias == alias; });
+    return m_options.mapLongReads && it != m_attachments.end() && it->local;
+}
+
+int Owner::cacheMisses() const
+{
+    int misses = 0;
+    int highest = 0;
+    sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_MISS, &misses, &highest, 0);
+    return misses;
+}
+
+void Owner::longReadBegan(const RecordFile& file)
+{
+    const std::string& alias = file.alias();
+    if (++m_longReads[alias] > 1)
+        return;
+    if (mapsLongRead(alias)) {
+        const std::int64_t kb = std::max(m_options.mapKb, m_options.longReadKb);
+        exec(m_db, "PRAGMA " + sql::quoted(alias) + ".mmap_size = " + std::to_string(kb * 1024));
+        if (mappedKb(file) >= kb)
+            return;
+        // A storage built without mapping: the cache it is.
+        for (auto& a : m_attachments)
+            if (a.alias == alias)
+                a.local = false;
+    }
+    applyCache(alias);
+}
+
+void Owner::longReadEnded(const RecordFile& file)
+{
+    const std::string& alias = file.alias();
+    const auto it = m_longReads.find(alias);
+    if (it == m_longReads.end() || --it->second > 0)
+        return;
+    m_longReads.erase(it);
+    if (mapsLongRead(alias)) {
+        exec(m_db,
+             "PRAGMA " + sql::quoted(alias) + ".mmap_size = " + std::to_string(std::int64_t(m_options.mapKb) * 1024));
+        return;
+    }
+    applyCache(alias);
+#if defined(__GLIBC__)
+    // The pages given back lie among the process's other allocations: without
+    // a trim the C library would keep them as the process's memory.
+    malloc_trim(0);
+#endif
+}
+
+std::int64_t Owner::pragmaValue(const RecordFile& file, const char* name) const
+{
+    sqlite3_stmt* st = nullptr;
+    std::int64_t value = 0;
+    if (m_db
+        && sqlite3_prepare_v2(m_db, ("PRAGMA " + sql::quoted(file.alias()) + "." + name).c_str(), -1, &st, nullptr)
+            == SQLITE_OK
+        && sqlite3_step(st) == SQLITE_ROW)
+        value = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return value;
+}
+
+int Owner::cacheKb(const RecordFile& file) const
+{
+    // A negative size is in kilobytes, a positive one in pages.
+    const std::int64_t size = pragmaValue(file, "cache_size");
+    return static_cast<int>(size < 0 ? -size : size * pragmaValue(file, "page_size") / 1024);
+}
+
+int Owner::mappedKb(const RecordFile& file) const { return static_cast<int>(pragmaValue(file, "mmap_size") / 1024); }
 
 Result Owner::begin(std::initializer_list<RecordFile*> writes) { return begin(std::vector<RecordFile*>(writes)); }
 
@@ -817,8 +934,9 @@ void Owner::restoreReadCaches()
 {
     // Once the transaction ends its pages are written: the cache goes back
     // to a reading size and gives the rest of the memory back.
-    for (const auto& alias : m_writeLocked)
-        exec(m_db, "PRAGMA " + sql::quoted(alias) + ".cache_size = " + std::to_string(-readCacheKb));
+    const auto written = std::exchange(m_writeLocked, {});
+    for (const auto& alias : written)
+        applyCache(alias);
 }
 
 Result Owner::commit()

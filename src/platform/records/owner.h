@@ -3,8 +3,10 @@
 #include "platform/records/result.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,9 +28,22 @@ struct OwnerOptions {
     // How much of each file is read through a memory map, in kilobytes (0:
     // none). A long read in key order then fetches its pages without a call
     // into the system, but every page touched counts in resident memory, so
-    // files are not mapped unless asked.
+    // files are not mapped whole unless asked (a long read maps what it may,
+    // see longReadKb).
     int mapKb = 0;
+    // How much of a file a read in key order may hold in memory while it
+    // visits the records out of the order they were stored in, in kilobytes:
+    // each page is then read from the system once, not once for nearly every
+    // record. A file on a local disk is mapped that far; any other gets a page
+    // cache of that size, since a failed read of a mapped file could not be
+    // told as an error (it stops the program). Given back when the read ends.
+    int longReadKb = 32768;
+    // Whether such a read may map a file on a local disk; else its cache grows.
+    bool mapLongReads = true;
 };
+
+// Whether the file lies on a local disk (false where that cannot be told).
+bool onLocalDisk(const std::filesystem::path& file);
 
 // What one window or job holds: its own connection to the record files it has
 // open, so that its buffers, positions and transactions are its own. An owner
@@ -58,6 +73,10 @@ public:
 
     // Number of files attached to the connection (for tests of open counting).
     int attachedFiles() const;
+    // The page cache the file has now, and how much of it may be mapped, in
+    // kilobytes (for tests of the caches).
+    int cacheKb(const RecordFile& file) const;
+    int mappedKb(const RecordFile& file) const;
 
     // For the SQL function of the one conversion of stored values.
     const RecordFile* convertingFile() const { return m_converting; }
@@ -74,6 +93,7 @@ private:
         std::filesystem::path path;
         int users = 0;
         bool readOnly = false;
+        bool local = false;  // on a local disk, and mapping takes: a long read maps it
     };
 
     Result attach(const std::filesystem::path& path, bool createIfMissing, bool rebuildKeys, const FileDef& def,
@@ -90,6 +110,15 @@ private:
     // A file laid out before the layout's added fields: gains them, or nothing.
     Result addLaterFields(const std::string& alias, const FileDef& def, const std::string& fileName);
     void closeIfUnused();
+    // Pages the connection has read from the system since it opened.
+    int cacheMisses() const;
+    void longReadBegan(const RecordFile& file);
+    void longReadEnded(const RecordFile& file);
+    // Sets the file's page cache for what it is used for now.
+    void applyCache(const std::string& alias);
+    // Whether a long read of the file maps it.
+    bool mapsLongRead(const std::string& alias) const;
+    std::int64_t pragmaValue(const RecordFile& file, const char* name) const;
     // The connection's hooks: the files whose records a transaction changed,
     // told to the listeners of file_changes.h as it commits.
     static void rowChanged(void* owner, int operation, const char* database, const char* table, long long row);
@@ -107,6 +136,7 @@ private:
     int m_depth = 0;
     std::set<std::string> m_writeLocked;
     std::set<std::string> m_changedAliases;
+    std::map<std::string, int> m_longReads;  // handles in a long read, by file
     void restoreReadCaches();
     std::string m_transactionFiles;
     std::vector<RecordFile*> m_handles;  // every handle made on this owner, open or not

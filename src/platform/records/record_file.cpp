@@ -2,6 +2,7 @@
 
 #include "platform/records/owner.h"
 #include "platform/records/sql.h"
+#include "platform/text/date.h"
 
 #include <sqlite3.h>
 
@@ -67,6 +68,13 @@ void RecordFile::layOut()
         + std::to_string(n + 2) + " AND _reserved = ?" + std::to_string(n + 3);
     m_insertSql.clear();
     m_updateSql.clear();
+    m_shapes.assign(static_cast<std::size_t>(n), StoredShape{});
+    for (int i = 0; i < n; ++i) {
+        auto& shape = m_shapes[static_cast<std::size_t>(i)];
+        shape.text = def.field(i).type == FieldType::Text;
+        shape.date = def.field(i).type == FieldType::Date;
+        numberBounds(def.field(i), shape.low, shape.high);
+    }
 }
 
 void RecordFile::relayout(const FileDef& def)
@@ -104,6 +112,7 @@ void RecordFile::ownerGone()
 {
     finalizeStatements();
     m_cursor.reset();
+    m_longRead = false;
     m_openCount = 0;
     m_locked = false;
     m_reservedId = 0;
@@ -159,6 +168,9 @@ void RecordFile::close()
     // as unlock() does.
     if (m_locked)
         unlock();
+    // The statement first, so that the file can be unmapped.
+    pause();
+    endLongRead();
     m_cursor.reset();
     finalizeStatements();
     m_owner->release(m_alias);
@@ -321,46 +333,60 @@ Result RecordFile::storedValueFailure(sqlite3_value* value, int field, std::int6
 }
 
 // A value that another program wrote is taken only as the field's type holds
-// it: no text read as 0, no real number cut to whole units.
-Result RecordFile::convertStored(sqlite3_value* value, int field, std::int64_t rowId, std::int64_t& number,
-                                 std::string_view& text) const
+// it: no text read as 0, no real number cut to whole units. It runs for every
+// field of every record read, on the bounds taken from the layout once.
+[[gnu::always_inline]] inline bool RecordFile::takeStored(sqlite3_value* value, int field, std::int64_t& number,
+                                                          std::string_view& text) const
 {
+    const StoredShape& shape = m_shapes[static_cast<std::size_t>(field)];
     const int type = sqlite3_value_type(value);
     number = 0;
     text = {};
-    if (m_def->field(field).type == FieldType::Text) {
-        if (type != SQLITE_TEXT && type != SQLITE_NULL)
-            return storedValueFailure(value, field, rowId);
+    if (shape.text) {
+        if (type == SQLITE_NULL)
+            return true;
+        if (type != SQLITE_TEXT)
+            return false;
         const auto* t = sqlite3_value_text(value);
         if (t)
             text = std::string_view(reinterpret_cast<const char*>(t),
                                     static_cast<std::size_t>(sqlite3_value_bytes(value)));
-        return Result::success();
+        return true;
     }
     if (type == SQLITE_NULL)
-        return Result::success();
+        return true;
     if (type != SQLITE_INTEGER)
-        return storedValueFailure(value, field, rowId);
+        return false;
     const auto stored = sqlite3_value_int64(value);
-    if (stored != 0 && !m_record.checkNumber(field, stored))
-        return storedValueFailure(value, field, rowId);
+    if (stored != 0
+        && (shape.date ? !text::isValidDate(static_cast<long>(stored)) : stored < shape.low || stored > shape.high))
+        return false;
     number = stored;
-    return Result::success();
+    return true;
 }
 
-Result RecordFile::loadValue(sqlite3_stmt* st, Record& into, int field, int column) const
+Result RecordFile::convertStored(sqlite3_value* value, int field, std::int64_t rowId, std::int64_t& number,
+                                 std::string_view& text) const
 {
-    auto& slot = into.m_slots[static_cast<std::size_t>(field)];
+    if (takeStored(value, field, number, text))
+        return Result::success();
+    number = 0;
+    text = {};
+    return storedValueFailure(value, field, rowId);
+}
+
+[[gnu::always_inline]] inline bool RecordFile::loadValue(sqlite3_stmt* st, Record& into, int field, int column) const
+{
     std::int64_t number = 0;
     std::string_view text;
-    if (Result r = convertStored(sqlite3_column_value(st, column), field, sqlite3_column_int64(st, 0), number, text);
-        !r)
-        return r;
-    if (m_def->field(field).type == FieldType::Text)
+    if (!takeStored(sqlite3_column_value(st, column), field, number, text))
+        return false;
+    auto& slot = into.m_slots[static_cast<std::size_t>(field)];
+    if (m_shapes[static_cast<std::size_t>(field)].text)
         slot.text.assign(text);
     else
         slot.number = number;
-    return Result::success();
+    return true;
 }
 
 Result RecordFile::loadRow(sqlite3_stmt* st, Record& into) const
@@ -369,8 +395,8 @@ Result RecordFile::loadRow(sqlite3_stmt* st, Record& into) const
     into.m_revision = sqlite3_column_int64(st, 1);
     into.m_reserved = false;
     for (int i = 0; i < m_def->fieldCount(); ++i)
-        if (Result r = loadValue(st, into, i, i + 2); !r)
-            return r;
+        if (!loadValue(st, into, i, i + 2))
+            return storedValueFailure(sqlite3_column_value(st, i + 2), i, into.m_rowId);
     return Result::success();
 }
 
@@ -388,9 +414,11 @@ Result RecordFile::loadReadFields(sqlite3_stmt* st, Record& into) const
     into.m_reserved = false;
     into.m_rowId = sqlite3_column_int64(st, 0);
     into.m_revision = sqlite3_column_int64(st, 1);
-    for (std::size_t j = 0; j < m_loadedFields.size(); ++j)
-        if (Result r = loadValue(st, into, m_loadedFields[j], static_cast<int>(j) + 2); !r)
-            return r;
+    for (std::size_t j = 0; j < m_loadedFields.size(); ++j) {
+        const int column = static_cast<int>(j) + 2;
+        if (!loadValue(st, into, m_loadedFields[j], column))
+            return storedValueFailure(sqlite3_column_value(st, column), m_loadedFields[j], into.m_rowId);
+    }
     return Result::success();
 }
 
@@ -842,7 +870,9 @@ Result RecordFile::set(int key, Position from, int rangeComponents)
         return Result::failure(Status::Error, 1,
                                {{"File", displayName()}, {"ErrorText", "no such key"}, {"ErrorCode", "0"}});
     pause();
+    endLongRead();
     m_cursor = std::make_unique<Cursor>(*m_def);
+    m_cursor->missesWatched = m_owner->cacheMisses();
     m_cursor->key = key;
     m_cursor->from = from;
     m_cursor->range = std::clamp(rangeComponents, 0, static_cast<int>(m_def->key(key).components.size()));
@@ -857,6 +887,30 @@ void RecordFile::pause()
         sqlite3_reset(m_cursorStatement);
         m_cursorStatement = nullptr;
     }
+}
+
+// A read in the order of a key that the records were not written in fetches
+// nearly every record's page from the system again once the file outgrows the
+// reading cache: when more than every other record of a page of the read
+// missed the cache, the owner holds more of the file (see longReadKb) until
+// the read ends.
+void RecordFile::watchScattering(Cursor& c)
+{
+    const int misses = m_owner->cacheMisses();
+    if (!m_longRead && (misses - c.missesWatched) * 2 > c.rowsWatched) {
+        m_longRead = true;
+        m_owner->longReadBegan(*this);
+    }
+    c.rowsWatched = 0;
+    c.missesWatched = misses;
+}
+
+void RecordFile::endLongRead()
+{
+    if (!m_longRead)
+        return;
+    m_longRead = false;
+    m_owner->longReadEnded(*this);
 }
 
 Result RecordFile::next() { return step(true); }
@@ -965,6 +1019,7 @@ Result RecordFile::step(bool forward)
         m_refused.reset();
         if (!loaded) {
             pause();
+            endLongRead();
             return loaded;
         }
         if (!m_lastRead)
@@ -978,11 +1033,14 @@ Result RecordFile::step(bool forward)
         }
         m_lastRead->m_rowId = m_record.m_rowId;
         c.haveLast = true;
+        if (++c.rowsWatched == rowsPerPage)
+            watchScattering(c);
         if (++c.rowsThisPage >= rowsPerPage && !m_owner->inTransaction())
             pause();
         return Result::success();
     }
     pause();
+    endLongRead();
     if (rc == SQLITE_DONE)
         return Result::failure(Status::EndOfFile, 0, {{"File", displayName()}});
     if (statusOf(rc) == Status::Locked)

@@ -91,7 +91,8 @@ public:
     Result set(int key, Position from = Position::First, int rangeComponents = 0);
     Result next();
     Result previous();
-    // Drops the position's statement so that no read lock is held between pages.
+    // Drops the position's statement so that no read lock is held between pages
+    // (the read goes on from there with the same caches).
     void pause();
     // next() and previous() then load only these fields (and the components of
     // the key read), for long reads that need a few values of each record; the
@@ -150,6 +151,8 @@ private:
         Position from = Position::First;
         bool haveLast = false;  // m_lastRead holds the key values of the last record read
         int rowsThisPage = 0;
+        int rowsWatched = 0;  // rows read since the owner's cache misses were last looked at
+        int missesWatched = 0;
         Record startValues;  // the buffer when the position was set: range and start values
         explicit Cursor(const FileDef& def)
             : startValues(def)
@@ -168,9 +171,20 @@ private:
     int bindFields(sqlite3_stmt* st, int first) const;
     Result loadRow(sqlite3_stmt* st, Record& into) const;
     Result loadReadFields(sqlite3_stmt* st, Record& into) const;
-    Result loadValue(sqlite3_stmt* st, Record& into, int field, int column) const;
+    // What the one conversion of stored values holds a field to.
+    struct StoredShape {
+        bool text = false;
+        bool date = false;
+        std::int64_t low = 0;
+        std::int64_t high = 0;
+    };
+    bool takeStored(sqlite3_value* value, int field, std::int64_t& number, std::string_view& text) const;
+    // False: the stored value is refused (storedValueFailure tells why).
+    bool loadValue(sqlite3_stmt* st, Record& into, int field, int column) const;
     Result storedValueFailure(sqlite3_value* value, int field, std::int64_t rowId) const;
     Result step(bool forward);
+    void watchScattering(Cursor& c);
+    void endLongRead();
     int converting(const RecordFile& source, sqlite3_stmt* st, Result& refused);
     std::string plainStored(int field) const;
     std::string rangeWhere(int key, int rangeComponents, std::vector<int>& fields) const;
@@ -189,6 +203,7 @@ private:
     bool m_readOnly = false;
     bool m_locked = false;
     std::unordered_map<std::string, sqlite3_stmt*> m_statements;
+    std::vector<StoredShape> m_shapes;  // per field
     std::string m_columns;  // rowid, _rev, fields
     std::vector<int> m_readFields;  // what next()/previous() load; empty: all
     std::vector<int> m_loadedFields;  // those and the position's key components
@@ -204,6 +219,7 @@ private:
     std::unique_ptr<Record> m_refused;
     sqlite3_stmt* m_cursorStatement = nullptr;
     bool m_cursorForward = true;
+    bool m_longRead = false;  // the file is held for a long read of this handle
 };
 
 }  // namespace nr4::records
