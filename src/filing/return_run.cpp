@@ -2,6 +2,7 @@
 
 #include "platform/text/placeholders.h"
 #include "platform/files/file_lock.h"
+
 #include "platform/ui/run_end.h"
 #include "shell/messages.h"
 #include "shell/texts.h"
@@ -22,6 +23,11 @@ constexpr shell::Text busyTitle{"Electronic Return in Progress", "Déclaration �
 constexpr shell::Text busyText{
     "Another run is writing the electronic return in this directory.|Try again when it has finished.",
     "Une autre exécution écrit la déclaration électronique dans ce répertoire.|Réessayez lorsqu'elle sera terminée."};
+// A lock of another station stays until its run ends: should that station
+// have stopped without ending the run, the user is told which file to remove.
+constexpr shell::Text busyElsewhereText{
+    "Another run is writing the electronic return in this directory, on the station %Station.|Try again when it has finished. If that station stopped without finishing, remove the file %File.",
+    "Une autre exécution écrit la déclaration électronique dans ce répertoire, sur le poste %Station.|Réessayez lorsqu'elle sera terminée. Si ce poste s'est arrêté sans terminer, supprimez le fichier %File."};
 constexpr shell::Text lockFailedText{"The lock file %File could not be made: %ErrorText",
                                      "Le fichier de verrou %File n'a pu être créé : %ErrorText"};
 constexpr shell::Text writtenTitle{"Electronic Return Written", "Déclaration électronique écrite"};
@@ -91,7 +97,12 @@ ReturnRunResult runReturn(const ReturnRunRequest& request, store::FileSet& files
     std::string lockError;
     const auto lock = files::FileLock::tryLock(lockPath, &lockError);
     if (!lock) {
-        if (lockError.empty()) {
+        const auto station = lockError.empty() ? files::FileLock::otherStation(lockPath) : std::string();
+        if (!station.empty()) {
+            ui.show(ui::notice(busyTitle.in(request.language),
+                               text::replacePlaceholders(busyElsewhereText.in(request.language),
+                                                         {{"Station", station}, {"File", lockPath.string()}})));
+        } else if (lockError.empty()) {
             ui.show(ui::notice(busyTitle.in(request.language), busyText.in(request.language)));
         } else {
             ui.show(ui::notice(

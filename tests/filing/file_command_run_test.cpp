@@ -254,6 +254,25 @@ TEST_F(FileCommandRun, AllIsWhatTagAllTakesAndAPayerNamedThatItWouldNotTakeIsRef
     EXPECT_EQ(summaryAccounts(startup / "NR4-2016-ORG-002-48213907.xml"), std::set<std::string>{taken->account});
 }
 
+// A run another station left holding the directory's lock is not taken over
+// from here: the notice names that station and the file to remove should it
+// have stopped without finishing.
+TEST_F(FileCommandRun, AnotherStationsRunIsNamedWithTheFileToRemove)
+{
+    const auto lock = startup / std::string(store::returnLockFileName);
+    {
+        std::ofstream other(lock, std::ios::binary);
+        other << "4242\nnr4\nstation-7\n";
+    }
+    std::string out, err;
+    EXPECT_EQ(run({"--submission", "1", "--payers", "all", "--random", "22223334", "--ignore-errors"}, out, err), 2);
+    EXPECT_NE(err.find("on the station station-7"), std::string::npos) << err;
+    EXPECT_NE(err.find("remove the file " + lock.string()), std::string::npos) << err;
+    fs::remove(lock);
+    EXPECT_EQ(run({"--submission", "1", "--payers", "all", "--random", "22223334", "--ignore-errors"}, out, err), 0)
+        << err;
+}
+
 // Stations sharing a directory: a second run while the first writes the
 // return is refused, and the first one's files come out whole.
 TEST_F(FileCommandRun, ASecondRunWhileTheFirstWritesIsRefusedAndTheFirstFinishesWhole)

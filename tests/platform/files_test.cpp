@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -178,6 +180,26 @@ TEST(FileLock, ExclusiveBetweenProcessesAndTakenOverWhenItsProcessDies)
     EXPECT_FALSE(error.empty());
 }
 #endif
+
+// A lock another station left is not taken over from here, whatever its
+// process number, and says which station holds it; this station's own names none.
+TEST(FileLock, AnotherStationsLockStaysAndNamesTheStation)
+{
+    TempDir dir;
+    const auto path = dir / "RUN.LCK";
+    {
+        std::ofstream other(path, std::ios::binary);
+        other << "999999\nnr4\nstation-7\n";
+    }
+    std::string error = "unset";
+    EXPECT_EQ(FileLock::tryLock(path, &error), nullptr);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(FileLock::otherStation(path), "station-7");
+    std::filesystem::remove(path);
+    auto mine = FileLock::tryLock(path);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(FileLock::otherStation(path), "");
+}
 
 }  // namespace
 }  // namespace nr4::files

@@ -1,6 +1,7 @@
 #include "platform/files/file_lock.h"
 
 #include <QLockFile>
+#include <QSysInfo>
 
 #include <system_error>
 #include <utility>
@@ -34,6 +35,17 @@ std::unique_ptr<FileLock> FileLock::tryLock(const std::filesystem::path& path, s
         }
     }
     return nullptr;
+}
+
+std::string FileLock::otherStation(const std::filesystem::path& path)
+{
+    QLockFile lock(QString::fromStdU16String(path.u16string()));
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!lock.getLockInfo(&pid, &host, &application) || host.isEmpty() || host == QSysInfo::machineHostName())
+        return {};
+    return host.toStdString();
 }
 
 }  // namespace nr4::files

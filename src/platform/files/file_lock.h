@@ -17,6 +17,11 @@ public:
     // The lock, or nothing when another holds it (or the file cannot be made:
     // error says why).
     static std::unique_ptr<FileLock> tryLock(const std::filesystem::path& path, std::string* error = nullptr);
+    // The other station that holds the lock on path, as its lock file names
+    // it; empty when this station holds it or none is named. A lock of another
+    // station is never taken over: it stays until that station's run ends, or
+    // the file is removed by hand.
+    static std::string otherStation(const std::filesystem::path& path);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
