@@ -1,4 +1,5 @@
 #include "store/tax_year_description.h"
+#include "platform/text/date.h"
 #include "platform/text/windows1252.h"
 
 #include <algorithm>
@@ -123,8 +124,7 @@ std::optional<Date> date(std::string_view text)
     if (!y || !m || !d || *m < 1 || *d < 1)
         return std::nullopt;
     static constexpr int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (*y % 4 == 0 && *y % 100 != 0) || *y % 400 == 0;
-    if (*d > days[*m - 1] || (*m == 2 && *d == 29 && !leap))
+    if (*d > days[*m - 1] || (*m == 2 && *d == 29 && !text::isLeapYear(*y)))
         return std::nullopt;
     return Date{*y, *m, *d};
 }
