@@ -174,10 +174,7 @@ std::string_view trimmed(std::string_view s)
     return s.substr(first, last - first + 1);
 }
 
-bool allDigits(std::string_view s)
-{
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
+bool allDigits(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), text::isAsciiDigit); }
 
 // A long number as a spreadsheet shows it when the column is not text:
 // "1.23457E+10", "1,23457E+10", "1E+12". Its digits are gone.
@@ -393,6 +390,8 @@ private:
     bool wholeRow(const CsvRow& row, ProblemList& problems);
     void convertCell(std::size_t i, std::string v, Record& rec, ProblemList& problems, RowFacts& facts);
     void storeAmount(int field, int col, const std::string& v, Record& rec, ProblemList& problems);
+    void storeExemption(int field, int col, const std::string& v, Record& rec, ProblemList& problems);
+    void storeInitial(int field, int col, std::string v, Record& rec, ProblemList& problems);
     void storePlace(Column column, int field, int col, const std::string& v, Record& rec, ProblemList& problems,
                     RowFacts& facts);
     void storeSlipCode(std::size_t i, const std::string& v, Record& rec, ProblemList& problems);
@@ -655,14 +654,7 @@ void RowConverter::convertCell(std::size_t i, std::string v, Record& rec, Proble
     case Column::Gross26:
     case Column::Withheld27: storeAmount(field, col, v, rec, problems); break;
     case Column::Exemption18:
-    case Column::Exemption28: {
-        const auto code = upperAscii(v);
-        if (code.empty() || m_lookup.byCode(topic::exemptionCode, code))
-            setText(rec, field, col, code, problems);
-        else
-            problem(problems, Severity::Error, col, v, exemptionText);
-        break;
-    }
+    case Column::Exemption28: storeExemption(field, col, v, rec, problems); break;
     case Column::Country:
     case Column::TaxCountry:
     case Column::Province: storePlace(column, field, col, v, rec, problems, facts); break;
@@ -671,14 +663,7 @@ void RowConverter::convertCell(std::size_t i, std::string v, Record& rec, Proble
     case Column::Surname:
     case Column::SecondSurname: setText(rec, field, col, withoutTitle(v, col, problems), problems); break;
     case Column::Initial:
-    case Column::SecondInitial:
-        if (v.size() == 2 && v[1] == '.')
-            v.pop_back();
-        if (store::validInitial(v))
-            setText(rec, field, col, upperAscii(v), problems);
-        else
-            problem(problems, Severity::Error, col, v, initialText);
-        break;
+    case Column::SecondInitial: storeInitial(field, col, std::move(v), rec, problems); break;
     case Column::Identifier:
     case Column::TaxNumber:
         if (scientificNotation(v)) {
@@ -717,6 +702,25 @@ void RowConverter::storeAmount(int field, int col, const std::string& v, Record&
     case AmountError::TooLarge: problem(problems, Severity::Error, col, v, tooLargeText); break;
     case AmountError::NotANumber: problem(problems, Severity::Error, col, v, notAmountText); break;
     }
+}
+
+void RowConverter::storeExemption(int field, int col, const std::string& v, Record& rec, ProblemList& problems)
+{
+    const auto code = upperAscii(v);
+    if (code.empty() || m_lookup.byCode(topic::exemptionCode, code))
+        setText(rec, field, col, code, problems);
+    else
+        problem(problems, Severity::Error, col, v, exemptionText);
+}
+
+void RowConverter::storeInitial(int field, int col, std::string v, Record& rec, ProblemList& problems)
+{
+    if (v.size() == 2 && v[1] == '.')
+        v.pop_back();
+    if (store::validInitial(v))
+        setText(rec, field, col, upperAscii(v), problems);
+    else
+        problem(problems, Severity::Error, col, v, initialText);
 }
 
 void RowConverter::storePlace(Column column, int field, int col, const std::string& v, Record& rec,
