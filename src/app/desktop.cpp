@@ -29,6 +29,93 @@
 
 namespace nr4::app {
 
+namespace {
+
+struct ScreenshotState {
+    bool idle = false;  // every step has run
+    bool missed = false;  // a button the window in front lacked: the picture is not the one asked for
+};
+
+// The commands run from the event loop: a modal message one of them opens
+// cannot hold back the picture, which is taken with the message in it.
+void pressSteps(shell::MainWindow& frame, const Screenshot& screenshot, ScreenshotState& state)
+{
+    QTimer::singleShot(0, &frame, [frame = &frame, steps = screenshot.steps, state = &state] {
+        for (const auto& step : steps) {
+            if (!step.press) {
+                frame->runCommand(step.name);
+                continue;
+            }
+            auto* documents = frame->findChild<QMdiArea*>("Documents");
+            QMdiSubWindow* front = documents ? documents->activeSubWindow() : nullptr;
+            QWidget* window = front ? front->widget() : QApplication::activeWindow();
+            auto* button = window ? window->findChild<QAbstractButton*>(QString::fromStdString(step.name)) : nullptr;
+            if (!button) {
+                std::cerr << "nr4: the window in front has no button " << step.name << "\n";
+                state->missed = true;
+                break;
+            }
+            button->click();
+        }
+        state->idle = true;
+    });
+}
+
+// Once the commands have ended, or a second wait after the picture has passed, the program exits.
+void exitWhenIdle(QApplication& app, shell::MainWindow& frame, int waitMs, ScreenshotState& state)
+{
+    auto* giveUp = new QTimer(&frame);
+    giveUp->setSingleShot(true);
+    QObject::connect(giveUp, &QTimer::timeout, &frame, [app = &app, state = &state, waitMs] {
+        if (!state->idle)
+            std::cerr << "nr4: the program did not become idle within " << 2 * waitMs
+                      << " ms after the commands; the picture was taken after " << waitMs << " ms\n";
+        app->exit(state->idle && !state->missed ? 0 : 2);
+    });
+    auto* ended = new QTimer(&frame);
+    QObject::connect(ended, &QTimer::timeout, &frame, [app = &app, state = &state] {
+        if (state->idle)
+            app->exit(state->missed ? 2 : 0);
+    });
+    giveUp->start(waitMs);
+    ended->start(20);
+}
+
+void takePicture(QApplication& app, shell::MainWindow& frame, const Screenshot& screenshot, ScreenshotState& state)
+{
+    QTimer::singleShot(
+        screenshot.waitMs, &frame,
+        [app = &app, frame = &frame, file = screenshot.file, waitMs = screenshot.waitMs, state = &state] {
+            QWidget* modal = QApplication::activeModalWidget();
+            // The frame with the windows inside it; a window of its own (help) is taken alone.
+            QWidget* active = QApplication::activeWindow();
+            QWidget* shot = active && active != frame && active != modal ? active : frame;
+            QPixmap picture = shot->grab();
+            if (modal && modal != shot) {
+                QPainter painter(&picture);
+                painter.drawPixmap(modal->geometry().topLeft() - shot->mapToGlobal(QPoint(0, 0)), modal->grab());
+            }
+            if (!picture.save(QString::fromStdString(file))) {
+                std::cerr << "nr4: cannot write " << file << "\n";
+                app->exit(2);
+                return;
+            }
+            if (state->idle) {
+                app->exit(state->missed ? 2 : 0);
+                return;
+            }
+            // Close what waits for an answer; the commands then get their chance to end.
+            while (QWidget* open = QApplication::activeModalWidget()) {
+                open->close();
+                if (QApplication::activeModalWidget() == open)
+                    break;
+            }
+            exitWhenIdle(*app, *frame, waitMs, *state);
+        });
+}
+
+}  // namespace
+
 int runDesktop(int argc, char** argv, const Screenshot* screenshot)
 {
     QApplication app(argc, argv);
@@ -67,75 +154,11 @@ int runDesktop(int argc, char** argv, const Screenshot* screenshot)
     for (const auto& notice : started.notices)
         ui.show(notice);
 
-    // Outlives the block below: the screenshot's timers read it from the event loop.
-    bool idle = false;
-    // A button the window in front lacked: the picture is not the one asked for.
-    bool missed = false;
+    // Outlives the event loop's start: the screenshot's timers read it from there.
+    ScreenshotState state;
     if (screenshot) {
-        // The commands run from the event loop: a modal message one of them opens
-        // cannot hold back the picture, which is taken with the message in it.
-        QTimer::singleShot(0, &frame, [&] {
-            for (const auto& step : screenshot->steps) {
-                if (!step.press) {
-                    frame.runCommand(step.name);
-                    continue;
-                }
-                auto* documents = frame.findChild<QMdiArea*>("Documents");
-                QMdiSubWindow* front = documents ? documents->activeSubWindow() : nullptr;
-                QWidget* window = front ? front->widget() : QApplication::activeWindow();
-                auto* button
-                    = window ? window->findChild<QAbstractButton*>(QString::fromStdString(step.name)) : nullptr;
-                if (!button) {
-                    std::cerr << "nr4: the window in front has no button " << step.name << "\n";
-                    missed = true;
-                    break;
-                }
-                button->click();
-            }
-            idle = true;
-        });
-        QTimer::singleShot(screenshot->waitMs, &frame, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            // The frame with the windows inside it; a window of its own (help) is taken alone.
-            QWidget* active = QApplication::activeWindow();
-            QWidget* shot = active && active != &frame && active != modal ? active : &frame;
-            QPixmap picture = shot->grab();
-            if (modal && modal != shot) {
-                QPainter painter(&picture);
-                painter.drawPixmap(modal->geometry().topLeft() - shot->mapToGlobal(QPoint(0, 0)), modal->grab());
-            }
-            if (!picture.save(QString::fromStdString(screenshot->file))) {
-                std::cerr << "nr4: cannot write " << screenshot->file << "\n";
-                app.exit(2);
-                return;
-            }
-            if (idle) {
-                app.exit(missed ? 2 : 0);
-                return;
-            }
-            // Close what waits for an answer; the commands then get their chance to end.
-            while (QWidget* open = QApplication::activeModalWidget()) {
-                open->close();
-                if (QApplication::activeModalWidget() == open)
-                    break;
-            }
-            auto* giveUp = new QTimer(&frame);
-            giveUp->setSingleShot(true);
-            const int waitMs = screenshot->waitMs;
-            QObject::connect(giveUp, &QTimer::timeout, &frame, [&app, &idle, &missed, waitMs] {
-                if (!idle)
-                    std::cerr << "nr4: the program did not become idle within " << 2 * waitMs
-                              << " ms after the commands; the picture was taken after " << waitMs << " ms\n";
-                app.exit(idle && !missed ? 0 : 2);
-            });
-            auto* ended = new QTimer(&frame);
-            QObject::connect(ended, &QTimer::timeout, &frame, [&app, &idle, &missed] {
-                if (idle)
-                    app.exit(missed ? 2 : 0);
-            });
-            giveUp->start(waitMs);
-            ended->start(20);
-        });
+        pressSteps(frame, *screenshot, state);
+        takePicture(app, frame, *screenshot, state);
     } else {
         QTimer::singleShot(0, &frame, [&] { frame.showSplash(started.operatorsOnFile == 0); });
     }

@@ -529,6 +529,28 @@ private:
             .text(store::emp("USER_ID"), "R" + digits(static_cast<std::uint32_t>(index + 1), 5))
             .text(store::emp("RCPTTYPE"), std::string(1, type))
             .text(store::emp("REPORTCODE"), "0");
+        fillNames(f, type, country);
+        fillAddress(f, country, place);
+        const std::int64_t withheld = fillAmounts(f);
+        yearFields(f, rec, type, payerCodes);
+        store::setSlipFlag(recipients.record());
+        if (!f.result())
+            return f.result();
+        if (Result r = recipients.insert(); !r)
+            return r;
+        ++totals.onFile;
+        ++m_recipients;
+        if (recipients.record().number(store::emp("PRINT_NR")) != 0) {
+            ++totals.slips;
+            ++m_withSlips;
+        }
+        totals.withheld += withheld;
+        return Result::success();
+    }
+
+    // The persons of a person's or joint recipient, else the name of the body; and the foreign number.
+    void fillNames(Fill& f, char type, const Country& country)
+    {
         if (type == '1' || type == '2') {
             const auto surname = m_gen.of(surnames);
             const auto given = m_gen.of(givenNames);
@@ -554,6 +576,10 @@ private:
             f.text(store::emp("FOREIGNSIN"),
                    std::string(country.code.substr(0, 2)) + digits(m_gen.pick(1000000000), 9));
         }
+    }
+
+    void fillAddress(Fill& f, const Country& country, const Place& place)
+    {
         f.text(store::emp("ADDR_01"), std::to_string(1 + m_gen.pick(900)) + " " + std::string(place.street))
             .text(store::emp("ADDR_02"), m_gen.chance(15) ? "Apt. " + std::to_string(1 + m_gen.pick(80)) : "")
             .text(store::emp("CITY"), place.city)
@@ -565,8 +591,11 @@ private:
             .text(store::emp("TAXCOUNTRYCODE"), country.code)
             .number(store::emp("PDL_TAXCOUNTRY"), country.row)
             .number(store::emp("LANGUAGEISFRENCH"), country.french ? 1 : 0);
+    }
 
-        // One in ten has no amounts (no slip); the others fill one line or both.
+    // One in ten has no amounts (no slip); the others fill one line or both. The tax withheld.
+    std::int64_t fillAmounts(Fill& f)
+    {
         const int lines = static_cast<int>(m_gen.pick(100));
         std::int64_t withheld = 0;
         auto line = [&](records::FieldRef gross, records::FieldRef tax, records::FieldRef code) {
@@ -591,20 +620,7 @@ private:
             line(store::emp("BOX16_GROSS"), store::emp("BOX17_WITHHELD"), store::emp("BOX18_EXEMPTCODE"));
             line(store::emp("BOX26_GROSS"), store::emp("BOX27_WITHHELD"), store::emp("BOX28_EXEMPTCODE"));
         }
-        yearFields(f, rec, type, payerCodes);
-        store::setSlipFlag(recipients.record());
-        if (!f.result())
-            return f.result();
-        if (Result r = recipients.insert(); !r)
-            return r;
-        ++totals.onFile;
-        ++m_recipients;
-        if (recipients.record().number(store::emp("PRINT_NR")) != 0) {
-            ++totals.slips;
-            ++m_withSlips;
-        }
-        totals.withheld += withheld;
-        return Result::success();
+        return withheld;
     }
 
     store::FileSet& m_files;

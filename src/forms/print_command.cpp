@@ -190,6 +190,62 @@ const char* printCommandUsage()
            "as the label window keeps them; the position on the sheet advances as it does.\n";
 }
 
+namespace {
+
+// The recipient ids and the copies named.
+bool readIdsAndCopies(const std::string& recipients, const std::string& copies, PrintCommandOptions& o,
+                      std::string& error)
+{
+    long long n = 0;
+    for (const auto& part : split(recipients)) {
+        if (!selection::recordNumber(part, n)) {
+            error = "--recipients takes recipient ids: " + part;
+            return false;
+        }
+        o.recipientIds.push_back(n);
+    }
+    for (const auto& part : split(copies)) {
+        const auto c = copyNamed(part);
+        if (!c) {
+            error = "--copies takes recipient, govt, payer, office, extra: " + part;
+            return false;
+        }
+        o.copies.push_back(*c);
+    }
+    return true;
+}
+
+// Slips and the summary: one target, whom to print and the copies; the summary has no recipient copy.
+bool checkFormOptions(PrintCommandOptions& o, std::string& error)
+{
+    const bool slips = o.form == PrintedForm::Slips;
+    const int targets = (o.pdf.empty() ? 0 : 1) + (o.pdfDir.empty() ? 0 : 1) + (o.printer ? 1 : 0);
+    if (targets != 1)
+        error = "give one of --pdf, --pdf-dir, --printer";
+    else if (!o.allPayers && o.payers.empty() && o.recipientIds.empty())
+        error = slips ? "name the payers with --payers or the recipients with --recipients"
+                      : "name the payers with --payers";
+    else if ((o.allPayers || !o.payers.empty()) && !o.recipientIds.empty())
+        error = "give --payers or --recipients, not both";
+    else if (!slips && !o.recipientIds.empty())
+        error = "the summary is printed by payer: use --payers";
+    else if (!slips && !o.pdfDir.empty())
+        error = "--pdf-dir writes recipient copies of slips only";
+    else if (o.pdfDir.empty() && o.copies.empty())
+        error = "name the copies with --copies";
+    if (!error.empty())
+        return false;
+    if (!slips)
+        std::erase(o.copies, Copy::Rcpt);
+    if (!slips && o.copies.empty()) {
+        error = "the summary has no recipient copy: name govt, payer, office or extra";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<PrintCommandOptions> parsePrintCommand(const std::vector<std::string>& args, std::string& error)
 {
     QCommandLineParser parser;
@@ -216,7 +272,6 @@ std::optional<PrintCommandOptions> parsePrintCommand(const std::vector<std::stri
     o.form = words.front() == "slips" ? PrintedForm::Slips
         : words.front() == "summary"  ? PrintedForm::Summary
                                       : PrintedForm::Labels;
-    long long n = 0;
     if (parser.isSet(payers)) {
         if (value(payers) == "all") {
             o.allPayers = true;
@@ -224,21 +279,8 @@ std::optional<PrintCommandOptions> parsePrintCommand(const std::vector<std::stri
             o.payers = split(value(payers));
         }
     }
-    for (const auto& part : split(value(recipients))) {
-        if (!selection::recordNumber(part, n)) {
-            error = "--recipients takes recipient ids: " + part;
-            return std::nullopt;
-        }
-        o.recipientIds.push_back(n);
-    }
-    for (const auto& part : split(value(copies))) {
-        const auto c = copyNamed(part);
-        if (!c) {
-            error = "--copies takes recipient, govt, payer, office, extra: " + part;
-            return std::nullopt;
-        }
-        o.copies.push_back(*c);
-    }
+    if (!readIdsAndCopies(value(recipients), value(copies), o, error))
+        return std::nullopt;
     o.pdf = value(pdf);
     o.pdfDir = value(pdfDir);
     if (parser.isSet(printer))
@@ -255,29 +297,8 @@ std::optional<PrintCommandOptions> parsePrintCommand(const std::vector<std::stri
         error = "--recipient-labels, --kinds, --extras, --stock and --skip are options of labels";
         return std::nullopt;
     }
-    const bool slips = o.form == PrintedForm::Slips;
-    const int targets = (o.pdf.empty() ? 0 : 1) + (o.pdfDir.empty() ? 0 : 1) + (o.printer ? 1 : 0);
-    if (targets != 1)
-        error = "give one of --pdf, --pdf-dir, --printer";
-    else if (!o.allPayers && o.payers.empty() && o.recipientIds.empty())
-        error = slips ? "name the payers with --payers or the recipients with --recipients"
-                      : "name the payers with --payers";
-    else if ((o.allPayers || !o.payers.empty()) && !o.recipientIds.empty())
-        error = "give --payers or --recipients, not both";
-    else if (!slips && !o.recipientIds.empty())
-        error = "the summary is printed by payer: use --payers";
-    else if (!slips && !o.pdfDir.empty())
-        error = "--pdf-dir writes recipient copies of slips only";
-    else if (o.pdfDir.empty() && o.copies.empty())
-        error = "name the copies with --copies";
-    if (!error.empty())
+    if (!checkFormOptions(o, error))
         return std::nullopt;
-    if (!slips)
-        std::erase(o.copies, Copy::Rcpt);
-    if (!slips && o.copies.empty()) {
-        error = "the summary has no recipient copy: name govt, payer, office or extra";
-        return std::nullopt;
-    }
     return o;
 }
 
@@ -347,6 +368,91 @@ int runLabelCommand(const PrintCommandOptions& o, shell::Globals& globals, std::
 
 }  // namespace
 
+namespace {
+
+// Where the slips or summaries go, and how a failure there is told.
+struct PrintRun {
+    const PrintCommandOptions& o;
+    const PrintDevices& devices;
+    store::FileSet& files;
+    report::PageSink* pdf;  // the one PDF, or nullptr for the printer
+    const report::PrintTarget& target;
+    Language language;
+    std::ostream& err;
+
+    int fail(const std::string& device, const std::string& reason) const
+    {
+        err << "nr4: "
+            << ui::messageLine(o.pdf.empty() ? printFailedMessage(device, reason, language)
+                                             : fileFailedMessage(o.pdf, reason, language))
+            << "\n";
+        return 2;
+    }
+};
+
+// Each copy of the queued slips in the order of the copies; 0, else the exit status.
+int printSlipCopies(const PrintRun& run, std::int64_t user, int job, long count, int& pages)
+{
+    std::vector<Copy> order;
+    for (auto c : {Copy::Rcpt, Copy::Govt, Copy::Payer, Copy::Office, Copy::Extra})
+        if (std::find(run.o.copies.begin(), run.o.copies.end(), c) != run.o.copies.end())
+            order.push_back(c);
+    for (auto c : order) {
+        std::unique_ptr<report::PageSink> printer;
+        if (!run.pdf)
+            printer = run.devices.printer(run.target);
+        report::PageSink& inner = run.pdf ? *run.pdf : *printer;
+        SharedSink shared(inner);
+        SlipPages pagesOut(shared, c == Copy::Rcpt ? SlipLayout::RecipientCopy : SlipLayout::ThreePerPage,
+                           slipFacesOf(yearOfFiles(run.files.names())));
+        store::LookupDescriptions lookup(run.files);
+        const auto describe = lookup.function();
+        const auto walked = selection::walkPrintQueue(
+            run.files, user, job, nullptr, count,
+            [&](const records::Record& e, const records::Record& p) { return pagesOut.add(e, p, describe); });
+        if (!walked) {
+            run.err << "nr4: " << ui::messageLine(shell::recordMessage(walked.message(), walked.failure().values))
+                    << "\n";
+            return 2;
+        }
+        // One PDF takes every copy: it is finished after the last.
+        pagesOut.finish();
+        if (pagesOut.failed())
+            return run.fail(run.target.deviceName, inner.error());
+        if (printer && !printer->finish())
+            return run.fail(run.target.deviceName, printer->error());
+        pages += shared.pages();
+    }
+    return 0;
+}
+
+int printSummaryCopies(const PrintRun& run, std::int64_t user, int& pages)
+{
+    std::unique_ptr<report::PageSink> printer;
+    if (!run.pdf)
+        printer = run.devices.printer(run.target);
+    report::PageSink& inner = run.pdf ? *run.pdf : *printer;
+    SharedSink shared(inner);
+    SummaryReportRequest request;
+    request.user = user;
+    request.copies = static_cast<int>(run.o.copies.size());
+    request.language = run.language;
+    bool sinkFailed = false;
+    const auto written = writeSummaries(request, run.files, shared, nullptr, nullptr, &pages, &sinkFailed);
+    if (!written) {
+        run.err << "nr4: " << ui::messageLine(shell::recordMessage(written.message(), written.failure().values))
+                << "\n";
+        return 2;
+    }
+    if (sinkFailed)
+        return run.fail(run.target.deviceName, inner.error());
+    if (printer && !printer->finish())
+        return run.fail(run.target.deviceName, printer->error());
+    return 0;
+}
+
+}  // namespace
+
 int runPrintCommand(const PrintCommandOptions& o, const std::filesystem::path& startupDir,
                     const std::filesystem::path& settingsDir, const PrintDevices& devices, std::ostream& out,
                     std::ostream& err)
@@ -391,68 +497,11 @@ int runPrintCommand(const PrintCommandOptions& o, const std::filesystem::path& s
     std::unique_ptr<report::PageSink> pdf;
     if (!o.pdf.empty())
         pdf = devices.pdf(o.pdf, slips ? "NR4 slips" : "NR4 summary");
-    auto fail = [&](const std::string& target, const std::string& reason) {
-        err << "nr4: "
-            << ui::messageLine(o.pdf.empty() ? printFailedMessage(target, reason, language)
-                                             : fileFailedMessage(o.pdf, reason, language))
-            << "\n";
-        return 2;
-    };
     const report::PrintTarget target{o.printer.value_or(std::string()), 265, slips ? "NR4 slips" : "NR4 summary"};
+    const PrintRun run{o, devices, files, pdf.get(), target, language, err};
     int pages = 0;
-    if (slips) {
-        std::vector<Copy> order;
-        for (auto c : {Copy::Rcpt, Copy::Govt, Copy::Payer, Copy::Office, Copy::Extra})
-            if (std::find(o.copies.begin(), o.copies.end(), c) != o.copies.end())
-                order.push_back(c);
-        for (auto c : order) {
-            std::unique_ptr<report::PageSink> printer;
-            if (!pdf)
-                printer = devices.printer(target);
-            report::PageSink& inner = pdf ? *pdf : *printer;
-            SharedSink shared(inner);
-            SlipPages pagesOut(shared, c == Copy::Rcpt ? SlipLayout::RecipientCopy : SlipLayout::ThreePerPage,
-                               slipFacesOf(yearOfFiles(files.names())));
-            store::LookupDescriptions lookup(files);
-            const auto describe = lookup.function();
-            const auto walked = selection::walkPrintQueue(
-                files, *user, job, nullptr, *count,
-                [&](const records::Record& e, const records::Record& p) { return pagesOut.add(e, p, describe); });
-            if (!walked) {
-                err << "nr4: " << ui::messageLine(shell::recordMessage(walked.message(), walked.failure().values))
-                    << "\n";
-                return 2;
-            }
-            // One PDF takes every copy: it is finished after the last.
-            pagesOut.finish();
-            if (pagesOut.failed())
-                return fail(target.deviceName, inner.error());
-            if (printer && !printer->finish())
-                return fail(target.deviceName, printer->error());
-            pages += shared.pages();
-        }
-    } else {
-        std::unique_ptr<report::PageSink> printer;
-        if (!pdf)
-            printer = devices.printer(target);
-        report::PageSink& inner = pdf ? *pdf : *printer;
-        SharedSink shared(inner);
-        SummaryReportRequest request;
-        request.user = *user;
-        request.copies = static_cast<int>(o.copies.size());
-        request.language = language;
-        bool sinkFailed = false;
-        const auto written = writeSummaries(request, files, shared, nullptr, nullptr, &pages, &sinkFailed);
-        if (!written) {
-            err << "nr4: " << ui::messageLine(shell::recordMessage(written.message(), written.failure().values))
-                << "\n";
-            return 2;
-        }
-        if (sinkFailed)
-            return fail(target.deviceName, inner.error());
-        if (printer && !printer->finish())
-            return fail(target.deviceName, printer->error());
-    }
+    if (int status = slips ? printSlipCopies(run, *user, job, *count, pages) : printSummaryCopies(run, *user, pages))
+        return status;
     if (pages == 0) {
         err << "nr4: "
             << ui::messageLine(nothingToPrintMessage(
@@ -462,7 +511,7 @@ int runPrintCommand(const PrintCommandOptions& o, const std::filesystem::path& s
     }
     if (pdf) {
         if (!pdf->finish())
-            return fail(o.pdf.string(), pdf->error());
+            return run.fail(o.pdf.string(), pdf->error());
         out << o.pdf.string() << "\n";
     }
     return 0;

@@ -77,6 +77,68 @@ private:
 
 std::string amount(std::int64_t cents) { return text::formatDecimal(cents, 2, false); }
 
+// A payer's recipients on file and slips, and the slips' boxes 16, 17, 26 and 27.
+struct PayerSums {
+    std::int64_t boxes[4] = {0, 0, 0, 0};
+    std::int64_t onFile = 0;
+    std::int64_t slips = 0;
+};
+
+struct RecipientSums {
+    explicit RecipientSums(const records::FileDef& rdef)
+        : printNr(rdef.requiredFieldIndex(store::emp("PRINT_NR")))
+        , boxes{
+              rdef.requiredFieldIndex(store::emp("BOX16_GROSS")), rdef.requiredFieldIndex(store::emp("BOX17_WITHHELD")),
+              rdef.requiredFieldIndex(store::emp("BOX26_GROSS")), rdef.requiredFieldIndex(store::emp("BOX27_WITHHELD"))}
+    {
+    }
+
+    // Adds up the recipients of the payer.
+    Result add(records::RecordFile& recipients, std::int64_t payer, PayerSums& sum) const
+    {
+        recipients.record().clear();
+        recipients.record().setNumber(store::emp("PAYERAUTOINC"), payer);
+        Result e = recipients.set(recipients.def().keyIndex("KeyPayer"), records::Position::AtBuffer, 1);
+        while (e && (e = recipients.next())) {
+            ++sum.onFile;
+            if (recipients.record().number(printNr) == 0)
+                continue;
+            ++sum.slips;
+            for (int i = 0; i < 4; ++i)
+                sum.boxes[i] += recipients.record().number(boxes[i]);
+        }
+        recipients.pause();
+        return e.status() == records::Status::EndOfFile ? Result::success() : e;
+    }
+
+    int printNr;
+    int boxes[4];
+};
+
+// The payer's row of the payer export; note is the amendment note's field, or -1.
+std::vector<std::string> payerRow(const records::Record& p, int note, const PayerSums& sum, Language language)
+{
+    const auto& s = sum.boxes;
+    const std::string kind(p.text(store::pyr("DATAORGAMCXL")));
+    std::vector<std::string> fields
+        = {csvField(p.text(store::pyr("USER_ID"))),
+           csvField(p.text(store::pyr("SLIPNAME_01"))),
+           csvField(p.text(store::pyr("NR_ACCTNUMBER"))),
+           kind >= "1" && kind <= "3" ? dataTypes[kind[0] - '1'].in(language) : csvField(kind),
+           csvField(p.text(store::pyr("YEAR"))),
+           std::to_string(sum.onFile),
+           std::to_string(sum.slips),
+           amount(s[0]),
+           amount(s[1]),
+           amount(s[2]),
+           amount(s[3]),
+           amount(s[0] + s[2]),
+           amount(s[1] + s[3])};
+    if (note >= 0)
+        fields.push_back(csvField(p.text(note)));
+    return fields;
+}
+
 }  // namespace
 
 std::string csvField(std::string_view value, bool isText)
@@ -200,12 +262,8 @@ ExportOutcome exportPayers(store::FileSet& files, const std::filesystem::path& f
         fields.push_back(csvField(amendmentNoteHeading.in(language)));
     out.row(fields);
     auto& recipients = files.file(FileId::Recipient);
-    const auto& rdef = recipients.def();
-    const int printNr = rdef.requiredFieldIndex(store::emp("PRINT_NR"));
-    const int boxes[4]
-        = {rdef.requiredFieldIndex(store::emp("BOX16_GROSS")), rdef.requiredFieldIndex(store::emp("BOX17_WITHHELD")),
-           rdef.requiredFieldIndex(store::emp("BOX26_GROSS")), rdef.requiredFieldIndex(store::emp("BOX27_WITHHELD"))};
-    recipients.setReadFields({printNr, boxes[0], boxes[1], boxes[2], boxes[3]});
+    const RecipientSums sums(recipients.def());
+    recipients.setReadFields({sums.printNr, sums.boxes[0], sums.boxes[1], sums.boxes[2], sums.boxes[3]});
     Result r = payers.set(payers.def().keyIndex("KeySumName"));
     std::vector<std::int64_t> ids;
     while (r && (r = payers.next()))
@@ -220,42 +278,12 @@ ExportOutcome exportPayers(store::FileSet& files, const std::filesystem::path& f
         payers.record().setNumber(store::pyr("AUTOINC"), ids[n]);
         if (!(r = payers.fetch("KeyAutoInc")))
             continue;
-        const auto& p = payers.record();
-        std::int64_t sums[4] = {0, 0, 0, 0};
-        std::int64_t onFile = 0, slips = 0;
-        recipients.record().clear();
-        recipients.record().setNumber(store::emp("PAYERAUTOINC"), ids[n]);
-        Result e = recipients.set(rdef.keyIndex("KeyPayer"), records::Position::AtBuffer, 1);
-        while (e && (e = recipients.next())) {
-            ++onFile;
-            if (recipients.record().number(printNr) == 0)
-                continue;
-            ++slips;
-            for (int i = 0; i < 4; ++i)
-                sums[i] += recipients.record().number(boxes[i]);
-        }
-        recipients.pause();
-        if (e.status() != records::Status::EndOfFile) {
+        PayerSums sum;
+        if (Result e = sums.add(recipients, ids[n], sum); !e) {
             outcome.failure = e;
             return outcome;
         }
-        const std::string kind(p.text(store::pyr("DATAORGAMCXL")));
-        fields = {csvField(p.text(store::pyr("USER_ID"))),
-                  csvField(p.text(store::pyr("SLIPNAME_01"))),
-                  csvField(p.text(store::pyr("NR_ACCTNUMBER"))),
-                  kind >= "1" && kind <= "3" ? dataTypes[kind[0] - '1'].in(language) : csvField(kind),
-                  csvField(p.text(store::pyr("YEAR"))),
-                  std::to_string(onFile),
-                  std::to_string(slips),
-                  amount(sums[0]),
-                  amount(sums[1]),
-                  amount(sums[2]),
-                  amount(sums[3]),
-                  amount(sums[0] + sums[2]),
-                  amount(sums[1] + sums[3])};
-        if (note >= 0)
-            fields.push_back(csvField(p.text(note)));
-        out.row(fields);
+        out.row(payerRow(payers.record(), note, sum, language));
         ++outcome.rows;
         if (progress) {
             progress->setProgress(static_cast<long long>(n + 1), static_cast<long long>(ids.size()));

@@ -155,42 +155,40 @@ const char* exportCommandUsage()
            "payers      writes the payer list with its counts and the totals of its slips.\n";
 }
 
-int runImportCommand(const std::vector<std::string>& args, const std::filesystem::path& startupDir,
-                     const std::filesystem::path& settingsDir, std::ostream& out, std::ostream& err)
+namespace {
+
+int importXml(const std::vector<std::string>& args, store::FileSet& files, const store::FileNames& names,
+              Language language, std::ostream& out, std::ostream& err)
 {
-    if (args.size() < 2 || (args[0] != "recipients" && args[0] != "xml"))
-        return usage("import needs recipients FILE or xml FILE", err);
-    const auto started
-        = shell::startUp({.programDir = startupDir, .settingsDir = settingsDir, .createOperatorFile = false});
-    const Language language = started.values.language();
-    const auto names = started.values.fileNames();
-    store::FileSet files([names] { return names; });
     const std::filesystem::path file = args[1];
+    XmlImportRequest request;
+    request.file = file;
+    request.programDir = names.programDir;
+    request.language = language;
+    QCommandLineParser parser;
+    const QCommandLineOption replace("replace");
+    parser.addOption(replace);
+    std::string error;
+    if (!cli::parse(parser, std::vector<std::string>(args.begin() + 2, args.end()), error))
+        return usage("import xml: " + error, err);
+    if (!parser.positionalArguments().isEmpty())
+        return usage("import xml: unknown argument " + parser.positionalArguments().front().toStdString(), err);
+    request.replaceExisting = parser.isSet(replace);
+    const auto outcome = storeXmlReturn(files, request);
+    printProblems(outcome.problems, language, true, err);
+    if (!outcome.failure.ok())
+        return failed(outcome.failure, err);
+    if (outcome.end != XmlImportEnd::Stored)
+        return 2;
+    out << xmlImportedText(outcome, language) << "\n";
+    return 0;
+}
 
-    if (args[0] == "xml") {
-        XmlImportRequest request;
-        request.file = file;
-        request.programDir = names.programDir;
-        request.language = language;
-        QCommandLineParser parser;
-        const QCommandLineOption replace("replace");
-        parser.addOption(replace);
-        std::string error;
-        if (!cli::parse(parser, std::vector<std::string>(args.begin() + 2, args.end()), error))
-            return usage("import xml: " + error, err);
-        if (!parser.positionalArguments().isEmpty())
-            return usage("import xml: unknown argument " + parser.positionalArguments().front().toStdString(), err);
-        request.replaceExisting = parser.isSet(replace);
-        const auto outcome = storeXmlReturn(files, request);
-        printProblems(outcome.problems, language, true, err);
-        if (!outcome.failure.ok())
-            return failed(outcome.failure, err);
-        if (outcome.end != XmlImportEnd::Stored)
-            return 2;
-        out << xmlImportedText(outcome, language) << "\n";
-        return 0;
-    }
-
+int importRecipientRows(const std::vector<std::string>& args, store::FileSet& files, const store::FileNames& names,
+                        Language language, const std::filesystem::path& settingsDir, std::ostream& out,
+                        std::ostream& err)
+{
+    const std::filesystem::path file = args[1];
     RecipientImportRequest request;
     request.file = file;
     request.programDir = names.programDir;
@@ -242,6 +240,23 @@ int runImportCommand(const std::vector<std::string>& args, const std::filesystem
         return 2;
     out << importedText(outcome, language) << "\n";
     return 0;
+}
+
+}  // namespace
+
+int runImportCommand(const std::vector<std::string>& args, const std::filesystem::path& startupDir,
+                     const std::filesystem::path& settingsDir, std::ostream& out, std::ostream& err)
+{
+    if (args.size() < 2 || (args[0] != "recipients" && args[0] != "xml"))
+        return usage("import needs recipients FILE or xml FILE", err);
+    const auto started
+        = shell::startUp({.programDir = startupDir, .settingsDir = settingsDir, .createOperatorFile = false});
+    const Language language = started.values.language();
+    const auto names = started.values.fileNames();
+    store::FileSet files([names] { return names; });
+    if (args[0] == "xml")
+        return importXml(args, files, names, language, out, err);
+    return importRecipientRows(args, files, names, language, settingsDir, out, err);
 }
 
 int runExportCommand(const std::vector<std::string>& args, const std::filesystem::path& startupDir,

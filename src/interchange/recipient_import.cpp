@@ -174,10 +174,7 @@ std::string_view trimmed(std::string_view s)
     return s.substr(first, last - first + 1);
 }
 
-bool allDigits(std::string_view s)
-{
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
+bool allDigits(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), text::isAsciiDigit); }
 
 // A long number as a spreadsheet shows it when the column is not text:
 // "1.23457E+10", "1,23457E+10", "1E+12". Its digits are gone.
@@ -383,6 +380,27 @@ private:
     bool setText(Record& rec, int field, int column, std::string_view value, ProblemList& problems);
     void checkAgainstPayer(Column column, int col, const std::string& v, Record& rec, ProblemList& problems);
     std::string withoutTitle(std::string_view value, int column, ProblemList& problems);
+    // What one row's cells tell the steps after them.
+    struct RowFacts {
+        bool haveProvince = false;
+        bool haveCountry = false;
+        std::string identifier;
+        std::string nameLine;
+    };
+    bool wholeRow(const CsvRow& row, ProblemList& problems);
+    void convertCell(std::size_t i, std::string v, Record& rec, ProblemList& problems, RowFacts& facts);
+    void storeAmount(int field, int col, const std::string& v, Record& rec, ProblemList& problems);
+    void storeExemption(int field, int col, const std::string& v, Record& rec, ProblemList& problems);
+    void storeInitial(int field, int col, std::string v, Record& rec, ProblemList& problems);
+    void storePlace(Column column, int field, int col, const std::string& v, Record& rec, ProblemList& problems,
+                    RowFacts& facts);
+    void storeSlipCode(std::size_t i, const std::string& v, Record& rec, ProblemList& problems);
+    void storeCanadianNumber(int field, int col, const std::string& v, Record& rec, ProblemList& problems);
+    void settlePlace(Record& rec, const RowFacts& facts, ProblemList& problems);
+    void restorePostalCode(Record& rec, ProblemList& problems);
+    void settleNames(Record& rec, const std::string& nameLine, ProblemList& problems);
+    void checkRules(Record& rec, ProblemList& problems);
+    void matchIdentifier(const std::string& identifier, long number, ProblemList& problems, std::int64_t& target);
     // The rules' findings as problems of the row, at the column of their field.
     void addFindings(const std::vector<store::Finding>& findings, const Record& rec, ProblemList& problems);
     int columnOfField(int field) const
@@ -573,6 +591,25 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
     rec.clear();
     rec.applyDefaults();
     rec.setNumber(m_f.payer, m_request.payerId);
+    if (!wholeRow(row, problems))
+        return false;
+
+    RowFacts facts;
+    for (std::size_t i = 0; i < m_mapping.size() && i < row.fields.size(); ++i) {
+        if (!m_mapping[i] || (m_fieldOf[i] < 0 && !columnInfo(*m_mapping[i]).checkedAgainstPayer))
+            continue;
+        convertCell(i, std::string(trimmed(row.fields[i])), rec, problems, facts);
+    }
+    settlePlace(rec, facts, problems);
+    restorePostalCode(rec, problems);
+    settleNames(rec, facts.nameLine, problems);
+    checkRules(rec, problems);
+    matchIdentifier(facts.identifier, number, problems, target);
+    return !m_failed;
+}
+
+bool RowConverter::wholeRow(const CsvRow& row, ProblemList& problems)
+{
     if (row.badText)
         problem(problems, Severity::Error, -1, {}, badBytesText, {{"Encoding", m_encoding}});
     if (row.unterminatedQuote)
@@ -580,166 +617,178 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
     if (row.fields.size() != m_headings.size())
         problem(problems, Severity::Error, -1, {}, columnCountText,
                 {{"Count", std::to_string(row.fields.size())}, {"Expected", std::to_string(m_headings.size())}});
-    if (m_failed)
-        return false;
+    return !m_failed;
+}
 
-    bool haveProvince = false, haveCountry = false;
-    std::string identifier, nameLine;
-    for (std::size_t i = 0; i < m_mapping.size() && i < row.fields.size(); ++i) {
-        if (!m_mapping[i] || (m_fieldOf[i] < 0 && !columnInfo(*m_mapping[i]).checkedAgainstPayer))
-            continue;
-        const int col = static_cast<int>(i);
-        const int field = m_fieldOf[i];
-        std::string v(trimmed(row.fields[i]));
-        if (const auto c = store::controlCharacter(v)) {
-            problem(problems, Severity::Error, col, v, controlText, {{"Value", std::to_string(*c)}});
-            continue;
-        }
-        if (field < 0) {
-            checkAgainstPayer(*m_mapping[i], col, v, rec, problems);
-            continue;
-        }
-        // What export wrote so that a spreadsheet keeps it as text.
-        if (v.size() >= 2 && v[0] == '\'' && std::string_view("=+-@").find(v[1]) != std::string_view::npos)
-            v.erase(0, 1);
-        switch (*m_mapping[i]) {
-        case Column::Type:
-            if (auto t = recipientType(v))
-                rec.setText(field, *t);
-            else
-                problem(problems, Severity::Error, col, v, typeText);
-            break;
-        case Column::Language:
-            if (auto l = language(v))
-                rec.setNumber(field, *l);
-            else
-                problem(problems, Severity::Error, col, v, languageText);
-            break;
-        case Column::Gross16:
-        case Column::Withheld17:
-        case Column::Gross26:
-        case Column::Withheld27: {
-            std::int64_t cents = 0;
-            switch (parseAmount(v, cents)) {
-            case AmountError::None: rec.setNumber(field, cents); break;
-            case AmountError::Sign: problem(problems, Severity::Error, col, v, signText); break;
-            case AmountError::Decimals: problem(problems, Severity::Error, col, v, decimalsText); break;
-            case AmountError::TooLarge: problem(problems, Severity::Error, col, v, tooLargeText); break;
-            case AmountError::NotANumber: problem(problems, Severity::Error, col, v, notAmountText); break;
-            }
-            break;
-        }
-        case Column::Exemption18:
-        case Column::Exemption28: {
-            const auto code = upperAscii(v);
-            if (code.empty() || m_lookup.byCode(topic::exemptionCode, code))
-                setText(rec, field, col, code, problems);
-            else
-                problem(problems, Severity::Error, col, v, exemptionText);
-            break;
-        }
-        case Column::Country:
-        case Column::TaxCountry: {
-            if (v.empty())
-                break;
-            if (auto c = m_lookup.match(topic::country, v)) {
-                rec.setText(field, c->code);
-                rec.setNumber(*m_mapping[i] == Column::Country ? m_f.pdlCountry : m_f.pdlTaxCountry, c->id);
-                haveCountry = haveCountry || *m_mapping[i] == Column::Country;
-            } else {
-                problem(problems, Severity::Error, col, v, countryText);
-            }
-            break;
-        }
-        case Column::Province: {
-            if (v.empty())
-                break;
-            if (auto p = m_lookup.match(topic::provState, v)) {
-                rec.setText(field, p->code);
-                rec.setNumber(m_f.pdlProv, p->id);
-                haveProvince = true;
-            } else {
-                problem(problems, Severity::Error, col, v, provinceText);
-            }
-            break;
-        }
-        case Column::GivenName:
-        case Column::SecondGivenName:
-        case Column::Surname:
-        case Column::SecondSurname: setText(rec, field, col, withoutTitle(v, col, problems), problems); break;
-        case Column::Initial:
-        case Column::SecondInitial:
-            if (v.size() == 2 && v[1] == '.')
-                v.pop_back();
-            if (store::validInitial(v))
-                setText(rec, field, col, upperAscii(v), problems);
-            else
-                problem(problems, Severity::Error, col, v, initialText);
-            break;
-        case Column::Identifier:
-        case Column::TaxNumber:
-            if (scientificNotation(v)) {
-                problem(problems, Severity::Error, col, v, scientificText);
-                break;
-            }
-            if (*m_mapping[i] == Column::Identifier)
-                identifier = v;
-            setText(rec, field, col, v, problems);
-            break;
-        case Column::NameLine1:
-            nameLine = v;
-            setText(rec, field, col, v, problems);
-            break;
-        case Column::IncomeCode1:
-        case Column::IncomeCode2:
-        case Column::SlipIncomeCode1:
-        case Column::SlipIncomeCode2:
-        case Column::Currency1:
-        case Column::Currency2:
-        case Column::SlipCurrency1:
-        case Column::SlipCurrency2: {
-            const Column c = *m_mapping[i];
-            const bool income = c == Column::IncomeCode1 || c == Column::IncomeCode2 || c == Column::SlipIncomeCode1
-                || c == Column::SlipIncomeCode2;
-            std::string code = upperAscii(v);
-            if (income && code.size() == 1 && allDigits(code))
-                code.insert(0, 1, '0');  // the leading zero a spreadsheet drops
-            if (m_blankWhenPayers[i]) {
-                const int line = c == Column::IncomeCode1 || c == Column::Currency1 ? 0 : 1;
-                if (code == (income ? m_payer.incomeCode[line] : m_payer.currency[line]))
-                    code.clear();
-            }
-            setText(rec, field, col, code, problems);
-            break;
-        }
-        case Column::CanadianNumberKind: setText(rec, field, col, lowerAscii(v), problems); break;
-        case Column::CanadianNumber: {
-            if (scientificNotation(v)) {
-                problem(problems, Severity::Error, col, v, scientificText);
-                break;
-            }
-            // Blanks and hyphens between digit groups, as numbers are written.
-            std::string compact;
-            for (char c : upperAscii(v))
-                if (c != ' ' && c != '-')
-                    compact.push_back(c);
-            setText(rec, field, col, compact, problems);
-            break;
-        }
-        default: setText(rec, field, col, v, problems); break;
-        }
+void RowConverter::convertCell(std::size_t i, std::string v, Record& rec, ProblemList& problems, RowFacts& facts)
+{
+    const int col = static_cast<int>(i);
+    const int field = m_fieldOf[i];
+    const Column column = *m_mapping[i];
+    if (const auto c = store::controlCharacter(v)) {
+        problem(problems, Severity::Error, col, v, controlText, {{"Value", std::to_string(*c)}});
+        return;
     }
+    if (field < 0) {
+        checkAgainstPayer(column, col, v, rec, problems);
+        return;
+    }
+    // What export wrote so that a spreadsheet keeps it as text.
+    if (v.size() >= 2 && v[0] == '\'' && std::string_view("=+-@").find(v[1]) != std::string_view::npos)
+        v.erase(0, 1);
+    switch (column) {
+    case Column::Type:
+        if (auto t = recipientType(v))
+            rec.setText(field, *t);
+        else
+            problem(problems, Severity::Error, col, v, typeText);
+        break;
+    case Column::Language:
+        if (auto l = language(v))
+            rec.setNumber(field, *l);
+        else
+            problem(problems, Severity::Error, col, v, languageText);
+        break;
+    case Column::Gross16:
+    case Column::Withheld17:
+    case Column::Gross26:
+    case Column::Withheld27: storeAmount(field, col, v, rec, problems); break;
+    case Column::Exemption18:
+    case Column::Exemption28: storeExemption(field, col, v, rec, problems); break;
+    case Column::Country:
+    case Column::TaxCountry:
+    case Column::Province: storePlace(column, field, col, v, rec, problems, facts); break;
+    case Column::GivenName:
+    case Column::SecondGivenName:
+    case Column::Surname:
+    case Column::SecondSurname: setText(rec, field, col, withoutTitle(v, col, problems), problems); break;
+    case Column::Initial:
+    case Column::SecondInitial: storeInitial(field, col, std::move(v), rec, problems); break;
+    case Column::Identifier:
+    case Column::TaxNumber:
+        if (scientificNotation(v)) {
+            problem(problems, Severity::Error, col, v, scientificText);
+            break;
+        }
+        if (column == Column::Identifier)
+            facts.identifier = v;
+        setText(rec, field, col, v, problems);
+        break;
+    case Column::NameLine1:
+        facts.nameLine = v;
+        setText(rec, field, col, v, problems);
+        break;
+    case Column::IncomeCode1:
+    case Column::IncomeCode2:
+    case Column::SlipIncomeCode1:
+    case Column::SlipIncomeCode2:
+    case Column::Currency1:
+    case Column::Currency2:
+    case Column::SlipCurrency1:
+    case Column::SlipCurrency2: storeSlipCode(i, v, rec, problems); break;
+    case Column::CanadianNumberKind: setText(rec, field, col, lowerAscii(v), problems); break;
+    case Column::CanadianNumber: storeCanadianNumber(field, col, v, rec, problems); break;
+    default: setText(rec, field, col, v, problems); break;
+    }
+}
 
-    // Province and country settle each other as on the form.
+void RowConverter::storeAmount(int field, int col, const std::string& v, Record& rec, ProblemList& problems)
+{
+    std::int64_t cents = 0;
+    switch (parseAmount(v, cents)) {
+    case AmountError::None: rec.setNumber(field, cents); break;
+    case AmountError::Sign: problem(problems, Severity::Error, col, v, signText); break;
+    case AmountError::Decimals: problem(problems, Severity::Error, col, v, decimalsText); break;
+    case AmountError::TooLarge: problem(problems, Severity::Error, col, v, tooLargeText); break;
+    case AmountError::NotANumber: problem(problems, Severity::Error, col, v, notAmountText); break;
+    }
+}
+
+void RowConverter::storeExemption(int field, int col, const std::string& v, Record& rec, ProblemList& problems)
+{
+    const auto code = upperAscii(v);
+    if (code.empty() || m_lookup.byCode(topic::exemptionCode, code))
+        setText(rec, field, col, code, problems);
+    else
+        problem(problems, Severity::Error, col, v, exemptionText);
+}
+
+void RowConverter::storeInitial(int field, int col, std::string v, Record& rec, ProblemList& problems)
+{
+    if (v.size() == 2 && v[1] == '.')
+        v.pop_back();
+    if (store::validInitial(v))
+        setText(rec, field, col, upperAscii(v), problems);
+    else
+        problem(problems, Severity::Error, col, v, initialText);
+}
+
+void RowConverter::storePlace(Column column, int field, int col, const std::string& v, Record& rec,
+                              ProblemList& problems, RowFacts& facts)
+{
+    if (v.empty())
+        return;
+    if (column == Column::Province) {
+        if (auto p = m_lookup.match(topic::provState, v)) {
+            rec.setText(field, p->code);
+            rec.setNumber(m_f.pdlProv, p->id);
+            facts.haveProvince = true;
+        } else {
+            problem(problems, Severity::Error, col, v, provinceText);
+        }
+        return;
+    }
+    if (auto c = m_lookup.match(topic::country, v)) {
+        rec.setText(field, c->code);
+        rec.setNumber(column == Column::Country ? m_f.pdlCountry : m_f.pdlTaxCountry, c->id);
+        facts.haveCountry = facts.haveCountry || column == Column::Country;
+    } else {
+        problem(problems, Severity::Error, col, v, countryText);
+    }
+}
+
+void RowConverter::storeSlipCode(std::size_t i, const std::string& v, Record& rec, ProblemList& problems)
+{
+    const Column c = *m_mapping[i];
+    const bool income = c == Column::IncomeCode1 || c == Column::IncomeCode2 || c == Column::SlipIncomeCode1
+        || c == Column::SlipIncomeCode2;
+    std::string code = upperAscii(v);
+    if (income && code.size() == 1 && allDigits(code))
+        code.insert(0, 1, '0');  // the leading zero a spreadsheet drops
+    if (m_blankWhenPayers[i]) {
+        const int line = c == Column::IncomeCode1 || c == Column::Currency1 ? 0 : 1;
+        if (code == (income ? m_payer.incomeCode[line] : m_payer.currency[line]))
+            code.clear();
+    }
+    setText(rec, m_fieldOf[i], static_cast<int>(i), code, problems);
+}
+
+void RowConverter::storeCanadianNumber(int field, int col, const std::string& v, Record& rec, ProblemList& problems)
+{
+    if (scientificNotation(v)) {
+        problem(problems, Severity::Error, col, v, scientificText);
+        return;
+    }
+    // Blanks and hyphens between digit groups, as numbers are written.
+    std::string compact;
+    for (char c : upperAscii(v))
+        if (c != ' ' && c != '-')
+            compact.push_back(c);
+    setText(rec, field, col, compact, problems);
+}
+
+// Province and country settle each other as on the form.
+void RowConverter::settlePlace(Record& rec, const RowFacts& facts, ProblemList& problems)
+{
     const std::string prov(rec.text(m_f.prov));
-    if (!haveCountry && haveProvince && !prov.empty() && prov != store::outsideCode) {
+    if (!facts.haveCountry && facts.haveProvince && !prov.empty() && prov != store::outsideCode) {
         const bool canadian = m_lookup.byCode(topic::canadianProvince, prov).has_value();
         const auto c = m_lookup.byCode(topic::country, canadian ? "CAN" : "USA");
         rec.setText(m_f.country, canadian ? "CAN" : "USA");
         rec.setNumber(m_f.pdlCountry, c ? c->id : 0);
     }
     const std::string country(rec.text(m_f.country));
-    if (haveCountry && !haveProvince) {
+    if (facts.haveCountry && !facts.haveProvince) {
         if (country != "CAN" && country != "USA") {
             rec.setText(m_f.prov, store::outsideCode);
             rec.setNumber(m_f.pdlProv, m_zz ? m_zz->id : 0);
@@ -750,8 +799,12 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
     }
     if (rec.text(m_f.prov) == store::outsideCode && (country == "CAN" || country == "USA"))
         problem(problems, Severity::Error, columnOfField(m_f.prov), std::string(rec.text(m_f.prov)), mismatchText);
+}
 
-    // Postal codes as spreadsheets break them.
+// Postal codes as spreadsheets break them.
+void RowConverter::restorePostalCode(Record& rec, ProblemList& problems)
+{
+    const std::string country(rec.text(m_f.country));
     const int pcodeField = m_f.pcode;
     std::string pcode(rec.text(pcodeField));
     if (country == "CAN") {
@@ -769,8 +822,11 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
             rec.setText(pcodeField, restored);
         }
     }
+}
 
-    // The persons and name lines, as completing the form leaves them.
+// The persons and name lines, as completing the form leaves them.
+void RowConverter::settleNames(Record& rec, const std::string& nameLine, ProblemList& problems)
+{
     const std::string type(rec.text(m_f.type));
     const auto clearPerson = [&](const int(&fields)[3], Text why) {
         bool had = false;
@@ -796,7 +852,10 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
         problem(problems, Severity::Error,
                 columnOfField(rec.field(type <= "2" ? store::emp("SURNAME_1") : store::emp("NAME_01"))), {},
                 noNameText);
+}
 
+void RowConverter::checkRules(Record& rec, ProblemList& problems)
+{
     // The fields of the year's records, as saving refuses them.
     if (!m_failed && m_yearFields) {
         std::vector<store::Finding> findings;
@@ -816,26 +875,28 @@ bool RowConverter::convert(const CsvRow& row, long number, Record& rec, ProblemL
         if (auto r = rec.validate(); !r)
             problem(problems, Severity::Error, -1, {},
                     Text{"The record's own check refused it.", "La vérification du dossier l'a refusé."});
+}
 
-    // Identifiers: one already on file is changed only when asked for.
+// Identifiers: one already on file is changed only when asked for.
+void RowConverter::matchIdentifier(const std::string& identifier, long number, ProblemList& problems,
+                                   std::int64_t& target)
+{
     const int idColumn = columnOfField(m_f.userId);
     const std::string folded = upperAscii(identifier);
-    if (!folded.empty()) {
-        const auto [first, last] = m_onFile.equal_range(folded);
-        const auto held = std::distance(first, last);
-        if (held > 0 && !m_request.updateExisting)
-            problem(problems, Severity::Error, idColumn, identifier, onFileText,
-                    {{"Id", std::to_string(first->second)}});
-        else if (held > 1)
-            problem(problems, Severity::Error, idColumn, identifier, ambiguousText);
-        else if (held == 1)
-            target = first->second;
-        const auto seen = m_seen.emplace(folded, number);
-        if (!seen.second)
-            problem(problems, held > 0 ? Severity::Error : Severity::Warning, idColumn, identifier, twiceText,
-                    {{"Row", std::to_string(seen.first->second)}});
-    }
-    return !m_failed;
+    if (folded.empty())
+        return;
+    const auto [first, last] = m_onFile.equal_range(folded);
+    const auto held = std::distance(first, last);
+    if (held > 0 && !m_request.updateExisting)
+        problem(problems, Severity::Error, idColumn, identifier, onFileText, {{"Id", std::to_string(first->second)}});
+    else if (held > 1)
+        problem(problems, Severity::Error, idColumn, identifier, ambiguousText);
+    else if (held == 1)
+        target = first->second;
+    const auto seen = m_seen.emplace(folded, number);
+    if (!seen.second)
+        problem(problems, held > 0 ? Severity::Error : Severity::Warning, idColumn, identifier, twiceText,
+                {{"Row", std::to_string(seen.first->second)}});
 }
 
 // One pass over the file: every row converted and checked, and stored when store is set.
@@ -871,6 +932,12 @@ private:
     }
     bool identifiersOnFile(std::multimap<std::string, std::int64_t>& onFile);
     bool otherPayers();
+    // The file opened and its headings read; false when it is refused.
+    bool readHeadings(CsvReader& reader, std::vector<std::string>& headings);
+    // The column of each heading, warning of those left out; false when no column is left to read.
+    bool mapColumns(const std::vector<std::string>& headings, ColumnMapping& mapping);
+    // Converts, and keeps or stores, every row; false when the run ends here.
+    bool convertRows(CsvReader& reader, RowConverter& converter, bool storeRows, std::shared_ptr<CheckedRows>& kept);
 
     store::FileSet& m_files;
     PayerFacts m_payer;
@@ -1042,51 +1109,9 @@ RecipientImportOutcome Pass::storeKept(const CheckedRows& rows)
 RecipientImportOutcome Pass::run(bool storeRows, bool keepRows)
 {
     CsvReader reader;
-    switch (reader.open(m_request.file)) {
-    case CsvReader::Opened::CannotRead:
-        fileProblem(cannotReadText, m_request.file.string());
-        m_outcome.end = ImportEnd::Refused;
-        return m_outcome;
-    case CsvReader::Opened::NotText:
-        fileProblem(notTextText, m_request.file.string());
-        m_outcome.end = ImportEnd::Refused;
-        return m_outcome;
-    case CsvReader::Opened::Ok: break;
-    }
-    m_outcome.problems.encoding = encodingName(reader);
-    CsvRow headingRow;
-    if (!reader.next(headingRow) || headingRow.badText) {
-        if (headingRow.badText)
-            fileProblem(badHeadingsText, {}, {{"Encoding", shortEncodingName(reader.encoding())}});
-        else
-            fileProblem(noRowsText);
-        m_outcome.end = ImportEnd::Refused;
-        return m_outcome;
-    }
     std::vector<std::string> headings;
-    for (const auto& h : headingRow.fields)
-        headings.emplace_back(trimmed(h));
-    ColumnMapping mapping = m_request.mapping.empty() ? mappingFromHeadings(headings) : m_request.mapping;
-    mapping.resize(headings.size());
-    const auto names = m_files.names();
-    const auto& year = store::yearOfFiles(names);
-    const auto& layout = store::layoutOf(FileId::Recipient, names);
-    for (std::size_t i = 0; i < headings.size(); ++i) {
-        const bool notHeld = mapping[i] && notInLayout(columnInfo(*mapping[i]), layout);
-        if ((!mapping[i] && !headings[i].empty() && !leftOutByLayout(headings, i)) || notHeld) {
-            ImportProblem p;
-            p.severity = Severity::Warning;
-            p.column = headings[i];
-            p.what = notHeld ? notInYearText : leftOutColumnText;
-            p.values = {{"Year", std::to_string(year.year)}};
-            m_outcome.problems.add(std::move(p));
-        }
-    }
-
-    if (std::none_of(mapping.begin(), mapping.end(), [&](const auto& c) {
-            return c && !columnInfo(*c).field.empty() && !notInLayout(columnInfo(*c), layout);
-        })) {
-        fileProblem(noColumnText);
+    ColumnMapping mapping;
+    if (!readHeadings(reader, headings) || !mapColumns(headings, mapping)) {
         m_outcome.end = ImportEnd::Refused;
         return m_outcome;
     }
@@ -1114,50 +1139,13 @@ RecipientImportOutcome Pass::run(bool storeRows, bool keepRows)
     if (!identifiersOnFile(onFile))
         return m_outcome;
     RowConverter converter(m_request, lookup, headings, std::move(mapping), std::move(onFile), m_payer,
-                           recipients.def(), year);
+                           recipients.def(), store::yearOfFiles(m_files.names()));
     converter.readAs(shortEncodingName(reader.encoding()));
-    Record converted(recipients.def());
-    Record& rec = storeRows ? recipients.record() : converted;
-    Record spare(recipients.def());
     std::shared_ptr<CheckedRows> kept;
-    Record blank(recipients.def());
-    if (keepRows && !storeRows) {
+    if (keepRows && !storeRows)
         kept = std::make_shared<CheckedRows>();
-        blank.clear();
-        blank.applyDefaults();
-    }
-    CsvRow row;
-    long number = 0;
-    while (reader.next(row)) {
-        // Blank lines, such as a spreadsheet leaves at the end, and cleared cells are no rows.
-        if (blankRow(row))
-            continue;
-        ++number;
-        if (m_progress && number % 64 == 0) {
-            m_progress->setProgress(static_cast<long long>(reader.consumed()), static_cast<long long>(reader.size()));
-            if (m_progress->cancelled()) {
-                m_outcome.end = ImportEnd::Cancelled;
-                return m_outcome;  // the transaction rolls back
-            }
-        }
-        std::int64_t target = 0;
-        const bool ok = converter.convert(row, number, rec, m_outcome.problems, target);
-        if (target != 0)
-            ++m_outcome.updated;
-        else
-            ++m_outcome.inserted;
-        if (!ok || m_outcome.problems.hasErrors()) {
-            kept.reset();
-            continue;
-        }
-        if (kept)
-            kept->add(rec, blank, target);
-        if (storeRows && !storeRow(rec, spare, target))
-            return m_outcome;
-    }
-    m_outcome.rows = number;
-    if (number == 0)
-        fileProblem(noRowsText);
+    if (!convertRows(reader, converter, storeRows, kept))
+        return m_outcome;
     if (m_outcome.problems.hasErrors()) {
         m_outcome.end = ImportEnd::Refused;
         return m_outcome;
@@ -1177,6 +1165,100 @@ RecipientImportOutcome Pass::run(bool storeRows, bool keepRows)
     }
     m_outcome.end = ImportEnd::Stored;
     return m_outcome;
+}
+
+bool Pass::readHeadings(CsvReader& reader, std::vector<std::string>& headings)
+{
+    switch (reader.open(m_request.file)) {
+    case CsvReader::Opened::CannotRead: fileProblem(cannotReadText, m_request.file.string()); return false;
+    case CsvReader::Opened::NotText: fileProblem(notTextText, m_request.file.string()); return false;
+    case CsvReader::Opened::Ok: break;
+    }
+    m_outcome.problems.encoding = encodingName(reader);
+    CsvRow headingRow;
+    if (!reader.next(headingRow) || headingRow.badText) {
+        if (headingRow.badText)
+            fileProblem(badHeadingsText, {}, {{"Encoding", shortEncodingName(reader.encoding())}});
+        else
+            fileProblem(noRowsText);
+        return false;
+    }
+    for (const auto& h : headingRow.fields)
+        headings.emplace_back(trimmed(h));
+    return true;
+}
+
+bool Pass::mapColumns(const std::vector<std::string>& headings, ColumnMapping& mapping)
+{
+    mapping = m_request.mapping.empty() ? mappingFromHeadings(headings) : m_request.mapping;
+    mapping.resize(headings.size());
+    const auto names = m_files.names();
+    const auto& year = store::yearOfFiles(names);
+    const auto& layout = store::layoutOf(FileId::Recipient, names);
+    for (std::size_t i = 0; i < headings.size(); ++i) {
+        const bool notHeld = mapping[i] && notInLayout(columnInfo(*mapping[i]), layout);
+        if ((!mapping[i] && !headings[i].empty() && !leftOutByLayout(headings, i)) || notHeld) {
+            ImportProblem p;
+            p.severity = Severity::Warning;
+            p.column = headings[i];
+            p.what = notHeld ? notInYearText : leftOutColumnText;
+            p.values = {{"Year", std::to_string(year.year)}};
+            m_outcome.problems.add(std::move(p));
+        }
+    }
+    if (std::none_of(mapping.begin(), mapping.end(), [&](const auto& c) {
+            return c && !columnInfo(*c).field.empty() && !notInLayout(columnInfo(*c), layout);
+        })) {
+        fileProblem(noColumnText);
+        return false;
+    }
+    return true;
+}
+
+bool Pass::convertRows(CsvReader& reader, RowConverter& converter, bool storeRows, std::shared_ptr<CheckedRows>& kept)
+{
+    auto& recipients = m_files.file(FileId::Recipient);
+    Record converted(recipients.def());
+    Record& rec = storeRows ? recipients.record() : converted;
+    Record spare(recipients.def());
+    Record blank(recipients.def());
+    if (kept) {
+        blank.clear();
+        blank.applyDefaults();
+    }
+    CsvRow row;
+    long number = 0;
+    while (reader.next(row)) {
+        // Blank lines, such as a spreadsheet leaves at the end, and cleared cells are no rows.
+        if (blankRow(row))
+            continue;
+        ++number;
+        if (m_progress && number % 64 == 0) {
+            m_progress->setProgress(static_cast<long long>(reader.consumed()), static_cast<long long>(reader.size()));
+            if (m_progress->cancelled()) {
+                m_outcome.end = ImportEnd::Cancelled;
+                return false;  // the transaction rolls back
+            }
+        }
+        std::int64_t target = 0;
+        const bool ok = converter.convert(row, number, rec, m_outcome.problems, target);
+        if (target != 0)
+            ++m_outcome.updated;
+        else
+            ++m_outcome.inserted;
+        if (!ok || m_outcome.problems.hasErrors()) {
+            kept.reset();
+            continue;
+        }
+        if (kept)
+            kept->add(rec, blank, target);
+        if (storeRows && !storeRow(rec, spare, target))
+            return false;
+    }
+    m_outcome.rows = number;
+    if (number == 0)
+        fileProblem(noRowsText);
+    return true;
 }
 
 }  // namespace

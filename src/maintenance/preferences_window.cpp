@@ -91,64 +91,11 @@ PreferencesWindow::PreferencesWindow(shell::DesktopContext& ctx, Language l, std
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromStdString(title.in(l)));
 
-    std::shared_ptr<records::RecordFile> lookup(m_files, &m_files->file(store::FileId::Lookup));
-    m_province = new qt::LookupEntryWidget(lookup, lookupLayout(), store::topic::provState, qt::LookupMode::Code,
-                                           m_services, this);
-    m_province->setObjectName("defaultProvince");
-    m_province->edit()->setMaxLength(provinceChars);
-    m_province->edit()->setFixedWidth(m_province->edit()->fontMetrics().averageCharWidth() * (provinceChars + 4));
-    m_province->setCode(m_preferences.province());
-    // "Close" looks the entry up itself and keeps the window open for a code to correct.
-    m_province->setKeepUnmatched(true);
-
     auto* layout = new QVBoxLayout(this);
-    auto* provinceRow = new QHBoxLayout;
-    auto* prompt = line(provincePrompt, l, this);
-    prompt->setBuddy(m_province->edit());
-    provinceRow->addWidget(prompt);
-    provinceRow->addWidget(m_province);
-    provinceRow->addStretch(1);
-    layout->addLayout(provinceRow);
-
-    auto* greenGroup = new QGroupBox(this);
-    greenGroup->setObjectName("greenBarGroup");
-    auto* green = new QVBoxLayout(greenGroup);
-    for (const auto& text : greenBarLines)
-        green->addWidget(line(text, l, greenGroup));
-    m_greenBar = checkBox(greenBarCaption, l, "greenBar", m_preferences.greenBar(), greenGroup);
-    green->addWidget(m_greenBar);
-    layout->addWidget(greenGroup);
-
-    auto* previewGroup = new QGroupBox(this);
-    previewGroup->setObjectName("previewGroup");
-    auto* preview = new QVBoxLayout(previewGroup);
-    for (const auto& text : previewLines)
-        preview->addWidget(line(text, l, previewGroup));
-    m_previewForms = checkBox(previewFormsCaption, l, "previewForms", m_preferences.previewForms(), previewGroup);
-    m_previewReports
-        = checkBox(previewReportsCaption, l, "previewReports", m_preferences.previewReports(), previewGroup);
-    preview->addWidget(m_previewForms);
-    preview->addWidget(m_previewReports);
-    layout->addWidget(previewGroup);
-
-    auto* schemaGroup = new QGroupBox(this);
-    schemaGroup->setObjectName("schemaGroup");
-    auto* schema = new QVBoxLayout(schemaGroup);
-    for (const auto& text : schemaLines)
-        schema->addWidget(line(text, l, schemaGroup));
-    auto* schemaRow = new QHBoxLayout;
-    auto* schemaLabel = line(schemaPrompt, l, schemaGroup);
-    m_schemaFolder = new QLineEdit(QString::fromStdString(m_preferences.schemaFolder()), schemaGroup);
-    m_schemaFolder->setObjectName("schemaFolder");
-    schemaLabel->setBuddy(m_schemaFolder);
-    m_schemaBrowse = new QPushButton(QString::fromStdString(schemaBrowseCaption.in(l)), schemaGroup);
-    m_schemaBrowse->setObjectName("schemaFolderButton");
-    schemaRow->addWidget(schemaLabel);
-    schemaRow->addWidget(m_schemaFolder, 1);
-    schemaRow->addWidget(m_schemaBrowse);
-    schema->addLayout(schemaRow);
-    layout->addWidget(schemaGroup);
-
+    layout->addLayout(buildProvince(l));
+    layout->addWidget(buildGreenBar(l));
+    layout->addWidget(buildPreview(l));
+    layout->addWidget(buildSchema(l));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     m_close = new QPushButton(QString::fromStdString(closeCaption.in(l)), this);
@@ -176,6 +123,79 @@ PreferencesWindow::PreferencesWindow(shell::DesktopContext& ctx, Language l, std
     connect(f1, &QShortcut::activated, this, &PreferencesWindow::help);
 
     m_province->setFocus();
+}
+
+QHBoxLayout* PreferencesWindow::buildProvince(Language l)
+{
+    std::shared_ptr<records::RecordFile> lookup(m_files, &m_files->file(store::FileId::Lookup));
+    m_province
+        = new qt::LookupEntryWidget(lookup, lookupLayout(), store::topic::provState, qt::LookupMode::Code, m_services, this);
+    m_province->setObjectName("defaultProvince");
+    m_province->edit()->setMaxLength(provinceChars);
+    m_province->edit()->setFixedWidth(m_province->edit()->fontMetrics().averageCharWidth() * (provinceChars + 4));
+    m_province->setCode(m_preferences.province());
+    // "Close" looks the entry up itself and keeps the window open for a code to correct.
+    m_province->setKeepUnmatched(true);
+
+    auto* provinceRow = new QHBoxLayout;
+    auto* prompt = line(provincePrompt, l, this);
+    prompt->setBuddy(m_province->edit());
+    provinceRow->addWidget(prompt);
+    provinceRow->addWidget(m_province);
+    provinceRow->addStretch(1);
+
+    return provinceRow;
+}
+
+QGroupBox* PreferencesWindow::buildGreenBar(Language l)
+{
+    auto* greenGroup = new QGroupBox(this);
+    greenGroup->setObjectName("greenBarGroup");
+    auto* green = new QVBoxLayout(greenGroup);
+    for (const auto& text : greenBarLines)
+        green->addWidget(line(text, l, greenGroup));
+    m_greenBar = checkBox(greenBarCaption, l, "greenBar", m_preferences.greenBar(), greenGroup);
+    green->addWidget(m_greenBar);
+
+    return greenGroup;
+}
+
+QGroupBox* PreferencesWindow::buildPreview(Language l)
+{
+    auto* previewGroup = new QGroupBox(this);
+    previewGroup->setObjectName("previewGroup");
+    auto* preview = new QVBoxLayout(previewGroup);
+    for (const auto& text : previewLines)
+        preview->addWidget(line(text, l, previewGroup));
+    m_previewForms = checkBox(previewFormsCaption, l, "previewForms", m_preferences.previewForms(), previewGroup);
+    m_previewReports
+        = checkBox(previewReportsCaption, l, "previewReports", m_preferences.previewReports(), previewGroup);
+    preview->addWidget(m_previewForms);
+    preview->addWidget(m_previewReports);
+
+    return previewGroup;
+}
+
+QGroupBox* PreferencesWindow::buildSchema(Language l)
+{
+    auto* schemaGroup = new QGroupBox(this);
+    schemaGroup->setObjectName("schemaGroup");
+    auto* schema = new QVBoxLayout(schemaGroup);
+    for (const auto& text : schemaLines)
+        schema->addWidget(line(text, l, schemaGroup));
+    auto* schemaRow = new QHBoxLayout;
+    auto* schemaLabel = line(schemaPrompt, l, schemaGroup);
+    m_schemaFolder = new QLineEdit(QString::fromStdString(m_preferences.schemaFolder()), schemaGroup);
+    m_schemaFolder->setObjectName("schemaFolder");
+    schemaLabel->setBuddy(m_schemaFolder);
+    m_schemaBrowse = new QPushButton(QString::fromStdString(schemaBrowseCaption.in(l)), schemaGroup);
+    m_schemaBrowse->setObjectName("schemaFolderButton");
+    schemaRow->addWidget(schemaLabel);
+    schemaRow->addWidget(m_schemaFolder, 1);
+    schemaRow->addWidget(m_schemaBrowse);
+    schema->addLayout(schemaRow);
+
+    return schemaGroup;
 }
 
 PreferencesWindow::~PreferencesWindow()

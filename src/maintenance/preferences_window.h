@@ -10,6 +10,8 @@
 #include <memory>
 
 class QCheckBox;
+class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -55,6 +57,11 @@ protected:
 
 private:
     void help();
+    // The window's rows and groups, top to bottom.
+    QHBoxLayout* buildProvince(Language l);
+    QGroupBox* buildGreenBar(Language l);
+    QGroupBox* buildPreview(Language l);
+    QGroupBox* buildSchema(Language l);
 
     shell::DesktopContext& m_ctx;
     Language m_language;

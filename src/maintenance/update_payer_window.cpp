@@ -273,11 +273,35 @@ void UpdatePayerWindow::build()
 
 QWidget* UpdatePayerWindow::buildNameTab()
 {
-    const Language l = language();
     auto* page = new QWidget;
     page->setObjectName("nameTab");
     auto* layout = new QVBoxLayout(page);
+    buildDataType(page, layout);
+    int countryRow = 0;
+    auto* identification = buildIdentification(page, countryRow);
+    layout->addWidget(identification);
+    layout->addLayout(buildIncomeLines(page, identification, countryRow));
+    layout->addLayout(buildCounts(page));
+    layout->addStretch(1);
 
+    bindLookup(m_province, true, store::pyr("PDL_SLIPPROV"), store::pyr("SLIPPROV"),
+               [this](const std::string& c, std::int64_t id) { m_form.provinceChanged(c, id); });
+    bindLookup(m_currency[0], false, store::pyr("PDL_CURRENCY01"), store::pyr("CURRENCYCODE01"),
+               [this](const std::string& c, std::int64_t id) { m_form.currencyChanged(1, c, id); });
+    bindLookup(m_country, false, store::pyr("PDL_SLIPCOUNTRY"), store::pyr("SLIPCOUNTRY_CODE"),
+               [this](const std::string& c, std::int64_t id) { m_form.countryChanged(c, id); });
+    bindLookup(m_income[0], true, store::pyr("PDL_INCCODE01"), store::pyr("INCCODE01"),
+               [this](const std::string& c, std::int64_t id) { m_form.incomeCodeChanged(1, c, id); });
+    bindLookup(m_income[1], true, store::pyr("PDL_INCCODE02"), store::pyr("INCCODE02"),
+               [this](const std::string& c, std::int64_t id) { m_form.incomeCodeChanged(2, c, id); });
+    bindLookup(m_currency[1], false, store::pyr("PDL_CURRENCY02"), store::pyr("CURRENCYCODE02"),
+               [this](const std::string& c, std::int64_t id) { m_form.currencyChanged(2, c, id); });
+    return page;
+}
+
+void UpdatePayerWindow::buildDataType(QWidget* page, QVBoxLayout* layout)
+{
+    const Language l = language();
     // The type of all of the payer's recipient data.
     auto* typeRow = new QHBoxLayout;
     auto* typeText = new QLabel(q(dataTypeText.in(l)), page);
@@ -323,7 +347,12 @@ QWidget* UpdatePayerWindow::buildNameTab()
                             return std::to_string(n + 1);
                     return std::nullopt;
                 }});
+}
 
+// The payer's name and address; countryRow is the grid row left for the country.
+QGroupBox* UpdatePayerWindow::buildIdentification(QWidget* page, int& countryRow)
+{
+    const Language l = language();
     auto* identification = new QGroupBox(q(identificationGroup.in(l)), page);
     identification->setObjectName("identificationGroup");
     auto* grid = new QGridLayout(identification);
@@ -353,10 +382,16 @@ QWidget* UpdatePayerWindow::buildNameTab()
     grid->addWidget(m_province, row, 1, Qt::AlignLeft);
     grid->addWidget(prompt(postalCodePrompt, l, postalCode, identification), row, 2, Qt::AlignRight);
     grid->addWidget(postalCode, row++, 3);
-    const int countryRow = row++;
+    countryRow = row++;
     grid->setColumnStretch(3, 1);
-    layout->addWidget(identification);
 
+    return identification;
+}
+
+QHBoxLayout* UpdatePayerWindow::buildIncomeLines(QWidget* page, QGroupBox* identification, int countryRow)
+{
+    const Language l = language();
+    auto* grid = static_cast<QGridLayout*>(identification->layout());
     auto* lines = new QHBoxLayout;
     for (int n = 0; n < 2; ++n) {
         auto* group = new QGroupBox(q((n == 0 ? incomeLine1Group : incomeLine2Group).in(l)), page);
@@ -383,12 +418,18 @@ QWidget* UpdatePayerWindow::buildNameTab()
         g->setColumnStretch(1, 1);
         lines->addWidget(group);
     }
-    layout->addLayout(lines);
     // Each income line reads down: its code, then its currency.
     setTabOrder(m_country->edit(), m_income[0]->edit());
     setTabOrder(m_income[0]->edit(), m_currency[0]->edit());
     setTabOrder(m_currency[0]->edit(), m_income[1]->edit());
 
+    return lines;
+}
+
+// The recipients on file and the slips, as counted.
+QGridLayout* UpdatePayerWindow::buildCounts(QWidget* page)
+{
+    const Language l = language();
     auto* counts = new QGridLayout;
     m_onFile = display("onFile", 7, page);
     m_onFile->setToolTip(q(onFileTip.in(l)));
@@ -403,22 +444,7 @@ QWidget* UpdatePayerWindow::buildNameTab()
     counts->addWidget(prompt(slipsPrompt, l, m_slips, page), 0, 2);
     counts->addWidget(m_slips, 0, 3);
     counts->setColumnStretch(4, 1);
-    layout->addLayout(counts);
-    layout->addStretch(1);
-
-    bindLookup(m_province, true, store::pyr("PDL_SLIPPROV"), store::pyr("SLIPPROV"),
-               [this](const std::string& c, std::int64_t id) { m_form.provinceChanged(c, id); });
-    bindLookup(m_currency[0], false, store::pyr("PDL_CURRENCY01"), store::pyr("CURRENCYCODE01"),
-               [this](const std::string& c, std::int64_t id) { m_form.currencyChanged(1, c, id); });
-    bindLookup(m_country, false, store::pyr("PDL_SLIPCOUNTRY"), store::pyr("SLIPCOUNTRY_CODE"),
-               [this](const std::string& c, std::int64_t id) { m_form.countryChanged(c, id); });
-    bindLookup(m_income[0], true, store::pyr("PDL_INCCODE01"), store::pyr("INCCODE01"),
-               [this](const std::string& c, std::int64_t id) { m_form.incomeCodeChanged(1, c, id); });
-    bindLookup(m_income[1], true, store::pyr("PDL_INCCODE02"), store::pyr("INCCODE02"),
-               [this](const std::string& c, std::int64_t id) { m_form.incomeCodeChanged(2, c, id); });
-    bindLookup(m_currency[1], false, store::pyr("PDL_CURRENCY02"), store::pyr("CURRENCYCODE02"),
-               [this](const std::string& c, std::int64_t id) { m_form.currencyChanged(2, c, id); });
-    return page;
+    return counts;
 }
 
 QWidget* UpdatePayerWindow::buildSummaryTab()
@@ -427,8 +453,31 @@ QWidget* UpdatePayerWindow::buildSummaryTab()
     auto* page = new QWidget;
     page->setObjectName("summaryTab");
     auto* layout = new QVBoxLayout(page);
-    const auto& r = m_form.record();
 
+    auto* top = new QHBoxLayout;
+    top->addWidget(buildGeneral(page), 1);
+    top->addWidget(buildFinancial(page), 1);
+    layout->addLayout(top);
+
+    auto* memoRow = new QHBoxLayout;
+    auto* memo = line(store::pyr("MEMO"), "memo", 255, page);
+    memo->setToolTip(q(memoTip.in(l)));
+    memoRow->addWidget(prompt(memoPrompt, l, memo, page));
+    memoRow->addWidget(memo, 1);
+    layout->addLayout(memoRow);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(buildCertification(page), 1);
+    bottom->addWidget(buildContact(page), 1);
+    layout->addLayout(bottom);
+    layout->addStretch(1);
+    return page;
+}
+
+QGroupBox* UpdatePayerWindow::buildGeneral(QWidget* page)
+{
+    const Language l = language();
+    const auto& r = m_form.record();
     auto* general = new QGroupBox(q(generalGroup.in(l)), page);
     general->setObjectName("generalGroup");
     auto* g = new QGridLayout(general);
@@ -482,10 +531,16 @@ QWidget* UpdatePayerWindow::buildSummaryTab()
     g->addWidget(summaryType, row++, 1);
     g->setColumnStretch(1, 1);
 
+    return general;
+}
+
+QGroupBox* UpdatePayerWindow::buildFinancial(QWidget* page)
+{
+    const Language l = language();
     auto* financial = new QGroupBox(q(financialGroup.in(l)), page);
     financial->setObjectName("financialGroup");
     auto* f = new QGridLayout(financial);
-    row = 0;
+    int row = 0;
     for (const auto& [field, name, text] :
          {std::tuple{store::pyr("TAXREMITTANCES"), "taxRemittances", &remittancesPrompt},
           std::tuple{store::pyr("GROSSNR601_602"), "grossNR601", &grossPrompt},
@@ -498,19 +553,13 @@ QWidget* UpdatePayerWindow::buildSummaryTab()
     f->setColumnStretch(2, 1);
     f->setRowStretch(row, 1);
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(general, 1);
-    top->addWidget(financial, 1);
-    layout->addLayout(top);
+    return financial;
+}
 
-    auto* memoRow = new QHBoxLayout;
-    auto* memo = line(store::pyr("MEMO"), "memo", 255, page);
-    memo->setToolTip(q(memoTip.in(l)));
-    memoRow->addWidget(prompt(memoPrompt, l, memo, page));
-    memoRow->addWidget(memo, 1);
-    layout->addLayout(memoRow);
-
-    auto* bottom = new QHBoxLayout;
+QGroupBox* UpdatePayerWindow::buildCertification(QWidget* page)
+{
+    const Language l = language();
+    const auto& r = m_form.record();
     auto* certification = new QGroupBox(q(certificationGroup.in(l)), page);
     certification->setObjectName("certificationGroup");
     auto* c = new QGridLayout(certification);
@@ -525,8 +574,13 @@ QWidget* UpdatePayerWindow::buildSummaryTab()
     c->addWidget(defaultTitle, 1, 0, 1, 2);
     c->addWidget(prompt(titlePrompt, l, title, certification), 2, 0);
     c->addWidget(title, 2, 1);
-    bottom->addWidget(certification, 1);
+    return certification;
+}
 
+QGroupBox* UpdatePayerWindow::buildContact(QWidget* page)
+{
+    const Language l = language();
+    const auto& r = m_form.record();
     auto* contact = new QGroupBox(q(contactGroup.in(l)), page);
     contact->setObjectName("contactGroup");
     auto* k = new QGridLayout(contact);
@@ -543,10 +597,7 @@ QWidget* UpdatePayerWindow::buildSummaryTab()
     k->addWidget(name, 1, 1);
     k->addWidget(prompt(telephonePrompt, l, phone, contact), 2, 0);
     k->addWidget(phone, 2, 1);
-    bottom->addWidget(contact, 1);
-    layout->addLayout(bottom);
-    layout->addStretch(1);
-    return page;
+    return contact;
 }
 
 void UpdatePayerWindow::showLookup(const LookupBinding& b, const records::Record& from)

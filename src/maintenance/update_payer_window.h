@@ -9,8 +9,12 @@
 #include <memory>
 #include <string>
 
+class QGridLayout;
+class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 class QTabWidget;
+class QVBoxLayout;
 
 namespace nr4::store {
 class FileSet;
@@ -64,6 +68,15 @@ private:
     void build();
     QWidget* buildNameTab();
     QWidget* buildSummaryTab();
+    // The groups of the tabs, each binding its fields in the window order.
+    void buildDataType(QWidget* page, QVBoxLayout* layout);
+    QGroupBox* buildIdentification(QWidget* page, int& countryRow);
+    QHBoxLayout* buildIncomeLines(QWidget* page, QGroupBox* identification, int countryRow);
+    QGridLayout* buildCounts(QWidget* page);
+    QGroupBox* buildGeneral(QWidget* page);
+    QGroupBox* buildFinancial(QWidget* page);
+    QGroupBox* buildCertification(QWidget* page);
+    QGroupBox* buildContact(QWidget* page);
     QLineEdit* line(records::FieldRef field, const char* name, int chars, QWidget* parent);
     QLineEdit* display(const char* name, int chars, QWidget* parent);
     qt::LookupEntryWidget* lookupEntry(std::int64_t topic, bool byCode, const char* name, int chars, QWidget* parent);

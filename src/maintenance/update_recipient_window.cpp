@@ -194,7 +194,67 @@ void UpdateRecipientWindow::lookupRecalled(qt::LookupEntryWidget* lookup)
 void UpdateRecipientWindow::build()
 {
     const Language l = language();
-    auto services = shell::windowServices(m_ctx, l);
+    auto* recipient = buildRecipient(l);
+    QLineEdit* canadianNumber = buildNumbers(recipient, l);
+    buildPersons(recipient, l);
+    auto* address = buildAddress(l);
+    auto* tax = new QGroupBox(QString::fromStdString(taxCountryGroup.in(l)), body());
+    tax->setObjectName("taxCountryGroup");
+    auto* taxLayout = new QHBoxLayout(tax);
+    m_taxCountry = lookupEntry(store::topic::country, qt::LookupMode::Description, tax);
+    m_taxCountry->setObjectName("taxCountry");
+    taxLayout->addWidget(m_taxCountry);
+    bindLookup(m_province, store::emp("PDL_PROV"), store::emp("PROV"));
+    bindLookup(m_country, store::emp("PDL_COUNTRY"), store::emp("COUNTRY_CODE"));
+    bindLookup(m_taxCountry, store::emp("PDL_TAXCOUNTRY"), store::emp("TAXCOUNTRYCODE"));
+
+    // The slip's two income lines.
+    m_line1 = buildIncomeLine({"incomeLine1", store::emp("BOX16_GROSS"), store::emp("BOX17_WITHHELD"),
+                               store::emp("BOX18_EXEMPTCODE"), box16Prompt, box17Prompt, box18Prompt, "16", 0},
+                              l, m_currency1, m_exempt18);
+    m_line2 = buildIncomeLine({"incomeLine2", store::emp("BOX26_GROSS"), store::emp("BOX27_WITHHELD"),
+                               store::emp("BOX28_EXEMPTCODE"), box26Prompt, box27Prompt, box28Prompt, "26", 1},
+                              l, m_currency2, m_exempt28);
+    if (m_form.slipCodes()) {
+        bindSlipCode(m_slipCode[0], store::empLater("SLIPINCCODE01"), 1, false);
+        bindSlipCode(m_slipCurrency[0], store::empLater("SLIPCURRENCY01"), 1, true);
+        bindSlipCode(m_slipCode[1], store::empLater("SLIPINCCODE02"), 2, false);
+        bindSlipCode(m_slipCurrency[1], store::empLater("SLIPCURRENCY02"), 2, true);
+    }
+
+    auto* columns = new QHBoxLayout;
+    columns->addWidget(recipient, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(address);
+    right->addWidget(tax);
+    right->addStretch(1);
+    columns->addLayout(right, 1);
+    auto* lines = new QHBoxLayout;
+    lines->addWidget(m_line1, 1);
+    lines->addWidget(m_line2, 1);
+
+    auto* layout = new QVBoxLayout(body());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(columns);
+    layout->addLayout(lines);
+
+    setWindowOrder(canadianNumber);
+    connect(m_province, &qt::LookupEntryWidget::committed, this, [this](std::int64_t id) {
+        m_form.setProvince(id, m_province->code());
+        m_country->setRowId(m_form.record().number(store::emp("PDL_COUNTRY")));
+        showCountryLock();
+    });
+    connect(m_country, &qt::LookupEntryWidget::committed, this, [this](std::int64_t id) {
+        m_form.setCountry(id, m_country->code());
+        showCountryLock();
+    });
+    connect(m_taxCountry, &qt::LookupEntryWidget::committed, this,
+            [this](std::int64_t id) { m_form.setTaxCountry(id, m_taxCountry->code()); });
+}
+
+qt::LookupEntryWidget* UpdateRecipientWindow::lookupEntry(std::int64_t topicNumber, qt::LookupMode mode,
+                                                          QWidget* parent)
+{
     std::shared_ptr<records::RecordFile> lookupFile(m_files, &m_files->file(FileId::Lookup));
     const auto& ldef = store::lookupDef();
     const qt::LookupLayout lookupLayout{ldef.fieldIndex(store::loo("AUTOINC")),
@@ -204,8 +264,13 @@ void UpdateRecipientWindow::build()
                                         ldef.keyIndex("KeyAutoInc"),
                                         ldef.keyIndex("Key_Code"),
                                         ldef.keyIndex("Key_Desc")};
+    return new qt::LookupEntryWidget(lookupFile, lookupLayout, topicNumber, mode,
+                                     shell::windowServices(m_ctx, language()), parent);
+}
 
-    // Recipient: language, type, report code, identifier, number, persons.
+// Recipient: language, type, report code; the numbers and persons follow in its grid.
+QGroupBox* UpdateRecipientWindow::buildRecipient(Language l)
+{
     auto* recipient = new QGroupBox(QString::fromStdString(recipientGroup.in(l)), body());
     recipient->setObjectName("recipientGroup");
     auto* rgrid = new QGridLayout(recipient);
@@ -258,6 +323,15 @@ void UpdateRecipientWindow::build()
                 }});
     rgrid->addWidget(m_reportCode, 1, 2, 1, 2);
 
+    return recipient;
+}
+
+// The identifier, the SIN and, where the year's slips carry it, the Canadian number; the
+// Canadian number entry, nullptr where there is none.
+QLineEdit* UpdateRecipientWindow::buildNumbers(QGroupBox* recipient, Language l)
+{
+    auto* rgrid = static_cast<QGridLayout*>(recipient->layout());
+    const auto& def = m_form.record().def();
     auto* identifier = line(store::emp("USER_ID"), "identifier", 6);
     rgrid->addWidget(prompt(identifierPrompt, l, identifier, recipient), 2, 2);
     rgrid->addWidget(identifier, 2, 3);
@@ -308,6 +382,12 @@ void UpdateRecipientWindow::build()
         rgrid->addWidget(canadianNumber, 5, 3);
     }
 
+    return canadianNumber;
+}
+
+void UpdateRecipientWindow::buildPersons(QGroupBox* recipient, Language l)
+{
+    auto* rgrid = static_cast<QGridLayout*>(recipient->layout());
     int row = 6;
     auto person = [&](records::FieldRef given, records::FieldRef initial, records::FieldRef surname, const char* suffix,
                       std::vector<QWidget*>& widgets) {
@@ -332,8 +412,11 @@ void UpdateRecipientWindow::build()
     person(store::emp("GIVEN_2"), store::emp("INITIAL_2"), store::emp("SURNAME_2"), "2", m_person2);
     rgrid->setRowStretch(row, 1);
     rgrid->setColumnStretch(3, 1);
+}
 
-    // Name and address.
+// Name and address.
+QGroupBox* UpdateRecipientWindow::buildAddress(Language l)
+{
     auto* address = new QGroupBox(QString::fromStdString(addressGroup.in(l)), body());
     address->setObjectName("addressGroup");
     auto* agrid = new QGridLayout(address);
@@ -343,13 +426,11 @@ void UpdateRecipientWindow::build()
     auto* addr2 = line(store::emp("ADDR_02"), "address2", 30);
     auto* city = line(store::emp("CITY"), "city", 26);
     auto* pcode = line(store::emp("PCODE"), "postalCode", 10);
-    m_province = new qt::LookupEntryWidget(lookupFile, lookupLayout, store::topic::provState, qt::LookupMode::Code,
-                                           services, address);
+    m_province = lookupEntry(store::topic::provState, qt::LookupMode::Code, address);
     m_province->setObjectName("province");
     // A two-letter code.
     m_province->edit()->setMaximumWidth(m_province->fontMetrics().averageCharWidth() * 6 + 12);
-    m_country = new qt::LookupEntryWidget(lookupFile, lookupLayout, store::topic::country, qt::LookupMode::Description,
-                                          services, address);
+    m_country = lookupEntry(store::topic::country, qt::LookupMode::Description, address);
     m_country->setObjectName("country");
     agrid->addWidget(prompt(namePrompt, l, name1, address), 0, 0);
     agrid->addWidget(name1, 0, 1, 1, 3);
@@ -367,100 +448,67 @@ void UpdateRecipientWindow::build()
     agrid->addWidget(m_country, 6, 1, 1, 3);
     agrid->setColumnStretch(3, 1);
 
-    auto* tax = new QGroupBox(QString::fromStdString(taxCountryGroup.in(l)), body());
-    tax->setObjectName("taxCountryGroup");
-    auto* taxLayout = new QHBoxLayout(tax);
-    m_taxCountry = new qt::LookupEntryWidget(lookupFile, lookupLayout, store::topic::country,
-                                             qt::LookupMode::Description, services, tax);
-    m_taxCountry->setObjectName("taxCountry");
-    taxLayout->addWidget(m_taxCountry);
-    bindLookup(m_province, store::emp("PDL_PROV"), store::emp("PROV"));
-    bindLookup(m_country, store::emp("PDL_COUNTRY"), store::emp("COUNTRY_CODE"));
-    bindLookup(m_taxCountry, store::emp("PDL_TAXCOUNTRY"), store::emp("TAXCOUNTRYCODE"));
+    m_addressOrder = {name1, name2, addr1, addr2, city, m_province->edit(), pcode, m_country->edit()};
+    return address;
+}
 
-    // The slip's two income lines.
-    auto incomeLine
-        = [&](const char* groupName, records::FieldRef gross, records::FieldRef withheld, records::FieldRef exempt,
-              const Text& grossPrompt, const Text& withheldPrompt, const Text& exemptPrompt, const char* suffix,
-              QLabel*& currency, QLabel*& description, int n) {
-              auto* group = new QGroupBox(body());
-              group->setObjectName(groupName);
-              auto* grid = new QGridLayout(group);
-              if (m_form.slipCodes()) {
-                  // The recipient's own code and currency; blank shows the payer's as a placeholder.
-                  auto entry = [&](std::int64_t topicNumber, const std::string& name, const Text& tip) {
-                      auto* e = new qt::LookupEntryWidget(lookupFile, lookupLayout, topicNumber, qt::LookupMode::Code,
-                                                          services, group);
-                      e->setObjectName(QString::fromStdString(name));
-                      e->setAllowBlank(true);
-                      e->edit()->setMaximumWidth(e->fontMetrics().averageCharWidth() * 5 + 12);
-                      e->setToolTip(QString::fromStdString(tip.in(l)));
-                      return e;
-                  };
-                  m_slipCode[n] = entry(store::topic::incomeNR4, std::string("slipIncomeCode") + suffix, incomeCodeTip);
-                  m_slipCurrency[n] = entry(store::topic::currency, std::string("slipCurrency") + suffix, currencyTip);
-                  grid->addWidget(prompt(incomeCodePrompt, l, m_slipCode[n]->edit(), group), 0, 0);
-                  auto* codes = new QHBoxLayout;
-                  codes->addWidget(m_slipCode[n]);
-                  codes->addSpacing(12);
-                  codes->addWidget(prompt(currencyPrompt, l, m_slipCurrency[n]->edit(), group));
-                  codes->addWidget(m_slipCurrency[n]);
-                  codes->addStretch(1);
-                  grid->addLayout(codes, 0, 1);
-              } else {
-                  currency = new QLabel(group);
-                  currency->setObjectName((std::string("currency") + suffix).c_str());
-                  grid->addWidget(currency, 0, 1);
-              }
-              auto* g = line(gross, (std::string("gross") + suffix).c_str(), amountChars);
-              auto* w = line(withheld, (std::string("withheld") + suffix).c_str(), amountChars);
-              auto* e = line(exempt, (std::string("exemptCode") + suffix).c_str(), 1);
-              e->setMinimumWidth(0);
-              e->setMaximumWidth(e->fontMetrics().averageCharWidth() * 4 + 8);
-              description = new QLabel(group);
-              description->setObjectName((std::string("exemptDescription") + suffix).c_str());
-              grid->addWidget(prompt(grossPrompt, l, g, group), 1, 0);
-              grid->addWidget(g, 1, 1);
-              grid->addWidget(prompt(withheldPrompt, l, w, group), 2, 0);
-              grid->addWidget(w, 2, 1);
-              grid->addWidget(prompt(exemptPrompt, l, e, group), 3, 0);
-              auto* codeRow = new QHBoxLayout;
-              codeRow->addWidget(e);
-              codeRow->addWidget(description, 1);
-              grid->addLayout(codeRow, 3, 1);
-              grid->setColumnStretch(1, 1);
-              return group;
-          };
-    m_line1 = incomeLine("incomeLine1", store::emp("BOX16_GROSS"), store::emp("BOX17_WITHHELD"),
-                         store::emp("BOX18_EXEMPTCODE"), box16Prompt, box17Prompt, box18Prompt, "16", m_currency1,
-                         m_exempt18, 0);
-    m_line2 = incomeLine("incomeLine2", store::emp("BOX26_GROSS"), store::emp("BOX27_WITHHELD"),
-                         store::emp("BOX28_EXEMPTCODE"), box26Prompt, box27Prompt, box28Prompt, "26", m_currency2,
-                         m_exempt28, 1);
+QGroupBox* UpdateRecipientWindow::buildIncomeLine(const IncomeLineSpec& spec, Language l, QLabel*& currency,
+                                                  QLabel*& description)
+{
+    const int n = spec.n;
+    auto* group = new QGroupBox(body());
+    group->setObjectName(spec.groupName);
+    auto* grid = new QGridLayout(group);
     if (m_form.slipCodes()) {
-        bindSlipCode(m_slipCode[0], store::empLater("SLIPINCCODE01"), 1, false);
-        bindSlipCode(m_slipCurrency[0], store::empLater("SLIPCURRENCY01"), 1, true);
-        bindSlipCode(m_slipCode[1], store::empLater("SLIPINCCODE02"), 2, false);
-        bindSlipCode(m_slipCurrency[1], store::empLater("SLIPCURRENCY02"), 2, true);
+        // The recipient's own code and currency; blank shows the payer's as a placeholder.
+        auto entry = [&](std::int64_t topicNumber, const std::string& name, const Text& tip) {
+            auto* e = lookupEntry(topicNumber, qt::LookupMode::Code, group);
+            e->setObjectName(QString::fromStdString(name));
+            e->setAllowBlank(true);
+            e->edit()->setMaximumWidth(e->fontMetrics().averageCharWidth() * 5 + 12);
+            e->setToolTip(QString::fromStdString(tip.in(l)));
+            return e;
+        };
+        m_slipCode[n] = entry(store::topic::incomeNR4, std::string("slipIncomeCode") + spec.suffix, incomeCodeTip);
+        m_slipCurrency[n] = entry(store::topic::currency, std::string("slipCurrency") + spec.suffix, currencyTip);
+        grid->addWidget(prompt(incomeCodePrompt, l, m_slipCode[n]->edit(), group), 0, 0);
+        auto* codes = new QHBoxLayout;
+        codes->addWidget(m_slipCode[n]);
+        codes->addSpacing(12);
+        codes->addWidget(prompt(currencyPrompt, l, m_slipCurrency[n]->edit(), group));
+        codes->addWidget(m_slipCurrency[n]);
+        codes->addStretch(1);
+        grid->addLayout(codes, 0, 1);
+    } else {
+        currency = new QLabel(group);
+        currency->setObjectName((std::string("currency") + spec.suffix).c_str());
+        grid->addWidget(currency, 0, 1);
     }
+    auto* g = line(spec.gross, (std::string("gross") + spec.suffix).c_str(), amountChars);
+    auto* w = line(spec.withheld, (std::string("withheld") + spec.suffix).c_str(), amountChars);
+    auto* e = line(spec.exempt, (std::string("exemptCode") + spec.suffix).c_str(), 1);
+    e->setMinimumWidth(0);
+    e->setMaximumWidth(e->fontMetrics().averageCharWidth() * 4 + 8);
+    description = new QLabel(group);
+    description->setObjectName((std::string("exemptDescription") + spec.suffix).c_str());
+    grid->addWidget(prompt(spec.grossPrompt, l, g, group), 1, 0);
+    grid->addWidget(g, 1, 1);
+    grid->addWidget(prompt(spec.withheldPrompt, l, w, group), 2, 0);
+    grid->addWidget(w, 2, 1);
+    grid->addWidget(prompt(spec.exemptPrompt, l, e, group), 3, 0);
+    auto* codeRow = new QHBoxLayout;
+    codeRow->addWidget(e);
+    codeRow->addWidget(description, 1);
+    grid->addLayout(codeRow, 3, 1);
+    grid->setColumnStretch(1, 1);
+    return group;
+}
 
-    auto* columns = new QHBoxLayout;
-    columns->addWidget(recipient, 1);
-    auto* right = new QVBoxLayout;
-    right->addWidget(address);
-    right->addWidget(tax);
-    right->addStretch(1);
-    columns->addLayout(right, 1);
-    auto* lines = new QHBoxLayout;
-    lines->addWidget(m_line1, 1);
-    lines->addWidget(m_line2, 1);
-
-    auto* layout = new QVBoxLayout(body());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(columns);
-    layout->addLayout(lines);
-
-    // Window order: the tab key follows the table of controls.
+// Window order: the tab key follows the table of controls.
+void UpdateRecipientWindow::setWindowOrder(QLineEdit* canadianNumber)
+{
+    const auto& def = m_form.record().def();
+    QWidget* const name1 = m_addressOrder.front();
     std::vector<QWidget*> order = {m_french};
     order.insert(order.end(), m_types.begin(), m_types.end());
     order.push_back(m_reportCode);
@@ -472,11 +520,8 @@ void UpdateRecipientWindow::build()
             order.push_back(m_canadianKind);
         order.push_back(b.edit);
     }
-    for (QWidget* w : {static_cast<QWidget*>(name1), static_cast<QWidget*>(name2), static_cast<QWidget*>(addr1),
-                       static_cast<QWidget*>(addr2), static_cast<QWidget*>(city),
-                       static_cast<QWidget*>(m_province->edit()), static_cast<QWidget*>(pcode),
-                       static_cast<QWidget*>(m_country->edit()), static_cast<QWidget*>(m_taxCountry->edit())})
-        order.push_back(w);
+    order.insert(order.end(), m_addressOrder.begin(), m_addressOrder.end());
+    order.push_back(m_taxCountry->edit());
     const int grossFields[2] = {def.fieldIndex(store::emp("BOX16_GROSS")), def.fieldIndex(store::emp("BOX26_GROSS"))};
     for (const auto& b : m_lines) {
         if (std::find(order.begin(), order.end(), b.edit) != order.end())
@@ -491,18 +536,6 @@ void UpdateRecipientWindow::build()
     }
     for (std::size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
-
-    connect(m_province, &qt::LookupEntryWidget::committed, this, [this](std::int64_t id) {
-        m_form.setProvince(id, m_province->code());
-        m_country->setRowId(m_form.record().number(store::emp("PDL_COUNTRY")));
-        showCountryLock();
-    });
-    connect(m_country, &qt::LookupEntryWidget::committed, this, [this](std::int64_t id) {
-        m_form.setCountry(id, m_country->code());
-        showCountryLock();
-    });
-    connect(m_taxCountry, &qt::LookupEntryWidget::committed, this,
-            [this](std::int64_t id) { m_form.setTaxCountry(id, m_taxCountry->code()); });
 }
 
 void UpdateRecipientWindow::bindSlipCode(qt::LookupEntryWidget* entry, records::FieldRef field, int line, bool currency)

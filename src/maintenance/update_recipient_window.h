@@ -25,6 +25,10 @@ class FileSet;
 }
 namespace nr4::qt {
 class LookupEntryWidget;
+enum class LookupMode;
+}  // namespace nr4::qt
+namespace nr4::shell {
+struct Text;
 }
 
 namespace nr4::maintenance {
@@ -63,7 +67,28 @@ private:
         QLineEdit* edit = nullptr;
     };
 
+    // What sets one income line apart from the other.
+    struct IncomeLineSpec {
+        const char* groupName;
+        records::FieldRef gross;
+        records::FieldRef withheld;
+        records::FieldRef exempt;
+        const shell::Text& grossPrompt;
+        const shell::Text& withheldPrompt;
+        const shell::Text& exemptPrompt;
+        const char* suffix;
+        int n;
+    };
+
     void build();
+    // The groups of the form, each binding its fields in the order the form checks them.
+    QGroupBox* buildRecipient(Language l);
+    QLineEdit* buildNumbers(QGroupBox* recipient, Language l);
+    void buildPersons(QGroupBox* recipient, Language l);
+    QGroupBox* buildAddress(Language l);
+    QGroupBox* buildIncomeLine(const IncomeLineSpec& spec, Language l, QLabel*& currency, QLabel*& description);
+    qt::LookupEntryWidget* lookupEntry(std::int64_t topicNumber, qt::LookupMode mode, QWidget* parent);
+    void setWindowOrder(QLineEdit* canadianNumber);
     QLineEdit* line(records::FieldRef field, const char* name, int chars);
     QString display(int field, const records::Record& from) const;
     void loadType(const records::Record& from);
@@ -86,6 +111,7 @@ private:
     RecipientForm m_form;
 
     std::vector<LineBinding> m_lines;
+    std::vector<QWidget*> m_addressOrder;  // the address group's entries in the window order
     std::map<int, QString> m_refused;  // the text last refused, by field: not refused again on leaving
     QCheckBox* m_french = nullptr;
     QGroupBox* m_typeGroup = nullptr;

@@ -156,24 +156,54 @@ UpdateTransmitterWindow::UpdateTransmitterWindow(shell::DesktopContext& ctx, Lan
     , m_files(files)
     , m_form(files->file(store::FileId::Transmitter), files->file(store::FileId::Lookup))
 {
-    const auto& def = m_files->file(store::FileId::Transmitter).def();
-    auto& lookupFile = m_files->file(store::FileId::Lookup);
-    std::shared_ptr<records::RecordFile> lookup(m_files, &lookupFile);
-    const auto services = lookupWindowServices(ctx, l);
-    const bool editable = session().editable();
-    auto field = [&def](records::FieldRef name) { return def.fieldIndex(name); };
-
     m_tabs = new QTabWidget(body());
     m_tabs->setObjectName("tabs");
     auto* bodyLayout = new QVBoxLayout(body());
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->addWidget(m_tabs);
 
+    // Each group binds its fields as it is built: the window order, the first takes the focus.
     // General: the organisation and its contacts.
     auto* general = new QWidget(m_tabs);
     auto* generalLayout = new QVBoxLayout(general);
+    generalLayout->addWidget(buildOrganization(general, l, lookupWindowServices(ctx, l)));
+    generalLayout->addWidget(buildContacts(general, l));
+    generalLayout->addStretch(1);
+    m_tabs->addTab(general, QString::fromStdString(generalTab.in(l)));
 
-    auto* organization = new QGroupBox(QString::fromStdString(organizationGroup.in(l)), general);
+    // Filing data: the federal and Quebec numbers and codes.
+    auto* filing = new QWidget(m_tabs);
+    auto* filingLayout = new QVBoxLayout(filing);
+    filingLayout->addWidget(buildFederal(filing, l));
+    filingLayout->addWidget(buildLogin(filing, l));
+    filingLayout->addWidget(buildSerials(filing, l));
+    filingLayout->addWidget(buildQuebec(filing, l));
+    filingLayout->addStretch(1);
+    m_tabs->addTab(filing, QString::fromStdString(filingTab.in(l)));
+
+    m_provMirror = mirror(store::tra("PROV"));
+    m_provIdMirror = mirror(store::tra("PDL_PROV"));
+    m_countryIdMirror = mirror(store::tra("PDL_COUNTRY"));
+    m_techSexMirror = mirror(store::tra("TECHSEX"));
+    m_queIdentifierMirror = mirror(store::tra("QUEIDENTIFIER"));
+
+    const bool editable = session().editable();
+    for (QWidget* w : std::initializer_list<QWidget*>{m_province, m_country, m_male, m_female})
+        w->setEnabled(editable);
+    m_queIdentifier->setReadOnly(!editable);
+    connectSpecialControls();
+}
+
+int UpdateTransmitterWindow::field(records::FieldRef name) const
+{
+    return m_files->file(store::FileId::Transmitter).def().fieldIndex(name);
+}
+
+QGroupBox* UpdateTransmitterWindow::buildOrganization(QWidget* parent, Language l,
+                                                      const windows::WindowServices& services)
+{
+    std::shared_ptr<records::RecordFile> lookup(m_files, &m_files->file(store::FileId::Lookup));
+    auto* organization = new QGroupBox(QString::fromStdString(organizationGroup.in(l)), parent);
     organization->setObjectName("organizationGroup");
     auto* name1 = entry(organization, "name1", 30);
     auto* name2 = entry(organization, "name2", 30);
@@ -208,9 +238,20 @@ UpdateTransmitterWindow::UpdateTransmitterWindow(shell::DesktopContext& ctx, Lan
     org->addWidget(prompt(countryPrompt, l, m_country->edit(), organization), 6, 0);
     org->addWidget(m_country, 6, 1, 1, 3);
     org->setColumnStretch(3, 1);
-    generalLayout->addWidget(organization);
 
-    auto* contacts = new QGroupBox(QString::fromStdString(contactsGroup.in(l)), general);
+    bindLine(field(store::tra("NAME01")), name1);
+    bindLine(field(store::tra("NAME02")), name2);
+    bindLine(field(store::tra("ADDR01")), addr1);
+    bindLine(field(store::tra("ADDR02")), addr2);
+    bindLine(field(store::tra("CITY")), city);
+    bindLine(field(store::tra("POSTCODE")), postCode);
+    return organization;
+}
+
+QGroupBox* UpdateTransmitterWindow::buildContacts(QWidget* parent, Language l)
+{
+    auto& lookupFile = m_files->file(store::FileId::Lookup);
+    auto* contacts = new QGroupBox(QString::fromStdString(contactsGroup.in(l)), parent);
     contacts->setObjectName("contactsGroup");
     const auto languages = transmitterList(TransmitterList::Language, lookupFile);
     auto* language = choice(contacts, "language", languages);
@@ -253,15 +294,24 @@ UpdateTransmitterWindow::UpdateTransmitterWindow(shell::DesktopContext& ctx, Lan
     con->addWidget(prompt(extensionPrompt, l, acctgExtension, contacts), 4, 4, Qt::AlignRight);
     con->addWidget(acctgExtension, 4, 5);
     con->setColumnStretch(1, 1);
-    generalLayout->addWidget(contacts);
-    generalLayout->addStretch(1);
-    m_tabs->addTab(general, QString::fromStdString(generalTab.in(l)));
 
-    // Filing data: the federal and Quebec numbers and codes.
-    auto* filing = new QWidget(m_tabs);
-    auto* filingLayout = new QVBoxLayout(filing);
+    bindChoice(field(store::tra("LANGUAGEISFRENCH")), language, languages.codes);
+    bindTelephone(field(store::tra("TECHFAX")), fax);
+    bindLine(field(store::tra("TECHEMAIL")), email);
+    bindLine(field(store::tra("TECHNAME")), techName);
+    bindTelephone(field(store::tra("TECHPHONE")), techPhone);
+    bindLine(field(store::tra("TECHEXTENSION")), techExtension, 4);
+    bindLine(field(store::tra("ACCTGNAME")), acctgName);
+    bindTelephone(field(store::tra("ACCTGPHONE")), acctgPhone);
+    bindLine(field(store::tra("ACCTGEXTENSION")), acctgExtension, 4);
+    m_blankWhenZero.push_back(techExtension);
+    return contacts;
+}
 
-    auto* federal = new QGroupBox(QString::fromStdString(federalGroup.in(l)), filing);
+QGroupBox* UpdateTransmitterWindow::buildFederal(QWidget* parent, Language l)
+{
+    auto& lookupFile = m_files->file(store::FileId::Lookup);
+    auto* federal = new QGroupBox(QString::fromStdString(federalGroup.in(l)), parent);
     federal->setObjectName("federalGroup");
     auto* fedNumber = digitsEntry(federal, "federalNumber", 6);
     const auto fedDataTypes = transmitterList(TransmitterList::FedDataType, lookupFile);
@@ -280,10 +330,18 @@ UpdateTransmitterWindow::UpdateTransmitterWindow(shell::DesktopContext& ctx, Lan
     fed->addWidget(prompt(transmitterTypePrompt, l, fedType, federal), 2, 0);
     fed->addWidget(fedType, 2, 1);
     fed->setColumnStretch(1, 1);
-    filingLayout->addWidget(federal);
 
-    // The account the sender logs in with, as the upload of today names it.
-    auto* login = new QGroupBox(QString::fromStdString(loginGroup.in(l)), filing);
+    bindLine(field(store::tra("FEDMMNUMBER")), fedNumber, 6);
+    bindChoice(field(store::tra("FEDDATATYPE")), fedDataType, fedDataTypes.codes);
+    bindChoice(field(store::tra("FEDTRANSMITTERTYPE")), fedType, fedTypes.codes);
+    m_blankWhenZero.push_back(fedNumber);
+    return federal;
+}
+
+// The account the sender logs in with, as the upload of today names it.
+QGroupBox* UpdateTransmitterWindow::buildLogin(QWidget* parent, Language l)
+{
+    auto* login = new QGroupBox(QString::fromStdString(loginGroup.in(l)), parent);
     login->setObjectName("loginGroup");
     const auto loginKinds = loginKindList(l);
     auto* loginKind = choice(login, "loginKind", loginKinds);
@@ -300,9 +358,18 @@ UpdateTransmitterWindow::UpdateTransmitterWindow(shell::DesktopContext& ctx, Lan
     log->addWidget(prompt(repIdPrompt, l, repId, login), 2, 0);
     log->addWidget(repId, 2, 1);
     log->setColumnStretch(2, 1);
-    filingLayout->addWidget(login);
 
-    auto* serials = new QGroupBox(QString::fromStdString(serialGroup.in(l)), filing);
+    bindChoice(field(store::tra("LOGINKIND")), loginKind, loginKinds.codes);
+    bindLine(field(store::tra("LOGINACCOUNT")), loginAccount);
+    bindLine(field(store::tra("REPID")), repId);
+    m_loginKind = loginKind;
+    m_loginCodes = loginKinds.codes;
+    return login;
+}
+
+QGroupBox* UpdateTransmitterWindow::buildSerials(QWidget* parent, Language l)
+{
+    auto* serials = new QGroupBox(QString::fromStdString(serialGroup.in(l)), parent);
     serials->setObjectName("serialGroup");
     auto* laser = digitsEntry(serials, "serialLaser", 13);
     auto* diskFiling = digitsEntry(serials, "serialDiskFiling", 13);
@@ -312,9 +379,16 @@ UpdateTransmitterWindow::UpdateTransmitterWindow(shell::DesktopContext& ctx, Lan
     ser->addWidget(prompt(diskFilingPrompt, l, diskFiling, serials), 1, 0);
     ser->addWidget(diskFiling, 1, 1);
     ser->setColumnStretch(2, 1);
-    filingLayout->addWidget(serials);
 
-    auto* quebec = new QGroupBox(QString::fromStdString(quebecGroup.in(l)), filing);
+    bindLine(field(store::tra("SERIAL_R3_LASER")), laser, 13);
+    bindLine(field(store::tra("SERIAL_R3_MFILE")), diskFiling, 13);
+    return serials;
+}
+
+QGroupBox* UpdateTransmitterWindow::buildQuebec(QWidget* parent, Language l)
+{
+    auto& lookupFile = m_files->file(store::FileId::Lookup);
+    auto* quebec = new QGroupBox(QString::fromStdString(quebecGroup.in(l)), parent);
     quebec->setObjectName("quebecGroup");
     auto* queNumber = digitsEntry(quebec, "quebecNumber", 6);
     auto* enterprise = entry(quebec, "enterpriseNumber", 10);
@@ -346,50 +420,17 @@ UpdateTransmitterWindow::UpdateTransmitterWindow(shell::DesktopContext& ctx, Lan
     que->addWidget(prompt(slipSourcePrompt, l, slipSource, quebec), 5, 0);
     que->addWidget(slipSource, 5, 1);
     que->setColumnStretch(1, 1);
-    filingLayout->addWidget(quebec);
-    filingLayout->addStretch(1);
-    m_tabs->addTab(filing, QString::fromStdString(filingTab.in(l)));
 
-    // Window order; the first takes the focus.
-    bindLine(field(store::tra("NAME01")), name1);
-    bindLine(field(store::tra("NAME02")), name2);
-    bindLine(field(store::tra("ADDR01")), addr1);
-    bindLine(field(store::tra("ADDR02")), addr2);
-    bindLine(field(store::tra("CITY")), city);
-    bindLine(field(store::tra("POSTCODE")), postCode);
-    bindChoice(field(store::tra("LANGUAGEISFRENCH")), language, languages.codes);
-    bindTelephone(field(store::tra("TECHFAX")), fax);
-    bindLine(field(store::tra("TECHEMAIL")), email);
-    bindLine(field(store::tra("TECHNAME")), techName);
-    bindTelephone(field(store::tra("TECHPHONE")), techPhone);
-    bindLine(field(store::tra("TECHEXTENSION")), techExtension, 4);
-    bindLine(field(store::tra("ACCTGNAME")), acctgName);
-    bindTelephone(field(store::tra("ACCTGPHONE")), acctgPhone);
-    bindLine(field(store::tra("ACCTGEXTENSION")), acctgExtension, 4);
-    bindLine(field(store::tra("FEDMMNUMBER")), fedNumber, 6);
-    bindChoice(field(store::tra("FEDDATATYPE")), fedDataType, fedDataTypes.codes);
-    bindChoice(field(store::tra("FEDTRANSMITTERTYPE")), fedType, fedTypes.codes);
-    bindChoice(field(store::tra("LOGINKIND")), loginKind, loginKinds.codes);
-    bindLine(field(store::tra("LOGINACCOUNT")), loginAccount);
-    bindLine(field(store::tra("REPID")), repId);
-    bindLine(field(store::tra("SERIAL_R3_LASER")), laser, 13);
-    bindLine(field(store::tra("SERIAL_R3_MFILE")), diskFiling, 13);
     bindLine(field(store::tra("QUENPNUMBER")), queNumber, 6);
     bindLine(field(store::tra("QUEENTERPRISENUM")), enterprise);
     bindChoice(field(store::tra("QUEDATATYPE")), queDataType, queDataTypes.codes);
     bindChoice(field(store::tra("QUETRANSMITTERTYPE")), queType, queTypes.codes);
     bindChoice(field(store::tra("QUERELEVESOURCE")), slipSource, slipSources.codes);
-    m_provMirror = mirror(store::tra("PROV"));
-    m_provIdMirror = mirror(store::tra("PDL_PROV"));
-    m_countryIdMirror = mirror(store::tra("PDL_COUNTRY"));
-    m_techSexMirror = mirror(store::tra("TECHSEX"));
-    m_queIdentifierMirror = mirror(store::tra("QUEIDENTIFIER"));
-    m_blankWhenZero = {techExtension, fedNumber};
+    return quebec;
+}
 
-    for (QWidget* w : std::initializer_list<QWidget*>{m_province, m_country, m_male, m_female})
-        w->setEnabled(editable);
-    m_queIdentifier->setReadOnly(!editable);
-
+void UpdateTransmitterWindow::connectSpecialControls()
+{
     connect(m_province, &qt::LookupEntryWidget::committed, this, [this](std::int64_t id) {
         const auto state = m_form.setProvince(m_province->code(), id);
         setMirror(m_provMirror, m_province->code());
@@ -400,9 +441,7 @@ UpdateTransmitterWindow::UpdateTransmitterWindow(shell::DesktopContext& ctx, Lan
         m_form.setCountry(id);
         setMirrorNumber(m_countryIdMirror, id);
     });
-    m_loginKind = loginKind;
-    m_loginCodes = loginKinds.codes;
-    connect(loginKind, &QComboBox::currentIndexChanged, this, [this] { showLoginPattern(); });
+    connect(m_loginKind, &QComboBox::currentIndexChanged, this, [this] { showLoginPattern(); });
     connect(m_male, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             setMirror(m_techSexMirror, "M");

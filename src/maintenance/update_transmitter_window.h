@@ -8,6 +8,7 @@
 #include <memory>
 
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -56,6 +57,16 @@ private:
     QLineEdit* mirror(records::FieldRef field);
     // The shape the chosen kind of filing account takes.
     void showLoginPattern();
+    int field(records::FieldRef name) const;
+    // The groups of the tabs, each binding its fields in the window order.
+    QGroupBox* buildOrganization(QWidget* parent, Language l, const windows::WindowServices& services);
+    QGroupBox* buildContacts(QWidget* parent, Language l);
+    QGroupBox* buildFederal(QWidget* parent, Language l);
+    QGroupBox* buildLogin(QWidget* parent, Language l);
+    QGroupBox* buildSerials(QWidget* parent, Language l);
+    QGroupBox* buildQuebec(QWidget* parent, Language l);
+    // What the province, country, salutation, account kind and Quebec identifier do when used.
+    void connectSpecialControls();
 
     shell::DesktopContext& m_ctx;
     std::shared_ptr<store::FileSet> m_files;

@@ -132,6 +132,148 @@ private:
     std::map<std::pair<std::int64_t, std::string>, std::string> m_known;
 };
 
+// The lines of one payer's recipients and the payer's totals, as the walk
+// prints them; the totals never carry over to the next payer.
+class PayerLines {
+public:
+    PayerLines(const ListOptions& options, store::FileSet& files, ListReport& report)
+        : m_options(options)
+        , m_report(report)
+        , m_lookup(files)
+        , m_year(store::yearOfFiles(files.names()))
+        , m_payerInWalk(files.file(FileId::Payer).record())
+    {
+        m_byCodeHeading.addText("SlipCodesCaption", 0, 60, 6000, Align::Left, boldFont);
+    }
+
+    // The recipient's line; a recipient without an amount has none.
+    bool recipient(const Record& e)
+    {
+        std::int64_t amounts[4];
+        bool any = false;
+        for (int i = 0; i < 4; ++i) {
+            amounts[i] = e.number(amountFields[i]);
+            any = any || amounts[i] != 0;
+        }
+        if (!any)
+            return true;
+        for (int i = 0; i < 4; ++i) {
+            m_sums[i] += amounts[i];
+            m_detail.setText(amountColumns[i], amountText(amounts[i]));
+        }
+        countCodes(e, amounts);
+        m_detail.setText("Name", fieldText(e, store::emp("NAME_01"), 30));
+        m_detail.setText("Box18", fieldText(e, store::emp("BOX18_EXEMPTCODE"), 1));
+        m_detail.setText("Box28", fieldText(e, store::emp("BOX28_EXEMPTCODE"), 1));
+        ++m_lines;
+        return m_report.print(m_detail, m_options.greenBar && m_lines % 4 == 0);
+    }
+
+    bool payerEnd(const Record& payer, ReportSteps& steps)
+    {
+        const bool anyLine = std::exchange(m_lines, 0) > 0;
+        const auto slipCodes = std::exchange(m_codeSums, {});
+        const bool mixed = std::exchange(m_ownCodes, false);
+        for (int i = 0; i < 4; ++i)
+            m_totals.setText(amountColumns[i], amountText(std::exchange(m_sums[i], 0)));
+        if (!steps.carryOn())
+            return false;
+        // A payer without a line leaves no totals and no page.
+        if (!anyLine)
+            return true;
+        const Language l = m_options.language;
+        m_totals.setText("CurrencyCaption", currencyCaption.in(l));
+        m_totals.setText("IncomeCaption", incomeCaption.in(l));
+        constexpr records::FieldRef currencies[] = {store::pyr("CURRENCYCODE01"), store::pyr("CURRENCYCODE02")};
+        constexpr records::FieldRef incomes[] = {store::pyr("INCCODE01"), store::pyr("INCCODE02")};
+        for (int n : {1, 2}) {
+            const auto suffix = std::to_string(n);
+            const auto currency = fieldText(payer, currencies[n - 1], 3);
+            const auto income = fieldText(payer, incomes[n - 1], 2);
+            m_totals.setText("CurrencyCode" + suffix, currency);
+            m_totals.setText("CurrencyDesc" + suffix, describe(store::topic::currency, currency));
+            m_totals.setText("IncomeCode" + suffix, income);
+            m_totals.setText("IncomeDesc" + suffix, describe(store::topic::incomeNR4, income));
+        }
+        bool printed = m_report.print(m_totals);
+        // Where a slip has its own code or currency, the payer's totals
+        // are also told by the code and currency each slip line is of.
+        if (mixed && printed)
+            printed = printCodeTotals(slipCodes);
+        // The next payer starts on a page of its own; the numbers run on.
+        m_report.pageBreak();
+        return printed;
+    }
+
+private:
+    using CodeSums = std::map<std::pair<std::string, std::string>, std::pair<std::int64_t, std::int64_t>>;
+
+    // An income code that the year names otherwise than the lookup file is told by the year's text.
+    std::string describe(std::int64_t topic, const std::string& code)
+    {
+        if (topic == store::topic::incomeNR4)
+            for (const auto& c : m_year.incomeCodes)
+                if (c.code == code)
+                    return std::string(
+                        text::firstCharacters(m_options.language == Language::French ? c.french : c.english, 45));
+        return m_lookup(topic, code);
+    }
+
+    // Adds the recipient's slip lines to their code's and currency's sums.
+    void countCodes(const Record& e, const std::int64_t (&amounts)[4])
+    {
+        const auto& p = m_payerInWalk;
+        for (int n : {1, 2}) {
+            const std::int64_t gross = amounts[(n - 1) * 2], withheld = amounts[(n - 1) * 2 + 1];
+            if (gross == 0 && withheld == 0)
+                continue;
+            const auto code = text::firstCharacters(text::trimRight(store::slipIncomeCode(p, e, n)), 2);
+            const auto currency = text::firstCharacters(text::trimRight(store::slipCurrency(p, e, n)), 3);
+            auto& sum = m_codeSums[{std::string(code), std::string(currency)}];
+            sum.first += gross;
+            sum.second += withheld;
+            m_ownCodes = m_ownCodes
+                || code != text::trimRight(p.text(n == 1 ? store::pyr("INCCODE01") : store::pyr("INCCODE02")))
+                || currency
+                    != text::trimRight(p.text(n == 1 ? store::pyr("CURRENCYCODE01") : store::pyr("CURRENCYCODE02")));
+        }
+    }
+
+    bool printCodeTotals(const CodeSums& slipCodes)
+    {
+        m_byCodeHeading.setText("SlipCodesCaption", byCodeCaption.in(m_options.language));
+        bool printed = m_report.print(m_byCodeHeading);
+        for (const auto& [key, sum] : slipCodes) {
+            if (!printed)
+                break;
+            m_byCode.setText("SlipCode", key.first + "  " + key.second);
+            m_byCode.setText("SlipGross", amountText(sum.first));
+            m_byCode.setText("SlipWithheld", amountText(sum.second));
+            m_byCode.setText("SlipCodeDesc", describe(store::topic::incomeNR4, key.first));
+            printed = m_report.print(m_byCode);
+        }
+        return printed;
+    }
+
+    const ListOptions& m_options;
+    ListReport& m_report;
+    CodeDescriptions m_lookup;
+    const store::TaxYearDescription& m_year;
+    // The payer whose recipients are walked, in the payer file's buffer.
+    const Record& m_payerInWalk;
+    Band m_detail = detailBand();
+    Band m_totals = totalsBand();
+    Band m_byCodeHeading = lineBand(lineHeight + 60);
+    Band m_byCode = codeTotalsBand();
+    // Of the payer being printed: the amounts, the lines, gross and withheld by the slip
+    // lines' income code and currency, and whether a slip line is of another code or
+    // currency than the payer's.
+    std::int64_t m_sums[4] = {};
+    long m_lines = 0;
+    CodeSums m_codeSums;
+    bool m_ownCodes = false;
+};
+
 }  // namespace
 
 ListReportSetup reconciliationSetup(const ListOptions& options)
@@ -155,113 +297,11 @@ ListReportSetup reconciliationSetup(const ListOptions& options)
 
 Result writeReconciliation(const ListOptions& options, store::FileSet& files, ListReport& report, ReportSteps& steps)
 {
-    CodeDescriptions lookup(files);
-    // An income code that the year names otherwise than the lookup file is told by the year's text.
-    const auto& year = store::yearOfFiles(files.names());
-    const auto describe = [&](std::int64_t topic, const std::string& code) {
-        if (topic == store::topic::incomeNR4)
-            for (const auto& c : year.incomeCodes)
-                if (c.code == code)
-                    return std::string(
-                        text::firstCharacters(options.language == Language::French ? c.french : c.english, 45));
-        return lookup(topic, code);
-    };
-    auto detail = detailBand();
-    auto totals = totalsBand();
-    auto byCodeHeading = lineBand(lineHeight + 60);
-    byCodeHeading.addText("SlipCodesCaption", 0, 60, 6000, Align::Left, boldFont);
-    auto byCode = codeTotalsBand();
-    // Of the payer being printed.
-    std::int64_t sums[4] = {};
-    long lines = 0;
-    // Gross and withheld by the slip lines' income code and currency, and
-    // whether a slip line is of another code or currency than the payer's.
-    std::map<std::pair<std::string, std::string>, std::pair<std::int64_t, std::int64_t>> codeSums;
-    bool ownCodes = false;
-    // The payer whose recipients are walked, in the payer file's buffer.
-    const Record& payerInWalk = files.file(FileId::Payer).record();
+    PayerLines lines(options, files, report);
     return walkTaggedPayersAndRecipients(
         options, selection::job::reconciliation, files, report, steps,
-        [&](const Record& e) {
-            std::int64_t amounts[4];
-            bool any = false;
-            for (int i = 0; i < 4; ++i) {
-                amounts[i] = e.number(amountFields[i]);
-                any = any || amounts[i] != 0;
-            }
-            if (!any)
-                return true;
-            for (int i = 0; i < 4; ++i) {
-                sums[i] += amounts[i];
-                detail.setText(amountColumns[i], amountText(amounts[i]));
-            }
-            for (int n : {1, 2}) {
-                const std::int64_t gross = amounts[(n - 1) * 2], withheld = amounts[(n - 1) * 2 + 1];
-                if (gross == 0 && withheld == 0)
-                    continue;
-                const auto code = text::firstCharacters(text::trimRight(store::slipIncomeCode(payerInWalk, e, n)), 2);
-                const auto currency = text::firstCharacters(text::trimRight(store::slipCurrency(payerInWalk, e, n)), 3);
-                auto& sum = codeSums[{std::string(code), std::string(currency)}];
-                sum.first += gross;
-                sum.second += withheld;
-                const auto& p = payerInWalk;
-                ownCodes = ownCodes
-                    || code != text::trimRight(p.text(n == 1 ? store::pyr("INCCODE01") : store::pyr("INCCODE02")))
-                    || currency
-                        != text::trimRight(
-                            p.text(n == 1 ? store::pyr("CURRENCYCODE01") : store::pyr("CURRENCYCODE02")));
-            }
-            detail.setText("Name", fieldText(e, store::emp("NAME_01"), 30));
-            detail.setText("Box18", fieldText(e, store::emp("BOX18_EXEMPTCODE"), 1));
-            detail.setText("Box28", fieldText(e, store::emp("BOX28_EXEMPTCODE"), 1));
-            ++lines;
-            return report.print(detail, options.greenBar && lines % 4 == 0);
-        },
-        [&](const Record& payer) {
-            // The totals never carry over to the next payer.
-            const bool anyLine = std::exchange(lines, 0) > 0;
-            const auto slipCodes = std::exchange(codeSums, {});
-            const bool mixed = std::exchange(ownCodes, false);
-            for (int i = 0; i < 4; ++i)
-                totals.setText(amountColumns[i], amountText(std::exchange(sums[i], 0)));
-            if (!steps.carryOn())
-                return false;
-            // A payer without a line leaves no totals and no page.
-            if (!anyLine)
-                return true;
-            totals.setText("CurrencyCaption", currencyCaption.in(options.language));
-            totals.setText("IncomeCaption", incomeCaption.in(options.language));
-            constexpr records::FieldRef currencies[] = {store::pyr("CURRENCYCODE01"), store::pyr("CURRENCYCODE02")};
-            constexpr records::FieldRef incomes[] = {store::pyr("INCCODE01"), store::pyr("INCCODE02")};
-            for (int n : {1, 2}) {
-                const auto suffix = std::to_string(n);
-                const auto currency = fieldText(payer, currencies[n - 1], 3);
-                const auto income = fieldText(payer, incomes[n - 1], 2);
-                totals.setText("CurrencyCode" + suffix, currency);
-                totals.setText("CurrencyDesc" + suffix, describe(store::topic::currency, currency));
-                totals.setText("IncomeCode" + suffix, income);
-                totals.setText("IncomeDesc" + suffix, describe(store::topic::incomeNR4, income));
-            }
-            bool printed = report.print(totals);
-            // Where a slip has its own code or currency, the payer's totals
-            // are also told by the code and currency each slip line is of.
-            if (mixed && printed) {
-                byCodeHeading.setText("SlipCodesCaption", byCodeCaption.in(options.language));
-                printed = report.print(byCodeHeading);
-                for (const auto& [key, sum] : slipCodes) {
-                    if (!printed)
-                        break;
-                    byCode.setText("SlipCode", key.first + "  " + key.second);
-                    byCode.setText("SlipGross", amountText(sum.first));
-                    byCode.setText("SlipWithheld", amountText(sum.second));
-                    byCode.setText("SlipCodeDesc", describe(store::topic::incomeNR4, key.first));
-                    printed = report.print(byCode);
-                }
-            }
-            // The next payer starts on a page of its own; the numbers run on.
-            report.pageBreak();
-            return printed;
-        });
+        [&](const Record& e) { return lines.recipient(e); },
+        [&](const Record& payer) { return lines.payerEnd(payer, steps); });
 }
 
 shell::ReportRunResult runReconciliation(const ListOptions& options, const ListReportRequest& request,

@@ -552,7 +552,6 @@ Result TagSelection::rebuildQueue(const std::vector<std::int64_t>& tags, long& c
 {
     auto& queue = m_files->file(FileId::PrintOne);
     auto& recipients = m_files->file(FileId::Recipient2);
-    auto& tagFile = m_files->file(FileId::TagFile);
     const std::int64_t user = m_store.user();
     const int seqKey = queue.def().keyIndex("KeyPrintSeq");
 
@@ -565,23 +564,7 @@ Result TagSelection::rebuildQueue(const std::vector<std::int64_t>& tags, long& c
 
     long long done = 0;
     long long steps = 0;
-    auto enqueue = [&](const Record& recipient) -> Result {
-        if (job() == job::slips && recipient.number(store::emp("PRINT_NR")) == 0)
-            return Result::success();
-        auto& q = queue.record();
-        q.clear();
-        q.applyDefaults();
-        q.setNumber(store::one("USER"), user);
-        q.setNumber(store::one("TAGNUMBER"), job());
-        q.setNumber(store::one("PAYERAUTOINC"), recipient.number(store::emp("PAYERAUTOINC")));
-        q.setText(store::one("NAME"), recipient.text(store::emp("NAME_01")));
-        q.setNumber(store::one("RCPTAUTOINC"), recipient.number(store::emp("AUTOINC")));
-        if (Result r = queue.insert(); !r)
-            return r;
-        ++count;
-        return Result::success();
-    };
-    auto goOn = [&]() -> bool {
+    const std::function<bool()> goOn = [&]() -> bool {
         if (progress && ++steps % progressEvery == 0) {
             progress->setProgress(done, static_cast<long long>(tags.size()));
             if (progress->cancelled())
@@ -595,41 +578,12 @@ Result TagSelection::rebuildQueue(const std::vector<std::int64_t>& tags, long& c
     for (const auto id : tags) {
         ++done;
         if (kind() == SelectionKind::Payers) {
-            // The payer id the confirmation wrote into the tag.
-            tagFile.record().clear();
-            tagFile.record().setNumber(store::tf("USR"), user);
-            tagFile.record().setNumber(store::tf("TBL"), job());
-            tagFile.record().setNumber(store::tf("PTR"), id);
-            if (!tagFile.fetch("PtrKey"))
-                continue;
-            const auto payer = tagFile.record().number(store::tf("PAYERAUTOINC"));
-            if (payer == 0)
-                continue;
-            recipients.record().clear();
-            recipients.record().setNumber(store::emp("PAYERAUTOINC"), payer);
-            if (Result r = recipients.set(recipients.def().keyIndex("KeyPayer"), Position::AtBuffer, 1); !r)
+            if (Result r = enqueuePayer(id, count, goOn); !r)
                 return r;
-            while (true) {
-                Result r = recipients.next();
-                if (!r) {
-                    recipients.pause();
-                    if (r.status() != Status::EndOfFile)
-                        return r;
-                    break;
-                }
-                if (Result q = enqueue(recipients.record()); !q) {
-                    recipients.pause();
-                    return q;
-                }
-                if (!goOn()) {
-                    recipients.pause();
-                    return stopped;
-                }
-            }
         } else {
             const Result read = readById(recipients, id);
             if (read) {
-                if (Result q = enqueue(recipients.record()); !q)
+                if (Result q = enqueue(recipients.record(), count); !q)
                     return q;
             } else if (read.status() != Status::NotFound) {
                 return read;
@@ -641,6 +595,63 @@ Result TagSelection::rebuildQueue(const std::vector<std::int64_t>& tags, long& c
     if (progress)
         progress->setProgress(done, static_cast<long long>(tags.size()));
     return Result::success();
+}
+
+Result TagSelection::enqueue(const Record& recipient, long& count)
+{
+    if (job() == job::slips && recipient.number(store::emp("PRINT_NR")) == 0)
+        return Result::success();
+    auto& queue = m_files->file(FileId::PrintOne);
+    auto& q = queue.record();
+    q.clear();
+    q.applyDefaults();
+    q.setNumber(store::one("USER"), m_store.user());
+    q.setNumber(store::one("TAGNUMBER"), job());
+    q.setNumber(store::one("PAYERAUTOINC"), recipient.number(store::emp("PAYERAUTOINC")));
+    q.setText(store::one("NAME"), recipient.text(store::emp("NAME_01")));
+    q.setNumber(store::one("RCPTAUTOINC"), recipient.number(store::emp("AUTOINC")));
+    if (Result r = queue.insert(); !r)
+        return r;
+    ++count;
+    return Result::success();
+}
+
+Result TagSelection::enqueuePayer(std::int64_t tagId, long& count, const std::function<bool()>& goOn)
+{
+    auto& recipients = m_files->file(FileId::Recipient2);
+    auto& tagFile = m_files->file(FileId::TagFile);
+    // The payer id the confirmation wrote into the tag.
+    tagFile.record().clear();
+    tagFile.record().setNumber(store::tf("USR"), m_store.user());
+    tagFile.record().setNumber(store::tf("TBL"), job());
+    tagFile.record().setNumber(store::tf("PTR"), tagId);
+    if (!tagFile.fetch("PtrKey"))
+        return Result::success();
+    const auto payer = tagFile.record().number(store::tf("PAYERAUTOINC"));
+    if (payer == 0)
+        return Result::success();
+    recipients.record().clear();
+    recipients.record().setNumber(store::emp("PAYERAUTOINC"), payer);
+    if (Result r = recipients.set(recipients.def().keyIndex("KeyPayer"), Position::AtBuffer, 1); !r)
+        return r;
+    while (true) {
+        Result r = recipients.next();
+        if (!r) {
+            recipients.pause();
+            if (r.status() != Status::EndOfFile)
+                return r;
+            return Result::success();
+        }
+        if (Result q = enqueue(recipients.record(), count); !q) {
+            recipients.pause();
+            return q;
+        }
+        if (!goOn()) {
+            recipients.pause();
+            // Stopped by the operator: nothing to report.
+            return Result::failure(Status::Error, 0);
+        }
+    }
 }
 
 records::ValueOr<std::vector<std::int64_t>> TagSelection::selectedPayers()

@@ -207,6 +207,10 @@ private:
     // Walks and single reads: the list's handle keeps its own buffer.
     records::RecordFile& walker();
     records::Result rebuildQueue(const std::vector<std::int64_t>& tags, long& count, ui::Progress* progress);
+    // Queues the recipient for the job, counted; a slip job passes over one without a slip.
+    records::Result enqueue(const records::Record& recipient, long& count);
+    // Queues the recipients of the payer the tag names; goOn false stops the walk.
+    records::Result enqueuePayer(std::int64_t tagId, long& count, const std::function<bool()>& goOn);
     void report(const records::Result& result);
 
     shell::Globals& m_globals;

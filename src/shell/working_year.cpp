@@ -122,9 +122,11 @@ std::string emptyYearText(store::TaxYear year, const std::string& dataPath, Lang
     return replaced(replaced(emptyYear.in(language), "Year", year.text()), "Dir", dataPath);
 }
 
-cli::Command withWorkingYear(cli::Command command, YearWord word, YearFiles files)
+namespace {
+
+// The help of --year: each working year's files, and the year taken without it.
+std::string yearOptionHelp()
 {
-    const std::string name = command.name;
     std::string names;
     for (const auto& year : store::TaxYear::workingYears())
         names += (names.empty() ? "" : ",\n          ") + year.description().payerFileName + " and "
@@ -136,8 +138,8 @@ cli::Command withWorkingYear(cli::Command command, YearWord word, YearFiles file
                 + ", means working year " + year.text()
                 + ", whose files\n          hold the payers of both years (nr4 file then files " + "the return of "
                 + std::to_string(next) + ").\n";
-    const std::string help = "--year Y  the tax year worked on: its payer and recipient files in the data\n"
-                             "          directory ("
+    return "--year Y  the tax year worked on: its payer and recipient files in the data\n"
+           "          directory ("
         + names + ").\n" + nextHelp
         + "          Without --year, the year kept in \"Kestrin.ini\"\n"
           "          (Initialization/TaxYearVANTRO), else "
@@ -145,81 +147,112 @@ cli::Command withWorkingYear(cli::Command command, YearWord word, YearFiles file
         + ". A year not offered stops\n"
           "          the command with status 2. Offered: "
         + offeredYearsText(Language::English) + ".\n";
+}
+
+// Takes --year and its value out of args (keeping them where the command reads
+// them too); false when --year has no value.
+bool takeYearOption(std::vector<std::string>& args, YearWord word, std::optional<std::string>& given)
+{
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::optional<std::string> value;
+        bool isYear = false;
+        if (a == "--year" || a == "-year") {
+            isYear = true;
+            if (i + 1 < args.size())
+                value = args[i + 1];
+        } else if (a.rfind("--year=", 0) == 0) {
+            isYear = true;
+            value = a.substr(7);
+        }
+        if (!isYear) {
+            rest.push_back(a);
+            continue;
+        }
+        if (!value)
+            return false;
+        given = *value;
+        if (word == YearWord::AlsoRead) {
+            rest.push_back("--year");
+            rest.push_back(*value);
+        }
+        if (a == "--year" || a == "-year")
+            ++i;
+    }
+    args = std::move(rest);
+    return true;
+}
+
+// Fixes the working year: the one given, else the one kept in the settings,
+// else the default; false when the year is not offered (said on the error stream).
+bool fixYear(cli::Invocation& call, const std::string& name, const std::optional<std::string>& given)
+{
+    if (given) {
+        const auto choice = resolveYear(*given);
+        if (!choice) {
+            call.err << "nr4: " << name << ": " << unknownYearText(*given, settingsLanguage(call.settingsDir)) << "\n";
+            return false;
+        }
+        fixWorkingYear(choice->working);
+    } else if (const auto saved = savedWorkingYear(call.settingsDir); saved.year) {
+        fixWorkingYear(*saved.year);
+    } else if (!saved.refused.empty()) {
+        call.err << "nr4: " << name << ": " << unknownYearText(saved.refused, settingsLanguage(call.settingsDir))
+                 << " (Kestrin.ini, " << workingYearKey << ")\n";
+        return false;
+    } else if (const auto* first = store::taxYears().defaultWorkingYear()) {
+        fixWorkingYear(*store::TaxYear::working(first->year));
+    }
+    return true;
+}
+
+// True when the year's files are not in the data directory, which is said:
+// the command then has nothing to read.
+bool yearFilesMissing(cli::Invocation& call, const std::string& name)
+{
+    // The data directory of the settings, or the one the command names.
+    std::string dataPath = settings::IniFile(call.settingsDir / "Kestrin.ini")
+                               .read("Initialization", "DataPathVANTRO", call.startupDir.string());
+    for (std::size_t i = 0; i < call.args.size(); ++i) {
+        if (call.args[i] == "--data-dir" && i + 1 < call.args.size())
+            dataPath = call.args[i + 1];
+        else if (call.args[i].rfind("--data-dir=", 0) == 0)
+            dataPath = call.args[i].substr(11);
+    }
+    const store::TaxYear year = store::TaxYear::current();
+    std::error_code ec;
+    const auto exists
+        = [&ec](const std::string& path) { return std::filesystem::exists(records::pathOnDisk(path), ec); };
+    if (!exists(store::payerFilePath(dataPath, year)) && !exists(store::recipientFilePath(dataPath, year))) {
+        call.out << "nr4: " << name << ": "
+                 << emptyYearText(year, store::withTrailingSeparator(dataPath), settingsLanguage(call.settingsDir))
+                 << "\n";
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+cli::Command withWorkingYear(cli::Command command, YearWord word, YearFiles files)
+{
+    const std::string name = command.name;
+    const std::string help = yearOptionHelp();
     command.synopsis += " [--year Y]";
     command.help = cli::commandHelp(command) + "\n" + help;
     command.run = [run = std::move(command.run), word, files, name](cli::Invocation& call) {
         std::optional<std::string> given;
-        std::vector<std::string> rest;
-        for (std::size_t i = 0; i < call.args.size(); ++i) {
-            const std::string& a = call.args[i];
-            std::optional<std::string> value;
-            bool isYear = false;
-            if (a == "--year" || a == "-year") {
-                isYear = true;
-                if (i + 1 < call.args.size())
-                    value = call.args[i + 1];
-            } else if (a.rfind("--year=", 0) == 0) {
-                isYear = true;
-                value = a.substr(7);
-            }
-            if (!isYear) {
-                rest.push_back(a);
-                continue;
-            }
-            if (!value)
-                return cli::usageError(call.err, name, "--year needs a value");
-            given = *value;
-            if (word == YearWord::AlsoRead) {
-                rest.push_back("--year");
-                rest.push_back(*value);
-            }
-            if (a == "--year" || a == "-year")
-                ++i;
-        }
-        if (given) {
-            const auto choice = resolveYear(*given);
-            if (!choice) {
-                call.err << "nr4: " << name << ": " << unknownYearText(*given, settingsLanguage(call.settingsDir))
-                         << "\n";
-                return cli::stopped;
-            }
-            fixWorkingYear(choice->working);
-        } else if (const auto saved = savedWorkingYear(call.settingsDir); saved.year) {
-            fixWorkingYear(*saved.year);
-        } else if (!saved.refused.empty()) {
-            call.err << "nr4: " << name << ": " << unknownYearText(saved.refused, settingsLanguage(call.settingsDir))
-                     << " (Kestrin.ini, " << workingYearKey << ")\n";
+        if (!takeYearOption(call.args, word, given))
+            return cli::usageError(call.err, name, "--year needs a value");
+        if (!fixYear(call, name, given))
             return cli::stopped;
-        } else if (const auto* first = store::taxYears().defaultWorkingYear()) {
-            fixWorkingYear(*store::TaxYear::working(first->year));
-        }
-        call.args = std::move(rest);
         // The year is fixed for this run only.
         struct Release {
             ~Release() { fixedByCommandLine = false; }
         } release;
-        if (files == YearFiles::OnlyRead) {
-            // The data directory of the settings, or the one the command names.
-            std::string dataPath = settings::IniFile(call.settingsDir / "Kestrin.ini")
-                                       .read("Initialization", "DataPathVANTRO", call.startupDir.string());
-            for (std::size_t i = 0; i < call.args.size(); ++i) {
-                if (call.args[i] == "--data-dir" && i + 1 < call.args.size())
-                    dataPath = call.args[i + 1];
-                else if (call.args[i].rfind("--data-dir=", 0) == 0)
-                    dataPath = call.args[i].substr(11);
-            }
-            const store::TaxYear year = store::TaxYear::current();
-            std::error_code ec;
-            const auto exists
-                = [&ec](const std::string& path) { return std::filesystem::exists(records::pathOnDisk(path), ec); };
-            if (!exists(store::payerFilePath(dataPath, year)) && !exists(store::recipientFilePath(dataPath, year))) {
-                call.out << "nr4: " << name << ": "
-                         << emptyYearText(year, store::withTrailingSeparator(dataPath),
-                                          settingsLanguage(call.settingsDir))
-                         << "\n";
-                return cli::success;
-            }
-        }
+        if (files == YearFiles::OnlyRead && yearFilesMissing(call, name))
+            return cli::success;
         return run(call);
     };
     return command;

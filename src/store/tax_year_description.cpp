@@ -1,4 +1,5 @@
 #include "store/tax_year_description.h"
+#include "platform/text/date.h"
 #include "platform/text/windows1252.h"
 
 #include <algorithm>
@@ -123,8 +124,7 @@ std::optional<Date> date(std::string_view text)
     if (!y || !m || !d || *m < 1 || *d < 1)
         return std::nullopt;
     static constexpr int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (*y % 4 == 0 && *y % 100 != 0) || *y % 400 == 0;
-    if (*d > days[*m - 1] || (*m == 2 && *d == 29 && !leap))
+    if (*d > days[*m - 1] || (*m == 2 && *d == 29 && !text::isLeapYear(*y)))
         return std::nullopt;
     return Date{*y, *m, *d};
 }
@@ -367,7 +367,24 @@ private:
     {
         if (const auto year = number("", "year", 2000, 2099))
             d.year = *year;
+        readOffered(d);
+        readFiles(d);
+        readReturn(d);
+        readSlips(d);
+        readCanadianNumber(d);
+        readSchema(d);
+        d.slipLabel = text("faces", "slip", 30);
+        d.summaryLabel = text("faces", "summary", 30);
 
+        if (const auto above = number("electronic filing", "required above", 0, 100000))
+            d.electronicFilingAbove = *above;
+        readPenalties(d);
+        readIncomeCodes(d);
+    }
+
+    // Whether the year is worked on, and the next year it files.
+    void readOffered(TaxYearDescription& d)
+    {
         if (const auto* e = entry("offered", "working year")) {
             if (e->value == "yes" || e->value == "no")
                 d.workingYear = e->value == "yes";
@@ -382,7 +399,10 @@ private:
             else
                 d.nextYear = *next;
         }
+    }
 
+    void readFiles(TaxYearDescription& d)
+    {
         for (auto [key, target] :
              {std::pair{"payers", &d.payerFileName}, std::pair{"recipients", &d.recipientFileName}}) {
             if (const auto* e = entry("files", key)) {
@@ -409,7 +429,11 @@ private:
             if (d.holds(RecordAddition::CanadianNumber) && !d.holds(RecordAddition::SlipIncomeCodes))
                 bad(*e, "fields added");
         }
+    }
 
+    // The transmittals, the upload and the dates of the return.
+    void readReturn(TaxYearDescription& d)
+    {
         if (const auto* e = entry("return", "transmittal")) {
             for (auto item : listOf(e->value)) {
                 const auto s = shape(*e, item);
@@ -433,7 +457,11 @@ private:
             if ((d.year && from->year <= d.year) || (d.due.year && !dateBefore(*from, d.due)))
                 bad(*entry("return", "accepted from"), "accepted from");
         }
+    }
 
+    // The edition of the slips, its rules and the amendment note.
+    void readSlips(TaxYearDescription& d)
+    {
         d.edition = name("slips", "edition");
         if (const auto* e = entry("slips", "adds")) {
             for (auto item : listOf(e->value)) {
@@ -456,7 +484,10 @@ private:
         } else if (const auto* e = entry("slips", "amendment note length")) {
             bad(*e, "amendment note length");
         }
+    }
 
+    void readCanadianNumber(TaxYearDescription& d)
+    {
         const bool cin = d.has(EditionRule::CanadianNumber);
         if (cin && !sectionPresent("canadian number"))
             fault(m_lastLine, DescriptionFaultKind::MissingKey, "[canadian number]");
@@ -479,7 +510,10 @@ private:
                 e && !c.sinShape.empty() && !text::fitsShape(c.noNumber, c.sinShape))
                 bad(*e, "no number");
         }
+    }
 
+    void readSchema(TaxYearDescription& d)
+    {
         if (sectionPresent("schema")) {
             d.schemaFolder = name("schema", "folder");
             if (const auto* e = entry("schema", "entries")) {
@@ -492,14 +526,6 @@ private:
                 }
             }
         }
-
-        d.slipLabel = text("faces", "slip", 30);
-        d.summaryLabel = text("faces", "summary", 30);
-
-        if (const auto above = number("electronic filing", "required above", 0, 100000))
-            d.electronicFilingAbove = *above;
-        readPenalties(d);
-        readIncomeCodes(d);
     }
 
     void readPenalties(TaxYearDescription& d)

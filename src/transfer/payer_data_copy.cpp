@@ -1,5 +1,6 @@
 #include "transfer/payer_data_copy.h"
 
+#include "platform/text/windows1252.h"
 #include "platform/ui/ui.h"
 #include "shell/data_directory.h"
 #include "shell/globals.h"
@@ -35,13 +36,6 @@ constexpr Text sameTitle{"From = To", "De = À"};
 constexpr Text sameText{
     "The directories are identical.|This will duplicate existing data in the same directory.|Is this what you want?",
     "Les répertoires sont identiques.|Ceci fera un double des données actuelles|dans le même répertoire. Est-ce que vous le souhaitez?"};
-
-std::string trimRight(std::string s)
-{
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
 
 }  // namespace
 
@@ -148,8 +142,8 @@ void CopyDirsSession::selectTo() { m_to = select(m_to); }
 
 std::optional<CopyFiles> CopyDirsSession::continueStep()
 {
-    const std::string from = trimRight(m_from);
-    const std::string to = trimRight(m_to);
+    const std::string from(text::trimRight(m_from));
+    const std::string to(text::trimRight(m_to));
     for (const std::string* dir : {&from, &to}) {
         if (const auto problem = shell::dataDirectoryProblem(*dir); problem != shell::DirectoryProblem::None) {
             m_ui.show(shell::invalidDirectoryMessage(m_language, problem));

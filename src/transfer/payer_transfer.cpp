@@ -197,6 +197,68 @@ Result collectIds(store::FileSet& files, FileId payers, const char* key, std::ve
     return r.status() == Status::EndOfFile || r.status() == Status::NotFound ? Result::success() : r;
 }
 
+// Payers written since the last commit: they become durable together. Each
+// payer is a transaction of its own inside the batch's: a failure takes back
+// that payer alone and keeps the whole ones before it.
+class Batch {
+public:
+    Batch(records::Owner& owner, TransferOutcome& outcome)
+        : m_owner(owner)
+        , m_outcome(outcome)
+    {
+    }
+
+    // Starts the batch where none is open, then the payer's own transaction.
+    Result begin(std::initializer_list<RecordFile*> targets)
+    {
+        if (!m_open) {
+            if (Result r = m_owner.begin(targets); !r)
+                return r;
+            m_open = true;
+        }
+        return m_owner.begin();
+    }
+
+    // Commits the payer's own transaction into the batch.
+    Result add(std::int64_t newId, long long recipients)
+    {
+        if (Result r = m_owner.commit(); !r)
+            return r;
+        m_pending.push_back(newId);
+        m_pendingRecipients += recipients;
+        return Result::success();
+    }
+    // Rolls the payer's own transaction back.
+    void takeBack() { m_owner.rollback(); }
+
+    bool due(Clock::duration every) const { return Clock::now() - m_lastCommit >= every; }
+
+    Result commit()
+    {
+        if (!m_open)
+            return Result::success();
+        m_open = false;
+        Result r = m_owner.commit();
+        if (!r)
+            return r;  // the commit failed: the pending payers were rolled back
+        m_outcome.payers += static_cast<long>(m_pending.size());
+        m_outcome.recipients += m_pendingRecipients;
+        m_outcome.newPayerIds.insert(m_outcome.newPayerIds.end(), m_pending.begin(), m_pending.end());
+        m_pending.clear();
+        m_pendingRecipients = 0;
+        m_lastCommit = Clock::now();
+        return Result::success();
+    }
+
+private:
+    records::Owner& m_owner;
+    TransferOutcome& m_outcome;
+    bool m_open = false;
+    std::vector<std::int64_t> m_pending;
+    long long m_pendingRecipients = 0;
+    Clock::time_point m_lastCommit = Clock::now();
+};
+
 }  // namespace
 
 ui::Message transferEndMessage(const std::string& title, const TransferOutcome& outcome, bool imported,
@@ -282,7 +344,6 @@ TransferOutcome transferPayers(store::FileSet& files, const TransferPlan& plan,
         outcome.failure = open.result();
         return outcome;
     }
-    records::Owner& owner = files.owner();
     RecordFile& sourcePayers = files.file(plan.sourcePayers);
     RecordFile& sourceRecipients = files.file(plan.sourceRecipients);
     RecordFile& targetPayers = files.file(plan.targetPayers);
@@ -293,43 +354,14 @@ TransferOutcome transferPayers(store::FileSet& files, const TransferPlan& plan,
         return outcome;
     }
 
-    // Payers written since the last commit: they become durable together.
-    bool inTransaction = false;
-    std::vector<std::int64_t> pending;
-    long long pendingRecipients = 0;
-    auto lastCommit = Clock::now();
-    auto commit = [&]() -> Result {
-        if (!inTransaction)
-            return Result::success();
-        inTransaction = false;
-        Result r = owner.commit();
-        if (!r)
-            return r;  // the commit failed: the pending payers were rolled back
-        outcome.payers += static_cast<long>(pending.size());
-        outcome.recipients += pendingRecipients;
-        outcome.newPayerIds.insert(outcome.newPayerIds.end(), pending.begin(), pending.end());
-        pending.clear();
-        pendingRecipients = 0;
-        lastCommit = Clock::now();
-        return Result::success();
-    };
-
+    Batch batch(files.owner(), outcome);
     long long done = 0;
     for (std::int64_t sourceId : payerIds) {
         if (progress && progress->cancelled()) {
             outcome.cancelled = true;
             break;
         }
-        if (!inTransaction) {
-            if (Result r = owner.begin({&targetPayers, &targetRecipients}); !r) {
-                outcome.failure = r;
-                break;
-            }
-            inTransaction = true;
-        }
-        // A payer of its own inside the transaction: a failure takes back this
-        // payer alone and keeps the whole ones before it.
-        if (Result r = owner.begin(); !r) {
+        if (Result r = batch.begin({&targetPayers, &targetRecipients}); !r) {
             outcome.failure = r;
             break;
         }
@@ -338,7 +370,7 @@ TransferOutcome transferPayers(store::FileSet& files, const TransferPlan& plan,
         Result copied = copyOne(sourcePayers, sourceRecipients, targetPayers, targetRecipients, sourceId, rules, check,
                                 newId, recipients);
         if (!copied) {
-            owner.rollback();
+            batch.takeBack();
             if (copied.status() == Status::NotFound) {
                 // Deleted elsewhere since it was chosen: nothing to copy.
                 ++done;
@@ -347,29 +379,25 @@ TransferOutcome transferPayers(store::FileSet& files, const TransferPlan& plan,
             outcome.failure = copied;
             break;
         }
-        if (Result r = owner.commit(); !r) {
+        if (Result r = batch.add(newId, recipients); !r) {
             outcome.failure = r;
             break;
         }
-        pending.push_back(newId);
-        pendingRecipients += recipients;
         ++done;
         if (progress) {
             progress->setText(percentCompleted(done, total));
             progress->setProgress(done, total);
         }
-        if (Clock::now() - lastCommit >= plan.commitEvery) {
-            if (Result r = commit(); !r) {
+        if (batch.due(plan.commitEvery)) {
+            if (Result r = batch.commit(); !r) {
                 outcome.failure = r;
                 break;
             }
         }
     }
-    if (inTransaction) {
-        // Whatever stopped the visit, the whole payers written so far stay.
-        if (Result r = commit(); !r && outcome.failure.ok())
-            outcome.failure = r;
-    }
+    // Whatever stopped the visit, the whole payers written so far stay.
+    if (Result r = batch.commit(); !r && outcome.failure.ok())
+        outcome.failure = r;
     return outcome;
 }
 

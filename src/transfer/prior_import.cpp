@@ -3,6 +3,7 @@
 #include "platform/records/record_file.h"
 #include "platform/settings/ini_file.h"
 #include "platform/text/date.h"
+#include "platform/text/windows1252.h"
 #include "platform/ui/ui.h"
 #include "shell/data_directory.h"
 #include "shell/globals.h"
@@ -49,15 +50,6 @@ constexpr Text notSavedText{"Last year's data directory could not be written to|
 constexpr Text notSavedTail{".|It is proposed again only until the program ends.",
                             ".|Il n'est proposé de nouveau que jusqu'à la fin du programme."};
 
-bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-std::string trimRight(std::string s)
-{
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
-
 }  // namespace
 
 int packRunMode(const PriorImportOptions& o) { return (o.deleteEmpty ? 4 : 0) + (o.money ? 2 : 0) + (o.year ? 1 : 0); }
@@ -78,7 +70,7 @@ long movePeriodEnd(long yyyymmdd, int year)
     const int month = static_cast<int>(yyyymmdd / 100 % 100);
     int day = static_cast<int>(yyyymmdd % 100);
     if (month == 2 && day >= 28)
-        day = isLeapYear(year) ? 29 : 28;
+        day = text::isLeapYear(year) ? 29 : 28;
     if (const auto moved = text::makeDate(year, month, day))
         return *moved;
     return yyyymmdd;  // not a calendar date: left for the user to mend
@@ -258,7 +250,7 @@ void PriorImportSession::select()
 
 bool PriorImportSession::continueStep()
 {
-    const std::string trimmed = trimRight(m_from);
+    const std::string trimmed(text::trimRight(m_from));
     if (const auto problem = shell::dataDirectoryProblem(trimmed); problem != shell::DirectoryProblem::None) {
         m_ui.show(shell::invalidDirectoryMessage(m_language, problem));
         return false;

@@ -295,6 +295,47 @@ TEST_F(PayerWindows, APayerAddedFromTheListBecomesCurrentAndADeleteTakesItsRecip
     EXPECT_EQ(highlightedName(list), "Zed Corp");
 }
 
+TEST_F(PayerWindows, TabAndOkReadTheTabsGroupByGroup)
+{
+    child<QPushButton>(openList(), "insertButton")->click();
+    QPointer<UpdatePayerWindow> form = lastForm();
+    ASSERT_FALSE(form.isNull());
+    auto* nameTab = child<QWidget>(form, "nameTab");
+    auto* summaryTab = child<QWidget>(form, "summaryTab");
+    std::vector<std::string> chain;
+    QWidget* first = child<QRadioButton>(form, "dataType1");
+    for (QWidget* c = first; c && (chain.empty() || c != first); c = c->nextInFocusChain()) {
+        const bool onPage = nameTab->isAncestorOf(c) || summaryTab->isAncestorOf(c);
+        if (!onPage || !(c->focusPolicy() & Qt::TabFocus) || c->focusProxy())
+            continue;
+        const auto* lookup = qobject_cast<qt::LookupEntryWidget*>(c->parentWidget());
+        chain.push_back(lookup ? str(lookup->objectName()) : str(c->objectName()));
+        if (chain.size() > 100)
+            break;
+    }
+    EXPECT_EQ(chain,
+              (std::vector<std::string>{
+                  "dataType1",     "dataType2",   "dataType3",    "identifier",   "name1",         "name2",
+                  "address1",      "address2",    "city",         "province",     "postalCode",    "country",
+                  "incomeCode1",   "currency1",   "incomeCode2",  "currency2",    "estateOrTrust", "periodEnd",
+                  "accountNumber", "language",    "remitterType", "filingMethod", "summaryType",   "taxRemittances",
+                  "grossNR601",    "taxNR601",    "memo",         "printDate",    "defaultTitle",  "certifyTitle",
+                  "defaultName",   "contactName", "contactPhone"}));
+    // OK reads the fields in the window order; the lookup entries commit into the record themselves.
+    std::vector<std::string> fields;
+    for (const auto& input : form->inputs())
+        fields.emplace_back(form->session().file().def().field(input.field).name);
+    EXPECT_EQ(fields,
+              (std::vector<std::string>{"DATAORGAMCXL",    "USER_ID",       "SLIPNAME_01",    "SLIPNAME_02",
+                                        "SLIPADDR_01",     "SLIPADDR_02",   "SLIPCITY",       "SLIPPCODE",
+                                        "ISESTATEORTRUST", "PERIODENDDATE", "NR_ACCTNUMBER",  "LANGUAGEISFRENCH",
+                                        "REMITTERTYPE",    "FILINGMETHOD",  "SUMMARYTYPE",    "TAXREMITTANCES",
+                                        "GROSSNR601_602",  "TAXNR601_602",  "MEMO",           "CERTIFYDATE",
+                                        "CERTIFYDEFAULT",  "CERTIFYTITLE",  "CONTACTDEFAULT", "CONTACTNAME",
+                                        "CONTACTPHONE"}));
+    form->close();
+}
+
 TEST_F(PayerWindows, TheFormShowsItsCaptionsInBothLanguages)
 {
     const auto acme = addPayer("Acme Ltd");

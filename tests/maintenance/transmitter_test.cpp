@@ -169,6 +169,97 @@ TEST_F(Transmitter, ListsComeFromTheirTopicsOrTheBuiltInItems)
               (std::vector<std::string>{"1", "2", "3", "4"}));
 }
 
+TEST_F(Transmitter, TabAndOkReadTheGroupsInTheirOrder)
+{
+    auto* w = open();
+    ASSERT_TRUE(w);
+    std::vector<std::string> chain;
+    QWidget* first = child<QLineEdit>(w, "name1");
+    for (QWidget* c = first; c && (chain.empty() || c != first); c = c->nextInFocusChain()) {
+        const bool onPage = w->tabs()->widget(0)->isAncestorOf(c) || w->tabs()->widget(1)->isAncestorOf(c);
+        if (!onPage || !(c->focusPolicy() & Qt::TabFocus) || c->focusProxy())
+            continue;
+        const auto* lookup = qobject_cast<qt::LookupEntryWidget*>(c->parentWidget());
+        chain.push_back(lookup ? str(lookup->objectName()) : str(c->objectName()));
+        if (chain.size() > 100)
+            break;
+    }
+    EXPECT_EQ(chain,
+              (std::vector<std::string>{"name1",
+                                        "name2",
+                                        "address1",
+                                        "address2",
+                                        "city",
+                                        "province",
+                                        "postalCode",
+                                        "country",
+                                        "language",
+                                        "fax",
+                                        "email",
+                                        "male",
+                                        "female",
+                                        "technicalName",
+                                        "technicalPhone",
+                                        "technicalExtension",
+                                        "accountingName",
+                                        "accountingPhone",
+                                        "accountingExtension",
+                                        "federalNumber",
+                                        "federalDataType",
+                                        "federalTransmitterType",
+                                        "loginKind",
+                                        "loginAccount",
+                                        "repId",
+                                        "serialLaser",
+                                        "serialDiskFiling",
+                                        "quebecNumber",
+                                        "enterpriseNumber",
+                                        "quebecDataType",
+                                        "quebecIdentifier",
+                                        "quebecTransmitterType",
+                                        "quebecSlipSource"}));
+
+    // OK reads the fields in the same order, the hidden mirrors of the other controls last.
+    std::vector<std::string> fields;
+    for (const auto& input : w->inputs())
+        fields.emplace_back(w->session().file().def().field(input.field).name);
+    EXPECT_EQ(fields,
+              (std::vector<std::string>{"NAME01",
+                                        "NAME02",
+                                        "ADDR01",
+                                        "ADDR02",
+                                        "CITY",
+                                        "POSTCODE",
+                                        "LANGUAGEISFRENCH",
+                                        "TECHFAX",
+                                        "TECHEMAIL",
+                                        "TECHNAME",
+                                        "TECHPHONE",
+                                        "TECHEXTENSION",
+                                        "ACCTGNAME",
+                                        "ACCTGPHONE",
+                                        "ACCTGEXTENSION",
+                                        "FEDMMNUMBER",
+                                        "FEDDATATYPE",
+                                        "FEDTRANSMITTERTYPE",
+                                        "LOGINKIND",
+                                        "LOGINACCOUNT",
+                                        "REPID",
+                                        "SERIAL_R3_LASER",
+                                        "SERIAL_R3_MFILE",
+                                        "QUENPNUMBER",
+                                        "QUEENTERPRISENUM",
+                                        "QUEDATATYPE",
+                                        "QUETRANSMITTERTYPE",
+                                        "QUERELEVESOURCE",
+                                        "PROV",
+                                        "PDL_PROV",
+                                        "PDL_COUNTRY",
+                                        "TECHSEX",
+                                        "QUEIDENTIFIER"}));
+    w->close();
+}
+
 TEST_F(Transmitter, FormOpensTheFirstRecordOrANewOne)
 {
     globals.update([](shell::GlobalValues& g) {

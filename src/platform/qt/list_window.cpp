@@ -109,19 +109,46 @@ ListWindow::ListWindow(ListSpec declaration, std::shared_ptr<records::RecordFile
     m_pager.setFilter(m_spec.filter);
 
     auto* layout = new QVBoxLayout(this);
-    if (!m_spec.tabs.empty()) {
-        m_tabs = new QTabBar(this);
-        m_tabs->setObjectName("sortTabs");
-        for (const auto& tab : m_spec.tabs)
-            m_tabs->addTab(QString::fromStdString(tab.caption));
-        connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
-            if (index >= 0 && index < static_cast<int>(m_spec.tabs.size()))
-                moved(m_pager.setKey(m_spec.tabs[static_cast<std::size_t>(index)].key));
-            m_view->setFocus();
-        });
-        layout->addWidget(m_tabs);
-    }
+    buildTabs(layout);
+    buildView();
+    buildScrollBar();
+    auto* listRow = new QHBoxLayout;
+    listRow->setSpacing(0);
+    listRow->addWidget(m_view, 1);
+    listRow->addWidget(m_scroll);
+    layout->addLayout(listRow, 1);
 
+    m_panelLayout = new QVBoxLayout;
+    layout->addLayout(m_panelLayout);
+
+    layout->addLayout(buildButtons());
+
+    // A commit of another window or a job to this file shows here at once;
+    // a run of commits (an import's batches) is read once it pauses.
+    m_changes = std::make_unique<FileChangeWatch>(m_file->path(), [this] { changedElsewhere(); });
+
+    m_view->setFocus();
+}
+
+void ListWindow::buildTabs(QVBoxLayout* layout)
+{
+    if (m_spec.tabs.empty())
+        return;
+    m_tabs = new QTabBar(this);
+    m_tabs->setObjectName("sortTabs");
+    for (const auto& tab : m_spec.tabs)
+        m_tabs->addTab(QString::fromStdString(tab.caption));
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
+        if (index >= 0 && index < static_cast<int>(m_spec.tabs.size()))
+            moved(m_pager.setKey(m_spec.tabs[static_cast<std::size_t>(index)].key));
+        m_view->setFocus();
+    });
+    layout->addWidget(m_tabs);
+}
+
+// The rows of the page, as wide as their columns.
+void ListWindow::buildView()
+{
     m_view = new QTableView(this);
     m_view->setObjectName("list");
     m_model = new PageModel(m_pager, m_spec.columns, m_view);
@@ -166,7 +193,10 @@ ListWindow::ListWindow(ListSpec declaration, std::shared_ptr<records::RecordFile
         showPage();
     });
     connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) { choose(); });
+}
 
+void ListWindow::buildScrollBar()
+{
     m_scroll = new QScrollBar(Qt::Vertical, this);
     m_scroll->setObjectName("listScrollBar");
     m_scroll->setRange(scrollTop, scrollBottom);
@@ -182,16 +212,10 @@ ListWindow::ListWindow(ListSpec declaration, std::shared_ptr<records::RecordFile
         else
             syncScrollBar();
     });
+}
 
-    auto* listRow = new QHBoxLayout;
-    listRow->setSpacing(0);
-    listRow->addWidget(m_view, 1);
-    listRow->addWidget(m_scroll);
-    layout->addLayout(listRow, 1);
-
-    m_panelLayout = new QVBoxLayout;
-    layout->addLayout(m_panelLayout);
-
+QHBoxLayout* ListWindow::buildButtons()
+{
     auto* buttons = new QHBoxLayout;
     auto button = [&](const std::string& caption, const char* name, auto action) -> QPushButton* {
         if (caption.empty())
@@ -212,13 +236,7 @@ ListWindow::ListWindow(ListSpec declaration, std::shared_ptr<records::RecordFile
     });
     m_delete = button(m_spec.buttons.remove, "deleteButton", [this] { remove(); });
     m_close = button(m_spec.buttons.close, "closeButton", [this] { closeWindow(); });
-    layout->addLayout(buttons);
-
-    // A commit of another window or a job to this file shows here at once;
-    // a run of commits (an import's batches) is read once it pauses.
-    m_changes = std::make_unique<FileChangeWatch>(m_file->path(), [this] { changedElsewhere(); });
-
-    m_view->setFocus();
+    return buttons;
 }
 
 ListWindow::~ListWindow()

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class QHBoxLayout;
 class QPushButton;
 class QScrollBar;
 class QTabBar;
@@ -117,6 +118,11 @@ protected:
 private:
     class PageModel;
 
+    // The parts of the window, built once.
+    void buildTabs(QVBoxLayout* layout);
+    void buildView();
+    void buildScrollBar();
+    QHBoxLayout* buildButtons();
     void moved(const records::Result& result);
     void changedElsewhere();
     void showPage();

@@ -853,34 +853,9 @@ bool PdfSink::accept(report::Page&& page)
             const std::string key = i->resource + '/' + std::to_string(i->width) + 'x' + std::to_string(i->height);
             auto found = s.images.find(key);
             if (found == s.images.end()) {
-                auto encoded = encodedImage(*i);
-                if (!encoded) {
-                    m_error = "the form image " + i->resource + " is missing";
+                if (!writeImage(*i, key))
                     return false;
-                }
-                found = s.images.emplace(key, std::make_pair(s.allocate(), std::move(encoded))).first;
-                const auto& [object, bytes] = found->second;
-                s.begin(object);
-                if (bytes->vector) {
-                    for (std::size_t f = 0; f < bytes->fonts.size(); ++f)
-                        if (bytes->fonts[f] && !s.fontObjects[f])
-                            s.fontObjects[f] = s.allocate();
-                    s.buffer += "<< /Type /XObject /Subtype /Form /BBox [0 0 " + num(bytes->boxWidth) + ' '
-                        + num(bytes->boxHeight) + "] /Resources " + std::to_string(s.resourcesObject)
-                        + " 0 R /Filter /FlateDecode /Length " + std::to_string(bytes->coded.size()) + " >>\nstream\n";
-                } else {
-                    s.buffer += "<< /Type /XObject /Subtype /Image /Width " + std::to_string(bytes->width) + " /Height "
-                        + std::to_string(bytes->height)
-                        + " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 "
-                          "/Columns "
-                        + std::to_string(bytes->width) + " /Rows " + std::to_string(bytes->height) + " >> /Length "
-                        + std::to_string(bytes->coded.size()) + " >>\nstream\n";
-                }
-                if (!flushBuffer())
-                    return false;
-                s.buffer.append(bytes->coded.constData(), static_cast<std::size_t>(bytes->coded.size()));
-                if (!put("\nendstream\nendobj\n"))
-                    return false;
+                found = s.images.find(key);
             }
             // A form object spans its box, a bitmap the unit square.
             const auto& art = *found->second.second;
@@ -902,6 +877,45 @@ bool PdfSink::accept(report::Page&& page)
     }
     endText();
 
+    return writePage(page, content);
+}
+
+// The image's object, written once for each size it is drawn at.
+bool PdfSink::writeImage(const report::ImageItem& item, const std::string& key)
+{
+    auto& s = *m_state;
+    auto encoded = encodedImage(item);
+    if (!encoded) {
+        m_error = "the form image " + item.resource + " is missing";
+        return false;
+    }
+    const auto& [object, bytes] = s.images.emplace(key, std::make_pair(s.allocate(), std::move(encoded))).first->second;
+    s.begin(object);
+    if (bytes->vector) {
+        for (std::size_t f = 0; f < bytes->fonts.size(); ++f)
+            if (bytes->fonts[f] && !s.fontObjects[f])
+                s.fontObjects[f] = s.allocate();
+        s.buffer += "<< /Type /XObject /Subtype /Form /BBox [0 0 " + num(bytes->boxWidth) + ' ' + num(bytes->boxHeight)
+            + "] /Resources " + std::to_string(s.resourcesObject) + " 0 R /Filter /FlateDecode /Length "
+            + std::to_string(bytes->coded.size()) + " >>\nstream\n";
+    } else {
+        s.buffer += "<< /Type /XObject /Subtype /Image /Width " + std::to_string(bytes->width) + " /Height "
+            + std::to_string(bytes->height)
+            + " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 "
+              "/Columns "
+            + std::to_string(bytes->width) + " /Rows " + std::to_string(bytes->height) + " >> /Length "
+            + std::to_string(bytes->coded.size()) + " >>\nstream\n";
+    }
+    if (!flushBuffer())
+        return false;
+    s.buffer.append(bytes->coded.constData(), static_cast<std::size_t>(bytes->coded.size()));
+    return put("\nendstream\nendobj\n");
+}
+
+bool PdfSink::writePage(const report::Page& page, const std::string& content)
+{
+    auto& s = *m_state;
+    const double height = page.height * pt;
     const int contents = s.allocate();
     s.begin(contents);
     s.buffer += "<< /Length " + std::to_string(content.size()) + " >>\nstream\n";

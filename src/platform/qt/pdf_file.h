@@ -38,6 +38,8 @@ private:
     bool start();
     bool put(const std::string& bytes);
     bool flushBuffer();
+    bool writeImage(const report::ImageItem& item, const std::string& key);
+    bool writePage(const report::Page& page, const std::string& content);
     void discard();
 
     std::filesystem::path m_file;

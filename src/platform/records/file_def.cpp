@@ -56,12 +56,26 @@ FileDef::FileDef(FileSpec declaration)
     , m_recordSize(declaration.recordSize)
     , m_checks(std::move(declaration.checks))
 {
-    auto require = [this](std::string_view name) {
-        const int i = fieldIndex(name);
-        if (i < 0)
-            throw std::logic_error("record layout " + m_label + " has no field " + std::string(name));
-        return i;
-    };
+    checkFieldNames(declaration);
+    readGroupsAndKeys(declaration);
+    findRowId();
+    for (const auto& d : declaration.defaults)
+        m_defaults.emplace_back(requiredFieldIndex(d.field), d);
+
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        const std::string bare(m_fields[i].name);
+        m_fieldByName.emplace(bare, static_cast<int>(i));
+        m_fieldByName.emplace(m_prefix + ":" + bare, static_cast<int>(i));
+    }
+    checkAddedFields();
+    m_signature = signatureOf(fieldCount());
+    if (m_addedFields > 0)
+        m_earlierSignature = signatureOf(fieldCount() - m_addedFields);
+}
+
+// The fields begin with those the layout extends, and no name stands twice.
+void FileDef::checkFieldNames(const FileSpec& declaration) const
+{
     if (declaration.extends.size() > m_fields.size()
         || !std::equal(declaration.extends.begin(), declaration.extends.end(), m_fields.begin(),
                        [](const FieldDef& a, const FieldDef& b) {
@@ -75,8 +89,12 @@ FileDef::FileDef(FileSpec declaration)
             != 1)
             throw std::logic_error("record layout " + m_label + " declares " + std::string(f.name) + " twice");
     }
+}
+
+void FileDef::readGroupsAndKeys(const FileSpec& declaration)
+{
     for (const auto& g : declaration.groups) {
-        Group group{std::string(g.name), require(g.first), require(g.last)};
+        Group group{std::string(g.name), requiredFieldIndex(g.first), requiredFieldIndex(g.last)};
         if (group.last < group.first)
             throw std::logic_error("group " + group.name + " runs backwards");
         m_groups.push_back(std::move(group));
@@ -85,7 +103,7 @@ FileDef::FileDef(FileSpec declaration)
         Key key;
         key.name = std::string(k.name);
         for (auto c : k.components)
-            key.components.push_back(require(c));
+            key.components.push_back(requiredFieldIndex(c));
         key.unique = k.unique;
         key.primary = k.primary;
         key.autoNumber = k.autoNumber;
@@ -104,6 +122,10 @@ FileDef::FileDef(FileSpec declaration)
         }
         m_keys.push_back(std::move(key));
     }
+}
+
+void FileDef::findRowId()
+{
     // A primary key of one whole-number field is the table's row id: fetching by
     // id and numbering "highest plus one" then come from the storage itself. An
     // auto-numbered key is the row id whether or not it is declared primary.
@@ -116,14 +138,11 @@ FileDef::FileDef(FileSpec declaration)
             throw std::logic_error("record layout " + m_label + " has two row ids (" + key.name + ")");
         m_rowIdField = key.components[0];
     }
-    for (const auto& d : declaration.defaults)
-        m_defaults.emplace_back(require(d.field), d);
+}
 
-    for (std::size_t i = 0; i < m_fields.size(); ++i) {
-        const std::string bare(m_fields[i].name);
-        m_fieldByName.emplace(bare, static_cast<int>(i));
-        m_fieldByName.emplace(m_prefix + ":" + bare, static_cast<int>(i));
-    }
+// Fields a later year adds come last, and no key holds one.
+void FileDef::checkAddedFields()
+{
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
         if (m_fields[i].added)
             ++m_addedFields;
@@ -136,24 +155,23 @@ FileDef::FileDef(FileSpec declaration)
         for (int c : k.components)
             if (c >= earlierCount)
                 throw std::logic_error("key " + k.name + " of " + m_label + " holds a field added later");
-    auto signatureOf = [&](int fields) {
-        std::string signature;
-        for (int i = 0; i < fields; ++i) {
-            const auto& f = field(i);
-            signature += std::string(f.name) + ' ' + typeCode(f.type) + ' ' + std::to_string(f.size) + ' '
-                + std::to_string(f.scale) + ';';
-        }
-        for (const auto& k : m_keys) {
-            signature += '|' + k.name + (k.unique ? " unique" : " dup") + (k.primary ? " primary" : "")
-                + (k.autoNumber ? " auto" : "");
-            for (int c : k.components)
-                signature += ' ' + std::string(field(c).name);
-        }
-        return signature;
-    };
-    m_signature = signatureOf(fieldCount());
-    if (m_addedFields > 0)
-        m_earlierSignature = signatureOf(earlierCount);
+}
+
+std::string FileDef::signatureOf(int fields) const
+{
+    std::string signature;
+    for (int i = 0; i < fields; ++i) {
+        const auto& f = field(i);
+        signature += std::string(f.name) + ' ' + typeCode(f.type) + ' ' + std::to_string(f.size) + ' '
+            + std::to_string(f.scale) + ';';
+    }
+    for (const auto& k : m_keys) {
+        signature += '|' + k.name + (k.unique ? " unique" : " dup") + (k.primary ? " primary" : "")
+            + (k.autoNumber ? " auto" : "");
+        for (int c : k.components)
+            signature += ' ' + std::string(field(c).name);
+    }
+    return signature;
 }
 
 int FileDef::fieldIndex(std::string_view name) const

@@ -181,6 +181,14 @@ public:
     int addedFieldCount() const { return m_addedFields; }
 
 private:
+    // The steps of building the layout, in the order they check its declaration.
+    void checkFieldNames(const FileSpec& declaration) const;
+    void readGroupsAndKeys(const FileSpec& declaration);
+    void findRowId();
+    void checkAddedFields();
+    // The signature of the first fields and of the keys.
+    std::string signatureOf(int fields) const;
+
     bool indexes(FieldRef field) const
     {
         return field.table == m_table || (field.table == m_extends && field.index < m_extendsCount);

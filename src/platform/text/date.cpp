@@ -10,8 +10,6 @@ namespace {
 constexpr int kFirstYear = 1801;
 constexpr int kLastYear = 9999;
 
-constexpr bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
 constexpr int daysInMonth(int year, int month)
 {
     constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

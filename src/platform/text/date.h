@@ -7,6 +7,9 @@
 // Dates are stored as the integer yyyymmdd, 0 meaning none.
 namespace nr4::text {
 
+// February has 29 days: every fourth year, but of the centuries only every fourth.
+constexpr bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
 // True for 0 (no date) and for a real calendar date from year 1801 to 9999
 // (leap years included); false for 20160230, 20161301, 123 and the like.
 bool isValidDate(long yyyymmdd);

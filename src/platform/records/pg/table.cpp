@@ -201,31 +201,8 @@ Result Table::open(OpenMode mode)
     // Stations opening files of one schema lay it out one at a time.
     if (Result r = m_db->lockForTransaction(Connection::lockKey(schemaOid, schemaLock), false, file); !r)
         return fail(r);
-    Rows made = m_db->runPlain("CREATE TABLE IF NOT EXISTS " + m_db->qualified(layoutTable)
-                               + " (file text PRIMARY KEY, layout text NOT NULL, label text NOT NULL)");
-    if (!made.ok())
-        return storage(made, 26);
-    Rows function = m_db->run("SELECT pg_catalog.to_regprocedure($1)::oid",
-                              {m_db->quoted(m_db->schema()) + "." + keyFunction + "(text)"});
-    if (!function.ok())
-        return storage(function, 26);
-    if (oidOf(function) == 0) {
-        Rows created = m_db->runPlain(keyFunctionSql(m_db->quoted(m_db->schema())));
-        if (!created.ok())
-            return storage(created, 26);
-    } else {
-        Rows body
-            = m_db->run("SELECT prosrc FROM pg_catalog.pg_proc WHERE oid = $1::oid", {std::to_string(oidOf(function))});
-        if (!body.ok())
-            return storage(body, 26);
-        if (body.count() != 1 || body.text(0, 0) != keyFunctionBody())
-            return fail(Result::failure(
-                Status::LayoutMismatch, 26,
-                {{"File", file},
-                 {"ErrorText",
-                  std::string("the schema's function ") + keyFunction + " orders keys otherwise than this program"},
-                 {"ErrorCode", "47"}}));
-    }
+    if (Result r = schemaObjects(file); !r)
+        return fail(r);
     Rows found = m_db->run("SELECT pg_catalog.to_regclass($1)::oid", {m_table});
     if (!found.ok())
         return storage(found, 26);
@@ -241,22 +218,8 @@ Result Table::open(OpenMode mode)
         if (oid == 0)
             return storage(again, 12);
     }
-    Rows layout = m_db->run("SELECT layout FROM " + m_db->qualified(layoutTable) + " WHERE file = $1", {m_name});
-    if (!layout.ok())
-        return storage(layout, 26);
-    const bool haveLayout = layout.count() > 0;
-    std::string stored = haveLayout ? std::string(layout.text(0, 0)) : std::string();
-    if (haveLayout && !m_def->earlierSignature().empty() && stored == m_def->earlierSignature()) {
-        if (Result r = addLaterFields(oid); !r)
-            return fail(r);
-        stored = m_def->layoutSignature();
-    }
-    if (!haveLayout || stored != m_def->layoutSignature())
-        return fail(Result::failure(
-            Status::LayoutMismatch, 107,
-            {{"File", file},
-             {"ErrorText", haveLayout ? "the record layout differs" : "not a record file of this program"},
-             {"ErrorCode", "47"}}));
+    if (Result r = checkLayout(oid, file); !r)
+        return fail(r);
     if (Result r = checkTable(oid, m_def->fieldCount()); !r)
         return fail(r);
     bool rebuilt = false;
@@ -266,6 +229,60 @@ Result Table::open(OpenMode mode)
         return r;
     m_oid = oid;
     return rebuilt ? Result::withNotice(30, {{"File", file}}) : Result::success();
+}
+
+// The table of layouts and the function that orders keys as this program does,
+// made where the schema has none yet.
+Result Table::schemaObjects(const std::string& file)
+{
+    Rows made = m_db->runPlain("CREATE TABLE IF NOT EXISTS " + m_db->qualified(layoutTable)
+                               + " (file text PRIMARY KEY, layout text NOT NULL, label text NOT NULL)");
+    if (!made.ok())
+        return m_db->failure(made, 26, file);
+    Rows function = m_db->run("SELECT pg_catalog.to_regprocedure($1)::oid",
+                              {m_db->quoted(m_db->schema()) + "." + keyFunction + "(text)"});
+    if (!function.ok())
+        return m_db->failure(function, 26, file);
+    if (oidOf(function) == 0) {
+        Rows created = m_db->runPlain(keyFunctionSql(m_db->quoted(m_db->schema())));
+        if (!created.ok())
+            return m_db->failure(created, 26, file);
+    } else {
+        Rows body
+            = m_db->run("SELECT prosrc FROM pg_catalog.pg_proc WHERE oid = $1::oid", {std::to_string(oidOf(function))});
+        if (!body.ok())
+            return m_db->failure(body, 26, file);
+        if (body.count() != 1 || body.text(0, 0) != keyFunctionBody())
+            return Result::failure(
+                Status::LayoutMismatch, 26,
+                {{"File", file},
+                 {"ErrorText",
+                  std::string("the schema's function ") + keyFunction + " orders keys otherwise than this program"},
+                 {"ErrorCode", "47"}});
+    }
+    return Result::success();
+}
+
+// The layout the file was made with is this one, an earlier one gaining its added fields.
+Result Table::checkLayout(std::uint32_t oid, const std::string& file)
+{
+    Rows layout = m_db->run("SELECT layout FROM " + m_db->qualified(layoutTable) + " WHERE file = $1", {m_name});
+    if (!layout.ok())
+        return m_db->failure(layout, 26, file);
+    const bool haveLayout = layout.count() > 0;
+    std::string stored = haveLayout ? std::string(layout.text(0, 0)) : std::string();
+    if (haveLayout && !m_def->earlierSignature().empty() && stored == m_def->earlierSignature()) {
+        if (Result r = addLaterFields(oid); !r)
+            return r;
+        stored = m_def->layoutSignature();
+    }
+    if (!haveLayout || stored != m_def->layoutSignature())
+        return Result::failure(
+            Status::LayoutMismatch, 107,
+            {{"File", file},
+             {"ErrorText", haveLayout ? "the record layout differs" : "not a record file of this program"},
+             {"ErrorCode", "47"}});
+    return Result::success();
 }
 
 Result Table::create()

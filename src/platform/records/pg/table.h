@@ -110,6 +110,8 @@ private:
     std::string indexSql(const Key& key) const;
     bool isRowIdKey(const Key& key) const;
     Result create();
+    Result schemaObjects(const std::string& file);
+    Result checkLayout(std::uint32_t oid, const std::string& file);
     Result checkTable(std::uint32_t oid, int fields) const;
     Result addLaterFields(std::uint32_t oid);
     Result buildMissingKeys(std::uint32_t schemaOid, bool& rebuilt);
