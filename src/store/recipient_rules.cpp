@@ -136,9 +136,12 @@ void checkOwnCodes(const CodeLists& codes, const records::Record& recipient, std
 {
     for (const auto& c : ownCodes) {
         const int field = recipient.field(c.field);
-        if (field >= 0)
-            listedCode(codes, c.topic, text::trimBlanks(recipient.text(field)), field, captionOf(recipient, field),
-                       c.what, findings);
+        if (field < 0)
+            continue;
+        // The caption is looked up for a finding only: this runs for every recipient of a return.
+        const auto code = text::trimBlanks(recipient.text(field));
+        if (!code.empty() && !codes.listed(c.topic, code))
+            listedCode(codes, c.topic, code, field, captionOf(recipient, field), c.what, findings);
     }
 }
 
