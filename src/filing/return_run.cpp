@@ -40,8 +40,8 @@ constexpr shell::Text cancelledText{
 
 ui::Message returnCancelledMessage(Language language, long long payersDone, long long payers)
 {
-    ui::RunEnd end;
-    end.cancelled = true;
+    ui::EndNote end;
+    end.end = ui::RunEnd::Cancelled;
     end.done = payersDone;
     end.total = payers;
     end.unit = onePayerText.in(language);

@@ -138,8 +138,8 @@ ui::Message pdfsEndMessage(const RecipientPdfOutcome& outcome, const fs::path& d
 {
     const long long queued = outcome.queued;
     const long long written = static_cast<long long>(outcome.written.size());
-    ui::RunEnd end;
-    end.cancelled = outcome.cancelled;
+    ui::EndNote end;
+    end.end = outcome.cancelled ? ui::RunEnd::Cancelled : ui::RunEnd::Completed;
     end.done = written;
     end.total = queued;
     end.unit = recipientText.in(language);

@@ -123,8 +123,8 @@ void tell(shell::DesktopContext& ctx, Language language, const std::string& text
 void tellEnd(shell::DesktopContext& ctx, Language language, bool cancelled, const std::string& did,
              const Text& title = doneTitle)
 {
-    ui::RunEnd end;
-    end.cancelled = cancelled;
+    ui::EndNote end;
+    end.end = cancelled ? ui::RunEnd::Cancelled : ui::RunEnd::Completed;
     end.did = did;
     ctx.ui.show(ui::runEndMessage(title.in(language), end, language));
 }
@@ -438,7 +438,7 @@ void exportAs(shell::DesktopContext& ctx, const Text& title,
         store::FileSet files([names] { return names; });
         outcome = write(files, file, progress);
     });
-    if (end == ui::JobEnd::Cancelled || outcome.cancelled)
+    if (end == ui::RunEnd::Cancelled || outcome.cancelled)
         tellEnd(ctx, language, true, noFileWrittenText.in(language), exportDoneTitle);
     else if (!outcome.failure.ok())
         tell(ctx, language, failureText(outcome.failure, language), exportDoneTitle);

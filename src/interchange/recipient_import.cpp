@@ -1286,7 +1286,7 @@ RecipientImportOutcome importRecipients(ui::Ui& ui, const store::FileNames& name
         store::FileSet files([names] { return names; });
         outcome = checkRecipientFile(files, request, &progress, true);
     });
-    if (checked == ui::JobEnd::Cancelled || outcome.end == ImportEnd::Cancelled) {
+    if (checked == ui::RunEnd::Cancelled || outcome.end == ImportEnd::Cancelled) {
         outcome.end = ImportEnd::Cancelled;
         return outcome;
     }
@@ -1308,7 +1308,7 @@ RecipientImportOutcome importRecipients(ui::Ui& ui, const store::FileNames& name
     });
     if (kept && outcome.end == ImportEnd::Stored)
         outcome.problems = warnings;  // what the user was shown and went on with
-    if (stored == ui::JobEnd::Cancelled && outcome.end != ImportEnd::Stored)
+    if (stored == ui::RunEnd::Cancelled && outcome.end != ImportEnd::Stored)
         outcome.end = ImportEnd::Cancelled;
     else if (outcome.end == ImportEnd::Refused)
         answer(outcome.problems, true);

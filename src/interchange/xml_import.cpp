@@ -1509,7 +1509,7 @@ XmlImportOutcome importXmlReturn(ui::Ui& ui, const store::FileNames& names, XmlI
         store::FileSet files([names] { return names; });
         outcome = checkXmlReturn(files, request, &progress);
     });
-    if (checked == ui::JobEnd::Cancelled || outcome.end == XmlImportEnd::Cancelled) {
+    if (checked == ui::RunEnd::Cancelled || outcome.end == XmlImportEnd::Cancelled) {
         outcome.end = XmlImportEnd::Cancelled;
         return outcome;
     }
@@ -1531,7 +1531,7 @@ XmlImportOutcome importXmlReturn(ui::Ui& ui, const store::FileNames& names, XmlI
         store::FileSet files([names] { return names; });
         outcome = storeXmlReturn(files, request, &progress);
     });
-    if (stored == ui::JobEnd::Cancelled && outcome.end != XmlImportEnd::Stored)
+    if (stored == ui::RunEnd::Cancelled && outcome.end != XmlImportEnd::Stored)
         outcome.end = XmlImportEnd::Cancelled;
     return outcome;
 }

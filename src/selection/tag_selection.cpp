@@ -114,8 +114,8 @@ ui::Message noMoreTaggedMessage(SelectionKind kind, Language l)
 ui::Message walkCancelledMessage(SelectionKind kind, const WalkOutcome& outcome, const std::string& title, Language l)
 {
     const bool payers = kind == SelectionKind::Payers;
-    ui::RunEnd end;
-    end.cancelled = true;
+    ui::EndNote end;
+    end.end = ui::RunEnd::Cancelled;
     end.done = outcome.rows;
     end.total = outcome.total;
     end.unit = (payers ? payerText : recipientText).in(l);

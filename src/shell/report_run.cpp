@@ -61,8 +61,8 @@ ui::Message nothingToPrintMessage(bool preview, const shell::ReportTexts& texts)
 ui::Message reportCancelledMessage(const std::string& title, bool preview, long long done, long long total,
                                    Language language)
 {
-    ui::RunEnd end;
-    end.cancelled = true;
+    ui::EndNote end;
+    end.end = ui::RunEnd::Cancelled;
     end.done = done;
     end.total = total;
     end.unit = recordText.in(language);
@@ -106,7 +106,7 @@ std::string printedLines(const std::string& title, const std::vector<report::Del
 std::optional<ui::Message> printedMessage(const std::string& title, const std::vector<report::Delivery>& delivered,
                                           Language language)
 {
-    ui::RunEnd end;
+    ui::EndNote end;
     end.did = printedLines(title, delivered, language);
     if (end.did.empty())
         return std::nullopt;
@@ -160,7 +160,7 @@ ReportRunResult runReport(
     });
     run.pages = pass.pages;
     // Cancel pressed, and the pages made so far not kept for the preview.
-    const bool userCancelled = end == ui::JobEnd::Cancelled && (!pass.keepAfterCancel || pass.cancelled);
+    const bool userCancelled = end == ui::RunEnd::Cancelled && (!pass.keepAfterCancel || pass.cancelled);
     if (userCancelled || pass.cancelled) {
         // A pass that stopped for a failure tells it itself.
         if (userCancelled)

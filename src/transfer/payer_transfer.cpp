@@ -203,8 +203,8 @@ ui::Message transferEndMessage(const std::string& title, const TransferOutcome& 
                                Language language)
 {
     const bool fr = language == Language::French;
-    ui::RunEnd end;
-    end.cancelled = outcome.cancelled;
+    ui::EndNote end;
+    end.end = outcome.cancelled ? ui::RunEnd::Cancelled : ui::RunEnd::Completed;
     end.done = outcome.payers;
     end.total = outcome.payersAsked;
     end.unit = fr ? "payeur" : "payer";
