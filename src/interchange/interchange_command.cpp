@@ -185,7 +185,7 @@ int runImportCommand(const std::vector<std::string>& args, const std::filesystem
         printProblems(outcome.problems, language, true, err);
         if (!outcome.failure.ok())
             return failed(outcome.failure, err);
-        if (outcome.end != XmlImportEnd::Stored)
+        if (!outcome.isStored())
             return 2;
         out << xmlImportedText(outcome, language) << "\n";
         return 0;
@@ -238,7 +238,7 @@ int runImportCommand(const std::vector<std::string>& args, const std::filesystem
     printProblems(outcome.problems, language, false, err);
     if (!outcome.failure.ok())
         return failed(outcome.failure, err);
-    if (outcome.end != ImportEnd::Stored)
+    if (!outcome.isStored())
         return 2;
     out << importedText(outcome, language) << "\n";
     return 0;

@@ -866,7 +866,7 @@ private:
     bool fail(const Result& r)
     {
         m_outcome.failure = r;
-        m_outcome.end = ImportEnd::Failed;
+        m_outcome.endFailed();
         return false;
     }
     bool identifiersOnFile(std::multimap<std::string, std::int64_t>& onFile);
@@ -913,7 +913,7 @@ bool Pass::openPayer()
         if (r.status() != records::Status::NotFound)
             return fail(r);
         fileProblem(noPayerText, std::to_string(m_request.payerId));
-        m_outcome.end = ImportEnd::Refused;
+        m_outcome.endRefused();
         return false;
     }
     const auto& p = payers.record();
@@ -1002,7 +1002,7 @@ RecipientImportOutcome Pass::storeKept(const CheckedRows& rows)
         if (m_progress && i % 64 == 0) {
             m_progress->setProgress(static_cast<long long>(i), static_cast<long long>(rows.size()));
             if (m_progress->cancelled()) {
-                m_outcome.end = ImportEnd::Cancelled;
+                m_outcome.endCancelled();
                 return m_outcome;  // the transaction rolls back
             }
         }
@@ -1016,7 +1016,7 @@ RecipientImportOutcome Pass::storeKept(const CheckedRows& rows)
         }
         if (now != target) {
             fileProblem(changedSinceText);
-            m_outcome.end = ImportEnd::Refused;
+            m_outcome.endRefused();
             return m_outcome;
         }
         if (target != 0)
@@ -1035,7 +1035,7 @@ RecipientImportOutcome Pass::storeKept(const CheckedRows& rows)
         fail(r);
         return m_outcome;
     }
-    m_outcome.end = ImportEnd::Stored;
+    m_outcome.endStored();
     return m_outcome;
 }
 
@@ -1045,11 +1045,11 @@ RecipientImportOutcome Pass::run(bool storeRows, bool keepRows)
     switch (reader.open(m_request.file)) {
     case CsvReader::Opened::CannotRead:
         fileProblem(cannotReadText, m_request.file.string());
-        m_outcome.end = ImportEnd::Refused;
+        m_outcome.endRefused();
         return m_outcome;
     case CsvReader::Opened::NotText:
         fileProblem(notTextText, m_request.file.string());
-        m_outcome.end = ImportEnd::Refused;
+        m_outcome.endRefused();
         return m_outcome;
     case CsvReader::Opened::Ok: break;
     }
@@ -1060,7 +1060,7 @@ RecipientImportOutcome Pass::run(bool storeRows, bool keepRows)
             fileProblem(badHeadingsText, {}, {{"Encoding", shortEncodingName(reader.encoding())}});
         else
             fileProblem(noRowsText);
-        m_outcome.end = ImportEnd::Refused;
+        m_outcome.endRefused();
         return m_outcome;
     }
     std::vector<std::string> headings;
@@ -1087,7 +1087,7 @@ RecipientImportOutcome Pass::run(bool storeRows, bool keepRows)
             return c && !columnInfo(*c).field.empty() && !notInLayout(columnInfo(*c), layout);
         })) {
         fileProblem(noColumnText);
-        m_outcome.end = ImportEnd::Refused;
+        m_outcome.endRefused();
         return m_outcome;
     }
     if (!openPayer())
@@ -1136,7 +1136,7 @@ RecipientImportOutcome Pass::run(bool storeRows, bool keepRows)
         if (m_progress && number % 64 == 0) {
             m_progress->setProgress(static_cast<long long>(reader.consumed()), static_cast<long long>(reader.size()));
             if (m_progress->cancelled()) {
-                m_outcome.end = ImportEnd::Cancelled;
+                m_outcome.endCancelled();
                 return m_outcome;  // the transaction rolls back
             }
         }
@@ -1159,12 +1159,12 @@ RecipientImportOutcome Pass::run(bool storeRows, bool keepRows)
     if (number == 0)
         fileProblem(noRowsText);
     if (m_outcome.problems.hasErrors()) {
-        m_outcome.end = ImportEnd::Refused;
+        m_outcome.endRefused();
         return m_outcome;
     }
     if (!storeRows) {
         m_outcome.checkedRows = std::move(kept);
-        m_outcome.end = ImportEnd::Checked;
+        m_outcome.endChecked();
         return m_outcome;
     }
     if (auto r = store::refreshPayerCounts(m_files, m_request.payerId); !r) {
@@ -1175,7 +1175,7 @@ RecipientImportOutcome Pass::run(bool storeRows, bool keepRows)
         fail(r);
         return m_outcome;
     }
-    m_outcome.end = ImportEnd::Stored;
+    m_outcome.endStored();
     return m_outcome;
 }
 
@@ -1286,17 +1286,17 @@ RecipientImportOutcome importRecipients(ui::Ui& ui, const store::FileNames& name
         store::FileSet files([names] { return names; });
         outcome = checkRecipientFile(files, request, &progress, true);
     });
-    if (checked == ui::RunEnd::Cancelled || outcome.end == ImportEnd::Cancelled) {
-        outcome.end = ImportEnd::Cancelled;
+    if (checked == ui::RunEnd::Cancelled || outcome.isCancelled()) {
+        outcome.endCancelled();
         return outcome;
     }
-    if (outcome.end != ImportEnd::Checked) {
+    if (!outcome.isChecked()) {
         if (!outcome.problems.empty())
             answer(outcome.problems, true);
         return outcome;
     }
     if (!outcome.problems.empty() && !answer(outcome.problems, false)) {
-        outcome.end = ImportEnd::Cancelled;
+        outcome.endCancelled();
         return outcome;
     }
     const auto kept = outcome.checkedRows;
@@ -1306,11 +1306,11 @@ RecipientImportOutcome importRecipients(ui::Ui& ui, const store::FileNames& name
         outcome
             = kept ? storeCheckedRows(files, request, *kept, &progress) : storeRecipientFile(files, request, &progress);
     });
-    if (kept && outcome.end == ImportEnd::Stored)
+    if (kept && outcome.isStored())
         outcome.problems = warnings;  // what the user was shown and went on with
-    if (stored == ui::RunEnd::Cancelled && outcome.end != ImportEnd::Stored)
-        outcome.end = ImportEnd::Cancelled;
-    else if (outcome.end == ImportEnd::Refused)
+    if (stored == ui::RunEnd::Cancelled && !outcome.isStored())
+        outcome.endCancelled();
+    else if (outcome.isRefused())
         answer(outcome.problems, true);
     return outcome;
 }
