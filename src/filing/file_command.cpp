@@ -177,7 +177,7 @@ int writeReportPdfs(const std::filesystem::path& directory, const std::filesyste
     for (const auto& file : output.files)
         if (std::filesystem::exists(file, ec))
             out << file.string() << "\n";
-    return printed.internal.result == 1 && printed.transmittal.result == 1 ? 0 : 2;
+    return printed.internal.end == ui::RunEnd::Completed && printed.transmittal.end == ui::RunEnd::Completed ? 0 : 2;
 }
 
 }  // namespace

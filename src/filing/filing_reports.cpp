@@ -591,7 +591,7 @@ shell::ReportRunResult runFilingReport(
     auto run = shell::runReport(false, printer, request.texts, request.language, job, ui, output, work);
     if (!unreadable.empty()) {
         ui.show(shell::legacyMessage(30, summaryFileLabel, unreadable));
-        run.result = 2;
+        run.end = ui::RunEnd::Failed;
     } else if (printFailed) {
         if (notPrinted.empty())
             notPrinted = refusedText.in(request.language);

@@ -289,19 +289,19 @@ LabelSelection labelSelection(int job, int runMode)
     return runMode == 1 ? LabelSelection::Recipients : runMode == 2 ? LabelSelection::Payers : LabelSelection::None;
 }
 
-long printMailingLabels(const LabelDriverOptions& options, const LabelDriverSteps& steps, const FileNamesSource& names,
-                        ui::Ui& ui, report::Output& output)
+ui::RunEnd printMailingLabels(const LabelDriverOptions& options, const LabelDriverSteps& steps,
+                              const FileNamesSource& names, ui::Ui& ui, report::Output& output)
 {
     const LabelRunGuard guard;
     if (!guard) {
         ui.show(labelRunBusyMessage(options.language));
-        return 2;
+        return ui::RunEnd::Failed;
     }
     const long selected = steps.select ? steps.select() : 0;
     if (selected <= 0)
-        return 2;
+        return ui::RunEnd::Cancelled;
     if (!steps.selectPrinter || steps.selectPrinter() != 1)
-        return 2;
+        return ui::RunEnd::Cancelled;
     settings::IniFile ini(options.settingsFile);
     const auto chosen = readLabelSettings(ini, options.currentPrinter);
     LabelReportRequest request;
@@ -317,12 +317,12 @@ long printMailingLabels(const LabelDriverOptions& options, const LabelDriverStep
     alignment.print = [&](LabelOffsets offsets, bool test) {
         request.offsets = offsets;
         request.test = test;
-        return runLabelReport(request, names, ui, output).result;
+        return runLabelReport(request, names, ui, output).end;
     };
     const std::size_t since = output.delivered().size();
-    const long result = runAlignmentLoop(ini, alignment);
-    shell::tellPrinted(ui, output, since, result, labelsTitle.in(options.language), options.language);
-    return result;
+    const auto end = runAlignmentLoop(ini, alignment);
+    shell::tellPrinted(ui, output, since, end, labelsTitle.in(options.language), options.language);
+    return end;
 }
 
 }  // namespace nr4::forms

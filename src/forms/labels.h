@@ -148,9 +148,9 @@ struct LabelDriverOptions {
 // MailingLabelsPayer (job 110) and MailingLabelsRecipient (605): selection,
 // label window, then the alignment loop's test prints and real print. One
 // label run at a time: a second is refused while one runs, since both would
-// advance the same position on the sheet. 1 when the labels printed.
-long printMailingLabels(const LabelDriverOptions& options, const LabelDriverSteps& steps, const FileNamesSource& names,
-                        ui::Ui& ui, report::Output& output);
+// advance the same position on the sheet. Completed when the labels printed.
+ui::RunEnd printMailingLabels(const LabelDriverOptions& options, const LabelDriverSteps& steps,
+                              const FileNamesSource& names, ui::Ui& ui, report::Output& output);
 
 ui::Message labelRunBusyMessage(Language language);
 

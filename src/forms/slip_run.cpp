@@ -123,7 +123,7 @@ SlipDriverOutcome printNR4Slips(const SlipDriverOptions& options, const SlipDriv
     for (auto copy : {Copy::Govt, Copy::Payer, Copy::Office, Copy::Extra})
         if (chosen.copy(copy))
             copies.push_back(copy);
-    for (std::size_t i = 0; i < copies.size() && outcome.result == 1 && !outcome.abandoned; ++i) {
+    for (std::size_t i = 0; i < copies.size() && outcome.end == ui::RunEnd::Completed && !outcome.abandoned; ++i) {
         const Copy copy = copies[i];
         request.layout = copy == Copy::Rcpt ? SlipLayout::RecipientCopy : SlipLayout::ThreePerPage;
         request.preview = preview;
@@ -131,7 +131,7 @@ SlipDriverOutcome printNR4Slips(const SlipDriverOptions& options, const SlipDriv
                                                                  {{"Copy", copyWord(copy, options.language)}});
         const auto r = runSlipReport(request, names, ui, output);
         outcome.printed.push_back(copy);
-        outcome.result = r.result;
+        outcome.end = r.end;
         outcome.abandoned = r.abandoned;
         preview = false;
         // The copies still to come are not dropped without a question.
@@ -144,7 +144,7 @@ SlipDriverOutcome printNR4Slips(const SlipDriverOptions& options, const SlipDriv
                 text::replacePlaceholders(copiesLeftText.in(options.language), {{"Copies", left}}), ui::Button::No));
         }
     }
-    shell::tellPrinted(ui, output, since, outcome.result, slipsTitle.in(options.language), options.language);
+    shell::tellPrinted(ui, output, since, outcome.end, slipsTitle.in(options.language), options.language);
     return outcome;
 }
 

@@ -91,7 +91,7 @@ struct SlipDriverOptions {
 struct SlipDriverOutcome {
     std::vector<Copy> printed;  // the copies run, in order
     bool abandoned = false;
-    long result = 1;
+    ui::RunEnd end = ui::RunEnd::Completed;
 };
 
 // PrintNR4Slips. The preview choice and the abandoned flag belong to the run.

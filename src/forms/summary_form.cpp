@@ -262,7 +262,7 @@ ReportRunResult printNR4Summary(const SummaryDriverOptions& options, const Summa
                                 const FileNamesSource& names, ui::Ui& ui, report::Output& output)
 {
     ReportRunResult none;
-    none.result = 2;
+    none.end = ui::RunEnd::Cancelled;
     const long count = steps.select ? steps.select() : 0;
     if (count <= 0)
         return none;
@@ -286,7 +286,7 @@ ReportRunResult printNR4Summary(const SummaryDriverOptions& options, const Summa
     request.texts = shell::ReportTexts::besideSettings(options.settingsFile);
     const std::size_t since = output.delivered().size();
     const auto run = runSummaryReport(request, names, ui, output);
-    shell::tellPrinted(ui, output, since, run.result, summaryTitle.in(options.language), options.language);
+    shell::tellPrinted(ui, output, since, run.end, summaryTitle.in(options.language), options.language);
     return run;
 }
 

@@ -229,7 +229,7 @@ shell::ReportRunResult runListReport(const ListReportRequest& request, const std
         },
         // "Generating Report" whether the pages are previewed or printed.
         "ProgWinTitlePrvw");
-    shell::tellPrinted(ui, output, since, run.result, setup.title, request.language);
+    shell::tellPrinted(ui, output, since, run.end, setup.title, request.language);
     return run;
 }
 

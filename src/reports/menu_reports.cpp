@@ -23,7 +23,7 @@ shell::ReportRunResult runMenuReport(MenuReport report, const ListOptions& optio
 {
     if (selectionJob(report) != 0 && (!select || select() <= 0)) {
         shell::ReportRunResult none;
-        none.result = 2;
+        none.end = ui::RunEnd::Cancelled;
         return none;
     }
     switch (report) {

@@ -186,7 +186,7 @@ int runReportCommand(const ReportCommandOptions& o, const std::filesystem::path&
     ui::ConsoleUi ui(err);
     CommandOutput output(o, devices);
     const auto run = runMenuReport(o.report, options, request, select, globals.fileNamesSource(), ui, output);
-    if (run.result != 1 || run.pages == 0)
+    if (run.end != ui::RunEnd::Completed || run.pages == 0)
         return 2;
     if (!o.pdf.empty())
         out << o.pdf.string() << "\n";

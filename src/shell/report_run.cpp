@@ -113,11 +113,11 @@ std::optional<ui::Message> printedMessage(const std::string& title, const std::v
     return ui::runEndMessage(title, end, language);
 }
 
-void tellPrinted(ui::Ui& ui, const report::Output& output, std::size_t since, long result, const std::string& title,
+void tellPrinted(ui::Ui& ui, const report::Output& output, std::size_t since, ui::RunEnd end, const std::string& title,
                  Language language)
 {
     const auto& all = output.delivered();
-    if (result != 1 || since >= all.size())
+    if (end != ui::RunEnd::Completed || since >= all.size())
         return;
     const std::vector<report::Delivery> ofRun(all.begin() + static_cast<std::ptrdiff_t>(since), all.end());
     if (auto message = printedMessage(title, ofRun, language))
@@ -165,18 +165,18 @@ ReportRunResult runReport(
         // A pass that stopped for a failure tells it itself.
         if (userCancelled)
             ui.show(reportCancelledMessage(title, preview, done, total, language));
-        run.result = 2;
+        run.end = userCancelled ? ui::RunEnd::Cancelled : ui::RunEnd::Failed;
         return run;
     }
     if (!pass.failure) {
         ui.show(shell::recordMessage(pass.failure.message(), pass.failure.failure().values));
-        run.result = 2;
+        run.end = ui::RunEnd::Failed;
         return run;
     }
     if (pass.sinkFailed) {
         ui.show(
             printFailedMessage(printer.deviceName, pass.sinkError.empty() ? sink.error() : pass.sinkError, language));
-        run.result = 2;
+        run.end = ui::RunEnd::Failed;
         return run;
     }
     if (pass.pages == 0) {

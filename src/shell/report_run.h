@@ -20,7 +20,7 @@ namespace nr4::shell {
 using FileNamesSource = std::function<store::FileNames()>;
 
 struct ReportRunResult {
-    long result = 1;  // 1 ran to its end, 2 cancelled or failed
+    ui::RunEnd end = ui::RunEnd::Completed;
     bool abandoned = false;  // the preview was left without printing
     int pages = 0;
 };
@@ -66,9 +66,9 @@ std::optional<ui::Message> printedMessage(const std::string& title, const std::v
 // Its lines alone, for a run whose end says more (the written return); empty when nothing went out.
 std::string printedLines(const std::string& title, const std::vector<report::Delivery>& delivered, Language language);
 // Shows it for what output delivered from its delivery since on, for a run
-// that ran to its end (result 1): a run that failed or was cancelled has told
+// that ran to its end: a run that failed or was cancelled has told
 // its end already.
-void tellPrinted(ui::Ui& ui, const report::Output& output, std::size_t since, long result, const std::string& title,
+void tellPrinted(ui::Ui& ui, const report::Output& output, std::size_t since, ui::RunEnd end, const std::string& title,
                  Language language);
 
 // A report's progress: the percentage done followed by the "% Completed" text,

@@ -64,7 +64,7 @@ protected:
         return id;
     }
 
-    long run(int job, bool test = false, LabelOffsets offsets = {}, long selected = 1)
+    ui::RunEnd run(int job, bool test = false, LabelOffsets offsets = {}, long selected = 1)
     {
         LabelReportRequest request;
         request.job = job;
@@ -73,7 +73,7 @@ protected:
         request.offsets = offsets;
         request.test = test;
         request.settingsFile = kestrin();
-        return runLabelReport(request, globals.fileNamesSource(), ui, output).result;
+        return runLabelReport(request, globals.fileNamesSource(), ui, output).end;
     }
     std::string ini(const std::string& key) const { return settings::IniFile(kestrin()).read(labelsSection, key); }
 
@@ -247,7 +247,7 @@ TEST(LabelAlignment, TheLoopAddsChangesAndStoresThemOnlyForTheRealPrint)
         settings::IniFile ini(dir / "Kestrin.ini");
         std::deque<std::string> answers(c.answers.begin(), c.answers.end());
         std::vector<std::pair<LabelOffsets, bool>> prints;
-        const long result = runAlignmentLoop(ini,
+        const auto result = runAlignmentLoop(ini,
                                              {[&] {
                                                   auto a = answers.front();
                                                   answers.pop_front();
@@ -255,9 +255,9 @@ TEST(LabelAlignment, TheLoopAddsChangesAndStoresThemOnlyForTheRealPrint)
                                               },
                                               [&](LabelOffsets o, bool test) {
                                                   prints.emplace_back(o, test);
-                                                  return 1L;
+                                                  return ui::RunEnd::Completed;
                                               }});
-        EXPECT_EQ(result, c.stored ? 1 : 2) << c.name;
+        EXPECT_EQ(result, c.stored ? ui::RunEnd::Completed : ui::RunEnd::Cancelled) << c.name;
         ASSERT_EQ(prints.size(), c.prints.size()) << c.name;
         for (std::size_t i = 0; i < prints.size(); ++i) {
             EXPECT_EQ(prints[i].first, c.prints[i]) << c.name << " print " << i;
@@ -304,7 +304,7 @@ TEST_F(LabelsTest, FourInchStockSkipsUsedPositionsAndAdvancesTheSheetPosition)
     setIni(labelsSection, "PayerQty", "7");
     setIni(labelsSection, "SkipQty", "5");
     labelPayer("Acme");
-    ASSERT_EQ(run(selection::job::payerLabels), 1);
+    ASSERT_EQ(run(selection::job::payerLabels), ui::RunEnd::Completed);
     const auto stock = labelStock(1);
     const auto labels = placed(lastPages(), stock);
     ASSERT_EQ(labels.size(), 7u);
@@ -334,7 +334,7 @@ TEST_F(LabelsTest, NarrowStockWrapsOntoTheNextSheetAndShiftedPositions)
     setIni(labelsSection, "SkipQty", "28");
     labelPayer("Acme");
     const LabelOffsets shift{200, -198};
-    ASSERT_EQ(run(selection::job::payerLabels, false, shift), 1);
+    ASSERT_EQ(run(selection::job::payerLabels, false, shift), ui::RunEnd::Completed);
     const auto stock = labelStock(2);
     const auto labels = placed(lastPages(), stock, shift);
     ASSERT_EQ(labels.size(), 4u);
@@ -359,7 +359,7 @@ TEST_F(LabelsTest, PayersInSlipNameOrderAndOneWithoutSlipsLeavesNoGap)
     labelPayer("Zeta", 1);
     labelPayer("Alpha", 2);
     labelPayer("Mid", 0);
-    ASSERT_EQ(run(selection::job::payerLabels, false, {}, 3), 1);
+    ASSERT_EQ(run(selection::job::payerLabels, false, {}, 3), ui::RunEnd::Completed);
     const auto labels = placed(lastPages(), labelStock(1));
     ASSERT_EQ(labels.size(), 3u);
     EXPECT_EQ(labels[0].line1, "Alpha");
@@ -376,7 +376,7 @@ TEST_F(LabelsTest, TestPrintFillsOneRowWithXsForTheFirstRecordOnly)
     setIni(labelsSection, "SkipQty", "4");
     labelPayer("Alpha", 5);
     labelPayer("Beta", 5);
-    ASSERT_EQ(run(selection::job::payerLabels, true, {100, 0}, 2), 1);
+    ASSERT_EQ(run(selection::job::payerLabels, true, {100, 0}, 2), ui::RunEnd::Completed);
     const auto labels = placed(lastPages(), labelStock(2), {100, 0});
     ASSERT_EQ(labels.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
@@ -401,7 +401,7 @@ TEST_F(LabelsTest, RecipientLabelsForSlipsOnlyAreCountedByTheProgressAll)
     queueLabel(p, a, "Anna");
     queueLabel(p, b, "Bert");
     queueLabel(p, c, "Cleo");
-    ASSERT_EQ(run(selection::job::recipientLabels, false, {}, 3), 1);
+    ASSERT_EQ(run(selection::job::recipientLabels, false, {}, 3), ui::RunEnd::Completed);
     const auto labels = placed(lastPages(), labelStock(1));
     ASSERT_EQ(labels.size(), 2u);
     EXPECT_EQ(labels[0].line1, "Anna");
@@ -412,7 +412,7 @@ TEST_F(LabelsTest, RecipientLabelsForSlipsOnlyAreCountedByTheProgressAll)
 
     setIni(labelsSection, "RcptAll", "1");
     setIni(labelsSection, "SkipQty", "0");
-    ASSERT_EQ(run(selection::job::recipientLabels, false, {}, 3), 1);
+    ASSERT_EQ(run(selection::job::recipientLabels, false, {}, 3), ui::RunEnd::Completed);
     EXPECT_EQ(placed(lastPages(), labelStock(1)).size(), 3u);
 }
 
@@ -423,7 +423,7 @@ TEST_F(LabelsTest, CancelPrintsWhatThePositionCountsAndARefusingPrinterKeepsIt)
     for (const char* name : {"A", "B", "C", "D"})
         labelPayer(name);
     ui.cancelProgressAfter(2);
-    EXPECT_EQ(run(selection::job::payerLabels, false, {}, 4), 2);
+    EXPECT_EQ(run(selection::job::payerLabels, false, {}, 4), ui::RunEnd::Cancelled);
     const auto labels = placed(lastPages(), labelStock(1));
     const auto stored = std::stoi(ini("SkipQty"));
     EXPECT_GT(labels.size(), 0u);
@@ -433,7 +433,7 @@ TEST_F(LabelsTest, CancelPrintsWhatThePositionCountsAndARefusingPrinterKeepsIt)
     ui.clear();
     ui.cancelProgressAfter(-1);
     output.refuseWith = "out of paper";
-    EXPECT_EQ(run(selection::job::payerLabels, false, {}, 4), 2);
+    EXPECT_EQ(run(selection::job::payerLabels, false, {}, 4), ui::RunEnd::Failed);
     EXPECT_EQ(ini("SkipQty"), std::to_string(stored)) << "nothing came out: the sheet is where it was";
     ASSERT_FALSE(ui.shown().empty());
     EXPECT_NE(ui.lastMessage().text.find("out of paper"), std::string::npos);
@@ -445,13 +445,13 @@ TEST_F(LabelsTest, StoredValuesOutOfRangeAndNoLabelAtAll)
     setIni(labelsSection, "SkipQty", "abc");
     setIni(labelsSection, "PayerNR4", "1");
     labelPayer("Acme", 1);
-    ASSERT_EQ(run(selection::job::payerLabels), 1);
+    ASSERT_EQ(run(selection::job::payerLabels), ui::RunEnd::Completed);
     auto labels = placed(lastPages(), labelStock(1));
     ASSERT_EQ(labels.size(), 1u) << "a negative extra count is none";
     EXPECT_EQ(labels[0].position, 1);
 
     setIni(labelsSection, "SkipQty", "45");
-    ASSERT_EQ(run(selection::job::payerLabels), 1);
+    ASSERT_EQ(run(selection::job::payerLabels), ui::RunEnd::Completed);
     labels = placed(lastPages(), labelStock(1));
     ASSERT_EQ(labels.size(), 1u);
     EXPECT_EQ(labels[0].page, 1) << "a skip of more than a sheet wastes no page";
@@ -462,7 +462,7 @@ TEST_F(LabelsTest, StoredValuesOutOfRangeAndNoLabelAtAll)
     setIni(labelsSection, "SkipQty", "3");
     const auto before = output.printed.size();
     ui.clear();
-    ASSERT_EQ(run(selection::job::payerLabels), 1);
+    ASSERT_EQ(run(selection::job::payerLabels), ui::RunEnd::Completed);
     EXPECT_TRUE(output.printed.size() == before || lastPages().empty()) << "no label: no page of empty labels";
     ASSERT_EQ(ui.shown().size(), 1u);
     EXPECT_EQ(ini("SkipQty"), "3");
@@ -529,7 +529,7 @@ TEST_F(LabelsTest, DriverTestPrintsThenTheRealPrintAndOneRunAtATime)
     labelPayer("Acme");
     output.noting = true;
     std::deque<std::string> answers{"030003100", "130003000"};
-    long nested = 0;
+    auto nested = ui::RunEnd::Completed;
     LabelDriverSteps steps;
     steps.select = [&]() -> long {
         // A second label run while this one is open is refused.
@@ -545,8 +545,8 @@ TEST_F(LabelsTest, DriverTestPrintsThenTheRealPrintAndOneRunAtATime)
         return a;
     };
     const LabelDriverOptions options{selection::job::payerLabels, 1, Language::English, kestrin(), "Office"};
-    EXPECT_EQ(printMailingLabels(options, steps, globals.fileNamesSource(), ui, output), 1);
-    EXPECT_EQ(nested, 2);
+    EXPECT_EQ(printMailingLabels(options, steps, globals.fileNamesSource(), ui, output), ui::RunEnd::Completed);
+    EXPECT_EQ(nested, ui::RunEnd::Failed);
     ASSERT_FALSE(ui.shown().empty());
     EXPECT_EQ(ui.shown().front().message.title, "Étiquettes d'adresse");
     // The test row and the labels, on one printer: the run's one end.
@@ -568,7 +568,7 @@ TEST_F(LabelsTest, DriverTestPrintsThenTheRealPrintAndOneRunAtATime)
     output.printed.clear();
     steps.select = [] { return 1L; };
     steps.selectPrinter = [] { return 2L; };
-    EXPECT_EQ(printMailingLabels(options, steps, globals.fileNamesSource(), ui, output), 2);
+    EXPECT_EQ(printMailingLabels(options, steps, globals.fileNamesSource(), ui, output), ui::RunEnd::Cancelled);
     EXPECT_TRUE(output.printed.empty());
     EXPECT_EQ(labelSelection(selection::job::recipientLabels, 1), LabelSelection::Recipients);
     EXPECT_EQ(labelSelection(selection::job::recipientLabels, 2), LabelSelection::Payers);

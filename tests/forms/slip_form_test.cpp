@@ -39,7 +39,7 @@ protected:
         request.queued = queued;
         output.printed.clear();
         const auto run = runSlipReport(request, globals.fileNamesSource(), ui, output);
-        EXPECT_EQ(run.result, 1);
+        EXPECT_EQ(run.end, ui::RunEnd::Completed);
         if (output.printed.empty())
             return {};
         return output.printed.back().pages;
@@ -487,7 +487,7 @@ TEST_F(SlipDriverTest, AbandonedPreviewCancelNoSelectionAndPreviewOffStopOrSkipC
     setIni("Global", "PreviewFormsNR4", "0");
     ui.cancelProgressAfter(1);
     run = drive();
-    EXPECT_EQ(run.result, 2);
+    EXPECT_EQ(run.end, ui::RunEnd::Cancelled);
     EXPECT_EQ(run.printed, (std::vector<Copy>{Copy::Rcpt})) << "cancel stops the remaining copies";
     EXPECT_TRUE(output.previewed.empty());
 
@@ -496,7 +496,7 @@ TEST_F(SlipDriverTest, AbandonedPreviewCancelNoSelectionAndPreviewOffStopOrSkipC
     setIni("Global", "PreviewFormsNR4", "1");
     ui.cancelProgressAfter(2);
     run = drive();
-    EXPECT_EQ(run.result, 2);
+    EXPECT_EQ(run.end, ui::RunEnd::Cancelled);
     EXPECT_EQ(run.printed, (std::vector<Copy>{Copy::Rcpt}));
     EXPECT_TRUE(output.previewed.empty());
     EXPECT_TRUE(output.printed.empty());
@@ -534,7 +534,7 @@ TEST_F(SlipDriverTest, ARunThatPrintedSaysWhatItPrintedOnce)
     ui.clear();
     setIni("Global", "PreviewFormsNR4", "0");
     ui.cancelProgressAfter(2);
-    EXPECT_EQ(drive().result, 2);
+    EXPECT_EQ(drive().end, ui::RunEnd::Cancelled);
     ui.cancelProgressAfter(-1);
     ASSERT_EQ(ui.shown().size(), 1u);
     EXPECT_EQ(ui.lastMessage().text.rfind("Cancelled", 0), 0u) << ui.lastMessage().text;
@@ -575,7 +575,7 @@ TEST_F(SlipDriverTest, APrinterThatRefusesStopsTheRunWithAMessageNamingIt)
     setIni("NR4 slips", "Printer", "Front Desk");
     output.refuseWith = "the printer \"Front Desk\" refused the job";
     const auto run = drive();
-    EXPECT_EQ(run.result, 2);
+    EXPECT_EQ(run.end, ui::RunEnd::Failed);
     EXPECT_EQ(run.printed, (std::vector<Copy>{Copy::Govt}));
     ASSERT_FALSE(ui.shown().empty());
     EXPECT_EQ(ui.lastMessage().title, "Printing Stopped");

@@ -60,7 +60,7 @@ TEST_F(PayerStatus, EveryPayerALineAndTheTotals)
            {"NUMBERSLIPSNR", std::int64_t{2}},
            {"CONTACTNAME", std::string("Jeanne Tremblay")},
            {"CONTACTPHONE", std::int64_t{4165551234}}});
-    ASSERT_EQ(run(MenuReport::PayerStatus, 0).result, 1);
+    ASSERT_EQ(run(MenuReport::PayerStatus, 0).end, ui::RunEnd::Completed);
     ASSERT_EQ(pages().size(), 1u);
     const auto page = pages()[0];
     EXPECT_EQ(texts(page, "SummaryName"), (std::vector<std::string>{"Alpha", "Beta"}));
@@ -119,7 +119,7 @@ TEST_F(PayerStatus, AnEmptyPayerFileStillGivesAPageInFrench)
 {
     request.language = Language::French;
     request.preview = true;
-    ASSERT_EQ(run(MenuReport::PayerStatus, 0).result, 1);
+    ASSERT_EQ(run(MenuReport::PayerStatus, 0).end, ui::RunEnd::Completed);
     ASSERT_EQ(output.previewed.size(), 1u);
     ASSERT_EQ(pages().size(), 1u);
     const auto page = pages()[0];
@@ -159,7 +159,7 @@ TEST_F(PayerStatus, TheYearsOfTheFilesUnderTheTitle)
             g.fileChild = store::recipientFilePath(g.dataPath);
         });
         request.language = c.language;
-        ASSERT_EQ(run(MenuReport::PayerStatus, 0).result, 1);
+        ASSERT_EQ(run(MenuReport::PayerStatus, 0).end, ui::RunEnd::Completed);
         ASSERT_EQ(pages().size(), 1u);
         EXPECT_EQ(text(pages()[0], "Subtitle0"), c.shown);
     }

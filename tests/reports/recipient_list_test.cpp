@@ -32,7 +32,7 @@ TEST_F(RecipientList, EachPayerPagesOfItsOwn)
         person(p, "Ann", "A", {{"BOX16_GROSS", std::int64_t{0}}, {"PRINT_NR", std::int64_t{0}}});
         person(p, "Bob", "B", {{"RCPTTYPE", std::string("2")}, {"PDL_COUNTRY", std::int64_t{999999}}});
     }
-    ASSERT_EQ(run(MenuReport::RecipientList).result, 1);
+    ASSERT_EQ(run(MenuReport::RecipientList).end, ui::RunEnd::Completed);
     const auto all = pages();
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(text(all[0], "Subtitle0"), "Alpha");

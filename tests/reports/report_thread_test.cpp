@@ -74,7 +74,7 @@ TEST_F(ReportThread, PagesMadeOnTheWorkerThreadIntoAPdfAndThePreviewOnTheGuiThre
     options.language = request.language = Language::French;
     const auto run = runMenuReport(
         MenuReport::RecipientList, options, request, [] { return 1L; }, globals.fileNamesSource(), desktop, threaded);
-    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(run.end, ui::RunEnd::Completed);
     EXPECT_EQ(threaded.pagesOffGui, 1);
     ASSERT_TRUE(std::filesystem::exists(threaded.pdf));
     if (nr4::testing::havePdfTools()) {
@@ -84,7 +84,8 @@ TEST_F(ReportThread, PagesMadeOnTheWorkerThreadIntoAPdfAndThePreviewOnTheGuiThre
     }
 
     request.preview = true;
-    EXPECT_EQ(runPayerStatus(options, request, globals.fileNamesSource(), desktop, threaded).result, 1);
+    EXPECT_EQ(runPayerStatus(options, request, globals.fileNamesSource(), desktop, threaded).end,
+              ui::RunEnd::Completed);
     EXPECT_TRUE(threaded.previewOnGui);
     EXPECT_EQ(threaded.previewed, 1u);
 }
