@@ -588,7 +588,12 @@ shell::ReportRunResult runFilingReport(
         }
     };
     const report::PrintTarget printer{request.printer, 265, job};
-    auto run = shell::runReport(false, printer, request.texts, request.language, job, ui, output, work);
+    auto run = shell::runReport({.preview = false,
+                                 .printer = printer,
+                                 .texts = request.texts,
+                                 .language = request.language,
+                                 .previewTitle = job},
+                                ui, output, work);
     if (!unreadable.empty()) {
         ui.show(shell::legacyMessage(30, summaryFileLabel, unreadable));
         run.end = ui::RunEnd::Failed;

@@ -266,8 +266,12 @@ LabelReportOutcome writeLabels(const LabelReportRequest& request, store::FileSet
 ReportRunResult runLabelReport(const LabelReportRequest& request, const FileNamesSource& names, ui::Ui& ui,
                                report::Output& output)
 {
-    return runReport(false, request.printer, request.texts, request.language, labelsTitle.in(request.language), ui,
-                     output, [&](report::PageSink& sink, ReportProgress& progress, ReportPass& pass) {
+    return runReport({.preview = false,
+                      .printer = request.printer,
+                      .texts = request.texts,
+                      .language = request.language,
+                      .previewTitle = labelsTitle.in(request.language)},
+                     ui, output, [&](report::PageSink& sink, ReportProgress& progress, ReportPass& pass) {
                          // The job's own files: it runs on a thread of its own.
                          store::FileSet files(names);
                          const auto o = writeLabels(request, files, sink, &progress);

@@ -78,8 +78,12 @@ ReportRunResult runSlipReport(const SlipReportRequest& request, const FileNamesS
                               report::Output& output)
 {
     return runReport(
-        request.preview, request.printer, request.texts, request.language, slipsTitle.in(request.language), ui, output,
-        [&](report::PageSink& sink, ReportProgress& progress, ReportPass& pass) {
+        {.preview = request.preview,
+         .printer = request.printer,
+         .texts = request.texts,
+         .language = request.language,
+         .previewTitle = slipsTitle.in(request.language)},
+        ui, output, [&](report::PageSink& sink, ReportProgress& progress, ReportPass& pass) {
             // The job's own files: it may run on a thread of its own.
             store::FileSet files(names);
             store::LookupDescriptions lookup(files);

@@ -249,9 +249,12 @@ Result writeSummaries(const SummaryReportRequest& request, store::FileSet& files
 ReportRunResult runSummaryReport(const SummaryReportRequest& request, const FileNamesSource& names, ui::Ui& ui,
                                  report::Output& output)
 {
-    return runReport(request.preview, request.printer, request.texts, request.language,
-                     summaryTitle.in(request.language), ui, output,
-                     [&](report::PageSink& sink, ReportProgress& progress, ReportPass& pass) {
+    return runReport({.preview = request.preview,
+                      .printer = request.printer,
+                      .texts = request.texts,
+                      .language = request.language,
+                      .previewTitle = summaryTitle.in(request.language)},
+                     ui, output, [&](report::PageSink& sink, ReportProgress& progress, ReportPass& pass) {
                          store::FileSet files(names);
                          pass.failure = writeSummaries(request, files, sink, &progress, &pass.cancelled, &pass.pages,
                                                        &pass.sinkFailed);

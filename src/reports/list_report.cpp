@@ -193,9 +193,15 @@ shell::ReportRunResult runListReport(const ListReportRequest& request, const std
 {
     const report::PrintTarget target{request.printer, 265, jobName};
     const std::size_t since = output.delivered().size();
+    // "Generating Report" whether the pages are previewed or printed.
+    const shell::ReportRunOptions how{.preview = request.preview,
+                                      .printer = target,
+                                      .texts = request.texts,
+                                      .language = request.language,
+                                      .previewTitle = setup.title,
+                                      .progressKey = "ProgWinTitlePrvw"};
     const auto run = shell::runReport(
-        request.preview, target, request.texts, request.language, setup.title, ui, output,
-        [&](report::PageSink& sink, shell::ReportProgress& progress, shell::ReportPass& pass) {
+        how, ui, output, [&](report::PageSink& sink, shell::ReportProgress& progress, shell::ReportPass& pass) {
             // The job's own files: it runs on a thread of its own.
             store::FileSet files(names);
             ListReport list(setup);
@@ -226,9 +232,7 @@ shell::ReportRunResult runListReport(const ListReportRequest& request, const std
                 pass.sinkFailed = true;
                 pass.sinkError = list.error();
             }
-        },
-        // "Generating Report" whether the pages are previewed or printed.
-        "ProgWinTitlePrvw");
+        });
     shell::tellPrinted(ui, output, since, run.end, setup.title, request.language);
     return run;
 }

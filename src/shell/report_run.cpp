@@ -136,12 +136,13 @@ void ReportProgress::setProgress(long long done, long long total)
     }
 }
 
-ReportRunResult runReport(
-    bool preview, const report::PrintTarget& printer, const shell::ReportTexts& texts, Language language,
-    const std::string& previewTitle, ui::Ui& ui, report::Output& output,
-    const std::function<void(report::PageSink& sink, ReportProgress& progress, ReportPass& pass)>& work,
-    const std::string& progressKey)
+ReportRunResult runReport(const ReportRunOptions& options, ui::Ui& ui, report::Output& output, const ReportWork& work)
 {
+    const bool preview = options.preview;
+    const auto& printer = options.printer;
+    const auto& texts = options.texts;
+    const Language language = options.language;
+    const auto& progressKey = options.progressKey;
     ReportRunResult run;
     report::DocumentSink kept;
     std::unique_ptr<report::PageSink> printerSink;
@@ -184,7 +185,8 @@ ReportRunResult runReport(
         return run;
     }
     if (preview)
-        run.abandoned = output.preview(kept.take(), printer, previewTitle) == report::PreviewEnd::LeftWithoutPrinting;
+        run.abandoned
+            = output.preview(kept.take(), printer, options.previewTitle) == report::PreviewEnd::LeftWithoutPrinting;
     return run;
 }
 

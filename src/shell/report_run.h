@@ -39,16 +39,24 @@ struct ReportPass {
     int pages = 0;
 };
 
+// How a printed report runs: to the preview or straight to the printer.
+struct ReportRunOptions {
+    bool preview = true;
+    report::PrintTarget printer;
+    shell::ReportTexts texts;
+    Language language = Language::English;
+    std::string previewTitle;
+    // The display string that titles the progress window; empty: the one for
+    // previewing or for printing.
+    std::string progressKey;
+};
+
+using ReportWork = std::function<void(report::PageSink& sink, ReportProgress& progress, ReportPass& pass)>;
+
 // One run of a printed report: the pass makes its pages as a worker job into
 // the printer, or keeps them for the preview; then the end is told to the
 // user (a failure, nothing to print) and the preview shown on this thread.
-// The progress window is titled by the display string progressKey, or when
-// empty by the one for previewing or for printing.
-ReportRunResult runReport(
-    bool preview, const report::PrintTarget& printer, const shell::ReportTexts& texts, Language language,
-    const std::string& previewTitle, ui::Ui& ui, report::Output& output,
-    const std::function<void(report::PageSink& sink, ReportProgress& progress, ReportPass& pass)>& work,
-    const std::string& progressKey = {});
+ReportRunResult runReport(const ReportRunOptions& options, ui::Ui& ui, report::Output& output, const ReportWork& work);
 
 // The message for a printer or file that failed, naming it.
 ui::Message printFailedMessage(const std::string& target, const std::string& reason, Language language);
