@@ -408,7 +408,7 @@ int runFileCommand(const FileCommandOptions& o, const std::filesystem::path& sta
     }
     if (result.refusedForProblems)
         return 2;
-    if (result.outcome != RunOutcome::Completed)
+    if (result.end != ui::RunEnd::Completed)
         return 2;
     out << result.xmlFile.string() << "\n";
     const int status = o.reportsPdfDirectory.empty()

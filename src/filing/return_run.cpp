@@ -124,8 +124,8 @@ ReturnRunResult runReturn(const ReturnRunRequest& request, store::FileSet& files
                   request.language};
     const MakeFileResult made = makeWorkFiles(run, *transmitter, files, ui);
     if (!made.completed()) {
-        result.outcome = made.outcome;
-        if (made.outcome == RunOutcome::Cancelled)
+        result.end = made.end;
+        if (made.end == ui::RunEnd::Cancelled)
             ui.show(returnCancelledMessage(request.language, made.payersDone,
                                            static_cast<long long>(request.payerIds.size())));
         return result;
@@ -138,10 +138,10 @@ ReturnRunResult runReturn(const ReturnRunRequest& request, store::FileSet& files
                     std::string(transmitter->text(store::tra("LOGINACCOUNT"))),
                     std::string(transmitter->text(store::tra("REPID")))};
     const XmlResult xml = writeXmlReturn(xmlRun, ui);
-    result.outcome = xml.outcome;
+    result.end = xml.end;
     result.returns = xml.returns;
     result.slips = xml.slips;
-    if (xml.outcome == RunOutcome::Cancelled)
+    if (xml.end == ui::RunEnd::Cancelled)
         ui.show(returnCancelledMessage(request.language));
     if (xml.completed()) {
         result.xmlFile = request.choice.xmlFileName;

@@ -417,20 +417,20 @@ private:
         const std::string en = std::string(stop.text->en) + std::string(stoppedTail.en);
         const std::string fr = std::string(stop.text->fr) + std::string(stoppedTail.fr);
         showNotice(m_ui, m_language, Text{en, fr}, stop.values);
-        return finish(RunOutcome::Stopped);
+        return finish(ui::RunEnd::Failed);
     }
     MakeFileResult recordFailure(const Result& failure)
     {
         m_ui.show(shell::recordMessage(failure.message(), failure.failure().values));
-        return finish(RunOutcome::Stopped);
+        return finish(ui::RunEnd::Failed);
     }
     MakeFileResult fileFailure(const PendingFile& file)
     {
         return stopped({&fileErrorText, {{"File", file.target().filename().string()}, {"ErrorText", file.error()}}});
     }
-    MakeFileResult finish(RunOutcome outcome)
+    MakeFileResult finish(ui::RunEnd end)
     {
-        m_result.outcome = outcome;
+        m_result.end = end;
         m_files.close(FileId::Payer);
         m_files.close(FileId::Users);
         return m_result;
@@ -656,7 +656,7 @@ MakeFileResult Pass::run()
     for (long long done = 0; done < total; ++done) {
         m_result.payersDone = done;
         if (progress.cancelled())
-            return finish(RunOutcome::Cancelled);
+            return finish(ui::RunEnd::Cancelled);
         payers.record().clear();
         payers.record().setNumber(store::pyr("AUTOINC"), m_run.payerIds[static_cast<std::size_t>(done)]);
         if (auto r = payers.fetch("KeyAutoInc"); !r) {
@@ -705,7 +705,7 @@ MakeFileResult Pass::run()
             }
             if (progress.cancelled()) {
                 recipients.pause();
-                return finish(RunOutcome::Cancelled);
+                return finish(ui::RunEnd::Cancelled);
             }
         }
         recipients.pause();
@@ -738,7 +738,7 @@ MakeFileResult Pass::run()
     if (!m_sums.close())
         return fileFailure(m_sums);
     if (progress.cancelled())
-        return finish(RunOutcome::Cancelled);
+        return finish(ui::RunEnd::Cancelled);
 
     // The return's own file last: while it is missing, nothing looks complete.
     if (!m_sums.commit())
@@ -747,7 +747,7 @@ MakeFileResult Pass::run()
         m_sums.withdraw();
         return fileFailure(m_data);
     }
-    return finish(RunOutcome::Completed);
+    return finish(ui::RunEnd::Completed);
 }
 
 }  // namespace

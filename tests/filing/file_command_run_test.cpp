@@ -185,7 +185,7 @@ protected:
             hooked.onProgress = onProgress;
             const auto result
                 = runReturn(returnRequest(shortName), files, hooked, [](const std::vector<Problem>&) { return true; });
-            status = result.outcome == RunOutcome::Completed ? 0 : 1;
+            status = result.end == ui::RunEnd::Completed ? 0 : 1;
         }
         ::_exit(status);
     }
@@ -362,7 +362,7 @@ TEST_F(FileCommandRun, ACancelledRunSaysSoAndLeavesTheEarlierXml)
             hooked.cancelInStep = step;
             const auto result = runReturn(returnRequest(name, language), files, hooked,
                                           [](const std::vector<Problem>&) { return true; });
-            EXPECT_EQ(result.outcome, RunOutcome::Cancelled);
+            EXPECT_EQ(result.end, ui::RunEnd::Cancelled);
             ASSERT_EQ(hooked.shown.size(), 1u);
             EXPECT_EQ(hooked.shown.back(), text);
             EXPECT_EQ(testing::readFile(xml), "the return sent last week");
