@@ -237,8 +237,9 @@ shell::ReportRunResult runListReport(const ListReportRequest& request, const std
     return run;
 }
 
-Result walkTaggedPayersAndRecipients(const ListOptions& options, int job, store::FileSet& files, ListReport& report,
-                                     ReportSteps& steps, const std::function<bool(const Record& recipient)>& recipient,
+Result walkTaggedPayersAndRecipients(const ListReportRequest& options, int job, store::FileSet& files,
+                                     ListReport& report, ReportSteps& steps,
+                                     const std::function<bool(const Record& recipient)>& recipient,
                                      const std::function<bool(const Record& payer)>& payerDone)
 {
     if (auto r = files.open(FileId::Recipient); !r)

@@ -17,7 +17,7 @@ int selectionJob(MenuReport report)
     return 0;
 }
 
-shell::ReportRunResult runMenuReport(MenuReport report, const ListOptions& options, const ListReportRequest& request,
+shell::ReportRunResult runMenuReport(MenuReport report, const ListReportRequest& request,
                                      const std::function<long()>& select, const shell::FileNamesSource& names,
                                      ui::Ui& ui, report::Output& output)
 {
@@ -27,11 +27,11 @@ shell::ReportRunResult runMenuReport(MenuReport report, const ListOptions& optio
         return none;
     }
     switch (report) {
-    case MenuReport::Reconciliation: return runReconciliation(options, request, names, ui, output);
-    case MenuReport::RecipientList: return runRecipientList(options, request, names, ui, output);
+    case MenuReport::Reconciliation: return runReconciliation(request, names, ui, output);
+    case MenuReport::RecipientList: return runRecipientList(request, names, ui, output);
     case MenuReport::PayerStatus: break;
     }
-    return runPayerStatus(options, request, names, ui, output);
+    return runPayerStatus(request, names, ui, output);
 }
 
 }  // namespace nr4::reports

@@ -134,7 +134,7 @@ private:
 
 }  // namespace
 
-ListReportSetup reconciliationSetup(const ListOptions& options)
+ListReportSetup reconciliationSetup(const ListReportRequest& options)
 {
     ListReportSetup setup;
     setup.title = title.in(options.language);
@@ -153,7 +153,8 @@ ListReportSetup reconciliationSetup(const ListOptions& options)
     return setup;
 }
 
-Result writeReconciliation(const ListOptions& options, store::FileSet& files, ListReport& report, ReportSteps& steps)
+Result writeReconciliation(const ListReportRequest& options, store::FileSet& files, ListReport& report,
+                           ReportSteps& steps)
 {
     CodeDescriptions lookup(files);
     // An income code that the year names otherwise than the lookup file is told by the year's text.
@@ -264,12 +265,12 @@ Result writeReconciliation(const ListOptions& options, store::FileSet& files, Li
         });
 }
 
-shell::ReportRunResult runReconciliation(const ListOptions& options, const ListReportRequest& request,
-                                         const shell::FileNamesSource& names, ui::Ui& ui, report::Output& output)
+shell::ReportRunResult runReconciliation(const ListReportRequest& request, const shell::FileNamesSource& names,
+                                         ui::Ui& ui, report::Output& output)
 {
-    return runListReport(request, reconciliationJobName, reconciliationSetup(options), ReportSteps::Shown::RecordsRead,
+    return runListReport(request, reconciliationJobName, reconciliationSetup(request), ReportSteps::Shown::RecordsRead,
                          names, ui, output, [&](store::FileSet& files, ListReport& report, ReportSteps& steps) {
-                             return writeReconciliation(options, files, report, steps);
+                             return writeReconciliation(request, files, report, steps);
                          });
 }
 

@@ -89,7 +89,7 @@ TEST_F(ListReports, CancelAskedAndPagesSoFarOffered)
         forms::testing::RecordingOutput out;
         request.preview = c.preview;
         const auto r = runMenuReport(
-            MenuReport::RecipientList, options, request, [] { return 2L; }, globals.fileNamesSource(), scripted, out);
+            MenuReport::RecipientList, request, [] { return 2L; }, globals.fileNamesSource(), scripted, out);
         EXPECT_EQ(r.end, c.end);
         ASSERT_EQ(scripted.shown().size(), c.questions + (c.ended ? 1 : 0));
         if (c.ended) {

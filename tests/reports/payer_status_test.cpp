@@ -87,10 +87,10 @@ TEST_F(PayerStatus, IdentifierOrderPutsBlankIdentifiersFirst)
     statusPayer("Kilo", "K9", "3");
     statusPayer("Alpha", "", "3");
     statusPayer("Mike", "A5", "3");
-    options.runMode = 2;
+    request.runMode = 2;
     run(MenuReport::PayerStatus, 0);
     EXPECT_EQ(column("SummaryName"), (std::vector<std::string>{"Zulu", "Alpha", "Mike", "Kilo"}));
-    options.runMode = 1;
+    request.runMode = 1;
     run(MenuReport::PayerStatus, 0);
     EXPECT_EQ(column("SummaryName"), (std::vector<std::string>{"Alpha", "Kilo", "Mike", "Zulu"}));
 }
@@ -109,7 +109,7 @@ TEST_F(PayerStatus, GreenBarEveryFourthLineAcrossPages)
     EXPECT_EQ(text(pages()[1], "Page"), "Page 2");
     EXPECT_EQ(text(pages()[1], "Title"), "Payer Status Report - NR4");
 
-    options.greenBar = false;
+    request.greenBar = false;
     run(MenuReport::PayerStatus, 0);
     const auto none = shading("SummaryName");
     EXPECT_EQ(std::count(none.begin(), none.end(), true), 0);

@@ -60,7 +60,7 @@ TEST_F(RecipientList, IdentifierOrderWithinEachPayer)
     person(p, "Ann", "Z1");
     person(p, "Bob", "A1");
     person(p, "Carol", "M1");
-    options.runMode = 2;
+    request.runMode = 2;
     run(MenuReport::RecipientList);
     EXPECT_EQ(column("Name1"), (std::vector<std::string>{"Bob", "Carol", "Ann"}));
     EXPECT_EQ(column("Identifier"), (std::vector<std::string>{"A1", "M1", "Z1"}));

@@ -182,7 +182,7 @@ TEST_F(Reconciliation, OrderOfPayersAndRecipients)
     };
     for (const auto& c : {Case{1, {"Kilo", "Mike", "Oscar"}}, Case{2, {"Oscar", "Mike", "Kilo"}}}) {
         SCOPED_TRACE(c.runMode);
-        options.runMode = c.runMode;
+        request.runMode = c.runMode;
         run(MenuReport::Reconciliation);
         const auto all = pages();
         ASSERT_EQ(all.size(), 2u);
@@ -204,7 +204,7 @@ TEST_F(Reconciliation, PayersWithoutAmountsLeaveNoPage)
     EXPECT_EQ(text(pages()[0], "Subtitle0"), "Beta");
 
     tag(job, empty, "Alpha", 2);
-    options.user = 2;
+    request.user = 2;
     request.preview = true;
     run(MenuReport::Reconciliation);
     EXPECT_TRUE(output.previewed.empty());
