@@ -120,7 +120,7 @@ std::optional<ui::Message> LabelPrinterChoice::continueChoice()
     write("PaperTray", std::to_string(m_tray));
     if (!ok)
         return ui::notice(title(), choicesNotSavedText(m_ini.path(), m_language));
-    m_result = Continued;
+    m_result = ui::RunEnd::Completed;
     return std::nullopt;
 }
 

@@ -19,8 +19,6 @@ std::string labelTrayName(int tray, Language language);
 
 class LabelPrinterChoice {
 public:
-    enum Result : long { Continued = 1, Cancelled = 2 };
-
     // job: 110 payer labels, 605 recipient labels.
     LabelPrinterChoice(settings::IniFile ini, int job, Language language, std::string currentPrinter,
                        bool printersInstalled = true);
@@ -53,9 +51,10 @@ public:
     void printerChosen(const std::optional<ui::PrinterChoice>& choice);
 
     // Continue: the message to show when no kind of label is chosen (the
-    // window stays), else the settings are written and the result is Continued.
+    // window stays), else the settings are written and the result is Completed.
     std::optional<ui::Message> continueChoice();
-    Result result() const { return m_result; }
+    // Completed once Continue went through; Cancelled otherwise.
+    ui::RunEnd result() const { return m_result; }
 
     void refresh();
 
@@ -72,7 +71,7 @@ private:
     std::string m_printer;
     int m_tray = 265;
     bool m_printersInstalled;
-    Result m_result = Cancelled;
+    ui::RunEnd m_result = ui::RunEnd::Cancelled;
 };
 
 struct LabelPrinterCaptions {

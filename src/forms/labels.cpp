@@ -304,7 +304,7 @@ ui::RunEnd printMailingLabels(const LabelDriverOptions& options, const LabelDriv
     const long selected = steps.select ? steps.select() : 0;
     if (selected <= 0)
         return ui::RunEnd::Cancelled;
-    if (!steps.selectPrinter || steps.selectPrinter() != 1)
+    if (!steps.selectPrinter || steps.selectPrinter() != ui::RunEnd::Completed)
         return ui::RunEnd::Cancelled;
     settings::IniFile ini(options.settingsFile);
     const auto chosen = readLabelSettings(ini, options.currentPrinter);

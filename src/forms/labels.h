@@ -133,7 +133,7 @@ ReportRunResult runLabelReport(const LabelReportRequest& request, const FileName
 // What a label driver needs of the desktop (or of a script).
 struct LabelDriverSteps {
     std::function<long()> select;  // the selection: payers (110) or the queued recipients (605)
-    std::function<long()> selectPrinter;  // FnSelectPrinterLabels: 1 to go on
+    std::function<ui::RunEnd()> selectPrinter;  // FnSelectPrinterLabels: Completed to go on
     std::function<std::string()> align;  // FnAlignment: its answer
 };
 

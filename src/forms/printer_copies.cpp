@@ -148,7 +148,7 @@ std::optional<ui::Message> PrinterCopiesChoice::continueChoice()
         m_writeError = choicesNotSavedText(m_ini.path(), m_language);
         return ui::notice(title(), m_writeError);
     }
-    m_result = Continued;
+    m_result = ui::RunEnd::Completed;
     return std::nullopt;
 }
 

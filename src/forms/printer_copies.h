@@ -40,8 +40,6 @@ PrinterSettings readPrinterSettings(const settings::IniFile& ini, int job, const
 // FnSelectPrinter's logic for one opening.
 class PrinterCopiesChoice {
 public:
-    enum Result : long { Continued = 1, Cancelled = 2 };
-
     PrinterCopiesChoice(settings::IniFile ini, int job, Language language, std::string currentPrinter,
                         bool printersInstalled = true);
 
@@ -70,11 +68,12 @@ public:
     void printerChosen(const std::optional<ui::PrinterChoice>& choice);
 
     // Continue: the message to show when no copy is chosen (the window stays),
-    // else the settings are written and the result is Continued.
+    // else the settings are written and the result is Completed.
     std::optional<ui::Message> continueChoice();
     // A write that failed, in the language; empty when it went well.
     const std::string& writeError() const { return m_writeError; }
-    Result result() const { return m_result; }
+    // Completed once Continue went through; Cancelled otherwise.
+    ui::RunEnd result() const { return m_result; }
 
     void refresh();
 
@@ -87,7 +86,7 @@ private:
     int m_previousFormType = 0;  // none before the first refresh
     std::string m_paper;
     bool m_printersInstalled;
-    Result m_result = Cancelled;
+    ui::RunEnd m_result = ui::RunEnd::Cancelled;
     std::string m_writeError;
 };
 

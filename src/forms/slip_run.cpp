@@ -109,7 +109,7 @@ SlipDriverOutcome printNR4Slips(const SlipDriverOptions& options, const SlipDriv
     const long count = steps.select ? steps.select() : 0;
     if (count <= 0)
         return outcome;
-    if (!steps.selectPrinter || steps.selectPrinter() != PrinterCopiesChoice::Continued)
+    if (!steps.selectPrinter || steps.selectPrinter() != ui::RunEnd::Completed)
         return outcome;
     const settings::IniFile ini(options.settingsFile);
     const auto chosen = readPrinterSettings(ini, selection::job::slips, options.currentPrinter);

@@ -269,7 +269,7 @@ ReportRunResult printNR4Summary(const SummaryDriverOptions& options, const Summa
     const long count = steps.select ? steps.select() : 0;
     if (count <= 0)
         return none;
-    if (!steps.selectPrinter || steps.selectPrinter() != PrinterCopiesChoice::Continued)
+    if (!steps.selectPrinter || steps.selectPrinter() != ui::RunEnd::Completed)
         return none;
     const settings::IniFile ini(options.settingsFile);
     const auto chosen = readPrinterSettings(ini, selection::job::summary, options.currentPrinter);

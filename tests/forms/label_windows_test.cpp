@@ -178,7 +178,8 @@ TEST_F(LabelThreadTest, RecipientLabelsPrintToAPdfFromTheWorkerThread)
     qt::QtUi ui;
     PdfOutput output;
     output.pdf = dir.path() / "labels.pdf";
-    LabelDriverSteps steps{[] { return 25L; }, [] { return 1L; }, [] { return std::string("130003000"); }};
+    LabelDriverSteps steps{[] { return 25L; }, [] { return ui::RunEnd::Completed; },
+                           [] { return std::string("130003000"); }};
     const LabelDriverOptions options{selection::job::recipientLabels, 1, Language::French, kestrin(), "Office"};
     EXPECT_EQ(printMailingLabels(options, steps, globals.fileNamesSource(), ui, output), ui::RunEnd::Completed);
     EXPECT_EQ(output.offGui, 2) << "positions 9 to 30, then 1 to 3 of the next sheet";

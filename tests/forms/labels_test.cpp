@@ -500,7 +500,7 @@ TEST(LabelPrinter, WindowLogicOfEachJobInBothLanguages)
         recipients.selectFormType(1);
         EXPECT_EQ(recipients.paperTray(), 265) << "another stock resets the tray";
         EXPECT_FALSE(recipients.continueChoice());
-        EXPECT_EQ(recipients.result(), LabelPrinterChoice::Continued);
+        EXPECT_EQ(recipients.result(), ui::RunEnd::Completed);
         EXPECT_EQ(ini.read(labelsSection, "RcptNR4"), "1");
         EXPECT_EQ(ini.read(labelsSection, "RcptAll"), "0");
         EXPECT_EQ(ini.read(labelsSection, "SkipQty"), "12");
@@ -533,12 +533,13 @@ TEST_F(LabelsTest, DriverTestPrintsThenTheRealPrintAndOneRunAtATime)
     LabelDriverSteps steps;
     steps.select = [&]() -> long {
         // A second label run while this one is open is refused.
-        nested = printMailingLabels({selection::job::recipientLabels, 1, Language::French, kestrin(), "Office"},
-                                    {[] { return 1L; }, [] { return 1L; }, [] { return std::string("Cancel"); }},
-                                    globals.fileNamesSource(), ui, output);
+        nested = printMailingLabels(
+            {selection::job::recipientLabels, 1, Language::French, kestrin(), "Office"},
+            {[] { return 1L; }, [] { return ui::RunEnd::Completed; }, [] { return std::string("Cancel"); }},
+            globals.fileNamesSource(), ui, output);
         return 1;
     };
-    steps.selectPrinter = [] { return 1L; };
+    steps.selectPrinter = [] { return ui::RunEnd::Completed; };
     steps.align = [&] {
         auto a = answers.front();
         answers.pop_front();
@@ -567,7 +568,7 @@ TEST_F(LabelsTest, DriverTestPrintsThenTheRealPrintAndOneRunAtATime)
     // Cancelled in the label window: nothing prints.
     output.printed.clear();
     steps.select = [] { return 1L; };
-    steps.selectPrinter = [] { return 2L; };
+    steps.selectPrinter = [] { return ui::RunEnd::Cancelled; };
     EXPECT_EQ(printMailingLabels(options, steps, globals.fileNamesSource(), ui, output), ui::RunEnd::Cancelled);
     EXPECT_TRUE(output.printed.empty());
     EXPECT_EQ(labelSelection(selection::job::recipientLabels, 1), LabelSelection::Recipients);

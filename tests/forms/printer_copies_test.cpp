@@ -46,7 +46,7 @@ TEST_F(PrinterCopiesTest, FirstUseDefaultsAndContinueWithoutACopy)
     EXPECT_EQ(m->text, "In order to print forms, you must|choose at least one copy to print.");
     EXPECT_EQ(open(selection::job::slips, Language::French).continueChoice()->text,
               "Vous devez choisir au moins une|copie afin d'imprimer des formulaires.");
-    EXPECT_EQ(w.result(), PrinterCopiesChoice::Cancelled);
+    EXPECT_EQ(w.result(), ui::RunEnd::Cancelled);
     EXPECT_FALSE(std::filesystem::exists(ini()));
 }
 
@@ -59,7 +59,7 @@ TEST_F(PrinterCopiesTest, ChoicesRoundTripAndTheTrayStartsAtAutoSelectOnEveryOpe
         w.printerChosen(ui::PrinterChoice{"Front Desk", 4});
         EXPECT_EQ(w.trayText(), "Manual feed");
         EXPECT_FALSE(w.continueChoice());
-        EXPECT_EQ(w.result(), PrinterCopiesChoice::Continued);
+        EXPECT_EQ(w.result(), ui::RunEnd::Completed);
     }
     const auto stored = readPrinterSettings(settings::IniFile(ini()), selection::job::slips, "x");
     EXPECT_TRUE(stored.copy(Copy::Govt));

@@ -392,7 +392,7 @@ protected:
     int selections = 0;
     int printerWindows = 0;
 
-    SlipDriverOutcome drive(long selected = 1, long printerResult = 1)
+    SlipDriverOutcome drive(long selected = 1, ui::RunEnd printerResult = ui::RunEnd::Completed)
     {
         SlipDriverOptions options;
         options.user = 1;
@@ -443,7 +443,8 @@ TEST_F(SlipDriverTest, OnlyTheFirstCopyIsPreviewedAndTheCopiesFollowInOrder)
     french.language = Language::French;
     french.settingsFile = kestrin();
     french.currentPrinter = "Office Laser";
-    printNR4Slips(french, {[] { return 1L; }, [] { return 1L; }}, globals.fileNamesSource(), ui, output);
+    printNR4Slips(french, {[] { return 1L; }, [] { return ui::RunEnd::Completed; }}, globals.fileNamesSource(), ui,
+                  output);
     ASSERT_EQ(output.printed.size(), 3u);
     EXPECT_EQ(output.printed[0].target.documentName, "Feuillets NR4 - gouvernement");
     EXPECT_EQ(output.printed[2].target.documentName, "Feuillets NR4 - autre");
@@ -504,7 +505,7 @@ TEST_F(SlipDriverTest, AbandonedPreviewCancelNoSelectionAndPreviewOffStopOrSkipC
 
     output = RecordingOutput{};
     EXPECT_TRUE(drive(0).printed.empty());
-    EXPECT_TRUE(drive(1, 2).printed.empty());
+    EXPECT_TRUE(drive(1, ui::RunEnd::Cancelled).printed.empty());
     EXPECT_EQ(printerWindows, 6) << "no printer window without a selection";
 }
 

@@ -98,7 +98,7 @@ protected:
         options.user = 1;
         options.settingsFile = kestrin();
         options.currentPrinter = "Office Laser";
-        SlipDriverSteps steps{[] { return 6L; }, [] { return long{PrinterCopiesChoice::Continued}; }};
+        SlipDriverSteps steps{[] { return 6L; }, [] { return ui::RunEnd::Completed; }};
         return printNR4Slips(options, steps, globals.fileNamesSource(), ui, output);
     }
 };

@@ -163,8 +163,8 @@ TEST_F(SummaryFormTest, DriverCountsTheCopiesAndADeletedPayerIsPassedOver)
     options.user = 1;
     options.settingsFile = kestrin();
     output.noting = true;
-    const auto run
-        = printNR4Summary(options, {[] { return 2L; }, [] { return 1L; }}, globals.fileNamesSource(), ui, output);
+    const auto run = printNR4Summary(options, {[] { return 2L; }, [] { return ui::RunEnd::Completed; }},
+                                     globals.fileNamesSource(), ui, output);
     EXPECT_EQ(run.end, ui::RunEnd::Completed);
     ASSERT_EQ(output.printed.size(), 1u);
     EXPECT_EQ(output.printed[0].pages.size(), 2u) << "Govt and Office; the recipient copy plays no part";
@@ -172,9 +172,10 @@ TEST_F(SummaryFormTest, DriverCountsTheCopiesAndADeletedPayerIsPassedOver)
     EXPECT_EQ(ui.lastMessage().text, "Done.|NR4 Summary: 2 pages printed on the default printer.");
 
     output = RecordingOutput{};
-    EXPECT_EQ(
-        printNR4Summary(options, {[] { return 2L; }, [] { return 2L; }}, globals.fileNamesSource(), ui, output).end,
-        ui::RunEnd::Cancelled);
+    EXPECT_EQ(printNR4Summary(options, {[] { return 2L; }, [] { return ui::RunEnd::Cancelled; }},
+                              globals.fileNamesSource(), ui, output)
+                  .end,
+              ui::RunEnd::Cancelled);
     EXPECT_TRUE(output.printed.empty());
 }
 
