@@ -29,8 +29,8 @@ QWidget* activeWindow() { return QApplication::activeWindow(); }
 ui::RunEnd selectPrinter(shell::DesktopContext& ctx, int job, Language language,
                          std::function<void()> pdfPerRecipient = {})
 {
-    PrinterCopiesChoice choice(settings::IniFile(kestrinIni(ctx)), job, language, qt::defaultPrinter(),
-                               !qt::installedPrinters().empty());
+    JobPrinterChoice choice(settings::IniFile(kestrinIni(ctx)), job, language, qt::defaultPrinter(),
+                            !qt::installedPrinters().empty());
     PrinterCopiesWindow window(std::move(choice), ctx.ui, std::move(pdfPerRecipient), activeWindow());
     return window.exec() == QDialog::Accepted ? ui::RunEnd::Completed : ui::RunEnd::Cancelled;
 }
@@ -112,8 +112,8 @@ void runLabels(shell::DesktopContext& ctx, int job)
         return outcome ? outcome->count : 0;
     };
     steps.selectPrinter = [&] {
-        LabelPrinterChoice choice(settings::IniFile(kestrinIni(ctx)), job, language, qt::defaultPrinter(),
-                                  !qt::installedPrinters().empty());
+        JobPrinterChoice choice(settings::IniFile(kestrinIni(ctx)), job, language, qt::defaultPrinter(),
+                                !qt::installedPrinters().empty());
         LabelPrinterWindow window(std::move(choice), ctx.ui, ctx.showHelp, activeWindow());
         return window.exec() == QDialog::Accepted ? ui::RunEnd::Completed : ui::RunEnd::Cancelled;
     };

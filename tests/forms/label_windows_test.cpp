@@ -45,7 +45,7 @@ TEST(LabelWindows, TheLabelWindowBindsItsChoiceInEitherJobAndLanguage)
         ini.write(labelsSection, "SkipQty", "7");
         ui::ScriptedUi ui;
         std::string help;
-        LabelPrinterWindow w(LabelPrinterChoice(ini, selection::job::recipientLabels, language, "Office", false), ui,
+        LabelPrinterWindow w(JobPrinterChoice(ini, selection::job::recipientLabels, language, "Office", false), ui,
                              [&](const std::string& topic) { help = topic; });
         w.show();
         keepPicture(w, fr ? "label_printer_fr" : "label_printer_en");

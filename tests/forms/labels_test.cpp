@@ -1,5 +1,6 @@
 #include "forms/alignment.h"
 #include "forms/label_printer.h"
+#include "forms/printer_choice.h"
 #include "forms/labels.h"
 
 #include "platform/ui/scripted_ui.h"
@@ -477,7 +478,7 @@ TEST(LabelPrinter, WindowLogicOfEachJobInBothLanguages)
         ini.write(labelsSection, "PaperTray", "4");
         ini.write(labelsSection, "PayerQty", "3");
         ini.write(labelsSection, "FormType", "2");
-        LabelPrinterChoice recipients(ini, selection::job::recipientLabels, language, "Office");
+        JobPrinterChoice recipients(ini, selection::job::recipientLabels, language, "Office");
         EXPECT_EQ(recipients.title(), fr ? "Étiquettes d'Adresse - Bénéficiaire" : "Mailing Labels - Recipient");
         EXPECT_EQ(recipients.extras(), 0);
         EXPECT_FALSE(recipients.extrasEnabled());
@@ -508,7 +509,7 @@ TEST(LabelPrinter, WindowLogicOfEachJobInBothLanguages)
         EXPECT_EQ(ini.read(labelsSection, "Printer"), "Labels Printer");
         EXPECT_EQ(ini.read(labelsSection, "PayerQty"), "3") << "the payer's extras are the payer job's";
 
-        LabelPrinterChoice payers(ini, selection::job::payerLabels, language, "Office");
+        JobPrinterChoice payers(ini, selection::job::payerLabels, language, "Office");
         EXPECT_EQ(payers.title(), fr ? "Étiquettes d'Adresse - Payeur" : "Mailing Labels - Payer");
         EXPECT_EQ(payers.extras(), 3);
         EXPECT_EQ(payers.skip(), 12) << "the position is shared by both jobs";

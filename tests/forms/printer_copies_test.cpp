@@ -1,4 +1,4 @@
-#include "forms/printer_copies.h"
+#include "forms/printer_choice.h"
 
 #include "selection/jobs.h"
 #include "support/temp_dir.h"
@@ -22,9 +22,9 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    PrinterCopiesChoice open(int job, Language l = Language::English)
+    JobPrinterChoice open(int job, Language l = Language::English)
     {
-        return PrinterCopiesChoice(settings::IniFile(ini()), job, l, "Office Laser");
+        return JobPrinterChoice(settings::IniFile(ini()), job, l, "Office Laser");
     }
 };
 
