@@ -234,7 +234,7 @@ ui::RunEnd TagListWindow::inJob(const std::function<void(TagSelection&, ui::Prog
 
 void TagListWindow::tellCancelled(ui::RunEnd end, const WalkOutcome& outcome)
 {
-    if (end == ui::RunEnd::Cancelled && outcome.cancelled)
+    if (end == ui::RunEnd::Cancelled && outcome.end != ui::RunEnd::Completed)
         m_ctx.ui.show(
             walkCancelledMessage(m_selection->kind(), outcome, m_selection->title(), m_selection->language()));
 }
@@ -349,7 +349,7 @@ void TagListWindow::continueSelection()
                 outcome = selection.confirm(&progress);
             });
     });
-    if (outcome.cancelled) {
+    if (outcome.end != ui::RunEnd::Completed) {
         view()->setFocus();
         return;
     }
