@@ -204,7 +204,7 @@ ui::Message transferEndMessage(const std::string& title, const TransferOutcome& 
 {
     const bool fr = language == Language::French;
     ui::EndNote end;
-    end.end = outcome.cancelled ? ui::RunEnd::Cancelled : ui::RunEnd::Completed;
+    end.end = outcome.end == ui::RunEnd::Cancelled ? ui::RunEnd::Cancelled : ui::RunEnd::Completed;
     end.done = outcome.payers;
     end.total = outcome.payersAsked;
     end.unit = fr ? "payeur" : "payer";
@@ -279,7 +279,7 @@ TransferOutcome transferPayers(store::FileSet& files, const TransferPlan& plan,
     }
     OpenFiles open(files, plan);
     if (!open.result()) {
-        outcome.failure = open.result();
+        outcome.fail(open.result());
         return outcome;
     }
     records::Owner& owner = files.owner();
@@ -289,7 +289,7 @@ TransferOutcome transferPayers(store::FileSet& files, const TransferPlan& plan,
     RecordFile& targetRecipients = files.file(plan.targetRecipients);
     CodeCheck check;
     if (Result r = readCodeCheck(files, targetRecipients.def(), check); !r) {
-        outcome.failure = r;
+        outcome.fail(r);
         return outcome;
     }
 
@@ -317,12 +317,12 @@ TransferOutcome transferPayers(store::FileSet& files, const TransferPlan& plan,
     long long done = 0;
     for (std::int64_t sourceId : payerIds) {
         if (progress && progress->cancelled()) {
-            outcome.cancelled = true;
+            outcome.end = ui::RunEnd::Cancelled;
             break;
         }
         if (!inTransaction) {
             if (Result r = owner.begin({&targetPayers, &targetRecipients}); !r) {
-                outcome.failure = r;
+                outcome.fail(r);
                 break;
             }
             inTransaction = true;
@@ -330,7 +330,7 @@ TransferOutcome transferPayers(store::FileSet& files, const TransferPlan& plan,
         // A payer of its own inside the transaction: a failure takes back this
         // payer alone and keeps the whole ones before it.
         if (Result r = owner.begin(); !r) {
-            outcome.failure = r;
+            outcome.fail(r);
             break;
         }
         std::int64_t newId = 0;
@@ -344,11 +344,11 @@ TransferOutcome transferPayers(store::FileSet& files, const TransferPlan& plan,
                 ++done;
                 continue;
             }
-            outcome.failure = copied;
+            outcome.fail(copied);
             break;
         }
         if (Result r = owner.commit(); !r) {
-            outcome.failure = r;
+            outcome.fail(r);
             break;
         }
         pending.push_back(newId);
@@ -360,7 +360,7 @@ TransferOutcome transferPayers(store::FileSet& files, const TransferPlan& plan,
         }
         if (Clock::now() - lastCommit >= plan.commitEvery) {
             if (Result r = commit(); !r) {
-                outcome.failure = r;
+                outcome.fail(r);
                 break;
             }
         }
@@ -368,7 +368,7 @@ TransferOutcome transferPayers(store::FileSet& files, const TransferPlan& plan,
     if (inTransaction) {
         // Whatever stopped the visit, the whole payers written so far stay.
         if (Result r = commit(); !r && outcome.failure.ok())
-            outcome.failure = r;
+            outcome.fail(r);
     }
     return outcome;
 }
