@@ -436,11 +436,11 @@ void exportAs(shell::DesktopContext& ctx, const Text& title,
         store::FileSet files([names] { return names; });
         outcome = write(files, file, progress);
     });
-    if (end == ui::RunEnd::Cancelled || outcome.cancelled)
+    if (end == ui::RunEnd::Cancelled || outcome.end == ui::RunEnd::Cancelled)
         tellEnd(ctx, language, true, noFileWrittenText.in(language), exportDoneTitle);
     else if (!outcome.failure.ok())
         tell(ctx, language, failureText(outcome.failure, language), exportDoneTitle);
-    else if (!outcome.ok)
+    else if (outcome.end != ui::RunEnd::Completed)
         tell(ctx, language, outcome.error, exportDoneTitle);
     else
         tellEnd(ctx, language, false,

@@ -313,7 +313,7 @@ int runExportCommand(const std::vector<std::string>& args, const std::filesystem
     }
     if (!outcome.failure.ok())
         return failed(outcome.failure, err);
-    if (!outcome.ok) {
+    if (outcome.end != ui::RunEnd::Completed) {
         err << "nr4: " << outcome.error << "\n";
         return 2;
     }

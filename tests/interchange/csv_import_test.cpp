@@ -589,7 +589,7 @@ TEST_F(RecipientImport, ExportThenImportGivesBackTheSameRecordsAndNoFormulas)
     const std::filesystem::path out = startup / "out.csv";
     store::FileSet set([this] { return names; });
     const auto exported = exportRecipients(set, {payer}, out, Language::French);
-    ASSERT_TRUE(exported.ok) << exported.error;
+    ASSERT_EQ(exported.end, ui::RunEnd::Completed) << exported.error;
     EXPECT_EQ(exported.rows, 3);
     const auto text = nr4::testing::readFile(out);
     EXPECT_EQ(text.rfind("\xEF\xBB\xBFPayeur,", 0), 0u) << text.substr(0, 80);
@@ -1111,7 +1111,7 @@ TEST_F(YearImport, AnExportOf2026ImportsBackUnchanged)
         const std::filesystem::path out = startup / "out.csv";
         store::FileSet set([this] { return names; });
         const auto exported = exportRecipients(set, {payer}, out, language);
-        ASSERT_TRUE(exported.ok) << exported.error;
+        ASSERT_EQ(exported.end, ui::RunEnd::Completed) << exported.error;
         const auto text = nr4::testing::readFile(out);
         EXPECT_NE(text.find(language == Language::English
                                 ? ",Income line 1 code,Income line 1 currency,Income line 2 code,Income line 2 "
@@ -1143,7 +1143,7 @@ TEST_F(YearImport, AnExportOf2026ImportsBackUnchanged)
     // The payers of the year with their amendment note.
     changePayer(payer, [](records::Record& p) { p.setText(store::pyrLater("AMENDMENTNOTE"), "Box 16, corrected"); });
     store::FileSet set([this] { return names; });
-    ASSERT_TRUE(exportPayers(set, startup / "payers.csv", Language::French).ok);
+    ASSERT_EQ(exportPayers(set, startup / "payers.csv", Language::French).end, ui::RunEnd::Completed);
     const auto payers = nr4::testing::readFile(startup / "payers.csv");
     EXPECT_NE(payers.find(",Impôt retenu total,Note de modification\r\n"), std::string::npos) << payers;
     EXPECT_NE(payers.find(",\"Box 16, corrected\"\r\n"), std::string::npos) << payers;
