@@ -573,8 +573,12 @@ shell::ReportRunResult runFilingReport(
             return;
         report::DocumentSink kept;
         // Cancelled, or the file unreadable, which is told once the job is over.
-        if (!pass(kept, values, confirmed, result.cancelled, unreadable) || confirmed.cancelled()) {
-            result.cancelled = true;
+        bool cancelled = false;
+        const bool made = pass(kept, values, confirmed, cancelled, unreadable);
+        if (cancelled)
+            result.end = ui::RunEnd::Cancelled;
+        if (!made || confirmed.cancelled()) {
+            result.end = unreadable.empty() ? ui::RunEnd::Cancelled : ui::RunEnd::Failed;
             return;
         }
         auto document = kept.take();
@@ -584,7 +588,7 @@ shell::ReportRunResult runFilingReport(
             // Told below in the return's own words: the XML stands.
             printFailed = true;
             notPrinted = sink.error();
-            result.cancelled = true;
+            result.end = ui::RunEnd::Failed;
         }
     };
     const report::PrintTarget printer{request.printer, 265, job};

@@ -238,20 +238,21 @@ LabelReportOutcome writeLabels(const LabelReportRequest& request, store::FileSet
         return !test && !pages.failed();
     };
     LabelReportOutcome outcome;
+    bool cancelled = false;
     if (request.job == selection::job::payerLabels)
         outcome.failure = selection::walkTaggedPayers(
             files, request.user, request.job, progress, request.selected,
             [&](const Record& payer) {
                 return print(store::payerLabelBlock(payer, describe), payerLabelCount(payer, chosen));
             },
-            &outcome.cancelled);
+            &cancelled);
     else
         outcome.failure = selection::walkPrintQueue(
             files, request.user, request.job, progress, request.selected,
             [&](const Record& recipient, const Record&) {
                 return print(store::recipientLabelBlock(recipient, describe), recipientLabelCount(recipient, chosen));
             },
-            &outcome.cancelled);
+            &cancelled);
     // What "SkipQty" counts comes out, also after Cancel or a record that could
     // not be read: the position stored is where the paper is.
     // With no label there is no page, and no empty job or file to finish.
@@ -260,6 +261,9 @@ LabelReportOutcome writeLabels(const LabelReportRequest& request, store::FileSet
         storePosition(start);
     outcome.pages = pages.pages();
     outcome.labels = pages.labels();
+    outcome.end = cancelled                      ? ui::RunEnd::Cancelled
+        : !outcome.failure || outcome.sinkFailed ? ui::RunEnd::Failed
+                                                 : ui::RunEnd::Completed;
     return outcome;
 }
 
@@ -276,7 +280,8 @@ ReportRunResult runLabelReport(const LabelReportRequest& request, const FileName
                          store::FileSet files(names);
                          const auto o = writeLabels(request, files, sink, &progress);
                          pass.failure = o.failure;
-                         pass.cancelled = o.cancelled;
+                         if (o.end == ui::RunEnd::Cancelled)
+                             pass.end = ui::RunEnd::Cancelled;
                          pass.sinkFailed = o.sinkFailed;
                          pass.pages = o.pages;
                      });

@@ -113,7 +113,7 @@ struct LabelReportRequest {
 
 struct LabelReportOutcome {
     records::Result failure;
-    bool cancelled = false;
+    ui::RunEnd end = ui::RunEnd::Completed;  // Cancelled between records; Failed: failure or the sink
     bool sinkFailed = false;
     int pages = 0;
     int labels = 0;

@@ -89,11 +89,14 @@ ReportRunResult runSlipReport(const SlipReportRequest& request, const FileNamesS
             store::LookupDescriptions lookup(files);
             const auto describe = lookup.function();
             SlipPages slips(sink, request.layout, slipFacesOf(yearOfFiles(files.names())));
+            bool cancelled = false;
             pass.failure = selection::walkPrintQueue(
                 files, request.user, selection::job::slips, &progress, request.queued,
                 [&](const Record& recipient, const Record& payer) { return slips.add(recipient, payer, describe); },
-                &pass.cancelled);
-            if (!pass.cancelled && pass.failure)
+                &cancelled);
+            if (cancelled)
+                pass.end = ui::RunEnd::Cancelled;
+            if (!cancelled && pass.failure)
                 pass.sinkFailed = !slips.finish();
             else
                 pass.sinkFailed = slips.failed();

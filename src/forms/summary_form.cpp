@@ -256,8 +256,11 @@ ReportRunResult runSummaryReport(const SummaryReportRequest& request, const File
                       .previewTitle = summaryTitle.in(request.language)},
                      ui, output, [&](report::PageSink& sink, ReportProgress& progress, ReportPass& pass) {
                          store::FileSet files(names);
-                         pass.failure = writeSummaries(request, files, sink, &progress, &pass.cancelled, &pass.pages,
+                         bool cancelled = false;
+                         pass.failure = writeSummaries(request, files, sink, &progress, &cancelled, &pass.pages,
                                                        &pass.sinkFailed);
+                         if (cancelled)
+                             pass.end = ui::RunEnd::Cancelled;
                      });
 }
 

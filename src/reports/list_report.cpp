@@ -223,7 +223,7 @@ shell::ReportRunResult runListReport(const ListReportRequest& request, const std
                     || !ui.ask(ui::question(request.texts("CancelPrvwPartialTitle"),
                                             request.texts("CancelPrvwPartialText"), ui::Button::No,
                                             ui::Beep::Exclamation))) {
-                    pass.cancelled = true;
+                    pass.end = ui::RunEnd::Cancelled;
                     return;
                 }
             }

@@ -161,8 +161,9 @@ ReportRunResult runReport(const ReportRunOptions& options, ui::Ui& ui, report::O
     });
     run.pages = pass.pages;
     // Cancel pressed, and the pages made so far not kept for the preview.
-    const bool userCancelled = end == ui::RunEnd::Cancelled && (!pass.keepAfterCancel || pass.cancelled);
-    if (userCancelled || pass.cancelled) {
+    const bool stopped = pass.end != ui::RunEnd::Completed;
+    const bool userCancelled = end == ui::RunEnd::Cancelled && (!pass.keepAfterCancel || stopped);
+    if (userCancelled || stopped) {
         // A pass that stopped for a failure tells it itself.
         if (userCancelled)
             ui.show(reportCancelledMessage(title, preview, done, total, language));

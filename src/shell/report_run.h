@@ -30,7 +30,8 @@ class ReportProgress;
 // What a printed report's pass reports back from its job.
 struct ReportPass {
     records::Result failure;
-    bool cancelled = false;
+    // Cancelled by the user, or Failed where the pass stopped for a failure it tells itself.
+    ui::RunEnd end = ui::RunEnd::Completed;
     // Cancel was pressed and the user then chose to go on, or to keep the pages made so far.
     bool keepAfterCancel = false;
     bool sinkFailed = false;
