@@ -50,6 +50,43 @@ TEST_F(PrinterCopiesTest, FirstUseDefaultsAndContinueWithoutACopy)
     EXPECT_FALSE(std::filesystem::exists(ini()));
 }
 
+// One choice serves the forms' window and the labels' window: what one job
+// prints never leaks into the other's, and each writes its own section only.
+TEST_F(PrinterCopiesTest, EachJobTakesOnlyWhatItsWindowPrints)
+{
+    struct Case {
+        int job;
+        bool copies, extras;
+        const char* section;
+    };
+    const Case cases[] = {
+        {selection::job::slips, true, false, "[NR4 slips]"},
+        {selection::job::summary, true, false, "[NR4 summary]"},
+        {selection::job::payerLabels, false, true, "[Labels]"},
+        {selection::job::recipientLabels, false, false, "[Labels]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.job);
+        std::filesystem::remove(ini());
+        auto w = open(c.job);
+        w.setCopy(Copy::Govt, true);
+        EXPECT_EQ(w.copy(Copy::Govt), c.copies);
+        w.setExtras(3);
+        EXPECT_EQ(w.extras(), c.extras ? 3 : 0);
+        w.setNr4Slips(true);
+        EXPECT_FALSE(w.continueChoice());
+        EXPECT_EQ(w.result(), ui::RunEnd::Completed);
+        const auto written = file();
+        EXPECT_NE(written.find(c.section), std::string::npos) << written;
+        for (const char* other : {"[NR4 slips]", "[NR4 summary]", "[Labels]"}) {
+            if (std::string(other) != c.section) {
+                EXPECT_EQ(written.find(other), std::string::npos) << written;
+            }
+        }
+        EXPECT_EQ(written.find("Govt=1") != std::string::npos, c.copies) << written;
+    }
+}
+
 TEST_F(PrinterCopiesTest, ChoicesRoundTripAndTheTrayStartsAtAutoSelectOnEveryOpening)
 {
     {
