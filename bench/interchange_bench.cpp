@@ -294,8 +294,7 @@ bool xmlRatios(const std::vector<Row>& rows, int count)
             store::FileSet files([names] { return names; });
             const auto outcome
                 = store ? interchange::storeXmlReturn(files, request) : interchange::checkXmlReturn(files, request);
-            const auto wanted = store ? interchange::XmlImportEnd::Stored : interchange::XmlImportEnd::Checked;
-            if (outcome.end != wanted || outcome.recipients != count) {
+            if (!(store ? outcome.isStored() : outcome.isChecked()) || outcome.recipients != count) {
                 std::cerr << "xml import ended " << static_cast<int>(outcome.end) << " with " << outcome.recipients
                           << " recipients, failure " << outcome.failure.message() << ": "
                           << interchange::problemsAsText(outcome.problems, Language::English, true).substr(0, 400)
@@ -381,7 +380,7 @@ int main(int argc, char** argv)
     {
         store::FileSet files([names] { return names; });
         const auto stored = interchange::storeRecipientFile(files, request);
-        if (stored.end != interchange::ImportEnd::Stored || stored.inserted != count)
+        if (!stored.isStored() || stored.inserted != count)
             std::cerr << "import did not store every row: " << stored.inserted << "\n";
     }
     const double store = storeWatch.seconds();
@@ -398,9 +397,9 @@ int main(int argc, char** argv)
     bench::Stopwatch twiceWatch;
     {
         store::FileSet files([twiceNames] { return twiceNames; });
-        if (interchange::checkRecipientFile(files, twiceRequest).end != interchange::ImportEnd::Checked)
+        if (!interchange::checkRecipientFile(files, twiceRequest).isChecked())
             std::cerr << "check of the file read twice failed\n";
-        if (interchange::storeRecipientFile(files, twiceRequest).end != interchange::ImportEnd::Stored)
+        if (!interchange::storeRecipientFile(files, twiceRequest).isStored())
             std::cerr << "store of the file read twice failed\n";
     }
     const double twice = twiceWatch.seconds();
@@ -417,7 +416,7 @@ int main(int argc, char** argv)
     {
         store::FileSet files([menuNames] { return menuNames; });
         const auto checked = interchange::checkRecipientFile(files, request, nullptr, true);
-        if (checked.end != interchange::ImportEnd::Checked || !checked.checkedRows)
+        if (!checked.isChecked() || !checked.checkedRows)
             std::cerr << "check: " << interchange::problemsAsText(checked.problems, Language::English).substr(0, 400)
                       << "\n";
         kept = checked.checkedRows;
@@ -427,7 +426,7 @@ int main(int argc, char** argv)
     {
         store::FileSet files([menuNames] { return menuNames; });
         const auto stored = interchange::storeCheckedRows(files, request, *kept);
-        if (stored.end != interchange::ImportEnd::Stored || stored.inserted != count)
+        if (!stored.isStored() || stored.inserted != count)
             std::cerr << "kept rows not all stored: " << stored.inserted << "\n";
     }
     const double keptStore = keptWatch.seconds();

@@ -178,7 +178,7 @@ int writeReportPdfs(const std::filesystem::path& directory, const std::filesyste
     for (const auto& file : output.files)
         if (std::filesystem::exists(file, ec))
             out << file.string() << "\n";
-    return printed.internal.result == 1 && printed.transmittal.result == 1 ? 0 : 2;
+    return printed.internal.end == ui::RunEnd::Completed && printed.transmittal.end == ui::RunEnd::Completed ? 0 : 2;
 }
 
 }  // namespace
@@ -413,7 +413,7 @@ int runFileCommand(const FileCommandOptions& o, const std::filesystem::path& sta
     err << lines;
     if (result.refusedForProblems)
         return 2;
-    if (result.outcome != RunOutcome::Completed)
+    if (result.end != ui::RunEnd::Completed)
         return 2;
     out << result.xmlFile.string() << "\n";
     const int status = o.reportsPdfDirectory.empty()

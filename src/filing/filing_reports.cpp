@@ -594,8 +594,12 @@ shell::ReportRunResult runFilingReport(
             return;
         report::DocumentSink kept;
         // Cancelled, or the file unreadable, which is told once the job is over.
-        if (!pass(kept, values, confirmed, result.cancelled, unreadable) || confirmed.cancelled()) {
-            result.cancelled = true;
+        bool cancelled = false;
+        const bool made = pass(kept, values, confirmed, cancelled, unreadable);
+        if (cancelled)
+            result.end = ui::RunEnd::Cancelled;
+        if (!made || confirmed.cancelled()) {
+            result.end = unreadable.empty() ? ui::RunEnd::Cancelled : ui::RunEnd::Failed;
             return;
         }
         auto document = kept.take();
@@ -605,14 +609,19 @@ shell::ReportRunResult runFilingReport(
             // Told below in the return's own words: the XML stands.
             printFailed = true;
             notPrinted = sink.error();
-            result.cancelled = true;
+            result.end = ui::RunEnd::Failed;
         }
     };
     const report::PrintTarget printer{request.printer, 265, job};
-    auto run = shell::runReport(false, printer, request.texts, request.language, job, ui, output, work);
+    auto run = shell::runReport({.preview = false,
+                                 .printer = printer,
+                                 .texts = request.texts,
+                                 .language = request.language,
+                                 .previewTitle = job},
+                                ui, output, work);
     if (!unreadable.empty()) {
         ui.show(shell::legacyMessage(30, summaryFileLabel, unreadable));
-        run.result = 2;
+        run.end = ui::RunEnd::Failed;
     } else if (printFailed) {
         if (notPrinted.empty())
             notPrinted = refusedText.in(request.language);

@@ -308,7 +308,7 @@ void runElectronicReturn(shell::DesktopContext& ctx)
     });
     if (toOpen)
         openProblemRecord(ctx, *toOpen);
-    if (result.outcome != filing::RunOutcome::Completed)
+    if (result.end != ui::RunEnd::Completed)
         return;
     // The filing reports, straight to the default printer; with none
     // installed the output offers a PDF file for each. The XML stands

@@ -46,8 +46,8 @@ constexpr shell::Text cancelledText{
 
 ui::Message returnCancelledMessage(Language language, long long payersDone, long long payers)
 {
-    ui::RunEnd end;
-    end.cancelled = true;
+    ui::EndNote end;
+    end.end = ui::RunEnd::Cancelled;
     end.done = payersDone;
     end.total = payers;
     end.unit = onePayerText.in(language);
@@ -130,7 +130,7 @@ ReturnRunResult runReturn(const ReturnRunRequest& request, store::FileSet& files
         return result;
     }
     if (workFiles.cancelled()) {
-        result.outcome = RunOutcome::Cancelled;
+        result.end = ui::RunEnd::Cancelled;
         const MakeFileResult made = workFiles.keep();
         ui.show(
             returnCancelledMessage(request.language, made.payersDone, static_cast<long long>(request.payerIds.size())));
@@ -147,8 +147,8 @@ ReturnRunResult runReturn(const ReturnRunRequest& request, store::FileSet& files
 
     const MakeFileResult made = workFiles.keep();
     if (!made.completed()) {
-        result.outcome = made.outcome;
-        if (made.outcome == RunOutcome::Cancelled)
+        result.end = made.end;
+        if (made.end == ui::RunEnd::Cancelled)
             ui.show(returnCancelledMessage(request.language, made.payersDone,
                                            static_cast<long long>(request.payerIds.size())));
         return result;
@@ -161,10 +161,10 @@ ReturnRunResult runReturn(const ReturnRunRequest& request, store::FileSet& files
                     std::string(transmitter->text(store::tra("LOGINACCOUNT"))),
                     std::string(transmitter->text(store::tra("REPID")))};
     const XmlResult xml = writeXmlReturn(xmlRun, ui);
-    result.outcome = xml.outcome;
+    result.end = xml.end;
     result.returns = xml.returns;
     result.slips = xml.slips;
-    if (xml.outcome == RunOutcome::Cancelled)
+    if (xml.end == ui::RunEnd::Cancelled)
         ui.show(returnCancelledMessage(request.language));
     if (xml.completed()) {
         result.xmlFile = request.choice.xmlFileName;

@@ -25,7 +25,7 @@ struct ReturnRunRequest {
 };
 
 struct ReturnRunResult {
-    RunOutcome outcome = RunOutcome::Stopped;
+    ui::RunEnd end = ui::RunEnd::Failed;
     std::vector<Problem> problems;  // found before filing
     bool refusedForProblems = false;  // errors found and the user did not go on
     bool busy = false;  // another run was writing the return in the directory

@@ -414,7 +414,7 @@ public:
     {
     }
 
-    ~WorkFilePass() { finish(m_result.outcome); }
+    ~WorkFilePass() { finish(m_result.end); }
 
     MakeFileResult run();
 
@@ -439,20 +439,20 @@ private:
         const std::string fr = std::string(stop.text->fr) + std::string(stoppedTail.fr);
         tell(ui::notice(returnTitle.in(m_language), text::replacePlaceholders(Text{en, fr}.in(m_language), stop.values),
                         ui::Beep::Exclamation));
-        return finish(RunOutcome::Stopped);
+        return finish(ui::RunEnd::Failed);
     }
     MakeFileResult recordFailure(const Result& failure)
     {
         tell(shell::recordMessage(failure.message(), failure.failure().values));
-        return finish(RunOutcome::Stopped);
+        return finish(ui::RunEnd::Failed);
     }
     MakeFileResult fileFailure(const PendingFile& file)
     {
         return stopped({&fileErrorText, {{"File", file.target().filename().string()}, {"ErrorText", file.error()}}});
     }
-    MakeFileResult finish(RunOutcome outcome)
+    MakeFileResult finish(ui::RunEnd end)
     {
-        m_result.outcome = outcome;
+        m_result.end = end;
         if (!m_finished) {
             m_finished = true;
             m_files.close(FileId::Payer);
@@ -814,7 +814,7 @@ MakeFileResult WorkFilePass::end()
     if (!m_sums.close())
         return fileFailure(m_sums);
     if (m_progress && m_progress->cancelled())
-        return finish(RunOutcome::Cancelled);
+        return finish(ui::RunEnd::Cancelled);
 
     // The return's own file last: while it is missing, nothing looks complete.
     if (!m_sums.commit())
@@ -823,14 +823,14 @@ MakeFileResult WorkFilePass::end()
         m_sums.withdraw();
         return fileFailure(m_data);
     }
-    return finish(RunOutcome::Completed);
+    return finish(ui::RunEnd::Completed);
 }
 
 MakeFileResult WorkFilePass::keep()
 {
     m_holding = false;
     if (m_cancelled)
-        return finish(RunOutcome::Cancelled);
+        return finish(ui::RunEnd::Cancelled);
     if (m_held) {
         // As on its own, a pass that stops leaves no work file at all.
         m_holding = true;
@@ -858,7 +858,7 @@ MakeFileResult WorkFilePass::run()
     for (long long done = 0; done < total; ++done) {
         m_result.payersDone = done;
         if (m_progress->cancelled())
-            return finish(RunOutcome::Cancelled);
+            return finish(ui::RunEnd::Cancelled);
         payers.record().clear();
         payers.record().setNumber(store::pyr("AUTOINC"), m_run.payerIds[static_cast<std::size_t>(done)]);
         if (auto r = payers.fetch("KeyAutoInc"); !r) {
@@ -894,7 +894,7 @@ MakeFileResult WorkFilePass::run()
             }
             if (m_progress->cancelled()) {
                 recipients.pause();
-                return finish(RunOutcome::Cancelled);
+                return finish(ui::RunEnd::Cancelled);
             }
         }
         recipients.pause();

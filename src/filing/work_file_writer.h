@@ -22,13 +22,6 @@ namespace nr4::filing {
 
 inline constexpr int electronicReturnJob = 107;  // TagNumber of the payer selection
 
-enum class RunOutcome {
-    Completed,  // the step ran to its end
-    NothingToFile,  // the XML step found no slip: no XML file
-    Stopped,  // a value or a file refused: the user was told why
-    Cancelled,  // Cancel in the progress window
-};
-
 // What one run of the electronic return carries from its options window and
 // its selection to the steps that write files.
 struct FilingRun {
@@ -40,11 +33,12 @@ struct FilingRun {
 };
 
 struct MakeFileResult {
-    RunOutcome outcome = RunOutcome::Stopped;
+    // Failed: a value or a file refused, and the user was told why.
+    ui::RunEnd end = ui::RunEnd::Failed;
     int summaries = 0;  // payers written
     std::int64_t slips = 0;  // slip records written
     long long payersDone = 0;  // payers of the selection gone through, also when cancelled
-    bool completed() const { return outcome == RunOutcome::Completed; }
+    bool completed() const { return end == ui::RunEnd::Completed; }
 };
 
 std::filesystem::path returnWorkFilePath(const std::filesystem::path& workDirectory);  // "NR4RCTTAX.001"

@@ -631,9 +631,9 @@ XmlResult writeXmlReturn(const XmlRun& run, ui::Ui& ui)
     XmlResult result;
     const auto language = run.language;
     const std::string workName = run.workFile.filename().string();
-    auto stop = [&](const Text& text, text::Placeholders values, RunOutcome outcome = RunOutcome::Stopped) {
+    auto stop = [&](const Text& text, text::Placeholders values) {
         showNotice(ui, language, text, values);
-        result.outcome = outcome;
+        result.end = ui::RunEnd::Failed;
         return result;
     };
 
@@ -665,7 +665,7 @@ XmlResult writeXmlReturn(const XmlRun& run, ui::Ui& ui)
     std::string bytes(static_cast<std::size_t>(workRecordSize), ' ');
     for (long long n = 0; n < total; ++n) {
         if (progress.cancelled()) {
-            result.outcome = RunOutcome::Cancelled;
+            result.end = ui::RunEnd::Cancelled;
             return result;
         }
         if (!in.read(bytes.data(), workRecordSize))
@@ -682,16 +682,17 @@ XmlResult writeXmlReturn(const XmlRun& run, ui::Ui& ui)
         // A whole run with nothing to file leaves no return under this name;
         // a run that stops half-way leaves the earlier one as it was.
         fs::remove(run.xmlFile, ec);
-        return stop(nothingToFileText, {}, RunOutcome::NothingToFile);
+        result.nothingToFile = true;
+        return stop(nothingToFileText, {});
     }
     if (progress.cancelled()) {
-        result.outcome = RunOutcome::Cancelled;
+        result.end = ui::RunEnd::Cancelled;
         return result;
     }
     out.close(0, "Submission");
     if (!out.commit())
         return stop(unwritableText, {{"File", run.xmlFile.filename().string()}, {"ErrorText", out.error()}});
-    result.outcome = RunOutcome::Completed;
+    result.end = ui::RunEnd::Completed;
     result.returns = writer.returns();
     result.slips = writer.slips();
     return result;

@@ -36,10 +36,12 @@ struct XmlRun {
 };
 
 struct XmlResult {
-    RunOutcome outcome = RunOutcome::Stopped;
+    // Failed: a value or a file refused, and the user was told why.
+    ui::RunEnd end = ui::RunEnd::Failed;
+    bool nothingToFile = false;  // failed for finding no slip: no XML file
     int returns = 0;  // Return elements written
     std::int64_t slips = 0;  // NR4Slip elements written
-    bool completed() const { return outcome == RunOutcome::Completed; }
+    bool completed() const { return end == ui::RunEnd::Completed; }
 };
 
 // Characters 18 to 25 of the short file name: the eight digits of the random number.

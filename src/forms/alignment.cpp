@@ -91,14 +91,14 @@ AlignmentCaptions alignmentCaptions(Language l)
     return c;
 }
 
-long runAlignmentLoop(settings::IniFile& ini, const AlignmentSteps& steps)
+ui::RunEnd runAlignmentLoop(settings::IniFile& ini, const AlignmentSteps& steps)
 {
     auto offsets = readLabelOffsets(ini);
     for (;;) {
         const auto answer = readAlignmentAnswer(steps.ask ? steps.ask() : std::string());
         // A window closed by Escape or its close box is a Cancel.
         if (!answer || answer->action == AlignmentAction::Cancel)
-            return 2;
+            return ui::RunEnd::Cancelled;
         offsets = shiftedOffsets(offsets, answer->dx, answer->dy);
         if (answer->action == AlignmentAction::PrintData)
             break;

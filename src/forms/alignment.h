@@ -2,6 +2,7 @@
 
 #include "platform/settings/ini_file.h"
 #include "platform/ui/language.h"
+#include "platform/ui/run_end.h"
 
 #include <functional>
 #include <optional>
@@ -77,12 +78,12 @@ AlignmentCaptions alignmentCaptions(Language language);
 // The loop: the offsets of "Labels" plus each change; a test print, or the
 // real print after storing the offsets; Cancel (or an answer of none of the
 // three buttons) ends it storing nothing. print takes the offsets and whether
-// it is a test, and returns the report's result; the loop returns the real
-// print's result, or 2 when cancelled.
+// it is a test, and returns how the report ended; the loop returns how the
+// real print ended, or Cancelled.
 struct AlignmentSteps {
     std::function<std::string()> ask;  // FnAlignment
-    std::function<long(LabelOffsets offsets, bool test)> print;
+    std::function<ui::RunEnd(LabelOffsets offsets, bool test)> print;
 };
-long runAlignmentLoop(settings::IniFile& ini, const AlignmentSteps& steps);
+ui::RunEnd runAlignmentLoop(settings::IniFile& ini, const AlignmentSteps& steps);
 
 }  // namespace nr4::forms

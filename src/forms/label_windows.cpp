@@ -55,7 +55,7 @@ QDoubleSpinBox* change(QWidget* parent, const char* name, Language language)
 
 }  // namespace
 
-LabelPrinterWindow::LabelPrinterWindow(LabelPrinterChoice choice, ui::Ui& ui,
+LabelPrinterWindow::LabelPrinterWindow(JobPrinterChoice choice, ui::Ui& ui,
                                        std::function<void(const std::string&)> showHelp, QWidget* parent)
     : QDialog(parent)
     , m_choice(std::move(choice))

@@ -2,6 +2,7 @@
 
 #include "forms/alignment.h"
 #include "forms/label_printer.h"
+#include "forms/printer_choice.h"
 #include "forms/printer_copies_window.h"
 
 #include <QDialog>
@@ -22,16 +23,16 @@ namespace nr4::forms {
 class LabelPrinterWindow : public QDialog {
     Q_OBJECT
 public:
-    LabelPrinterWindow(LabelPrinterChoice choice, ui::Ui& ui, std::function<void(const std::string&)> showHelp = {},
+    LabelPrinterWindow(JobPrinterChoice choice, ui::Ui& ui, std::function<void(const std::string&)> showHelp = {},
                        QWidget* parent = nullptr);
 
-    LabelPrinterChoice& choice() { return m_choice; }
+    JobPrinterChoice& choice() { return m_choice; }
     void continueClicked();
 
 private:
     void redisplay();
 
-    LabelPrinterChoice m_choice;
+    JobPrinterChoice m_choice;
     ui::Ui& m_ui;
     QComboBox* m_formType = nullptr;
     QCheckBox* m_onFile = nullptr;

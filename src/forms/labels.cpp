@@ -238,20 +238,21 @@ LabelReportOutcome writeLabels(const LabelReportRequest& request, store::FileSet
         return !test && !pages.failed();
     };
     LabelReportOutcome outcome;
+    bool cancelled = false;
     if (request.job == selection::job::payerLabels)
         outcome.failure = selection::walkTaggedPayers(
             files, request.user, request.job, progress, request.selected,
             [&](const Record& payer) {
                 return print(store::payerLabelBlock(payer, describe), payerLabelCount(payer, chosen));
             },
-            &outcome.cancelled);
+            &cancelled);
     else
         outcome.failure = selection::walkPrintQueue(
             files, request.user, request.job, progress, request.selected,
             [&](const Record& recipient, const Record&) {
                 return print(store::recipientLabelBlock(recipient, describe), recipientLabelCount(recipient, chosen));
             },
-            &outcome.cancelled);
+            &cancelled);
     // What "SkipQty" counts comes out, also after Cancel or a record that could
     // not be read: the position stored is where the paper is.
     // With no label there is no page, and no empty job or file to finish.
@@ -260,19 +261,27 @@ LabelReportOutcome writeLabels(const LabelReportRequest& request, store::FileSet
         storePosition(start);
     outcome.pages = pages.pages();
     outcome.labels = pages.labels();
+    outcome.end = cancelled                      ? ui::RunEnd::Cancelled
+        : !outcome.failure || outcome.sinkFailed ? ui::RunEnd::Failed
+                                                 : ui::RunEnd::Completed;
     return outcome;
 }
 
 ReportRunResult runLabelReport(const LabelReportRequest& request, const FileNamesSource& names, ui::Ui& ui,
                                report::Output& output)
 {
-    return runReport(false, request.printer, request.texts, request.language, labelsTitle.in(request.language), ui,
-                     output, [&](report::PageSink& sink, ReportProgress& progress, ReportPass& pass) {
+    return runReport({.preview = false,
+                      .printer = request.printer,
+                      .texts = request.texts,
+                      .language = request.language,
+                      .previewTitle = labelsTitle.in(request.language)},
+                     ui, output, [&](report::PageSink& sink, ReportProgress& progress, ReportPass& pass) {
                          // The job's own files: it runs on a thread of its own.
                          store::FileSet files(names);
                          const auto o = writeLabels(request, files, sink, &progress);
                          pass.failure = o.failure;
-                         pass.cancelled = o.cancelled;
+                         if (o.end == ui::RunEnd::Cancelled)
+                             pass.end = ui::RunEnd::Cancelled;
                          pass.sinkFailed = o.sinkFailed;
                          pass.pages = o.pages;
                      });
@@ -289,19 +298,19 @@ LabelSelection labelSelection(int job, int runMode)
     return runMode == 1 ? LabelSelection::Recipients : runMode == 2 ? LabelSelection::Payers : LabelSelection::None;
 }
 
-long printMailingLabels(const LabelDriverOptions& options, const LabelDriverSteps& steps, const FileNamesSource& names,
-                        ui::Ui& ui, report::Output& output)
+ui::RunEnd printMailingLabels(const LabelDriverOptions& options, const LabelDriverSteps& steps,
+                              const FileNamesSource& names, ui::Ui& ui, report::Output& output)
 {
     const LabelRunGuard guard;
     if (!guard) {
         ui.show(labelRunBusyMessage(options.language));
-        return 2;
+        return ui::RunEnd::Failed;
     }
     const long selected = steps.select ? steps.select() : 0;
     if (selected <= 0)
-        return 2;
-    if (!steps.selectPrinter || steps.selectPrinter() != 1)
-        return 2;
+        return ui::RunEnd::Cancelled;
+    if (!steps.selectPrinter || steps.selectPrinter() != ui::RunEnd::Completed)
+        return ui::RunEnd::Cancelled;
     settings::IniFile ini(options.settingsFile);
     const auto chosen = readLabelSettings(ini, options.currentPrinter);
     LabelReportRequest request;
@@ -317,12 +326,12 @@ long printMailingLabels(const LabelDriverOptions& options, const LabelDriverStep
     alignment.print = [&](LabelOffsets offsets, bool test) {
         request.offsets = offsets;
         request.test = test;
-        return runLabelReport(request, names, ui, output).result;
+        return runLabelReport(request, names, ui, output).end;
     };
     const std::size_t since = output.delivered().size();
-    const long result = runAlignmentLoop(ini, alignment);
-    shell::tellPrinted(ui, output, since, result, labelsTitle.in(options.language), options.language);
-    return result;
+    const auto end = runAlignmentLoop(ini, alignment);
+    shell::tellPrinted(ui, output, since, end, labelsTitle.in(options.language), options.language);
+    return end;
 }
 
 }  // namespace nr4::forms

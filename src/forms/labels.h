@@ -113,7 +113,7 @@ struct LabelReportRequest {
 
 struct LabelReportOutcome {
     records::Result failure;
-    bool cancelled = false;
+    ui::RunEnd end = ui::RunEnd::Completed;  // Cancelled between records; Failed: failure or the sink
     bool sinkFailed = false;
     int pages = 0;
     int labels = 0;
@@ -133,7 +133,7 @@ ReportRunResult runLabelReport(const LabelReportRequest& request, const FileName
 // What a label driver needs of the desktop (or of a script).
 struct LabelDriverSteps {
     std::function<long()> select;  // the selection: payers (110) or the queued recipients (605)
-    std::function<long()> selectPrinter;  // FnSelectPrinterLabels: 1 to go on
+    std::function<ui::RunEnd()> selectPrinter;  // FnSelectPrinterLabels: Completed to go on
     std::function<std::string()> align;  // FnAlignment: its answer
 };
 
@@ -148,9 +148,9 @@ struct LabelDriverOptions {
 // MailingLabelsPayer (job 110) and MailingLabelsRecipient (605): selection,
 // label window, then the alignment loop's test prints and real print. One
 // label run at a time: a second is refused while one runs, since both would
-// advance the same position on the sheet. 1 when the labels printed.
-long printMailingLabels(const LabelDriverOptions& options, const LabelDriverSteps& steps, const FileNamesSource& names,
-                        ui::Ui& ui, report::Output& output);
+// advance the same position on the sheet. Completed when the labels printed.
+ui::RunEnd printMailingLabels(const LabelDriverOptions& options, const LabelDriverSteps& steps,
+                              const FileNamesSource& names, ui::Ui& ui, report::Output& output);
 
 ui::Message labelRunBusyMessage(Language language);
 

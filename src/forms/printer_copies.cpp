@@ -21,15 +21,9 @@ constexpr Tray trays[] = {
     {11, {"Large bin", "Grand bac"}},         {265, {"Auto select", "Choix automatique"}},
 };
 constexpr Text unknownTray{"UNKNOWN", "INCONNU"};
-constexpr Text laserPlain{"Laser-Plain Paper", "Papier ordinaire-Laser"};
-constexpr Text letterWhite{"Letter - White", "Blanc-Format lettre"};
-constexpr Text slipsTitle{"Printing NR4 Slips", "Impression feuillets NR4"};
-constexpr Text summaryTitle{"Printing NR4 Summary Forms", "Impression formulaires NR4 Sommaire"};
 constexpr Text noCopyTitle{"Required Information Missing", "Renseignements requis manquants"};
 constexpr Text noCopyText{"In order to print forms, you must|choose at least one copy to print.",
                           "Vous devez choisir au moins une|copie afin d'imprimer des formulaires."};
-constexpr Text noPrinter{"No printer is installed: the forms will be written to a PDF file.",
-                         "Aucune imprimante n'est installée : les formulaires seront écrits dans un fichier PDF."};
 constexpr Text writeFailed{"The choices could not be saved in %1.", "Les choix n'ont pu être enregistrés dans %1."};
 
 }  // namespace
@@ -68,88 +62,6 @@ PrinterSettings readPrinterSettings(const settings::IniFile& ini, int job, const
 ui::Message noCopyMessage(Language language)
 {
     return ui::notice(noCopyTitle.in(language), noCopyText.in(language), ui::Beep::Asterisk);
-}
-
-PrinterCopiesChoice::PrinterCopiesChoice(settings::IniFile ini, int job, Language language, std::string currentPrinter,
-                                         bool printersInstalled)
-    : m_ini(std::move(ini))
-    , m_job(job)
-    , m_language(language)
-    , m_printersInstalled(printersInstalled)
-{
-    m_settings = readPrinterSettings(m_ini, job, currentPrinter);
-    // One entry only: any stored position selects it.
-    m_formType = 1;
-    refresh();
-}
-
-std::string PrinterCopiesChoice::title() const
-{
-    return (m_job == selection::job::summary ? summaryTitle : slipsTitle).in(m_language);
-}
-
-std::vector<std::string> PrinterCopiesChoice::formTypes() const { return {laserPlain.in(m_language)}; }
-
-void PrinterCopiesChoice::selectFormType(int formType)
-{
-    m_formType = formType;
-    refresh();
-}
-
-void PrinterCopiesChoice::setCopy(Copy c, bool on)
-{
-    if (copyEnabled(c))
-        m_settings.setCopy(c, on);
-}
-
-bool PrinterCopiesChoice::copyEnabled(Copy c) const { return !(m_job == selection::job::summary && c == Copy::Rcpt); }
-
-std::string PrinterCopiesChoice::noPrinterText() const
-{
-    return m_printersInstalled ? std::string() : noPrinter.in(m_language);
-}
-
-void PrinterCopiesChoice::refresh()
-{
-    if (m_job == selection::job::summary) {
-        m_paper = letterWhite.in(m_language);
-        m_settings.setCopy(Copy::Rcpt, false);
-    } else if (m_formType == 1 || m_formType == 2) {
-        m_paper = letterWhite.in(m_language);
-    }
-    if (m_formType != m_previousFormType)
-        m_settings.paperTray = 265;
-    m_previousFormType = m_formType;
-}
-
-void PrinterCopiesChoice::printerChosen(const std::optional<ui::PrinterChoice>& choice)
-{
-    if (!choice)
-        return;
-    m_settings.printer = choice->deviceName;
-    m_settings.paperTray = choice->paperBin;
-}
-
-std::optional<ui::Message> PrinterCopiesChoice::continueChoice()
-{
-    bool any = false;
-    for (auto c : allCopies)
-        any = any || m_settings.copy(c);
-    if (!any)
-        return noCopyMessage(m_language);
-    const auto section = printerSection(m_job);
-    bool ok = true;
-    for (auto c : allCopies)
-        ok = m_ini.write(section, copyKey(c), m_settings.copy(c) ? "1" : "0") == settings::IniStatus::Ok && ok;
-    ok = m_ini.write(section, "FormType", std::to_string(m_formType)) == settings::IniStatus::Ok && ok;
-    ok = m_ini.write(section, "Printer", m_settings.printer) == settings::IniStatus::Ok && ok;
-    ok = m_ini.write(section, "PaperTray", std::to_string(m_settings.paperTray)) == settings::IniStatus::Ok && ok;
-    if (!ok) {
-        m_writeError = choicesNotSavedText(m_ini.path(), m_language);
-        return ui::notice(title(), m_writeError);
-    }
-    m_result = Continued;
-    return std::nullopt;
 }
 
 std::string choicesNotSavedText(const std::filesystem::path& file, Language language)

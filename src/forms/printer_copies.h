@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-// The printer and copies window FnSelectPrinter apart from its widgets, and
-// the job sections of "Kestrin.ini" it keeps.
+// The copies of the printer window FnSelectPrinter and the job sections of
+// "Kestrin.ini" that keep them (its logic is a JobPrinterChoice).
 namespace nr4::forms {
 
 enum class Copy { Govt, Rcpt, Payer, Office, Extra };
@@ -36,60 +36,6 @@ std::string trayName(int tray, Language language);
 
 // The job's stored choices; the printer defaults to the current one.
 PrinterSettings readPrinterSettings(const settings::IniFile& ini, int job, const std::string& currentPrinter);
-
-// FnSelectPrinter's logic for one opening.
-class PrinterCopiesChoice {
-public:
-    enum Result : long { Continued = 1, Cancelled = 2 };
-
-    PrinterCopiesChoice(settings::IniFile ini, int job, Language language, std::string currentPrinter,
-                        bool printersInstalled = true);
-
-    int job() const { return m_job; }
-    Language language() const { return m_language; }
-    std::string title() const;
-    std::vector<std::string> formTypes() const;
-    bool formTypeEnabled() const { return false; }
-    int formType() const { return m_formType; }
-    void selectFormType(int formType);
-
-    bool copy(Copy c) const { return m_settings.copy(c); }
-    void setCopy(Copy c, bool on);
-    bool copyEnabled(Copy c) const;
-
-    const std::string& printer() const { return m_settings.printer; }
-    int paperTray() const { return m_settings.paperTray; }
-    std::string trayText() const { return trayName(m_settings.paperTray, m_language); }
-    std::string paperDescription() const { return m_paper; }
-    // With no printer installed the forms go to a PDF file; the window says so.
-    bool printersInstalled() const { return m_printersInstalled; }
-    std::string noPrinterText() const;
-
-    // The current choice for the system's printer dialog, and its answer.
-    ui::PrinterChoice printerChoice() const { return {m_settings.printer, m_settings.paperTray}; }
-    void printerChosen(const std::optional<ui::PrinterChoice>& choice);
-
-    // Continue: the message to show when no copy is chosen (the window stays),
-    // else the settings are written and the result is Continued.
-    std::optional<ui::Message> continueChoice();
-    // A write that failed, in the language; empty when it went well.
-    const std::string& writeError() const { return m_writeError; }
-    Result result() const { return m_result; }
-
-    void refresh();
-
-private:
-    settings::IniFile m_ini;
-    int m_job;
-    Language m_language;
-    PrinterSettings m_settings;
-    int m_formType = 1;
-    int m_previousFormType = 0;  // none before the first refresh
-    std::string m_paper;
-    bool m_printersInstalled;
-    Result m_result = Cancelled;
-    std::string m_writeError;
-};
 
 ui::Message noCopyMessage(Language language);
 // The choices of a printer window could not be written to file.

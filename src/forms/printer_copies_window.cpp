@@ -59,7 +59,7 @@ PrinterPanel addPrinterPanel(QWidget* window, QVBoxLayout* layout, const Printer
     return panel;
 }
 
-PrinterCopiesWindow::PrinterCopiesWindow(PrinterCopiesChoice choice, ui::Ui& ui, std::function<void()> pdfPerRecipient,
+PrinterCopiesWindow::PrinterCopiesWindow(JobPrinterChoice choice, ui::Ui& ui, std::function<void()> pdfPerRecipient,
                                          QWidget* parent)
     : QDialog(parent)
     , m_choice(std::move(choice))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/printer_copies.h"
+#include "forms/printer_choice.h"
 
 #include <QDialog>
 
@@ -36,16 +36,16 @@ class PrinterCopiesWindow : public QDialog {
 public:
     // pdfPerRecipient, when given, adds a button that writes the recipient
     // copies one PDF file per recipient instead of printing.
-    PrinterCopiesWindow(PrinterCopiesChoice choice, ui::Ui& ui, std::function<void()> pdfPerRecipient = {},
+    PrinterCopiesWindow(JobPrinterChoice choice, ui::Ui& ui, std::function<void()> pdfPerRecipient = {},
                         QWidget* parent = nullptr);
 
-    PrinterCopiesChoice& choice() { return m_choice; }
+    JobPrinterChoice& choice() { return m_choice; }
     void continueClicked();
 
 private:
     void redisplay();
 
-    PrinterCopiesChoice m_choice;
+    JobPrinterChoice m_choice;
     ui::Ui& m_ui;
     std::array<QCheckBox*, 5> m_boxes{};
     QComboBox* m_formType = nullptr;

@@ -26,12 +26,13 @@ std::filesystem::path kestrinIni(const shell::DesktopContext& ctx) { return ctx.
 
 QWidget* activeWindow() { return QApplication::activeWindow(); }
 
-long selectPrinter(shell::DesktopContext& ctx, int job, Language language, std::function<void()> pdfPerRecipient = {})
+ui::RunEnd selectPrinter(shell::DesktopContext& ctx, int job, Language language,
+                         std::function<void()> pdfPerRecipient = {})
 {
-    PrinterCopiesChoice choice(settings::IniFile(kestrinIni(ctx)), job, language, qt::defaultPrinter(),
-                               !qt::installedPrinters().empty());
+    JobPrinterChoice choice(settings::IniFile(kestrinIni(ctx)), job, language, qt::defaultPrinter(),
+                            !qt::installedPrinters().empty());
     PrinterCopiesWindow window(std::move(choice), ctx.ui, std::move(pdfPerRecipient), activeWindow());
-    return window.exec() == QDialog::Accepted ? PrinterCopiesChoice::Continued : PrinterCopiesChoice::Cancelled;
+    return window.exec() == QDialog::Accepted ? ui::RunEnd::Completed : ui::RunEnd::Cancelled;
 }
 
 void writePdfsPerRecipient(shell::DesktopContext& ctx, long queued)
@@ -110,11 +111,11 @@ void runLabels(shell::DesktopContext& ctx, int job)
             outcome = selection::tagRecipients(ctx, job);
         return outcome ? outcome->count : 0;
     };
-    steps.selectPrinter = [&]() -> long {
-        LabelPrinterChoice choice(settings::IniFile(kestrinIni(ctx)), job, language, qt::defaultPrinter(),
-                                  !qt::installedPrinters().empty());
+    steps.selectPrinter = [&] {
+        JobPrinterChoice choice(settings::IniFile(kestrinIni(ctx)), job, language, qt::defaultPrinter(),
+                                !qt::installedPrinters().empty());
         LabelPrinterWindow window(std::move(choice), ctx.ui, ctx.showHelp, activeWindow());
-        return window.exec() == QDialog::Accepted ? LabelPrinterChoice::Continued : LabelPrinterChoice::Cancelled;
+        return window.exec() == QDialog::Accepted ? ui::RunEnd::Completed : ui::RunEnd::Cancelled;
     };
     steps.align = [&] {
         AlignmentWindow window(AlignmentChoice(language), ctx.showHelp, activeWindow());

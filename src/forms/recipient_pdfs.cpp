@@ -138,8 +138,8 @@ ui::Message pdfsEndMessage(const RecipientPdfOutcome& outcome, const fs::path& d
 {
     const long long queued = outcome.queued;
     const long long written = static_cast<long long>(outcome.written.size());
-    ui::RunEnd end;
-    end.cancelled = outcome.cancelled;
+    ui::EndNote end;
+    end.end = outcome.end == ui::RunEnd::Cancelled ? ui::RunEnd::Cancelled : ui::RunEnd::Completed;
     end.done = written;
     end.total = queued;
     end.unit = recipientText.in(language);
@@ -265,6 +265,7 @@ RecipientPdfOutcome writeRecipientPdfs(const RecipientPdfRequest& request, store
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, request.threads);
     FileWriters writers(makeSink, request.language, threads);
     const auto faces = slipFacesOf(yearOfFiles(files.names()));
+    bool cancelled = false;
     const auto failed = selection::walkPrintQueue(
         files, request.user, selection::job::slips, progress, request.queued,
         [&](const records::Record& recipient, const records::Record& payer) {
@@ -276,11 +277,11 @@ RecipientPdfOutcome writeRecipientPdfs(const RecipientPdfRequest& request, store
             pages.finish();
             return writers.add(file, titleText.in(french ? Language::French : Language::English), kept.take());
         },
-        &outcome.cancelled);
+        &cancelled);
     writers.stop();
     outcome.failure = writers.failure();
     outcome.written = writers.written();
-    if (outcome.cancelled && failed) {
+    if (cancelled && failed) {
         // How many the whole run would have written: the queue read again, writing nothing.
         outcome.queued = 0;
         selection::walkPrintQueue(
@@ -293,6 +294,7 @@ RecipientPdfOutcome writeRecipientPdfs(const RecipientPdfRequest& request, store
     }
     if (!failed && !outcome.failure)
         outcome.failure = shell::recordMessage(failed.message(), failed.failure().values);
+    outcome.end = cancelled ? ui::RunEnd::Cancelled : outcome.failure ? ui::RunEnd::Failed : ui::RunEnd::Completed;
     return outcome;
 }
 

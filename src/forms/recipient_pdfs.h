@@ -47,7 +47,8 @@ struct RecipientPdfRequest {
 
 struct RecipientPdfOutcome {
     std::vector<std::filesystem::path> written;
-    bool cancelled = false;
+    // Cancelled keeps the files written, each whole; Failed: failure says why.
+    ui::RunEnd end = ui::RunEnd::Completed;
     long long queued = 0;  // after Cancel: the recipients of the queue, written or not
     std::optional<ui::Message> failure;  // the file or directory that stopped the run
 };

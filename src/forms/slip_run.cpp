@@ -78,18 +78,25 @@ ReportRunResult runSlipReport(const SlipReportRequest& request, const FileNamesS
                               report::Output& output)
 {
     return runReport(
-        request.preview, request.printer, request.texts, request.language, slipsTitle.in(request.language), ui, output,
-        [&](report::PageSink& sink, ReportProgress& progress, ReportPass& pass) {
+        {.preview = request.preview,
+         .printer = request.printer,
+         .texts = request.texts,
+         .language = request.language,
+         .previewTitle = slipsTitle.in(request.language)},
+        ui, output, [&](report::PageSink& sink, ReportProgress& progress, ReportPass& pass) {
             // The job's own files: it may run on a thread of its own.
             store::FileSet files(names);
             store::LookupDescriptions lookup(files);
             const auto describe = lookup.function();
             SlipPages slips(sink, request.layout, slipFacesOf(yearOfFiles(files.names())));
+            bool cancelled = false;
             pass.failure = selection::walkPrintQueue(
                 files, request.user, selection::job::slips, &progress, request.queued,
                 [&](const Record& recipient, const Record& payer) { return slips.add(recipient, payer, describe); },
-                &pass.cancelled);
-            if (!pass.cancelled && pass.failure)
+                &cancelled);
+            if (cancelled)
+                pass.end = ui::RunEnd::Cancelled;
+            if (!cancelled && pass.failure)
                 pass.sinkFailed = !slips.finish();
             else
                 pass.sinkFailed = slips.failed();
@@ -105,7 +112,7 @@ SlipDriverOutcome printNR4Slips(const SlipDriverOptions& options, const SlipDriv
     const long count = steps.select ? steps.select() : 0;
     if (count <= 0)
         return outcome;
-    if (!steps.selectPrinter || steps.selectPrinter() != PrinterCopiesChoice::Continued)
+    if (!steps.selectPrinter || steps.selectPrinter() != ui::RunEnd::Completed)
         return outcome;
     const settings::IniFile ini(options.settingsFile);
     const auto chosen = readPrinterSettings(ini, selection::job::slips, options.currentPrinter);
@@ -123,7 +130,7 @@ SlipDriverOutcome printNR4Slips(const SlipDriverOptions& options, const SlipDriv
     for (auto copy : {Copy::Govt, Copy::Payer, Copy::Office, Copy::Extra})
         if (chosen.copy(copy))
             copies.push_back(copy);
-    for (std::size_t i = 0; i < copies.size() && outcome.result == 1 && !outcome.abandoned; ++i) {
+    for (std::size_t i = 0; i < copies.size() && outcome.end == ui::RunEnd::Completed && !outcome.abandoned; ++i) {
         const Copy copy = copies[i];
         request.layout = copy == Copy::Rcpt ? SlipLayout::RecipientCopy : SlipLayout::ThreePerPage;
         request.preview = preview;
@@ -131,7 +138,7 @@ SlipDriverOutcome printNR4Slips(const SlipDriverOptions& options, const SlipDriv
                                                                  {{"Copy", copyWord(copy, options.language)}});
         const auto r = runSlipReport(request, names, ui, output);
         outcome.printed.push_back(copy);
-        outcome.result = r.result;
+        outcome.end = r.end;
         outcome.abandoned = r.abandoned;
         preview = false;
         // The copies still to come are not dropped without a question.
@@ -144,7 +151,7 @@ SlipDriverOutcome printNR4Slips(const SlipDriverOptions& options, const SlipDriv
                 text::replacePlaceholders(copiesLeftText.in(options.language), {{"Copies", left}}), ui::Button::No));
         }
     }
-    shell::tellPrinted(ui, output, since, outcome.result, slipsTitle.in(options.language), options.language);
+    shell::tellPrinted(ui, output, since, outcome.end, slipsTitle.in(options.language), options.language);
     return outcome;
 }
 

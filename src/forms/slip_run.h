@@ -78,7 +78,7 @@ ReportRunResult runSlipReport(const SlipReportRequest& request, const FileNamesS
 // What the slip driver needs of the desktop (or of a script).
 struct SlipDriverSteps {
     std::function<long()> select;  // TagPayers or TagRecipients for job 601: the count
-    std::function<long()> selectPrinter;  // FnSelectPrinter for job 601: 1 to go on
+    std::function<ui::RunEnd()> selectPrinter;  // FnSelectPrinter for job 601: Completed to go on
 };
 
 struct SlipDriverOptions {
@@ -91,7 +91,7 @@ struct SlipDriverOptions {
 struct SlipDriverOutcome {
     std::vector<Copy> printed;  // the copies run, in order
     bool abandoned = false;
-    long result = 1;
+    ui::RunEnd end = ui::RunEnd::Completed;
 };
 
 // PrintNR4Slips. The preview choice and the abandoned flag belong to the run.

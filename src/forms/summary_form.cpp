@@ -249,12 +249,18 @@ Result writeSummaries(const SummaryReportRequest& request, store::FileSet& files
 ReportRunResult runSummaryReport(const SummaryReportRequest& request, const FileNamesSource& names, ui::Ui& ui,
                                  report::Output& output)
 {
-    return runReport(request.preview, request.printer, request.texts, request.language,
-                     summaryTitle.in(request.language), ui, output,
-                     [&](report::PageSink& sink, ReportProgress& progress, ReportPass& pass) {
+    return runReport({.preview = request.preview,
+                      .printer = request.printer,
+                      .texts = request.texts,
+                      .language = request.language,
+                      .previewTitle = summaryTitle.in(request.language)},
+                     ui, output, [&](report::PageSink& sink, ReportProgress& progress, ReportPass& pass) {
                          store::FileSet files(names);
-                         pass.failure = writeSummaries(request, files, sink, &progress, &pass.cancelled, &pass.pages,
+                         bool cancelled = false;
+                         pass.failure = writeSummaries(request, files, sink, &progress, &cancelled, &pass.pages,
                                                        &pass.sinkFailed);
+                         if (cancelled)
+                             pass.end = ui::RunEnd::Cancelled;
                      });
 }
 
@@ -262,11 +268,11 @@ ReportRunResult printNR4Summary(const SummaryDriverOptions& options, const Summa
                                 const FileNamesSource& names, ui::Ui& ui, report::Output& output)
 {
     ReportRunResult none;
-    none.result = 2;
+    none.end = ui::RunEnd::Cancelled;
     const long count = steps.select ? steps.select() : 0;
     if (count <= 0)
         return none;
-    if (!steps.selectPrinter || steps.selectPrinter() != PrinterCopiesChoice::Continued)
+    if (!steps.selectPrinter || steps.selectPrinter() != ui::RunEnd::Completed)
         return none;
     const settings::IniFile ini(options.settingsFile);
     const auto chosen = readPrinterSettings(ini, selection::job::summary, options.currentPrinter);
@@ -286,7 +292,7 @@ ReportRunResult printNR4Summary(const SummaryDriverOptions& options, const Summa
     request.texts = shell::ReportTexts::besideSettings(options.settingsFile);
     const std::size_t since = output.delivered().size();
     const auto run = runSummaryReport(request, names, ui, output);
-    shell::tellPrinted(ui, output, since, run.result, summaryTitle.in(options.language), options.language);
+    shell::tellPrinted(ui, output, since, run.end, summaryTitle.in(options.language), options.language);
     return run;
 }
 

@@ -82,7 +82,7 @@ ReportRunResult runSummaryReport(const SummaryReportRequest& request, const File
 
 struct SummaryDriverSteps {
     std::function<long()> select;  // TagPayers for job 106
-    std::function<long()> selectPrinter;  // FnSelectPrinter for job 106
+    std::function<ui::RunEnd()> selectPrinter;  // FnSelectPrinter for job 106: Completed to go on
 };
 
 struct SummaryDriverOptions {

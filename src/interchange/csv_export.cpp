@@ -224,7 +224,7 @@ ExportOutcome exportRecipients(store::FileSet& files, const std::vector<std::int
                 progress->setProgress(static_cast<long long>(n), static_cast<long long>(payerIds.size()));
                 if (progress->cancelled()) {
                     recipients.pause();
-                    outcome.cancelled = true;
+                    outcome.end = ui::RunEnd::Cancelled;
                     return outcome;
                 }
             }
@@ -235,7 +235,7 @@ ExportOutcome exportRecipients(store::FileSet& files, const std::vector<std::int
             return outcome;
         }
     }
-    outcome.ok = out.finish(outcome.error, language);
+    outcome.end = out.finish(outcome.error, language) ? ui::RunEnd::Completed : ui::RunEnd::Failed;
     return outcome;
 }
 
@@ -288,13 +288,13 @@ ExportOutcome exportPayers(store::FileSet& files, const std::filesystem::path& f
         if (progress) {
             progress->setProgress(static_cast<long long>(n + 1), static_cast<long long>(ids.size()));
             if (progress->cancelled()) {
-                outcome.cancelled = true;
+                outcome.end = ui::RunEnd::Cancelled;
                 return outcome;
             }
         }
     }
     recipients.setReadFields({});
-    outcome.ok = out.finish(outcome.error, language);
+    outcome.end = out.finish(outcome.error, language) ? ui::RunEnd::Completed : ui::RunEnd::Failed;
     return outcome;
 }
 

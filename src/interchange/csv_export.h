@@ -2,6 +2,7 @@
 
 #include "platform/records/result.h"
 #include "platform/ui/language.h"
+#include "platform/ui/run_end.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -22,8 +23,8 @@ class Progress;
 namespace nr4::interchange {
 
 struct ExportOutcome {
-    bool ok = false;
-    bool cancelled = false;
+    // Completed: the file is written; Failed: failure or error says why.
+    ui::RunEnd end = ui::RunEnd::Failed;
     long rows = 0;
     records::Result failure;  // a record file that stopped it
     std::string error;  // the file could not be written

@@ -123,8 +123,8 @@ void tell(shell::DesktopContext& ctx, Language language, const std::string& text
 void tellEnd(shell::DesktopContext& ctx, Language language, bool cancelled, const std::string& did,
              const Text& title = doneTitle)
 {
-    ui::RunEnd end;
-    end.cancelled = cancelled;
+    ui::EndNote end;
+    end.end = cancelled ? ui::RunEnd::Cancelled : ui::RunEnd::Completed;
     end.did = did;
     ctx.ui.show(ui::runEndMessage(title.in(language), end, language));
 }
@@ -358,14 +358,13 @@ void ImportRecipientsWindow::runImport()
         m_ctx.ui, m_ctx.globals.get().fileNames(), request, [this](const ProblemList& problems, bool errors) {
             return showProblems(this, problems, errors, false, m_language, m_ctx.showHelp);
         });
-    switch (outcome.end) {
-    case ImportEnd::Stored:
+    if (outcome.isStored()) {
         tellEnd(m_ctx, m_language, false, importedText(outcome, m_language));
         qt::closeDocument(this);
-        break;
-    case ImportEnd::Cancelled: tellEnd(m_ctx, m_language, true, nothingStoredText.in(m_language)); break;
-    case ImportEnd::Failed: tell(m_ctx, m_language, failureText(outcome.failure, m_language)); break;
-    default: break;
+    } else if (outcome.isCancelled()) {
+        tellEnd(m_ctx, m_language, true, nothingStoredText.in(m_language));
+    } else if (outcome.isFailed()) {
+        tell(m_ctx, m_language, failureText(outcome.failure, m_language));
     }
 }
 
@@ -409,14 +408,13 @@ void ImportXmlWindow::runImport()
                 text::replacePlaceholders(replaceText.in(m_language), {{"Value", std::to_string(onFile.size())}}),
                 ui::Button::No));
         });
-    switch (outcome.end) {
-    case XmlImportEnd::Stored:
+    if (outcome.isStored()) {
         tellEnd(m_ctx, m_language, false, xmlImportedText(outcome, m_language));
         qt::closeDocument(this);
-        break;
-    case XmlImportEnd::Cancelled: tellEnd(m_ctx, m_language, true, nothingStoredText.in(m_language)); break;
-    case XmlImportEnd::Failed: tell(m_ctx, m_language, failureText(outcome.failure, m_language)); break;
-    default: break;
+    } else if (outcome.isCancelled()) {
+        tellEnd(m_ctx, m_language, true, nothingStoredText.in(m_language));
+    } else if (outcome.isFailed()) {
+        tell(m_ctx, m_language, failureText(outcome.failure, m_language));
     }
 }
 
@@ -438,11 +436,11 @@ void exportAs(shell::DesktopContext& ctx, const Text& title,
         store::FileSet files([names] { return names; });
         outcome = write(files, file, progress);
     });
-    if (end == ui::JobEnd::Cancelled || outcome.cancelled)
+    if (end == ui::RunEnd::Cancelled || outcome.end == ui::RunEnd::Cancelled)
         tellEnd(ctx, language, true, noFileWrittenText.in(language), exportDoneTitle);
     else if (!outcome.failure.ok())
         tell(ctx, language, failureText(outcome.failure, language), exportDoneTitle);
-    else if (!outcome.ok)
+    else if (outcome.end != ui::RunEnd::Completed)
         tell(ctx, language, outcome.error, exportDoneTitle);
     else
         tellEnd(ctx, language, false,

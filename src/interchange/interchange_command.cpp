@@ -178,7 +178,7 @@ int importXml(const std::vector<std::string>& args, store::FileSet& files, const
     printProblems(outcome.problems, language, true, err);
     if (!outcome.failure.ok())
         return failed(outcome.failure, err);
-    if (outcome.end != XmlImportEnd::Stored)
+    if (!outcome.isStored())
         return 2;
     out << xmlImportedText(outcome, language) << "\n";
     return 0;
@@ -236,7 +236,7 @@ int importRecipientRows(const std::vector<std::string>& args, store::FileSet& fi
     printProblems(outcome.problems, language, false, err);
     if (!outcome.failure.ok())
         return failed(outcome.failure, err);
-    if (outcome.end != ImportEnd::Stored)
+    if (!outcome.isStored())
         return 2;
     out << importedText(outcome, language) << "\n";
     return 0;
@@ -328,7 +328,7 @@ int runExportCommand(const std::vector<std::string>& args, const std::filesystem
     }
     if (!outcome.failure.ok())
         return failed(outcome.failure, err);
-    if (!outcome.ok) {
+    if (outcome.end != ui::RunEnd::Completed) {
         err << "nr4: " << outcome.error << "\n";
         return 2;
     }

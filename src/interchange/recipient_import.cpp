@@ -927,7 +927,7 @@ private:
     bool fail(const Result& r)
     {
         m_outcome.failure = r;
-        m_outcome.end = ImportEnd::Failed;
+        m_outcome.endFailed();
         return false;
     }
     bool identifiersOnFile(std::multimap<std::string, std::int64_t>& onFile);
@@ -980,7 +980,7 @@ bool Pass::openPayer()
         if (r.status() != records::Status::NotFound)
             return fail(r);
         fileProblem(noPayerText, std::to_string(m_request.payerId));
-        m_outcome.end = ImportEnd::Refused;
+        m_outcome.endRefused();
         return false;
     }
     const auto& p = payers.record();
@@ -1069,7 +1069,7 @@ RecipientImportOutcome Pass::storeKept(const CheckedRows& rows)
         if (m_progress && i % 64 == 0) {
             m_progress->setProgress(static_cast<long long>(i), static_cast<long long>(rows.size()));
             if (m_progress->cancelled()) {
-                m_outcome.end = ImportEnd::Cancelled;
+                m_outcome.endCancelled();
                 return m_outcome;  // the transaction rolls back
             }
         }
@@ -1083,7 +1083,7 @@ RecipientImportOutcome Pass::storeKept(const CheckedRows& rows)
         }
         if (now != target) {
             fileProblem(changedSinceText);
-            m_outcome.end = ImportEnd::Refused;
+            m_outcome.endRefused();
             return m_outcome;
         }
         if (target != 0)
@@ -1102,7 +1102,7 @@ RecipientImportOutcome Pass::storeKept(const CheckedRows& rows)
         fail(r);
         return m_outcome;
     }
-    m_outcome.end = ImportEnd::Stored;
+    m_outcome.endStored();
     return m_outcome;
 }
 
@@ -1112,7 +1112,7 @@ RecipientImportOutcome Pass::run(bool storeRows, bool keepRows)
     std::vector<std::string> headings;
     ColumnMapping mapping;
     if (!readHeadings(reader, headings) || !mapColumns(headings, mapping)) {
-        m_outcome.end = ImportEnd::Refused;
+        m_outcome.endRefused();
         return m_outcome;
     }
     if (!openPayer())
@@ -1147,12 +1147,12 @@ RecipientImportOutcome Pass::run(bool storeRows, bool keepRows)
     if (!convertRows(reader, converter, storeRows, kept))
         return m_outcome;
     if (m_outcome.problems.hasErrors()) {
-        m_outcome.end = ImportEnd::Refused;
+        m_outcome.endRefused();
         return m_outcome;
     }
     if (!storeRows) {
         m_outcome.checkedRows = std::move(kept);
-        m_outcome.end = ImportEnd::Checked;
+        m_outcome.endChecked();
         return m_outcome;
     }
     if (auto r = store::refreshPayerCounts(m_files, m_request.payerId); !r) {
@@ -1163,7 +1163,7 @@ RecipientImportOutcome Pass::run(bool storeRows, bool keepRows)
         fail(r);
         return m_outcome;
     }
-    m_outcome.end = ImportEnd::Stored;
+    m_outcome.endStored();
     return m_outcome;
 }
 
@@ -1236,7 +1236,7 @@ bool Pass::convertRows(CsvReader& reader, RowConverter& converter, bool storeRow
         if (m_progress && number % 64 == 0) {
             m_progress->setProgress(static_cast<long long>(reader.consumed()), static_cast<long long>(reader.size()));
             if (m_progress->cancelled()) {
-                m_outcome.end = ImportEnd::Cancelled;
+                m_outcome.endCancelled();
                 return false;  // the transaction rolls back
             }
         }
@@ -1368,17 +1368,17 @@ RecipientImportOutcome importRecipients(ui::Ui& ui, const store::FileNames& name
         store::FileSet files([names] { return names; });
         outcome = checkRecipientFile(files, request, &progress, true);
     });
-    if (checked == ui::JobEnd::Cancelled || outcome.end == ImportEnd::Cancelled) {
-        outcome.end = ImportEnd::Cancelled;
+    if (checked == ui::RunEnd::Cancelled || outcome.isCancelled()) {
+        outcome.endCancelled();
         return outcome;
     }
-    if (outcome.end != ImportEnd::Checked) {
+    if (!outcome.isChecked()) {
         if (!outcome.problems.empty())
             answer(outcome.problems, true);
         return outcome;
     }
     if (!outcome.problems.empty() && !answer(outcome.problems, false)) {
-        outcome.end = ImportEnd::Cancelled;
+        outcome.endCancelled();
         return outcome;
     }
     const auto kept = outcome.checkedRows;
@@ -1388,11 +1388,11 @@ RecipientImportOutcome importRecipients(ui::Ui& ui, const store::FileNames& name
         outcome
             = kept ? storeCheckedRows(files, request, *kept, &progress) : storeRecipientFile(files, request, &progress);
     });
-    if (kept && outcome.end == ImportEnd::Stored)
+    if (kept && outcome.isStored())
         outcome.problems = warnings;  // what the user was shown and went on with
-    if (stored == ui::JobEnd::Cancelled && outcome.end != ImportEnd::Stored)
-        outcome.end = ImportEnd::Cancelled;
-    else if (outcome.end == ImportEnd::Refused)
+    if (stored == ui::RunEnd::Cancelled && !outcome.isStored())
+        outcome.endCancelled();
+    else if (outcome.isRefused())
         answer(outcome.problems, true);
     return outcome;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "interchange/import_outcome.h"
 #include "interchange/import_problems.h"
 #include "interchange/recipient_columns.h"
 #include "platform/records/result.h"
@@ -51,8 +52,6 @@ struct CsvPreview {
 };
 bool previewCsv(const std::filesystem::path& file, int rows, CsvPreview& preview, ImportProblem& refusal);
 
-enum class ImportEnd { Stored, Checked, Refused, Cancelled, Failed };
-
 // The rows a check found sound, kept compactly (only the values that differ
 // from a new recipient's) so that storing them reads the file no more.
 class CheckedRows {
@@ -72,13 +71,10 @@ private:
     std::vector<Row> m_rows;
 };
 
-struct RecipientImportOutcome {
-    ImportEnd end = ImportEnd::Failed;
-    ProblemList problems;
+struct RecipientImportOutcome : ImportOutcome {
     long rows = 0;
     long inserted = 0;  // stored, or that would be stored
     long updated = 0;
-    records::Result failure;  // a record file that stopped it
     // What a check with keepRows found sound, for storeCheckedRows.
     std::shared_ptr<const CheckedRows> checkedRows;
 };

@@ -1223,7 +1223,7 @@ bool Reader::endElement(long line)
         if (k == Kind::Slip && m_progress && ++m_slipsSeen % 64 == 0) {
             m_progress->setProgress(w.file->pos(), w.size);
             if (m_progress->cancelled()) {
-                m_outcome.end = XmlImportEnd::Cancelled;
+                m_outcome.endCancelled();
                 return refuse();
             }
         }
@@ -1339,22 +1339,22 @@ XmlImportOutcome Reader::run(bool storeIt)
     const bool read = stream();
     if (m_failed) {
         m_outcome.failure = m_failure;
-        if (m_outcome.end != XmlImportEnd::Cancelled)
-            m_outcome.end = XmlImportEnd::Failed;
+        if (!m_outcome.isCancelled())
+            m_outcome.endFailed();
         return m_outcome;
     }
     if (!read || m_outcome.problems.hasErrors()) {
-        if (m_outcome.end != XmlImportEnd::Cancelled)
-            m_outcome.end = XmlImportEnd::Refused;
+        if (!m_outcome.isCancelled())
+            m_outcome.endRefused();
         return m_outcome;
     }
     if (!storeIt) {
-        m_outcome.end = XmlImportEnd::Checked;
+        m_outcome.endChecked();
         return m_outcome;
     }
     if (!storeTransmitter()) {
         m_outcome.failure = m_failure;
-        m_outcome.end = XmlImportEnd::Failed;
+        m_outcome.endFailed();
         return m_outcome;
     }
     for (const auto& plan : m_plans) {
@@ -1369,7 +1369,7 @@ XmlImportOutcome Reader::run(bool storeIt)
         m_outcome.failure = r;
         return m_outcome;
     }
-    m_outcome.end = XmlImportEnd::Stored;
+    m_outcome.endStored();
     return m_outcome;
 }
 
@@ -1446,7 +1446,7 @@ std::optional<XmlImportOutcome> storeIntoNewFiles(const store::FileNames& names,
         store::FileSet files([staged] { return staged; });
         outcome = Reader(files, request, progress).run(true);
     }
-    if (outcome.end != XmlImportEnd::Stored)
+    if (!outcome.isStored())
         return outcome;
     // The payers first: a file that appears later is another program's. The
     // payers and recipients go in place together or not at all, so that no
@@ -1513,7 +1513,7 @@ XmlImportOutcome storeXmlReturn(store::FileSet& files, const XmlImportRequest& r
     // first, so that a refused one creates none.
     if (missing > 0) {
         auto checked = Reader(files, request, progress).run(false);
-        if (checked.end != XmlImportEnd::Checked)
+        if (!checked.isChecked())
             return checked;
     }
     return Reader(files, request, progress).run(true);
@@ -1528,11 +1528,11 @@ XmlImportOutcome importXmlReturn(ui::Ui& ui, const store::FileNames& names, XmlI
         store::FileSet files([names] { return names; });
         outcome = checkXmlReturn(files, request, &progress);
     });
-    if (checked == ui::JobEnd::Cancelled || outcome.end == XmlImportEnd::Cancelled) {
-        outcome.end = XmlImportEnd::Cancelled;
+    if (checked == ui::RunEnd::Cancelled || outcome.isCancelled()) {
+        outcome.endCancelled();
         return outcome;
     }
-    if (outcome.end != XmlImportEnd::Checked) {
+    if (!outcome.isChecked()) {
         if (!outcome.problems.empty())
             answer(outcome.problems, true);
         return outcome;
@@ -1543,15 +1543,15 @@ XmlImportOutcome importXmlReturn(ui::Ui& ui, const store::FileNames& names, XmlI
             onFile.push_back(r);
     request.replaceExisting = !onFile.empty() && replace(onFile);
     if (!request.replaceExisting && !outcome.problems.empty() && !answer(outcome.problems, false)) {
-        outcome.end = XmlImportEnd::Cancelled;
+        outcome.endCancelled();
         return outcome;
     }
     const auto stored = ui.runJob(title.in(request.language), [&](ui::Progress& progress) {
         store::FileSet files([names] { return names; });
         outcome = storeXmlReturn(files, request, &progress);
     });
-    if (stored == ui::JobEnd::Cancelled && outcome.end != XmlImportEnd::Stored)
-        outcome.end = XmlImportEnd::Cancelled;
+    if (stored == ui::RunEnd::Cancelled && !outcome.isStored())
+        outcome.endCancelled();
     return outcome;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "interchange/import_outcome.h"
 #include "interchange/import_problems.h"
 #include "platform/records/result.h"
 #include "platform/ui/language.h"
@@ -28,8 +29,6 @@ class Ui;
 // places and put there once stored, so that a refused document creates none.
 namespace nr4::interchange {
 
-enum class XmlImportEnd { Stored, Checked, Refused, Cancelled, Failed };
-
 struct XmlImportRequest {
     std::filesystem::path file;
     std::filesystem::path programDir;  // the lookup files
@@ -46,14 +45,11 @@ struct XmlReturnFound {
     std::int64_t onFile = 0;  // the payer on file it matches, 0 for none
 };
 
-struct XmlImportOutcome {
-    XmlImportEnd end = XmlImportEnd::Failed;
-    ProblemList problems;
+struct XmlImportOutcome : ImportOutcome {
     std::vector<XmlReturnFound> returns;
     bool transmitter = false;  // the transmitter is (to be) stored
     long payers = 0;  // stored, or that would be stored
     long recipients = 0;
-    records::Result failure;
 };
 
 XmlImportOutcome checkXmlReturn(store::FileSet& files, const XmlImportRequest& request,

@@ -131,8 +131,8 @@ constexpr shell::Text notStoredText{"The payer's counts on file were not updated
 
 ui::Message cancelledMessage(const PayerTotals& totals, const std::string& title, Language language)
 {
-    ui::RunEnd end;
-    end.cancelled = true;
+    ui::EndNote end;
+    end.end = ui::RunEnd::Cancelled;
     end.done = totals.figures().onFile;
     // Recipients added while reading can make the count pass the one taken at the start.
     end.total = std::max<long long>(totals.expected(), end.done);

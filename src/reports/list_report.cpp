@@ -193,9 +193,15 @@ shell::ReportRunResult runListReport(const ListReportRequest& request, const std
 {
     const report::PrintTarget target{request.printer, 265, jobName};
     const std::size_t since = output.delivered().size();
+    // "Generating Report" whether the pages are previewed or printed.
+    const shell::ReportRunOptions how{.preview = request.preview,
+                                      .printer = target,
+                                      .texts = request.texts,
+                                      .language = request.language,
+                                      .previewTitle = setup.title,
+                                      .progressKey = "ProgWinTitlePrvw"};
     const auto run = shell::runReport(
-        request.preview, target, request.texts, request.language, setup.title, ui, output,
-        [&](report::PageSink& sink, shell::ReportProgress& progress, shell::ReportPass& pass) {
+        how, ui, output, [&](report::PageSink& sink, shell::ReportProgress& progress, shell::ReportPass& pass) {
             // The job's own files: it runs on a thread of its own.
             store::FileSet files(names);
             ListReport list(setup);
@@ -217,7 +223,7 @@ shell::ReportRunResult runListReport(const ListReportRequest& request, const std
                     || !ui.ask(ui::question(request.texts("CancelPrvwPartialTitle"),
                                             request.texts("CancelPrvwPartialText"), ui::Button::No,
                                             ui::Beep::Exclamation))) {
-                    pass.cancelled = true;
+                    pass.end = ui::RunEnd::Cancelled;
                     return;
                 }
             }
@@ -226,15 +232,14 @@ shell::ReportRunResult runListReport(const ListReportRequest& request, const std
                 pass.sinkFailed = true;
                 pass.sinkError = list.error();
             }
-        },
-        // "Generating Report" whether the pages are previewed or printed.
-        "ProgWinTitlePrvw");
-    shell::tellPrinted(ui, output, since, run.result, setup.title, request.language);
+        });
+    shell::tellPrinted(ui, output, since, run.end, setup.title, request.language);
     return run;
 }
 
-Result walkTaggedPayersAndRecipients(const ListOptions& options, int job, store::FileSet& files, ListReport& report,
-                                     ReportSteps& steps, const std::function<bool(const Record& recipient)>& recipient,
+Result walkTaggedPayersAndRecipients(const ListReportRequest& options, int job, store::FileSet& files,
+                                     ListReport& report, ReportSteps& steps,
+                                     const std::function<bool(const Record& recipient)>& recipient,
                                      const std::function<bool(const Record& payer)>& payerDone)
 {
     if (auto r = files.open(FileId::Recipient); !r)

@@ -135,21 +135,18 @@ private:
     ui::ConfirmedCancel m_confirmed;
 };
 
-// What the three reports read of the globals when they start.
-struct ListOptions {
+// One run of a list report: what the three reports read of the globals when
+// they start, and where their pages go.
+struct ListReportRequest {
     std::int64_t user = 0;  // G:User
     int runMode = 1;  // G:RunMode: 1 by name, 2 by identifier
     bool greenBar = true;  // G:GreenBar
     Language language = Language::English;
     long date = 0;  // yyyymmdd; 0: today
     long time = -1;  // seconds of the day; below 0: now
-};
-
-struct ListReportRequest {
     bool preview = true;  // G:PreviewReports
     std::string printer;  // empty: the default printer
     int copies = 1;
-    Language language = Language::English;
     shell::ReportTexts texts;
 };
 
@@ -170,7 +167,7 @@ shell::ReportRunResult runListReport(const ListReportRequest& request, const std
 // returns false to stop the report (a page that failed); payerDone, called
 // after the payer's recipients, also. A record failure ends the walk and is
 // returned; the walk stops between records once Cancel is confirmed.
-records::Result walkTaggedPayersAndRecipients(const ListOptions& options, int job, store::FileSet& files,
+records::Result walkTaggedPayersAndRecipients(const ListReportRequest& options, int job, store::FileSet& files,
                                               ListReport& report, ReportSteps& steps,
                                               const std::function<bool(const records::Record& recipient)>& recipient,
                                               const std::function<bool(const records::Record& payer)>& payerDone);

@@ -17,21 +17,21 @@ int selectionJob(MenuReport report)
     return 0;
 }
 
-shell::ReportRunResult runMenuReport(MenuReport report, const ListOptions& options, const ListReportRequest& request,
+shell::ReportRunResult runMenuReport(MenuReport report, const ListReportRequest& request,
                                      const std::function<long()>& select, const shell::FileNamesSource& names,
                                      ui::Ui& ui, report::Output& output)
 {
     if (selectionJob(report) != 0 && (!select || select() <= 0)) {
         shell::ReportRunResult none;
-        none.result = 2;
+        none.end = ui::RunEnd::Cancelled;
         return none;
     }
     switch (report) {
-    case MenuReport::Reconciliation: return runReconciliation(options, request, names, ui, output);
-    case MenuReport::RecipientList: return runRecipientList(options, request, names, ui, output);
+    case MenuReport::Reconciliation: return runReconciliation(request, names, ui, output);
+    case MenuReport::RecipientList: return runRecipientList(request, names, ui, output);
     case MenuReport::PayerStatus: break;
     }
-    return runPayerStatus(options, request, names, ui, output);
+    return runPayerStatus(request, names, ui, output);
 }
 
 }  // namespace nr4::reports

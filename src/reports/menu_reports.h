@@ -14,7 +14,7 @@ int selectionJob(MenuReport report);
 
 // The payer selection first where the report has one (select gives the number
 // of payers tagged; none: the report ends without output or message), then the report.
-shell::ReportRunResult runMenuReport(MenuReport report, const ListOptions& options, const ListReportRequest& request,
+shell::ReportRunResult runMenuReport(MenuReport report, const ListReportRequest& request,
                                      const std::function<long()>& select, const shell::FileNamesSource& names,
                                      ui::Ui& ui, report::Output& output);
 

@@ -113,7 +113,7 @@ std::string reportDataType(std::string_view dataType, Language language)
     return original.in(language);
 }
 
-ListReportSetup payerStatusSetup(const ListOptions& options)
+ListReportSetup payerStatusSetup(const ListReportRequest& options)
 {
     ListReportSetup setup;
     setup.title = title.in(options.language);
@@ -127,7 +127,7 @@ ListReportSetup payerStatusSetup(const ListOptions& options)
     return setup;
 }
 
-Result writePayerStatus(const ListOptions& options, store::FileSet& files, ListReport& report, ReportSteps& steps)
+Result writePayerStatus(const ListReportRequest& options, store::FileSet& files, ListReport& report, ReportSteps& steps)
 {
     if (auto r = files.open(FileId::Payer); !r)
         return r;
@@ -185,12 +185,12 @@ Result writePayerStatus(const ListOptions& options, store::FileSet& files, ListR
     return outcome;
 }
 
-shell::ReportRunResult runPayerStatus(const ListOptions& options, const ListReportRequest& request,
-                                      const shell::FileNamesSource& names, ui::Ui& ui, report::Output& output)
+shell::ReportRunResult runPayerStatus(const ListReportRequest& request, const shell::FileNamesSource& names, ui::Ui& ui,
+                                      report::Output& output)
 {
-    return runListReport(request, payerStatusJobName, payerStatusSetup(options), ReportSteps::Shown::Percent, names, ui,
+    return runListReport(request, payerStatusJobName, payerStatusSetup(request), ReportSteps::Shown::Percent, names, ui,
                          output, [&](store::FileSet& files, ListReport& report, ReportSteps& steps) {
-                             return writePayerStatus(options, files, report, steps);
+                             return writePayerStatus(request, files, report, steps);
                          });
 }
 

@@ -18,10 +18,10 @@ FilingState filingState(std::string_view filingMethod, Language language);
 // "Original", "Amended", "Cancelled" for "1", "2", "3"; "Original" for any other.
 std::string reportDataType(std::string_view dataType, Language language);
 
-ListReportSetup payerStatusSetup(const ListOptions& options);
-records::Result writePayerStatus(const ListOptions& options, store::FileSet& files, ListReport& report,
+ListReportSetup payerStatusSetup(const ListReportRequest& options);
+records::Result writePayerStatus(const ListReportRequest& options, store::FileSet& files, ListReport& report,
                                  ReportSteps& steps);
-shell::ReportRunResult runPayerStatus(const ListOptions& options, const ListReportRequest& request,
-                                      const shell::FileNamesSource& names, ui::Ui& ui, report::Output& output);
+shell::ReportRunResult runPayerStatus(const ListReportRequest& request, const shell::FileNamesSource& names, ui::Ui& ui,
+                                      report::Output& output);
 
 }  // namespace nr4::reports

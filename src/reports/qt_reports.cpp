@@ -17,22 +17,20 @@ QWidget* activeWindow() { return QApplication::activeWindow(); }
 void runReport(shell::DesktopContext& ctx, MenuReport report)
 {
     const auto g = ctx.globals.get();
-    ListOptions options;
-    options.user = g.user;
-    options.runMode = g.runMode;
-    options.greenBar = g.greenBar;
-    options.language = g.language();
     ListReportRequest request;
+    request.user = g.user;
+    request.runMode = g.runMode;
+    request.greenBar = g.greenBar;
+    request.language = g.language();
     request.preview = g.previewReports;
     request.printer = qt::defaultPrinter();
-    request.language = options.language;
     request.texts = shell::ReportTexts::besideSettings(ctx.settingsDir / "Kestrin.ini");
     const auto select = [&]() -> long {
         const auto tagged = selection::tagPayers(ctx, selectionJob(report), true);
         return tagged ? tagged->count : 0;
     };
-    qt::QtOutput output(options.language, g.programDir / "VANTRO.INI", activeWindow);
-    runMenuReport(report, options, request, select, ctx.globals.fileNamesSource(), ctx.ui, output);
+    qt::QtOutput output(request.language, g.programDir / "VANTRO.INI", activeWindow);
+    runMenuReport(report, request, select, ctx.globals.fileNamesSource(), ctx.ui, output);
 }
 
 void add(shell::WindowRegistry& registry, const char* command, MenuReport report)

@@ -55,7 +55,7 @@ Band recipientBand()
 
 }  // namespace
 
-ListReportSetup recipientListSetup(const ListOptions& options)
+ListReportSetup recipientListSetup(const ListReportRequest& options)
 {
     ListReportSetup setup;
     setup.title = title.in(options.language);
@@ -67,7 +67,8 @@ ListReportSetup recipientListSetup(const ListOptions& options)
     return setup;
 }
 
-Result writeRecipientList(const ListOptions& options, store::FileSet& files, ListReport& report, ReportSteps& steps)
+Result writeRecipientList(const ListReportRequest& options, store::FileSet& files, ListReport& report,
+                          ReportSteps& steps)
 {
     // The Lookup file of the interface language, as the file names of the run give it.
     store::LookupDescriptions countries(files);
@@ -101,12 +102,12 @@ Result writeRecipientList(const ListOptions& options, store::FileSet& files, Lis
         });
 }
 
-shell::ReportRunResult runRecipientList(const ListOptions& options, const ListReportRequest& request,
-                                        const shell::FileNamesSource& names, ui::Ui& ui, report::Output& output)
+shell::ReportRunResult runRecipientList(const ListReportRequest& request, const shell::FileNamesSource& names,
+                                        ui::Ui& ui, report::Output& output)
 {
-    return runListReport(request, recipientListJobName, recipientListSetup(options), ReportSteps::Shown::RecordsRead,
+    return runListReport(request, recipientListJobName, recipientListSetup(request), ReportSteps::Shown::RecordsRead,
                          names, ui, output, [&](store::FileSet& files, ListReport& report, ReportSteps& steps) {
-                             return writeRecipientList(options, files, report, steps);
+                             return writeRecipientList(request, files, report, steps);
                          });
 }
 

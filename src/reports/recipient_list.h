@@ -8,10 +8,10 @@ namespace nr4::reports {
 
 inline constexpr const char* recipientListJobName = "RptRcptList";
 
-ListReportSetup recipientListSetup(const ListOptions& options);
-records::Result writeRecipientList(const ListOptions& options, store::FileSet& files, ListReport& report,
+ListReportSetup recipientListSetup(const ListReportRequest& options);
+records::Result writeRecipientList(const ListReportRequest& options, store::FileSet& files, ListReport& report,
                                    ReportSteps& steps);
-shell::ReportRunResult runRecipientList(const ListOptions& options, const ListReportRequest& request,
-                                        const shell::FileNamesSource& names, ui::Ui& ui, report::Output& output);
+shell::ReportRunResult runRecipientList(const ListReportRequest& request, const shell::FileNamesSource& names,
+                                        ui::Ui& ui, report::Output& output);
 
 }  // namespace nr4::reports

@@ -136,7 +136,7 @@ private:
 // prints them; the totals never carry over to the next payer.
 class PayerLines {
 public:
-    PayerLines(const ListOptions& options, store::FileSet& files, ListReport& report)
+    PayerLines(const ListReportRequest& options, store::FileSet& files, ListReport& report)
         : m_options(options)
         , m_report(report)
         , m_lookup(files)
@@ -255,7 +255,7 @@ private:
         return printed;
     }
 
-    const ListOptions& m_options;
+    const ListReportRequest& m_options;
     ListReport& m_report;
     CodeDescriptions m_lookup;
     const store::TaxYearDescription& m_year;
@@ -276,7 +276,7 @@ private:
 
 }  // namespace
 
-ListReportSetup reconciliationSetup(const ListOptions& options)
+ListReportSetup reconciliationSetup(const ListReportRequest& options)
 {
     ListReportSetup setup;
     setup.title = title.in(options.language);
@@ -295,7 +295,8 @@ ListReportSetup reconciliationSetup(const ListOptions& options)
     return setup;
 }
 
-Result writeReconciliation(const ListOptions& options, store::FileSet& files, ListReport& report, ReportSteps& steps)
+Result writeReconciliation(const ListReportRequest& options, store::FileSet& files, ListReport& report,
+                           ReportSteps& steps)
 {
     PayerLines lines(options, files, report);
     return walkTaggedPayersAndRecipients(
@@ -304,12 +305,12 @@ Result writeReconciliation(const ListOptions& options, store::FileSet& files, Li
         [&](const Record& payer) { return lines.payerEnd(payer, steps); });
 }
 
-shell::ReportRunResult runReconciliation(const ListOptions& options, const ListReportRequest& request,
-                                         const shell::FileNamesSource& names, ui::Ui& ui, report::Output& output)
+shell::ReportRunResult runReconciliation(const ListReportRequest& request, const shell::FileNamesSource& names,
+                                         ui::Ui& ui, report::Output& output)
 {
-    return runListReport(request, reconciliationJobName, reconciliationSetup(options), ReportSteps::Shown::RecordsRead,
+    return runListReport(request, reconciliationJobName, reconciliationSetup(request), ReportSteps::Shown::RecordsRead,
                          names, ui, output, [&](store::FileSet& files, ListReport& report, ReportSteps& steps) {
-                             return writeReconciliation(options, files, report, steps);
+                             return writeReconciliation(request, files, report, steps);
                          });
 }
 

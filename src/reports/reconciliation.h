@@ -8,10 +8,10 @@ namespace nr4::reports {
 
 inline constexpr const char* reconciliationJobName = "RptRecon";
 
-ListReportSetup reconciliationSetup(const ListOptions& options);
-records::Result writeReconciliation(const ListOptions& options, store::FileSet& files, ListReport& report,
+ListReportSetup reconciliationSetup(const ListReportRequest& options);
+records::Result writeReconciliation(const ListReportRequest& options, store::FileSet& files, ListReport& report,
                                     ReportSteps& steps);
-shell::ReportRunResult runReconciliation(const ListOptions& options, const ListReportRequest& request,
-                                         const shell::FileNamesSource& names, ui::Ui& ui, report::Output& output);
+shell::ReportRunResult runReconciliation(const ListReportRequest& request, const shell::FileNamesSource& names,
+                                         ui::Ui& ui, report::Output& output);
 
 }  // namespace nr4::reports

@@ -155,10 +155,10 @@ int runReportCommand(const ReportCommandOptions& o, const std::filesystem::path&
     shell::Globals globals;
     globals.update([&](shell::GlobalValues& v) { v = started.values; });
     const auto g = globals.get();
-    ListOptions options;
-    options.runMode = o.runMode;
-    options.greenBar = g.greenBar;
-    options.language = g.language();
+    ListReportRequest request;
+    request.runMode = o.runMode;
+    request.greenBar = g.greenBar;
+    request.language = g.language();
     const int job = selectionJob(o.report);
     std::function<long()> select;
     if (job != 0) {
@@ -167,9 +167,9 @@ int runReportCommand(const ReportCommandOptions& o, const std::filesystem::path&
         if (!user)
             return 2;
         globals.update([&](shell::GlobalValues& v) { v.user = *user; });
-        options.user = *user;
+        request.user = *user;
         const auto count
-            = selection::selectForCommand(globals, {o.allPayers, o.payers, {}}, job, options.language, err);
+            = selection::selectForCommand(globals, {o.allPayers, o.payers, {}}, job, request.language, err);
         if (!count)
             return 2;
         if (*count == 0) {
@@ -178,15 +178,13 @@ int runReportCommand(const ReportCommandOptions& o, const std::filesystem::path&
         }
         select = [n = *count] { return n; };
     }
-    ListReportRequest request;
     request.preview = false;
     request.printer = o.printer.value_or(std::string());
-    request.language = options.language;
     request.texts = settingsDir.empty() ? shell::ReportTexts() : shell::ReportTexts(settingsDir / "WIN.INI");
     ui::ConsoleUi ui(err);
     CommandOutput output(o, devices);
-    const auto run = runMenuReport(o.report, options, request, select, globals.fileNamesSource(), ui, output);
-    if (run.result != 1 || run.pages == 0)
+    const auto run = runMenuReport(o.report, request, select, globals.fileNamesSource(), ui, output);
+    if (run.end != ui::RunEnd::Completed || run.pages == 0)
         return 2;
     if (!o.pdf.empty())
         out << o.pdf.string() << "\n";

@@ -124,7 +124,7 @@ std::optional<long> selectForCommand(shell::Globals& globals, const CommandSelec
         }
     }
     const auto confirmed = s.confirm();
-    if (failed || confirmed.cancelled)
+    if (failed || confirmed.end != ui::RunEnd::Completed)
         return std::nullopt;
     return confirmed.count;
 }

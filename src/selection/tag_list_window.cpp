@@ -214,7 +214,7 @@ void TagListWindow::flipOne()
     }
 }
 
-ui::JobEnd TagListWindow::inJob(const std::function<void(TagSelection&, ui::Progress&)>& walk)
+ui::RunEnd TagListWindow::inJob(const std::function<void(TagSelection&, ui::Progress&)>& walk)
 {
     const auto twin = m_selection->twin();
     auto& globals = m_ctx.globals;
@@ -232,9 +232,9 @@ ui::JobEnd TagListWindow::inJob(const std::function<void(TagSelection&, ui::Prog
     return end;
 }
 
-void TagListWindow::tellCancelled(ui::JobEnd end, const WalkOutcome& outcome)
+void TagListWindow::tellCancelled(ui::RunEnd end, const WalkOutcome& outcome)
 {
-    if (end == ui::JobEnd::Cancelled && outcome.cancelled)
+    if (end == ui::RunEnd::Cancelled && outcome.end != ui::RunEnd::Completed)
         m_ctx.ui.show(
             walkCancelledMessage(m_selection->kind(), outcome, m_selection->title(), m_selection->language()));
 }
@@ -242,7 +242,7 @@ void TagListWindow::tellCancelled(ui::JobEnd end, const WalkOutcome& outcome)
 void TagListWindow::tagAll()
 {
     WalkOutcome outcome;
-    const auto walked = [&](ui::JobEnd end) { tellCancelled(end, outcome); };
+    const auto walked = [&](ui::RunEnd end) { tellCancelled(end, outcome); };
     held([&] {
         const int key = pager().key();
         // A count that fails is met again, and reported, by the job.
@@ -260,7 +260,7 @@ void TagListWindow::tagAll()
 void TagListWindow::flipAll()
 {
     WalkOutcome outcome;
-    const auto walked = [&](ui::JobEnd end) { tellCancelled(end, outcome); };
+    const auto walked = [&](ui::RunEnd end) { tellCancelled(end, outcome); };
     held([&] {
         const int key = pager().key();
         // A count that fails is met again, and reported, by the job.
@@ -294,7 +294,7 @@ void TagListWindow::nearestTag(bool forward)
         return;
     const int key = pager().key();
     std::optional<std::int64_t> found;
-    ui::JobEnd end = ui::JobEnd::Finished;
+    ui::RunEnd end = ui::RunEnd::Completed;
     held([&] {
         end = inJob([&](TagSelection& selection, ui::Progress& progress) {
             found = selection.nearestTagged(key, id, forward, &progress);
@@ -302,7 +302,7 @@ void TagListWindow::nearestTag(bool forward)
     });
     if (found)
         refresh(*found);
-    else if (end != ui::JobEnd::Cancelled)
+    else if (end != ui::RunEnd::Cancelled)
         m_ctx.ui.show(noMoreTaggedMessage(m_selection->kind(), m_selection->language()));
     view()->setFocus();
 }
@@ -319,7 +319,7 @@ void TagListWindow::toggleShowTagged()
         // The tagged ids are read in the job; a Cancel keeps the mode as it was.
         std::vector<std::int64_t> ids;
         if (inJob([&](TagSelection& selection, ui::Progress&) { ids = selection.taggedIds(); })
-            == ui::JobEnd::Cancelled) {
+            == ui::RunEnd::Cancelled) {
             switched = false;
             return;
         }
@@ -349,7 +349,7 @@ void TagListWindow::continueSelection()
                 outcome = selection.confirm(&progress);
             });
     });
-    if (outcome.cancelled) {
+    if (outcome.end != ui::RunEnd::Completed) {
         view()->setFocus();
         return;
     }

@@ -67,8 +67,8 @@ private:
     template <typename F> void held(F&& f);
     // A walk over many rows as a job: on a worker thread, on a twin of the
     // selection with files of its own, under a progress window with Cancel.
-    ui::JobEnd inJob(const std::function<void(TagSelection&, ui::Progress&)>& walk);
-    void tellCancelled(ui::JobEnd end, const WalkOutcome& outcome);
+    ui::RunEnd inJob(const std::function<void(TagSelection&, ui::Progress&)>& walk);
+    void tellCancelled(ui::RunEnd end, const WalkOutcome& outcome);
     // Prev Tag and Next Tag.
     void nearestTag(bool forward);
     void finish(long count);

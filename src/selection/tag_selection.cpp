@@ -114,8 +114,8 @@ ui::Message noMoreTaggedMessage(SelectionKind kind, Language l)
 ui::Message walkCancelledMessage(SelectionKind kind, const WalkOutcome& outcome, const std::string& title, Language l)
 {
     const bool payers = kind == SelectionKind::Payers;
-    ui::RunEnd end;
-    end.cancelled = true;
+    ui::EndNote end;
+    end.end = ui::RunEnd::Cancelled;
     end.done = outcome.rows;
     end.total = outcome.total;
     end.unit = (payers ? payerText : recipientText).in(l);
@@ -445,7 +445,7 @@ WalkOutcome TagSelection::walk(int key, Act act, ui::Progress* progress)
             progress->setProgress(outcome.rows, total);
             if (progress->cancelled()) {
                 rows.pause();
-                outcome.cancelled = true;
+                outcome.end = ui::RunEnd::Cancelled;
                 return outcome;  // rolled back
             }
         }
@@ -455,7 +455,7 @@ WalkOutcome TagSelection::walk(int key, Act act, ui::Progress* progress)
         progress->setProgress(outcome.rows, total);
     if (Result r = tx.commit(); !r) {
         report(r);
-        outcome.cancelled = true;
+        outcome.end = ui::RunEnd::Failed;
     }
     return outcome;
 }
@@ -508,7 +508,7 @@ ConfirmOutcome TagSelection::confirm(ui::Progress* progress)
     records::Transaction tx(m_files->owner(), writes);
     if (!tx.begun()) {
         report(tx.begun());
-        outcome.cancelled = true;
+        outcome.end = ui::RunEnd::Failed;
         return outcome;
     }
     const auto tags = m_store.taggedIds(job());
@@ -535,13 +535,13 @@ ConfirmOutcome TagSelection::confirm(ui::Progress* progress)
         count = 0;
         if (Result r = rebuildQueue(tags, count, progress); !r) {
             report(r);
-            outcome.cancelled = true;
+            outcome.end = ui::RunEnd::Failed;
             return outcome;
         }
     }
     if (Result r = tx.commit(); !r) {
         report(r);
-        outcome.cancelled = true;
+        outcome.end = ui::RunEnd::Failed;
         return outcome;
     }
     outcome.count = count;

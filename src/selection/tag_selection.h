@@ -6,6 +6,7 @@
 #include "platform/records/value_or.h"
 #include "platform/ui/language.h"
 #include "platform/ui/message.h"
+#include "platform/ui/run_end.h"
 #include "shell/globals.h"
 
 #include <cstdint>
@@ -72,7 +73,8 @@ std::optional<ui::Message> openingRefusal(SelectionKind kind, const shell::Globa
 struct WalkOutcome {
     long long rows = 0;  // rows acted on
     long long total = 0;  // rows the walk had to go through, when counted
-    bool cancelled = false;  // nothing of the walk was kept
+    // Cancelled, or Failed on a record file (told already): nothing of the walk was kept.
+    ui::RunEnd end = ui::RunEnd::Completed;
 };
 
 // After Cancel in Tag All or Flip All: how far the walk came; it was rolled back.
@@ -82,7 +84,8 @@ ui::Message walkCancelledMessage(SelectionKind kind, const WalkOutcome& outcome,
 // The outcome of Continue.
 struct ConfirmOutcome {
     long count = 0;  // payers selected, or queued items above 500
-    bool cancelled = false;  // stopped or refused; nothing was changed
+    // Failed: stopped or refused, told already; nothing was changed.
+    ui::RunEnd end = ui::RunEnd::Completed;
 };
 
 // One selection window's logic, on files of its own.

@@ -61,8 +61,8 @@ ui::Message nothingToPrintMessage(bool preview, const shell::ReportTexts& texts)
 ui::Message reportCancelledMessage(const std::string& title, bool preview, long long done, long long total,
                                    Language language)
 {
-    ui::RunEnd end;
-    end.cancelled = true;
+    ui::EndNote end;
+    end.end = ui::RunEnd::Cancelled;
     end.done = done;
     end.total = total;
     end.unit = recordText.in(language);
@@ -106,18 +106,18 @@ std::string printedLines(const std::string& title, const std::vector<report::Del
 std::optional<ui::Message> printedMessage(const std::string& title, const std::vector<report::Delivery>& delivered,
                                           Language language)
 {
-    ui::RunEnd end;
+    ui::EndNote end;
     end.did = printedLines(title, delivered, language);
     if (end.did.empty())
         return std::nullopt;
     return ui::runEndMessage(title, end, language);
 }
 
-void tellPrinted(ui::Ui& ui, const report::Output& output, std::size_t since, long result, const std::string& title,
+void tellPrinted(ui::Ui& ui, const report::Output& output, std::size_t since, ui::RunEnd end, const std::string& title,
                  Language language)
 {
     const auto& all = output.delivered();
-    if (result != 1 || since >= all.size())
+    if (end != ui::RunEnd::Completed || since >= all.size())
         return;
     const std::vector<report::Delivery> ofRun(all.begin() + static_cast<std::ptrdiff_t>(since), all.end());
     if (auto message = printedMessage(title, ofRun, language))
@@ -136,12 +136,13 @@ void ReportProgress::setProgress(long long done, long long total)
     }
 }
 
-ReportRunResult runReport(
-    bool preview, const report::PrintTarget& printer, const shell::ReportTexts& texts, Language language,
-    const std::string& previewTitle, ui::Ui& ui, report::Output& output,
-    const std::function<void(report::PageSink& sink, ReportProgress& progress, ReportPass& pass)>& work,
-    const std::string& progressKey)
+ReportRunResult runReport(const ReportRunOptions& options, ui::Ui& ui, report::Output& output, const ReportWork& work)
 {
+    const bool preview = options.preview;
+    const auto& printer = options.printer;
+    const auto& texts = options.texts;
+    const Language language = options.language;
+    const auto& progressKey = options.progressKey;
     ReportRunResult run;
     report::DocumentSink kept;
     std::unique_ptr<report::PageSink> printerSink;
@@ -160,23 +161,24 @@ ReportRunResult runReport(
     });
     run.pages = pass.pages;
     // Cancel pressed, and the pages made so far not kept for the preview.
-    const bool userCancelled = end == ui::JobEnd::Cancelled && (!pass.keepAfterCancel || pass.cancelled);
-    if (userCancelled || pass.cancelled) {
+    const bool stopped = pass.end != ui::RunEnd::Completed;
+    const bool userCancelled = end == ui::RunEnd::Cancelled && (!pass.keepAfterCancel || stopped);
+    if (userCancelled || stopped) {
         // A pass that stopped for a failure tells it itself.
         if (userCancelled)
             ui.show(reportCancelledMessage(title, preview, done, total, language));
-        run.result = 2;
+        run.end = userCancelled ? ui::RunEnd::Cancelled : ui::RunEnd::Failed;
         return run;
     }
     if (!pass.failure) {
         ui.show(shell::recordMessage(pass.failure.message(), pass.failure.failure().values));
-        run.result = 2;
+        run.end = ui::RunEnd::Failed;
         return run;
     }
     if (pass.sinkFailed) {
         ui.show(
             printFailedMessage(printer.deviceName, pass.sinkError.empty() ? sink.error() : pass.sinkError, language));
-        run.result = 2;
+        run.end = ui::RunEnd::Failed;
         return run;
     }
     if (pass.pages == 0) {
@@ -184,7 +186,8 @@ ReportRunResult runReport(
         return run;
     }
     if (preview)
-        run.abandoned = output.preview(kept.take(), printer, previewTitle) == report::PreviewEnd::LeftWithoutPrinting;
+        run.abandoned
+            = output.preview(kept.take(), printer, options.previewTitle) == report::PreviewEnd::LeftWithoutPrinting;
     return run;
 }
 

@@ -20,7 +20,7 @@ namespace nr4::shell {
 using FileNamesSource = std::function<store::FileNames()>;
 
 struct ReportRunResult {
-    long result = 1;  // 1 ran to its end, 2 cancelled or failed
+    ui::RunEnd end = ui::RunEnd::Completed;
     bool abandoned = false;  // the preview was left without printing
     int pages = 0;
 };
@@ -30,7 +30,8 @@ class ReportProgress;
 // What a printed report's pass reports back from its job.
 struct ReportPass {
     records::Result failure;
-    bool cancelled = false;
+    // Cancelled by the user, or Failed where the pass stopped for a failure it tells itself.
+    ui::RunEnd end = ui::RunEnd::Completed;
     // Cancel was pressed and the user then chose to go on, or to keep the pages made so far.
     bool keepAfterCancel = false;
     bool sinkFailed = false;
@@ -39,16 +40,24 @@ struct ReportPass {
     int pages = 0;
 };
 
+// How a printed report runs: to the preview or straight to the printer.
+struct ReportRunOptions {
+    bool preview = true;
+    report::PrintTarget printer;
+    shell::ReportTexts texts;
+    Language language = Language::English;
+    std::string previewTitle;
+    // The display string that titles the progress window; empty: the one for
+    // previewing or for printing.
+    std::string progressKey;
+};
+
+using ReportWork = std::function<void(report::PageSink& sink, ReportProgress& progress, ReportPass& pass)>;
+
 // One run of a printed report: the pass makes its pages as a worker job into
 // the printer, or keeps them for the preview; then the end is told to the
 // user (a failure, nothing to print) and the preview shown on this thread.
-// The progress window is titled by the display string progressKey, or when
-// empty by the one for previewing or for printing.
-ReportRunResult runReport(
-    bool preview, const report::PrintTarget& printer, const shell::ReportTexts& texts, Language language,
-    const std::string& previewTitle, ui::Ui& ui, report::Output& output,
-    const std::function<void(report::PageSink& sink, ReportProgress& progress, ReportPass& pass)>& work,
-    const std::string& progressKey = {});
+ReportRunResult runReport(const ReportRunOptions& options, ui::Ui& ui, report::Output& output, const ReportWork& work);
 
 // The message for a printer or file that failed, naming it.
 ui::Message printFailedMessage(const std::string& target, const std::string& reason, Language language);
@@ -66,9 +75,9 @@ std::optional<ui::Message> printedMessage(const std::string& title, const std::v
 // Its lines alone, for a run whose end says more (the written return); empty when nothing went out.
 std::string printedLines(const std::string& title, const std::vector<report::Delivery>& delivered, Language language);
 // Shows it for what output delivered from its delivery since on, for a run
-// that ran to its end (result 1): a run that failed or was cancelled has told
+// that ran to its end: a run that failed or was cancelled has told
 // its end already.
-void tellPrinted(ui::Ui& ui, const report::Output& output, std::size_t since, long result, const std::string& title,
+void tellPrinted(ui::Ui& ui, const report::Output& output, std::size_t since, ui::RunEnd end, const std::string& title,
                  Language language);
 
 // A report's progress: the percentage done followed by the "% Completed" text,

@@ -70,7 +70,7 @@ TransferOutcome copyPayerData(const PayerCopyRequest& request, ui::Progress* pro
         = sourceFilesPresent(store::layoutOf(FileId::Payer, names), request.files.fromParent, request.files.fromChild);
         !r) {
         TransferOutcome outcome;
-        outcome.failure = r;
+        outcome.fail(r);
         return outcome;
     }
     const TransferPlan plan{FileId::Payer, FileId::Recipient, FileId::Payer2, FileId::Recipient2, request.commitEvery};

@@ -265,8 +265,8 @@ ui::Message transferEndMessage(const std::string& title, const TransferOutcome& 
                                Language language)
 {
     const bool fr = language == Language::French;
-    ui::RunEnd end;
-    end.cancelled = outcome.cancelled;
+    ui::EndNote end;
+    end.end = outcome.end == ui::RunEnd::Cancelled ? ui::RunEnd::Cancelled : ui::RunEnd::Completed;
     end.done = outcome.payers;
     end.total = outcome.payersAsked;
     end.unit = fr ? "payeur" : "payer";
@@ -341,7 +341,7 @@ TransferOutcome transferPayers(store::FileSet& files, const TransferPlan& plan,
     }
     OpenFiles open(files, plan);
     if (!open.result()) {
-        outcome.failure = open.result();
+        outcome.fail(open.result());
         return outcome;
     }
     RecordFile& sourcePayers = files.file(plan.sourcePayers);
@@ -350,7 +350,7 @@ TransferOutcome transferPayers(store::FileSet& files, const TransferPlan& plan,
     RecordFile& targetRecipients = files.file(plan.targetRecipients);
     CodeCheck check;
     if (Result r = readCodeCheck(files, targetRecipients.def(), check); !r) {
-        outcome.failure = r;
+        outcome.fail(r);
         return outcome;
     }
 
@@ -358,11 +358,11 @@ TransferOutcome transferPayers(store::FileSet& files, const TransferPlan& plan,
     long long done = 0;
     for (std::int64_t sourceId : payerIds) {
         if (progress && progress->cancelled()) {
-            outcome.cancelled = true;
+            outcome.end = ui::RunEnd::Cancelled;
             break;
         }
         if (Result r = batch.begin({&targetPayers, &targetRecipients}); !r) {
-            outcome.failure = r;
+            outcome.fail(r);
             break;
         }
         std::int64_t newId = 0;
@@ -376,11 +376,11 @@ TransferOutcome transferPayers(store::FileSet& files, const TransferPlan& plan,
                 ++done;
                 continue;
             }
-            outcome.failure = copied;
+            outcome.fail(copied);
             break;
         }
         if (Result r = batch.add(newId, recipients); !r) {
-            outcome.failure = r;
+            outcome.fail(r);
             break;
         }
         ++done;
@@ -390,14 +390,14 @@ TransferOutcome transferPayers(store::FileSet& files, const TransferPlan& plan,
         }
         if (batch.due(plan.commitEvery)) {
             if (Result r = batch.commit(); !r) {
-                outcome.failure = r;
+                outcome.fail(r);
                 break;
             }
         }
     }
     // Whatever stopped the visit, the whole payers written so far stay.
     if (Result r = batch.commit(); !r && outcome.failure.ok())
-        outcome.failure = r;
+        outcome.fail(r);
     return outcome;
 }
 

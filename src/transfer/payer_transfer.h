@@ -4,6 +4,7 @@
 #include "platform/records/result.h"
 #include "platform/ui/language.h"
 #include "platform/ui/message.h"
+#include "platform/ui/run_end.h"
 #include "store/file_names.h"
 
 #include <chrono>
@@ -68,10 +69,19 @@ struct TransferOutcome {
     long payers = 0;  // payers copied (committed)
     long payersAsked = 0;  // payers the transfer was to copy
     long long recipients = 0;  // recipients copied with them
-    bool cancelled = false;  // stopped between payers by Cancel
+    // Cancelled: stopped between payers by Cancel; Failed: failure stopped it.
+    ui::RunEnd end = ui::RunEnd::Completed;
     records::Result failure;  // what stopped the copy, if anything
     // Ids of the copied payers in the target, in the order copied.
     std::vector<std::int64_t> newPayerIds;
+
+    // A failure after Cancel leaves the run a cancelled one.
+    void fail(records::Result why)
+    {
+        failure = std::move(why);
+        if (end == ui::RunEnd::Completed)
+            end = ui::RunEnd::Failed;
+    }
 };
 
 // The message that closes a transfer that did not fail: payers and recipients

@@ -173,12 +173,12 @@ TransferOutcome importPriorYear(const PriorImportRequest& request, ui::Progress*
         = sourceFilesPresent(store::layoutOf(FileId::Payer2015, names), request.fromDir + request.source.payerFile,
                              request.fromDir + request.source.recipientFile);
         !r) {
-        outcome.failure = r;
+        outcome.fail(r);
         return outcome;
     }
     std::vector<std::int64_t> ids;
     if (records::Result r = allPayerIds(files, FileId::Payer2015, ids); !r) {
-        outcome.failure = r;
+        outcome.fail(r);
         return outcome;
     }
     TransferPlan plan{FileId::Payer2015, FileId::Recipient2015, FileId::Payer, FileId::Recipient};
@@ -221,7 +221,7 @@ ui::Message priorPathNotSavedMessage(Language l, const fs::path& iniFile)
 std::string importSummary(const TransferOutcome& outcome)
 {
     return std::to_string(outcome.payers) + " payers and " + std::to_string(outcome.recipients) + " recipients copied"
-        + (outcome.cancelled ? " before the import was cancelled" : "");
+        + (outcome.end == ui::RunEnd::Cancelled ? " before the import was cancelled" : "");
 }
 
 PriorImportSession::PriorImportSession(shell::Globals& globals, ui::Ui& ui, fs::path settingsDir)

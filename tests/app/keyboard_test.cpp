@@ -276,12 +276,12 @@ TEST_P(Keyboard, TabFollowsTheLayoutOfEveryFormAndDialog)
         {"printer and copies",
          [&] {
              dialog(new forms::PrinterCopiesWindow(
-                 forms::PrinterCopiesChoice(settings::IniFile(ini), 601, language(), "Office"), d.ui, [] {}));
+                 forms::JobPrinterChoice(settings::IniFile(ini), 601, language(), "Office"), d.ui, [] {}));
          }},
         {"labels",
          [&] {
              dialog(new forms::LabelPrinterWindow(
-                 forms::LabelPrinterChoice(settings::IniFile(ini), 110, language(), "Office"), d.ui));
+                 forms::JobPrinterChoice(settings::IniFile(ini), 110, language(), "Office"), d.ui));
          }},
         {"alignment", [&] { dialog(new forms::AlignmentWindow(forms::AlignmentChoice(language()))); }},
     };

@@ -42,13 +42,13 @@ TEST(ListRefresh, AnOpenPayerListShowsTheCountsAnImportLeft)
     request.file = desktop.startup.path() / "in.csv";
     request.programDir = desktop.startup.path();
     request.payerId = payer;
-    interchange::ImportEnd end = interchange::ImportEnd::Refused;
+    interchange::RecipientImportOutcome outcome;
     std::thread job([&] {
         store::FileSet files(desktop.globals.fileNamesSource());
-        end = interchange::storeRecipientFile(files, request).end;
+        outcome = interchange::storeRecipientFile(files, request);
     });
     job.join();
-    ASSERT_EQ(end, interchange::ImportEnd::Stored);
+    ASSERT_TRUE(outcome.isStored());
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return onFile->text().toLong() == before + rows; }, 5000))
         << onFile->text().toStdString();

@@ -185,7 +185,7 @@ protected:
             hooked.onProgress = onProgress;
             const auto result
                 = runReturn(returnRequest(shortName), files, hooked, [](const std::vector<Problem>&) { return true; });
-            status = result.outcome == RunOutcome::Completed ? 0 : 1;
+            status = result.end == ui::RunEnd::Completed ? 0 : 1;
         }
         ::_exit(status);
     }
@@ -381,7 +381,7 @@ TEST_F(FileCommandRun, ACancelledRunSaysSoAndLeavesTheEarlierXml)
             hooked.cancelInStep = step;
             const auto result = runReturn(returnRequest(name, language), files, hooked,
                                           [](const std::vector<Problem>&) { return true; });
-            EXPECT_EQ(result.outcome, RunOutcome::Cancelled);
+            EXPECT_EQ(result.end, ui::RunEnd::Cancelled);
             ASSERT_EQ(hooked.shown.size(), 1u);
             EXPECT_EQ(hooked.shown.back(), text);
             EXPECT_EQ(testing::readFile(xml), "the return sent last week");
@@ -408,7 +408,7 @@ TEST_F(FileCommandRun, TheWorkFilesWaitForTheAnswerToTheProblemsAndAStopIsToldAf
     {
         store::FileSet files([n = names()] { return n; });
         HookedUi hooked;
-        ASSERT_EQ(runReturn(returnRequest(name), files, hooked, {}).outcome, RunOutcome::Completed);
+        ASSERT_EQ(runReturn(returnRequest(name), files, hooked, {}).end, ui::RunEnd::Completed);
     }
     const auto before = files_in();
     ASSERT_TRUE(before.count("NR4RCTTAX.001") && before.count("RCSumsNR4"));
@@ -441,7 +441,7 @@ TEST_F(FileCommandRun, TheWorkFilesWaitForTheAnswerToTheProblemsAndAStopIsToldAf
             EXPECT_EQ(hooked.shown.size(), 1u);
             EXPECT_EQ(files_in(), before);
         } else {
-            EXPECT_EQ(result.outcome, RunOutcome::Stopped);
+            EXPECT_EQ(result.end, ui::RunEnd::Failed);
             ASSERT_EQ(hooked.shown.size(), 2u);
             EXPECT_NE(hooked.shown[1].find("is negative"), std::string::npos) << hooked.shown[1];
             EXPECT_NE(hooked.shown[1].find("no work file was kept"), std::string::npos) << hooked.shown[1];

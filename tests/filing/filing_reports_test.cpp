@@ -108,8 +108,8 @@ TEST_F(FilingReports, TheInternalReportListsEachSummaryAndAddsThemUp)
     ui.clear();
 
     const auto outcome = print();
-    EXPECT_EQ(outcome.internal.result, 1);
-    EXPECT_EQ(outcome.transmittal.result, 1);
+    EXPECT_EQ(outcome.internal.end, ui::RunEnd::Completed);
+    EXPECT_EQ(outcome.transmittal.end, ui::RunEnd::Completed);
     EXPECT_TRUE(ui.shown().empty()) << shownTexts();
     ASSERT_EQ(output.jobs.size(), 2u);
     EXPECT_EQ(output.jobs[0].target.documentName, "RevCanRptInternal");
@@ -333,8 +333,8 @@ TEST_F(FilingReports, AnEmptySummaryFileGivesHeadingsZeroTotalsAndStillTheSheet)
 {
     writeSummaries({});  // and no transmitter on file: the headings' defaults
     const auto outcome = print();
-    EXPECT_EQ(outcome.internal.result, 1);
-    EXPECT_EQ(outcome.transmittal.result, 1);
+    EXPECT_EQ(outcome.internal.end, ui::RunEnd::Completed);
+    EXPECT_EQ(outcome.transmittal.end, ui::RunEnd::Completed);
     EXPECT_TRUE(ui.shown().empty()) << shownTexts();
     const auto& page = job("RevCanRptInternal").pages.at(0);
     EXPECT_EQ(page.text("HeadingIdentifier3")->text, "Identifier");
@@ -366,8 +366,8 @@ TEST_F(FilingReports, ADamagedOrMissingSummaryFileIsToldWithTheFileAccessMessage
         ui.clear();
         writeSummaries({{"A", "Alpha", 1}}, tail);
         const auto outcome = print();
-        EXPECT_EQ(outcome.internal.result, 2);
-        EXPECT_EQ(outcome.transmittal.result, 2);
+        EXPECT_EQ(outcome.internal.end, ui::RunEnd::Failed);
+        EXPECT_EQ(outcome.transmittal.end, ui::RunEnd::Failed);
         ASSERT_EQ(ui.shown().size(), 2u);  // once for each report
         const auto& m = ui.shown()[0].message;
         EXPECT_EQ(m.title, "File Access Error");
@@ -406,11 +406,11 @@ TEST_F(FilingReports, CancelIsAskedAboutFirstAndNoLetsTheReportGoOn)
         EXPECT_EQ(asked.text, "Are you sure you want to CANCEL this Report?");
         EXPECT_EQ(asked.kind, ui::MessageKind::Question);
         if (answer == ui::Button::No) {
-            EXPECT_EQ(outcome.internal.result, 1);
+            EXPECT_EQ(outcome.internal.end, ui::RunEnd::Completed);
             EXPECT_EQ(textsOf(job("RevCanRptInternal").pages.at(0), "Slips"),
                       (std::vector<std::string>{"1", "2", "3", "6"}));
         } else {
-            EXPECT_EQ(outcome.internal.result, 2);
+            EXPECT_EQ(outcome.internal.end, ui::RunEnd::Cancelled);
             EXPECT_TRUE(job("RevCanRptInternal").pages.empty());
         }
     }
@@ -434,8 +434,8 @@ TEST_F(FilingReports, AReportThatCouldNotPrintIsToldPlainlyInTheUsersLanguage)
         ui.clear();
         request.language = language;
         const auto outcome = print();
-        EXPECT_EQ(outcome.internal.result, 2);
-        EXPECT_EQ(outcome.transmittal.result, 2);
+        EXPECT_EQ(outcome.internal.end, ui::RunEnd::Failed);
+        EXPECT_EQ(outcome.transmittal.end, ui::RunEnd::Failed);
         ASSERT_EQ(ui.shown().size(), 2u);
         EXPECT_EQ(ui.shown()[0].message.text, text);
         EXPECT_NE(ui.shown()[1].message.text.find("RevCanRptTransmittal"), std::string::npos);

@@ -48,8 +48,8 @@ TEST_F(FilingReportsOnTheDesktop, BothReportsArePrintedFromTheirJobsWithTheirTex
     PdfFolderOutput output(data.path());
     const auto outcome = printFilingReports(
         request, [this] { return names; }, desktop, output);
-    EXPECT_EQ(outcome.internal.result, 1);
-    EXPECT_EQ(outcome.transmittal.result, 1);
+    EXPECT_EQ(outcome.internal.end, ui::RunEnd::Completed);
+    EXPECT_EQ(outcome.transmittal.end, ui::RunEnd::Completed);
     const auto internal = data.path() / "RevCanRptInternal.pdf";
     const auto sheet = data.path() / "RevCanRptTransmittal.pdf";
     ASSERT_TRUE(fs::exists(internal));
@@ -84,8 +84,8 @@ TEST_F(FilingReportsOnTheDesktop, TheWidestValueOfEveryColumnPrintsWhole)
     PdfFolderOutput output(data.path());
     EXPECT_EQ(printFilingReports(
                   request, [this] { return names; }, desktop, output)
-                  .internal.result,
-              1);
+                  .internal.end,
+              ui::RunEnd::Completed);
     std::istringstream text(
         nr4::testing::commandOutput("pdftotext '" + (data.path() / "RevCanRptInternal.pdf").string() + "' -"));
     std::string words = " ";

@@ -430,7 +430,7 @@ TEST_F(WorkFileWriter, ValuesThatCannotBeFiledStopTheRunAndNameWhereTheyAre)
         recipientValues.push_back({"NAME_01", "Faulty Recipient"});
         addRecipient(id, recipientValues);
         run.payerIds = {good, id};
-        EXPECT_EQ(make().outcome, RunOutcome::Stopped) << c.what;
+        EXPECT_EQ(make().end, ui::RunEnd::Failed) << c.what;
         ASSERT_EQ(ui.shown().size(), 1u) << c.what;
         const auto& text = ui.lastMessage().text;
         EXPECT_NE(text.find("Faulty Payer"), std::string::npos) << c.what << ": " << text;
@@ -452,7 +452,7 @@ TEST_F(WorkFileWriter, ATextThatCannotBeFiledIsNamedByTheCaptionOfItsField)
     ASSERT_EQ(sqlite3_exec(db, "UPDATE data SET ADDR_01 = 'Rue \xE6\x97\xA5'", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
     run.payerIds = {id};
-    EXPECT_EQ(make().outcome, RunOutcome::Stopped);
+    EXPECT_EQ(make().end, ui::RunEnd::Failed);
     ASSERT_EQ(ui.shown().size(), 1u);
     EXPECT_NE(ui.lastMessage().text.find("The text of Address for recipient Faulty Recipient"), std::string::npos)
         << ui.lastMessage().text;
@@ -466,7 +466,7 @@ TEST_F(WorkFileWriter, TotalTooLargeForTheSummaryStopsTheRun)
         addRecipient(id, {{"BOX26_GROSS", "999999999.99"}});
     run.payerIds = {id};
     run.language = Language::French;
-    EXPECT_EQ(make().outcome, RunOutcome::Stopped);
+    EXPECT_EQ(make().end, ui::RunEnd::Failed);
     ASSERT_EQ(ui.shown().size(), 1u);
     EXPECT_NE(ui.lastMessage().text.find("le total de la case 26"), std::string::npos) << ui.lastMessage().text;
     EXPECT_NE(ui.lastMessage().text.find("Big Payer"), std::string::npos);
@@ -483,7 +483,7 @@ TEST_F(WorkFileWriter, CancelledRunLeavesNoWorkFile)
     ASSERT_TRUE(make().completed());
 
     ui.cancelProgressAfter(1);  // after the first payer
-    EXPECT_EQ(make().outcome, RunOutcome::Cancelled);
+    EXPECT_EQ(make().end, ui::RunEnd::Cancelled);
     EXPECT_TRUE(workFilesOnDisk().empty());
 }
 

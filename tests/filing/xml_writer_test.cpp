@@ -413,7 +413,7 @@ TEST_F(XmlWriter, NoSlipMeansNoXmlFile)
     ASSERT_TRUE(make().completed());
     const auto xml = xmlRun();
     nr4::testing::writeFile(xml.xmlFile, "an earlier file under this name");
-    EXPECT_EQ(writeXml(xml).outcome, RunOutcome::NothingToFile);
+    EXPECT_TRUE(writeXml(xml).nothingToFile);
     EXPECT_FALSE(fs::exists(xml.xmlFile));
     EXPECT_FALSE(fs::exists(xml.xmlFile.string() + ".tmp"));
     ASSERT_EQ(ui.shown().size(), 1u);
@@ -422,7 +422,7 @@ TEST_F(XmlWriter, NoSlipMeansNoXmlFile)
     ui.clear();
     auto french = xml;
     french.language = Language::French;
-    EXPECT_EQ(writeXml(french).outcome, RunOutcome::NothingToFile);
+    EXPECT_TRUE(writeXml(french).nothingToFile);
     EXPECT_NE(ui.lastMessage().text.find("Aucun payeur choisi"), std::string::npos);
 }
 
@@ -432,7 +432,7 @@ TEST_F(XmlWriter, CancelledRunLeavesNoXml)
     ASSERT_TRUE(make().completed());
     const auto xml = xmlRun();
     ui.cancelProgressAfter(2);
-    EXPECT_EQ(writeXml(xml).outcome, RunOutcome::Cancelled);
+    EXPECT_EQ(writeXml(xml).end, ui::RunEnd::Cancelled);
     EXPECT_FALSE(fs::exists(xml.xmlFile));
     EXPECT_FALSE(fs::exists(xml.xmlFile.string() + ".tmp"));
 }
@@ -461,7 +461,7 @@ TEST_F(XmlWriter, DamagedOrMissingWorkFileWritesNoXml)
     for (const auto& c : cases) {
         ui.clear();
         nr4::testing::writeFile(workFile(), c.bytes);
-        EXPECT_EQ(writeXml(xml).outcome, RunOutcome::Stopped) << c.what;
+        EXPECT_EQ(writeXml(xml).end, ui::RunEnd::Failed) << c.what;
         EXPECT_FALSE(fs::exists(xml.xmlFile)) << c.what;
         ASSERT_EQ(ui.shown().size(), 1u) << c.what;
         EXPECT_NE(ui.lastMessage().text.find("NR4RCTTAX.001"), std::string::npos) << c.what;
@@ -469,7 +469,7 @@ TEST_F(XmlWriter, DamagedOrMissingWorkFileWritesNoXml)
 
     ui.clear();
     fs::remove(workFile());
-    EXPECT_EQ(writeXml(xml).outcome, RunOutcome::Stopped);
+    EXPECT_EQ(writeXml(xml).end, ui::RunEnd::Failed);
     EXPECT_NE(ui.lastMessage().text.find("could not be read"), std::string::npos);
     EXPECT_FALSE(fs::exists(xml.xmlFile));
 }
@@ -577,7 +577,7 @@ TEST_F(XmlWriter, SlipsOfAnotherAccountThanTheirSummaryWriteNoXml)
         fs::remove(xml.xmlFile);
         ui.clear();
         xml.rules = described(2025);
-        EXPECT_EQ(writeXml(xml).outcome, RunOutcome::Stopped);
+        EXPECT_EQ(writeXml(xml).end, ui::RunEnd::Failed);
         EXPECT_FALSE(fs::exists(xml.xmlFile));
         EXPECT_NE(ui.lastMessage().text.find("damaged"), std::string::npos) << shownTexts();
     }

@@ -45,7 +45,7 @@ TEST(LabelWindows, TheLabelWindowBindsItsChoiceInEitherJobAndLanguage)
         ini.write(labelsSection, "SkipQty", "7");
         ui::ScriptedUi ui;
         std::string help;
-        LabelPrinterWindow w(LabelPrinterChoice(ini, selection::job::recipientLabels, language, "Office", false), ui,
+        LabelPrinterWindow w(JobPrinterChoice(ini, selection::job::recipientLabels, language, "Office", false), ui,
                              [&](const std::string& topic) { help = topic; });
         w.show();
         keepPicture(w, fr ? "label_printer_fr" : "label_printer_en");
@@ -178,9 +178,10 @@ TEST_F(LabelThreadTest, RecipientLabelsPrintToAPdfFromTheWorkerThread)
     qt::QtUi ui;
     PdfOutput output;
     output.pdf = dir.path() / "labels.pdf";
-    LabelDriverSteps steps{[] { return 25L; }, [] { return 1L; }, [] { return std::string("130003000"); }};
+    LabelDriverSteps steps{[] { return 25L; }, [] { return ui::RunEnd::Completed; },
+                           [] { return std::string("130003000"); }};
     const LabelDriverOptions options{selection::job::recipientLabels, 1, Language::French, kestrin(), "Office"};
-    EXPECT_EQ(printMailingLabels(options, steps, globals.fileNamesSource(), ui, output), 1);
+    EXPECT_EQ(printMailingLabels(options, steps, globals.fileNamesSource(), ui, output), ui::RunEnd::Completed);
     EXPECT_EQ(output.offGui, 2) << "positions 9 to 30, then 1 to 3 of the next sheet";
     EXPECT_EQ(settings::IniFile(kestrin()).read(labelsSection, "SkipQty"), "3");
     ASSERT_TRUE(std::filesystem::exists(output.pdf));

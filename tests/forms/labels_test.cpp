@@ -1,5 +1,6 @@
 #include "forms/alignment.h"
 #include "forms/label_printer.h"
+#include "forms/printer_choice.h"
 #include "forms/labels.h"
 
 #include "platform/ui/scripted_ui.h"
@@ -64,7 +65,7 @@ protected:
         return id;
     }
 
-    long run(int job, bool test = false, LabelOffsets offsets = {}, long selected = 1)
+    ui::RunEnd run(int job, bool test = false, LabelOffsets offsets = {}, long selected = 1)
     {
         LabelReportRequest request;
         request.job = job;
@@ -73,7 +74,7 @@ protected:
         request.offsets = offsets;
         request.test = test;
         request.settingsFile = kestrin();
-        return runLabelReport(request, globals.fileNamesSource(), ui, output).result;
+        return runLabelReport(request, globals.fileNamesSource(), ui, output).end;
     }
     std::string ini(const std::string& key) const { return settings::IniFile(kestrin()).read(labelsSection, key); }
 
@@ -247,7 +248,7 @@ TEST(LabelAlignment, TheLoopAddsChangesAndStoresThemOnlyForTheRealPrint)
         settings::IniFile ini(dir / "Kestrin.ini");
         std::deque<std::string> answers(c.answers.begin(), c.answers.end());
         std::vector<std::pair<LabelOffsets, bool>> prints;
-        const long result = runAlignmentLoop(ini,
+        const auto result = runAlignmentLoop(ini,
                                              {[&] {
                                                   auto a = answers.front();
                                                   answers.pop_front();
@@ -255,9 +256,9 @@ TEST(LabelAlignment, TheLoopAddsChangesAndStoresThemOnlyForTheRealPrint)
                                               },
                                               [&](LabelOffsets o, bool test) {
                                                   prints.emplace_back(o, test);
-                                                  return 1L;
+                                                  return ui::RunEnd::Completed;
                                               }});
-        EXPECT_EQ(result, c.stored ? 1 : 2) << c.name;
+        EXPECT_EQ(result, c.stored ? ui::RunEnd::Completed : ui::RunEnd::Cancelled) << c.name;
         ASSERT_EQ(prints.size(), c.prints.size()) << c.name;
         for (std::size_t i = 0; i < prints.size(); ++i) {
             EXPECT_EQ(prints[i].first, c.prints[i]) << c.name << " print " << i;
@@ -304,7 +305,7 @@ TEST_F(LabelsTest, FourInchStockSkipsUsedPositionsAndAdvancesTheSheetPosition)
     setIni(labelsSection, "PayerQty", "7");
     setIni(labelsSection, "SkipQty", "5");
     labelPayer("Acme");
-    ASSERT_EQ(run(selection::job::payerLabels), 1);
+    ASSERT_EQ(run(selection::job::payerLabels), ui::RunEnd::Completed);
     const auto stock = labelStock(1);
     const auto labels = placed(lastPages(), stock);
     ASSERT_EQ(labels.size(), 7u);
@@ -334,7 +335,7 @@ TEST_F(LabelsTest, NarrowStockWrapsOntoTheNextSheetAndShiftedPositions)
     setIni(labelsSection, "SkipQty", "28");
     labelPayer("Acme");
     const LabelOffsets shift{200, -198};
-    ASSERT_EQ(run(selection::job::payerLabels, false, shift), 1);
+    ASSERT_EQ(run(selection::job::payerLabels, false, shift), ui::RunEnd::Completed);
     const auto stock = labelStock(2);
     const auto labels = placed(lastPages(), stock, shift);
     ASSERT_EQ(labels.size(), 4u);
@@ -359,7 +360,7 @@ TEST_F(LabelsTest, PayersInSlipNameOrderAndOneWithoutSlipsLeavesNoGap)
     labelPayer("Zeta", 1);
     labelPayer("Alpha", 2);
     labelPayer("Mid", 0);
-    ASSERT_EQ(run(selection::job::payerLabels, false, {}, 3), 1);
+    ASSERT_EQ(run(selection::job::payerLabels, false, {}, 3), ui::RunEnd::Completed);
     const auto labels = placed(lastPages(), labelStock(1));
     ASSERT_EQ(labels.size(), 3u);
     EXPECT_EQ(labels[0].line1, "Alpha");
@@ -376,7 +377,7 @@ TEST_F(LabelsTest, TestPrintFillsOneRowWithXsForTheFirstRecordOnly)
     setIni(labelsSection, "SkipQty", "4");
     labelPayer("Alpha", 5);
     labelPayer("Beta", 5);
-    ASSERT_EQ(run(selection::job::payerLabels, true, {100, 0}, 2), 1);
+    ASSERT_EQ(run(selection::job::payerLabels, true, {100, 0}, 2), ui::RunEnd::Completed);
     const auto labels = placed(lastPages(), labelStock(2), {100, 0});
     ASSERT_EQ(labels.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
@@ -401,7 +402,7 @@ TEST_F(LabelsTest, RecipientLabelsForSlipsOnlyAreCountedByTheProgressAll)
     queueLabel(p, a, "Anna");
     queueLabel(p, b, "Bert");
     queueLabel(p, c, "Cleo");
-    ASSERT_EQ(run(selection::job::recipientLabels, false, {}, 3), 1);
+    ASSERT_EQ(run(selection::job::recipientLabels, false, {}, 3), ui::RunEnd::Completed);
     const auto labels = placed(lastPages(), labelStock(1));
     ASSERT_EQ(labels.size(), 2u);
     EXPECT_EQ(labels[0].line1, "Anna");
@@ -412,7 +413,7 @@ TEST_F(LabelsTest, RecipientLabelsForSlipsOnlyAreCountedByTheProgressAll)
 
     setIni(labelsSection, "RcptAll", "1");
     setIni(labelsSection, "SkipQty", "0");
-    ASSERT_EQ(run(selection::job::recipientLabels, false, {}, 3), 1);
+    ASSERT_EQ(run(selection::job::recipientLabels, false, {}, 3), ui::RunEnd::Completed);
     EXPECT_EQ(placed(lastPages(), labelStock(1)).size(), 3u);
 }
 
@@ -423,7 +424,7 @@ TEST_F(LabelsTest, CancelPrintsWhatThePositionCountsAndARefusingPrinterKeepsIt)
     for (const char* name : {"A", "B", "C", "D"})
         labelPayer(name);
     ui.cancelProgressAfter(2);
-    EXPECT_EQ(run(selection::job::payerLabels, false, {}, 4), 2);
+    EXPECT_EQ(run(selection::job::payerLabels, false, {}, 4), ui::RunEnd::Cancelled);
     const auto labels = placed(lastPages(), labelStock(1));
     const auto stored = std::stoi(ini("SkipQty"));
     EXPECT_GT(labels.size(), 0u);
@@ -433,7 +434,7 @@ TEST_F(LabelsTest, CancelPrintsWhatThePositionCountsAndARefusingPrinterKeepsIt)
     ui.clear();
     ui.cancelProgressAfter(-1);
     output.refuseWith = "out of paper";
-    EXPECT_EQ(run(selection::job::payerLabels, false, {}, 4), 2);
+    EXPECT_EQ(run(selection::job::payerLabels, false, {}, 4), ui::RunEnd::Failed);
     EXPECT_EQ(ini("SkipQty"), std::to_string(stored)) << "nothing came out: the sheet is where it was";
     ASSERT_FALSE(ui.shown().empty());
     EXPECT_NE(ui.lastMessage().text.find("out of paper"), std::string::npos);
@@ -445,13 +446,13 @@ TEST_F(LabelsTest, StoredValuesOutOfRangeAndNoLabelAtAll)
     setIni(labelsSection, "SkipQty", "abc");
     setIni(labelsSection, "PayerNR4", "1");
     labelPayer("Acme", 1);
-    ASSERT_EQ(run(selection::job::payerLabels), 1);
+    ASSERT_EQ(run(selection::job::payerLabels), ui::RunEnd::Completed);
     auto labels = placed(lastPages(), labelStock(1));
     ASSERT_EQ(labels.size(), 1u) << "a negative extra count is none";
     EXPECT_EQ(labels[0].position, 1);
 
     setIni(labelsSection, "SkipQty", "45");
-    ASSERT_EQ(run(selection::job::payerLabels), 1);
+    ASSERT_EQ(run(selection::job::payerLabels), ui::RunEnd::Completed);
     labels = placed(lastPages(), labelStock(1));
     ASSERT_EQ(labels.size(), 1u);
     EXPECT_EQ(labels[0].page, 1) << "a skip of more than a sheet wastes no page";
@@ -462,7 +463,7 @@ TEST_F(LabelsTest, StoredValuesOutOfRangeAndNoLabelAtAll)
     setIni(labelsSection, "SkipQty", "3");
     const auto before = output.printed.size();
     ui.clear();
-    ASSERT_EQ(run(selection::job::payerLabels), 1);
+    ASSERT_EQ(run(selection::job::payerLabels), ui::RunEnd::Completed);
     EXPECT_TRUE(output.printed.size() == before || lastPages().empty()) << "no label: no page of empty labels";
     ASSERT_EQ(ui.shown().size(), 1u);
     EXPECT_EQ(ini("SkipQty"), "3");
@@ -477,7 +478,7 @@ TEST(LabelPrinter, WindowLogicOfEachJobInBothLanguages)
         ini.write(labelsSection, "PaperTray", "4");
         ini.write(labelsSection, "PayerQty", "3");
         ini.write(labelsSection, "FormType", "2");
-        LabelPrinterChoice recipients(ini, selection::job::recipientLabels, language, "Office");
+        JobPrinterChoice recipients(ini, selection::job::recipientLabels, language, "Office");
         EXPECT_EQ(recipients.title(), fr ? "Étiquettes d'Adresse - Bénéficiaire" : "Mailing Labels - Recipient");
         EXPECT_EQ(recipients.extras(), 0);
         EXPECT_FALSE(recipients.extrasEnabled());
@@ -500,7 +501,7 @@ TEST(LabelPrinter, WindowLogicOfEachJobInBothLanguages)
         recipients.selectFormType(1);
         EXPECT_EQ(recipients.paperTray(), 265) << "another stock resets the tray";
         EXPECT_FALSE(recipients.continueChoice());
-        EXPECT_EQ(recipients.result(), LabelPrinterChoice::Continued);
+        EXPECT_EQ(recipients.result(), ui::RunEnd::Completed);
         EXPECT_EQ(ini.read(labelsSection, "RcptNR4"), "1");
         EXPECT_EQ(ini.read(labelsSection, "RcptAll"), "0");
         EXPECT_EQ(ini.read(labelsSection, "SkipQty"), "12");
@@ -508,7 +509,7 @@ TEST(LabelPrinter, WindowLogicOfEachJobInBothLanguages)
         EXPECT_EQ(ini.read(labelsSection, "Printer"), "Labels Printer");
         EXPECT_EQ(ini.read(labelsSection, "PayerQty"), "3") << "the payer's extras are the payer job's";
 
-        LabelPrinterChoice payers(ini, selection::job::payerLabels, language, "Office");
+        JobPrinterChoice payers(ini, selection::job::payerLabels, language, "Office");
         EXPECT_EQ(payers.title(), fr ? "Étiquettes d'Adresse - Payeur" : "Mailing Labels - Payer");
         EXPECT_EQ(payers.extras(), 3);
         EXPECT_EQ(payers.skip(), 12) << "the position is shared by both jobs";
@@ -529,24 +530,25 @@ TEST_F(LabelsTest, DriverTestPrintsThenTheRealPrintAndOneRunAtATime)
     labelPayer("Acme");
     output.noting = true;
     std::deque<std::string> answers{"030003100", "130003000"};
-    long nested = 0;
+    auto nested = ui::RunEnd::Completed;
     LabelDriverSteps steps;
     steps.select = [&]() -> long {
         // A second label run while this one is open is refused.
-        nested = printMailingLabels({selection::job::recipientLabels, 1, Language::French, kestrin(), "Office"},
-                                    {[] { return 1L; }, [] { return 1L; }, [] { return std::string("Cancel"); }},
-                                    globals.fileNamesSource(), ui, output);
+        nested = printMailingLabels(
+            {selection::job::recipientLabels, 1, Language::French, kestrin(), "Office"},
+            {[] { return 1L; }, [] { return ui::RunEnd::Completed; }, [] { return std::string("Cancel"); }},
+            globals.fileNamesSource(), ui, output);
         return 1;
     };
-    steps.selectPrinter = [] { return 1L; };
+    steps.selectPrinter = [] { return ui::RunEnd::Completed; };
     steps.align = [&] {
         auto a = answers.front();
         answers.pop_front();
         return a;
     };
     const LabelDriverOptions options{selection::job::payerLabels, 1, Language::English, kestrin(), "Office"};
-    EXPECT_EQ(printMailingLabels(options, steps, globals.fileNamesSource(), ui, output), 1);
-    EXPECT_EQ(nested, 2);
+    EXPECT_EQ(printMailingLabels(options, steps, globals.fileNamesSource(), ui, output), ui::RunEnd::Completed);
+    EXPECT_EQ(nested, ui::RunEnd::Failed);
     ASSERT_FALSE(ui.shown().empty());
     EXPECT_EQ(ui.shown().front().message.title, "Étiquettes d'adresse");
     // The test row and the labels, on one printer: the run's one end.
@@ -567,8 +569,8 @@ TEST_F(LabelsTest, DriverTestPrintsThenTheRealPrintAndOneRunAtATime)
     // Cancelled in the label window: nothing prints.
     output.printed.clear();
     steps.select = [] { return 1L; };
-    steps.selectPrinter = [] { return 2L; };
-    EXPECT_EQ(printMailingLabels(options, steps, globals.fileNamesSource(), ui, output), 2);
+    steps.selectPrinter = [] { return ui::RunEnd::Cancelled; };
+    EXPECT_EQ(printMailingLabels(options, steps, globals.fileNamesSource(), ui, output), ui::RunEnd::Cancelled);
     EXPECT_TRUE(output.printed.empty());
     EXPECT_EQ(labelSelection(selection::job::recipientLabels, 1), LabelSelection::Recipients);
     EXPECT_EQ(labelSelection(selection::job::recipientLabels, 2), LabelSelection::Payers);

@@ -1,4 +1,4 @@
-#include "forms/printer_copies.h"
+#include "forms/printer_choice.h"
 
 #include "selection/jobs.h"
 #include "support/temp_dir.h"
@@ -22,9 +22,9 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    PrinterCopiesChoice open(int job, Language l = Language::English)
+    JobPrinterChoice open(int job, Language l = Language::English)
     {
-        return PrinterCopiesChoice(settings::IniFile(ini()), job, l, "Office Laser");
+        return JobPrinterChoice(settings::IniFile(ini()), job, l, "Office Laser");
     }
 };
 
@@ -46,8 +46,45 @@ TEST_F(PrinterCopiesTest, FirstUseDefaultsAndContinueWithoutACopy)
     EXPECT_EQ(m->text, "In order to print forms, you must|choose at least one copy to print.");
     EXPECT_EQ(open(selection::job::slips, Language::French).continueChoice()->text,
               "Vous devez choisir au moins une|copie afin d'imprimer des formulaires.");
-    EXPECT_EQ(w.result(), PrinterCopiesChoice::Cancelled);
+    EXPECT_EQ(w.result(), ui::RunEnd::Cancelled);
     EXPECT_FALSE(std::filesystem::exists(ini()));
+}
+
+// One choice serves the forms' window and the labels' window: what one job
+// prints never leaks into the other's, and each writes its own section only.
+TEST_F(PrinterCopiesTest, EachJobTakesOnlyWhatItsWindowPrints)
+{
+    struct Case {
+        int job;
+        bool copies, extras;
+        const char* section;
+    };
+    const Case cases[] = {
+        {selection::job::slips, true, false, "[NR4 slips]"},
+        {selection::job::summary, true, false, "[NR4 summary]"},
+        {selection::job::payerLabels, false, true, "[Labels]"},
+        {selection::job::recipientLabels, false, false, "[Labels]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.job);
+        std::filesystem::remove(ini());
+        auto w = open(c.job);
+        w.setCopy(Copy::Govt, true);
+        EXPECT_EQ(w.copy(Copy::Govt), c.copies);
+        w.setExtras(3);
+        EXPECT_EQ(w.extras(), c.extras ? 3 : 0);
+        w.setNr4Slips(true);
+        EXPECT_FALSE(w.continueChoice());
+        EXPECT_EQ(w.result(), ui::RunEnd::Completed);
+        const auto written = file();
+        EXPECT_NE(written.find(c.section), std::string::npos) << written;
+        for (const char* other : {"[NR4 slips]", "[NR4 summary]", "[Labels]"}) {
+            if (std::string(other) != c.section) {
+                EXPECT_EQ(written.find(other), std::string::npos) << written;
+            }
+        }
+        EXPECT_EQ(written.find("Govt=1") != std::string::npos, c.copies) << written;
+    }
 }
 
 TEST_F(PrinterCopiesTest, ChoicesRoundTripAndTheTrayStartsAtAutoSelectOnEveryOpening)
@@ -59,7 +96,7 @@ TEST_F(PrinterCopiesTest, ChoicesRoundTripAndTheTrayStartsAtAutoSelectOnEveryOpe
         w.printerChosen(ui::PrinterChoice{"Front Desk", 4});
         EXPECT_EQ(w.trayText(), "Manual feed");
         EXPECT_FALSE(w.continueChoice());
-        EXPECT_EQ(w.result(), PrinterCopiesChoice::Continued);
+        EXPECT_EQ(w.result(), ui::RunEnd::Completed);
     }
     const auto stored = readPrinterSettings(settings::IniFile(ini()), selection::job::slips, "x");
     EXPECT_TRUE(stored.copy(Copy::Govt));

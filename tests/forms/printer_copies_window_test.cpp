@@ -29,8 +29,8 @@ TEST(PrinterCopiesWindow, BindsTheChoiceAndRefusesToGoOnWithoutACopy)
         ui::ScriptedUi ui;
         ui.choosePrinterNext(ui::PrinterChoice{"Front Desk", 4});
         const bool fr = language == Language::French;
-        PrinterCopiesWindow w(PrinterCopiesChoice(settings::IniFile(dir / "Kestrin.ini"), selection::job::summary,
-                                                  language, "Office", false),
+        PrinterCopiesWindow w(JobPrinterChoice(settings::IniFile(dir / "Kestrin.ini"), selection::job::summary,
+                                               language, "Office", false),
                               ui);
         w.show();
         keepPicture(w, fr ? "printer_copies_fr" : "printer_copies_en");

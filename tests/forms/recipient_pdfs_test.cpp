@@ -81,7 +81,7 @@ TEST(RecipientPdfsEnd, SaysWhatWasWrittenAndAfterCancelWhatIsLeftAndWhere)
          "bénéficiaires : relancez pour les écrire tous."},
     };
     for (const auto& c : cases) {
-        outcome.cancelled = c.cancelled;
+        outcome.end = c.cancelled ? ui::RunEnd::Cancelled : ui::RunEnd::Completed;
         const auto m = pdfsEndMessage(outcome, folder, c.language);
         EXPECT_EQ(m.title, c.language == Language::French ? "Feuillets NR4" : "NR4 Slips");
         EXPECT_EQ(m.text, c.text);
@@ -237,7 +237,7 @@ TEST_F(PrintCommandTest, ACancelledRunKeepsTheFilesWrittenAndCountsTheRecipients
     const auto progress = ui.progress("PDF");
     store::FileSet files(globals.fileNamesSource());
     const auto outcome = writeRecipientPdfs({1, out, 1, Language::English}, files, devices().pdf, progress.get());
-    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_EQ(outcome.end, ui::RunEnd::Cancelled);
     EXPECT_FALSE(outcome.failure);
     EXPECT_EQ(outcome.written.size(), 2u);
     EXPECT_EQ(made.size(), 2u);

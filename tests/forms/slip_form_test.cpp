@@ -39,7 +39,7 @@ protected:
         request.queued = queued;
         output.printed.clear();
         const auto run = runSlipReport(request, globals.fileNamesSource(), ui, output);
-        EXPECT_EQ(run.result, 1);
+        EXPECT_EQ(run.end, ui::RunEnd::Completed);
         if (output.printed.empty())
             return {};
         return output.printed.back().pages;
@@ -392,7 +392,7 @@ protected:
     int selections = 0;
     int printerWindows = 0;
 
-    SlipDriverOutcome drive(long selected = 1, long printerResult = 1)
+    SlipDriverOutcome drive(long selected = 1, ui::RunEnd printerResult = ui::RunEnd::Completed)
     {
         SlipDriverOptions options;
         options.user = 1;
@@ -443,7 +443,8 @@ TEST_F(SlipDriverTest, OnlyTheFirstCopyIsPreviewedAndTheCopiesFollowInOrder)
     french.language = Language::French;
     french.settingsFile = kestrin();
     french.currentPrinter = "Office Laser";
-    printNR4Slips(french, {[] { return 1L; }, [] { return 1L; }}, globals.fileNamesSource(), ui, output);
+    printNR4Slips(french, {[] { return 1L; }, [] { return ui::RunEnd::Completed; }}, globals.fileNamesSource(), ui,
+                  output);
     ASSERT_EQ(output.printed.size(), 3u);
     EXPECT_EQ(output.printed[0].target.documentName, "Feuillets NR4 - gouvernement");
     EXPECT_EQ(output.printed[2].target.documentName, "Feuillets NR4 - autre");
@@ -487,7 +488,7 @@ TEST_F(SlipDriverTest, AbandonedPreviewCancelNoSelectionAndPreviewOffStopOrSkipC
     setIni("Global", "PreviewFormsNR4", "0");
     ui.cancelProgressAfter(1);
     run = drive();
-    EXPECT_EQ(run.result, 2);
+    EXPECT_EQ(run.end, ui::RunEnd::Cancelled);
     EXPECT_EQ(run.printed, (std::vector<Copy>{Copy::Rcpt})) << "cancel stops the remaining copies";
     EXPECT_TRUE(output.previewed.empty());
 
@@ -496,7 +497,7 @@ TEST_F(SlipDriverTest, AbandonedPreviewCancelNoSelectionAndPreviewOffStopOrSkipC
     setIni("Global", "PreviewFormsNR4", "1");
     ui.cancelProgressAfter(2);
     run = drive();
-    EXPECT_EQ(run.result, 2);
+    EXPECT_EQ(run.end, ui::RunEnd::Cancelled);
     EXPECT_EQ(run.printed, (std::vector<Copy>{Copy::Rcpt}));
     EXPECT_TRUE(output.previewed.empty());
     EXPECT_TRUE(output.printed.empty());
@@ -504,7 +505,7 @@ TEST_F(SlipDriverTest, AbandonedPreviewCancelNoSelectionAndPreviewOffStopOrSkipC
 
     output = RecordingOutput{};
     EXPECT_TRUE(drive(0).printed.empty());
-    EXPECT_TRUE(drive(1, 2).printed.empty());
+    EXPECT_TRUE(drive(1, ui::RunEnd::Cancelled).printed.empty());
     EXPECT_EQ(printerWindows, 6) << "no printer window without a selection";
 }
 
@@ -534,7 +535,7 @@ TEST_F(SlipDriverTest, ARunThatPrintedSaysWhatItPrintedOnce)
     ui.clear();
     setIni("Global", "PreviewFormsNR4", "0");
     ui.cancelProgressAfter(2);
-    EXPECT_EQ(drive().result, 2);
+    EXPECT_EQ(drive().end, ui::RunEnd::Cancelled);
     ui.cancelProgressAfter(-1);
     ASSERT_EQ(ui.shown().size(), 1u);
     EXPECT_EQ(ui.lastMessage().text.rfind("Cancelled", 0), 0u) << ui.lastMessage().text;
@@ -575,7 +576,7 @@ TEST_F(SlipDriverTest, APrinterThatRefusesStopsTheRunWithAMessageNamingIt)
     setIni("NR4 slips", "Printer", "Front Desk");
     output.refuseWith = "the printer \"Front Desk\" refused the job";
     const auto run = drive();
-    EXPECT_EQ(run.result, 2);
+    EXPECT_EQ(run.end, ui::RunEnd::Failed);
     EXPECT_EQ(run.printed, (std::vector<Copy>{Copy::Govt}));
     ASSERT_FALSE(ui.shown().empty());
     EXPECT_EQ(ui.lastMessage().title, "Printing Stopped");

@@ -98,7 +98,7 @@ protected:
         options.user = 1;
         options.settingsFile = kestrin();
         options.currentPrinter = "Office Laser";
-        SlipDriverSteps steps{[] { return 6L; }, [] { return long{PrinterCopiesChoice::Continued}; }};
+        SlipDriverSteps steps{[] { return 6L; }, [] { return ui::RunEnd::Completed; }};
         return printNR4Slips(options, steps, globals.fileNamesSource(), ui, output);
     }
 };
@@ -112,7 +112,7 @@ TEST_F(SlipPrintThreadTest, SlipsPrintToAPdfFromTheWorkerThreadAndThePreviewOpen
 {
     setIni("Global", "PreviewFormsNR4", "0");
     const auto run = drive();
-    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(run.end, ui::RunEnd::Completed);
     EXPECT_EQ(output.pagesOffGui, 6) << "one recipient copy page each, made on the worker thread";
     EXPECT_EQ(output.pagesOnGui, 0);
     ASSERT_TRUE(std::filesystem::exists(output.pdf));
@@ -125,7 +125,7 @@ TEST_F(SlipPrintThreadTest, SlipsPrintToAPdfFromTheWorkerThreadAndThePreviewOpen
     std::filesystem::remove(output.pdf);
     setIni("Global", "PreviewFormsNR4", "1");
     output.pagesOffGui = 0;
-    EXPECT_EQ(drive().result, 1);
+    EXPECT_EQ(drive().end, ui::RunEnd::Completed);
     EXPECT_EQ(output.previews, 1);
     EXPECT_TRUE(output.previewOnGui);
     EXPECT_FALSE(std::filesystem::exists(output.pdf)) << "the previewed copy prints only from the preview";
@@ -163,7 +163,7 @@ TEST_F(SlipPrintThreadTest, CancelInTheProgressWindowStopsBetweenRecordsAndWrite
     const auto run = drive();
     closer.stop();
     EXPECT_TRUE(cancelled);
-    EXPECT_EQ(run.result, 2);
+    EXPECT_EQ(run.end, ui::RunEnd::Cancelled);
     EXPECT_NE(told.find("Nothing was printed."), std::string::npos) << told;
     EXPECT_LT(output.pagesOffGui, 6) << "the walk stopped at the next record";
     EXPECT_FALSE(std::filesystem::exists(output.pdf));

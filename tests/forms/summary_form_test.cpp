@@ -26,7 +26,7 @@ protected:
         request.copies = copies;
         request.reportDate = 20170305;
         output.printed.clear();
-        EXPECT_EQ(runSummaryReport(request, globals.fileNamesSource(), ui, output).result, 1);
+        EXPECT_EQ(runSummaryReport(request, globals.fileNamesSource(), ui, output).end, ui::RunEnd::Completed);
         return output.printed.empty() ? std::vector<Page>{} : output.printed.back().pages;
     }
     static std::string textOf(const Page& page, const std::string& name)
@@ -163,18 +163,19 @@ TEST_F(SummaryFormTest, DriverCountsTheCopiesAndADeletedPayerIsPassedOver)
     options.user = 1;
     options.settingsFile = kestrin();
     output.noting = true;
-    const auto run
-        = printNR4Summary(options, {[] { return 2L; }, [] { return 1L; }}, globals.fileNamesSource(), ui, output);
-    EXPECT_EQ(run.result, 1);
+    const auto run = printNR4Summary(options, {[] { return 2L; }, [] { return ui::RunEnd::Completed; }},
+                                     globals.fileNamesSource(), ui, output);
+    EXPECT_EQ(run.end, ui::RunEnd::Completed);
     ASSERT_EQ(output.printed.size(), 1u);
     EXPECT_EQ(output.printed[0].pages.size(), 2u) << "Govt and Office; the recipient copy plays no part";
     ASSERT_EQ(ui.shown().size(), 1u);
     EXPECT_EQ(ui.lastMessage().text, "Done.|NR4 Summary: 2 pages printed on the default printer.");
 
     output = RecordingOutput{};
-    EXPECT_EQ(
-        printNR4Summary(options, {[] { return 2L; }, [] { return 2L; }}, globals.fileNamesSource(), ui, output).result,
-        2);
+    EXPECT_EQ(printNR4Summary(options, {[] { return 2L; }, [] { return ui::RunEnd::Cancelled; }},
+                              globals.fileNamesSource(), ui, output)
+                  .end,
+              ui::RunEnd::Cancelled);
     EXPECT_TRUE(output.printed.empty());
 }
 

@@ -69,7 +69,7 @@ TEST_F(WidestAmounts, EveryBoxOfTheSlipsAndTheSummaryPrintsWhole)
         request.layout = layout;
         request.user = 1;
         request.queued = 1;
-        ASSERT_EQ(runSlipReport(request, globals.fileNamesSource(), ui, output).result, 1);
+        ASSERT_EQ(runSlipReport(request, globals.fileNamesSource(), ui, output).end, ui::RunEnd::Completed);
         const auto words = printedWords("slips");
         for (const char* shown : {"999,999,999.99", "-999,999,999.99"})
             EXPECT_TRUE(hasWord(words, shown)) << shown << " in " << joined(words);
@@ -91,7 +91,7 @@ TEST_F(WidestAmounts, EveryBoxOfTheSlipsAndTheSummaryPrintsWhole)
     SummaryReportRequest request;
     request.user = 1;
     request.reportDate = 20170305;
-    ASSERT_EQ(runSummaryReport(request, globals.fileNamesSource(), ui, output).result, 1);
+    ASSERT_EQ(runSummaryReport(request, globals.fileNamesSource(), ui, output).end, ui::RunEnd::Completed);
     const auto words = printedWords("summary");
     // Boxes 18 and 22, the difference and the balance due; boxes 30 and 32;
     // boxes 26, 28 and 82; the refund's remittances, difference and overpayment.

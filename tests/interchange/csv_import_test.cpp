@@ -227,15 +227,15 @@ protected:
             return storeRecipientFile(set, request);
         // As the menu runs it: the rows checked and kept, then the kept rows stored.
         auto checked = checkRecipientFile(set, request, nullptr, true);
-        if (checked.end != ImportEnd::Checked)
+        if (!checked.isChecked())
             return checked;
         EXPECT_TRUE(checked.checkedRows);
         if (!checked.checkedRows)
             return checked;
         store::FileSet other([this] { return names; });
         auto stored = storeCheckedRows(other, request, *checked.checkedRows);
-        EXPECT_TRUE(stored.problems.empty() || stored.end != ImportEnd::Stored);
-        if (stored.end == ImportEnd::Stored)
+        EXPECT_TRUE(stored.problems.empty() || !stored.isStored());
+        if (stored.isStored())
             stored.problems = checked.problems;  // the warnings were the check's
         return stored;
     }
@@ -294,7 +294,7 @@ TEST_F(RecipientImport, RepairsValuesAsSpreadsheetsBreakThem)
         if (kept)
             payer = addPayer("Kept Rows Payer", "NRX654321");
         const auto outcome = import(csv);
-        ASSERT_EQ(outcome.end, ImportEnd::Stored) << problemsAsText(outcome.problems, Language::English);
+        ASSERT_TRUE(outcome.isStored()) << problemsAsText(outcome.problems, Language::English);
         EXPECT_EQ(outcome.inserted, 4);
         const auto stored = recipientsOf(payer);
         ASSERT_EQ(stored.size(), cases.size());
@@ -316,7 +316,7 @@ TEST_F(RecipientImport, OneBadRowAmongAThousandStoresNothing)
         csv += std::to_string(i) + ";Name" + std::to_string(i) + ";GBR;GBR;X" + std::to_string(i) + ";"
             + (i == 700 ? "-5.00" : "10,00") + "\n";
     auto outcome = import(csv);
-    EXPECT_EQ(outcome.end, ImportEnd::Refused);
+    EXPECT_TRUE(outcome.isRefused());
     ASSERT_EQ(outcome.problems.errors, 1);
     const auto& p = outcome.problems.items.back();
     EXPECT_EQ(p.row, 700);
@@ -329,7 +329,7 @@ TEST_F(RecipientImport, OneBadRowAmongAThousandStoresNothing)
     const auto at = csv.find("-5.00");
     csv.replace(at, 5, "5.00");
     outcome = import(csv);
-    EXPECT_EQ(outcome.end, ImportEnd::Stored) << problemsAsText(outcome.problems, Language::English);
+    EXPECT_TRUE(outcome.isStored()) << problemsAsText(outcome.problems, Language::English);
     EXPECT_EQ(recipientsOf(payer).size(), 1000u);
     EXPECT_EQ(countsOf(payer), std::make_pair(std::int64_t{1000}, std::int64_t{1000}));
 }
@@ -353,7 +353,7 @@ TEST_F(RecipientImport, APayerPastWhatItsCountHoldsIsRefusedAndKeepsNothing)
     for (int i = 1; i <= 32768; ++i)
         csv += "Name;GBR;GBR;X" + std::to_string(i) + ";1.00\n";
     auto outcome = import(csv);
-    EXPECT_EQ(outcome.end, ImportEnd::Failed);
+    EXPECT_TRUE(outcome.isFailed());
     EXPECT_TRUE(store::tooManyRecipients(outcome.failure)) << outcome.failure.message();
     EXPECT_EQ(outcome.failure.value("Count"), "32,768");
     EXPECT_TRUE(recipientsOf(payer).empty());
@@ -362,7 +362,7 @@ TEST_F(RecipientImport, APayerPastWhatItsCountHoldsIsRefusedAndKeepsNothing)
     // One row fewer fits, and the counts are the rows stored.
     csv.erase(csv.rfind("Name;"));
     outcome = import(csv);
-    EXPECT_EQ(outcome.end, ImportEnd::Stored) << outcome.failure.message();
+    EXPECT_TRUE(outcome.isStored()) << outcome.failure.message();
     EXPECT_EQ(countsOf(payer), std::make_pair(std::int64_t{32767}, std::int64_t{32767}));
 }
 
@@ -402,7 +402,7 @@ TEST_F(RecipientImport, EachBadValueIsAProblemOnItsRowNeverCutOrChanged)
         for (std::size_t i = 0; i < values.size(); ++i)
             row += (i ? "," : "") + values[i];
         const auto outcome = import(csv + row + "\n");
-        EXPECT_EQ(outcome.end, ImportEnd::Refused) << c.value;
+        EXPECT_TRUE(outcome.isRefused()) << c.value;
         ASSERT_FALSE(outcome.problems.items.empty()) << c.value;
         const auto& p = outcome.problems.items.back();
         EXPECT_EQ(p.row, 2) << c.value;
@@ -413,11 +413,11 @@ TEST_F(RecipientImport, EachBadValueIsAProblemOnItsRowNeverCutOrChanged)
     EXPECT_TRUE(recipientsOf(payer).empty());
 
     const auto unmapped = import("Nom complet,Montant\nA,1\n");
-    ASSERT_EQ(unmapped.end, ImportEnd::Refused);
+    ASSERT_TRUE(unmapped.isRefused());
     EXPECT_EQ(unmapped.problems.items.back().text(Language::English),
               "No column of the file is matched to a field of the recipient: match the columns first.");
     const auto shortRow = import("Surname,Country\nOnly\n");
-    ASSERT_EQ(shortRow.end, ImportEnd::Refused);
+    ASSERT_TRUE(shortRow.isRefused());
     EXPECT_EQ(shortRow.problems.items.back().text(Language::French), "La rangée a 1 colonnes, les en-têtes 2.");
     nr4::testing::writeFile(startup / "in.csv", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
     RecipientImportRequest request;
@@ -426,7 +426,7 @@ TEST_F(RecipientImport, EachBadValueIsAProblemOnItsRowNeverCutOrChanged)
     request.payerId = payer;
     store::FileSet set([this] { return names; });
     const auto binary = checkRecipientFile(set, request);
-    EXPECT_EQ(binary.end, ImportEnd::Refused);
+    EXPECT_TRUE(binary.isRefused());
     EXPECT_EQ(binary.problems.items.at(0).what.en,
               std::string_view("The file is not text: it holds bytes no spreadsheet writes in a CSV file."));
 }
@@ -440,7 +440,7 @@ TEST_F(RecipientImport, CellsASpreadsheetClearedOrDestroyed)
         = "Type,Surname,Name line 1,Country,Tax country,Tax identification number,16 Gross income\r\n";
     const auto cleared
         = import(heads + "1,Roy,,GBR,GBR,G1,10\r\n,,,,,,\r\n  , ,\"\",,,,\r\n\r\n1,Lee,,GBR,GBR,G2,10\r\n,,,,,,\r\n");
-    ASSERT_EQ(cleared.end, ImportEnd::Stored) << problemsAsText(cleared.problems, Language::English);
+    ASSERT_TRUE(cleared.isStored()) << problemsAsText(cleared.problems, Language::English);
     EXPECT_EQ(cleared.inserted, 2);
     EXPECT_TRUE(cleared.problems.empty()) << problemsAsText(cleared.problems, Language::English);
     EXPECT_EQ(cleared.rows, 2);
@@ -466,7 +466,7 @@ TEST_F(RecipientImport, CellsASpreadsheetClearedOrDestroyed)
     for (const auto& c : refused) {
         SCOPED_TRACE(c.row);
         const auto outcome = import(heads + c.row + "\r\n");
-        EXPECT_EQ(outcome.end, ImportEnd::Refused);
+        EXPECT_TRUE(outcome.isRefused());
         ASSERT_EQ(outcome.problems.errors, 1) << problemsAsText(outcome.problems, Language::English);
         const auto& p = outcome.problems.items.back();
         EXPECT_EQ(p.column, c.column);
@@ -477,7 +477,7 @@ TEST_F(RecipientImport, CellsASpreadsheetClearedOrDestroyed)
 
     // A corporation keeps its name line; tax numbers that merely hold an E are no spreadsheet's doing.
     const auto kept = import(heads + "3,,Acme Holdings,GBR,GBR,GB12E+3,10\r\n1,Poe,,GBR,GBR,12E+3,10\r\n");
-    ASSERT_EQ(kept.end, ImportEnd::Stored) << problemsAsText(kept.problems, Language::English);
+    ASSERT_TRUE(kept.isStored()) << problemsAsText(kept.problems, Language::English);
     const auto stored = recipientsOf(payer);
     ASSERT_EQ(stored.size(), 4u);
     EXPECT_EQ(stored[2].at("NAME_01"), "Acme Holdings");
@@ -498,7 +498,7 @@ TEST_F(RecipientImport, ALookupFileWithoutProvincesFailsTheImport)
     ASSERT_EQ(sqlite3_exec(db, "DELETE FROM data WHERE TOPIC = 2", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
     const auto outcome = import(csv);
-    EXPECT_EQ(outcome.end, ImportEnd::Failed);
+    EXPECT_TRUE(outcome.isFailed());
     EXPECT_EQ(outcome.failure.message(), 112);
     EXPECT_NE(outcome.failure.value("File").find("English.TPS"), std::string::npos);
     EXPECT_TRUE(recipientsOf(payer).empty());
@@ -508,17 +508,17 @@ TEST_F(RecipientImport, AnIdentifierOnFileIsADuplicateUnlessAskedToChangeIt)
 {
     const std::string first = "Identifier,Surname,Country,Tax country,Tax identification number,16 Gross income\n"
                               "R1,Old,GBR,GBR,1,10\nR2,Other,GBR,GBR,2,20\n";
-    ASSERT_EQ(import(first).end, ImportEnd::Stored);
+    ASSERT_TRUE(import(first).isStored());
     const std::string second = "Identifier,Surname,Country,Tax country,Tax identification number,16 Gross income\n"
                                "r1,New,GBR,GBR,1,0\nR3,Third,GBR,GBR,3,30\n";
     auto outcome = import(second);
-    EXPECT_EQ(outcome.end, ImportEnd::Refused);
+    EXPECT_TRUE(outcome.isRefused());
     EXPECT_EQ(outcome.problems.items.at(0).text(Language::English),
               "Identifier already on file for this payer (recipient 1).");
     EXPECT_EQ(recipientsOf(payer).size(), 2u);
 
     outcome = import(second, true, true);
-    ASSERT_EQ(outcome.end, ImportEnd::Stored) << problemsAsText(outcome.problems, Language::English);
+    ASSERT_TRUE(outcome.isStored()) << problemsAsText(outcome.problems, Language::English);
     EXPECT_EQ(outcome.updated, 1);
     EXPECT_EQ(outcome.inserted, 1);
     const auto stored = recipientsOf(payer);
@@ -567,8 +567,8 @@ TEST_F(RecipientImport, TwoImportsOfTheSameRowsAtOnceStoreThemOnce)
     const auto first = storeRecipientFile(set, request, &starter);
     ASSERT_TRUE(other.joinable());
     other.join();
-    EXPECT_EQ(first.end, ImportEnd::Stored);
-    EXPECT_EQ(second.end, ImportEnd::Refused);
+    EXPECT_TRUE(first.isStored());
+    EXPECT_TRUE(second.isRefused());
     EXPECT_EQ(second.problems.errors, 500);
     EXPECT_EQ(recipientsOf(payer).size(), 500u);
     EXPECT_EQ(countsOf(payer), std::make_pair(std::int64_t{500}, std::int64_t{500}));
@@ -578,9 +578,9 @@ TEST_F(RecipientImport, KeptRowsChangeTheirRecipientsAndAreRefusedWhenTheFileMov
 {
     checkedFirst = true;
     const std::string heads = "Identifier,Surname,Country,Tax country,Tax identification number,16 Gross income\n";
-    ASSERT_EQ(import(heads + "R1,Old,GBR,GBR,1,10\nR2,Other,GBR,GBR,2,20\n").end, ImportEnd::Stored);
+    ASSERT_TRUE(import(heads + "R1,Old,GBR,GBR,1,10\nR2,Other,GBR,GBR,2,20\n").isStored());
     auto outcome = import(heads + "r1,New,GBR,GBR,1,0\nR3,Third,GBR,GBR,3,30\n", true, true);
-    ASSERT_EQ(outcome.end, ImportEnd::Stored) << problemsAsText(outcome.problems, Language::English);
+    ASSERT_TRUE(outcome.isStored()) << problemsAsText(outcome.problems, Language::English);
     EXPECT_EQ(outcome.updated, 1);
     auto stored = recipientsOf(payer);
     ASSERT_EQ(stored.size(), 3u);
@@ -596,13 +596,13 @@ TEST_F(RecipientImport, KeptRowsChangeTheirRecipientsAndAreRefusedWhenTheFileMov
     request.payerId = payer;
     store::FileSet set([this] { return names; });
     const auto checked = checkRecipientFile(set, request, nullptr, true);
-    ASSERT_EQ(checked.end, ImportEnd::Checked);
+    ASSERT_TRUE(checked.isChecked());
     ASSERT_TRUE(checked.checkedRows);
     EXPECT_EQ(checked.checkedRows->size(), 2u);
-    ASSERT_EQ(import(heads + "R4,Meanwhile,GBR,GBR,9,5\n").end, ImportEnd::Stored);
+    ASSERT_TRUE(import(heads + "R4,Meanwhile,GBR,GBR,9,5\n").isStored());
     store::FileSet other([this] { return names; });
     outcome = storeCheckedRows(other, request, *checked.checkedRows);
-    EXPECT_EQ(outcome.end, ImportEnd::Refused);
+    EXPECT_TRUE(outcome.isRefused());
     const auto why = problemsAsText(outcome.problems, Language::French);
     EXPECT_NE(why.find("Les bénéficiaires du payeur ont changé depuis la vérification du fichier"), std::string::npos)
         << why;
@@ -621,7 +621,7 @@ TEST_F(RecipientImport, KeptRowsChangeTheirRecipientsAndAreRefusedWhenTheFileMov
             return r;
         }(),
         nullptr, true);
-    EXPECT_EQ(refused.end, ImportEnd::Refused);
+    EXPECT_TRUE(refused.isRefused());
     EXPECT_FALSE(refused.checkedRows);
 }
 
@@ -640,11 +640,11 @@ TEST_F(RecipientImport, ExportThenImportGivesBackTheSameRecordsAndNoFormulas)
           "A2,1,Martin,Zoé,,,Paris,,75008,FRA,FRA,FR-9,F,\"1 234,56\",,\r\n"
           "=A3,3,,,,@Risk Ltd,\"-Lyon, Rhône\",,,FRA,FRA,+33,,5,,\r\n";
     const auto first = import(csv);
-    ASSERT_EQ(first.end, ImportEnd::Stored) << problemsAsText(first.problems, Language::English);
+    ASSERT_TRUE(first.isStored()) << problemsAsText(first.problems, Language::English);
     const std::filesystem::path out = startup / "out.csv";
     store::FileSet set([this] { return names; });
     const auto exported = exportRecipients(set, {payer}, out, Language::French);
-    ASSERT_TRUE(exported.ok) << exported.error;
+    ASSERT_EQ(exported.end, ui::RunEnd::Completed) << exported.error;
     EXPECT_EQ(exported.rows, 3);
     const auto text = nr4::testing::readFile(out);
     EXPECT_EQ(text.rfind("\xEF\xBB\xBFPayeur,", 0), 0u) << text.substr(0, 80);
@@ -661,7 +661,7 @@ TEST_F(RecipientImport, ExportThenImportGivesBackTheSameRecordsAndNoFormulas)
     request.payerId = payer;
     store::FileSet again([this] { return names; });
     const auto back = storeRecipientFile(again, request);
-    ASSERT_EQ(back.end, ImportEnd::Stored) << problemsAsText(back.problems, Language::English);
+    ASSERT_TRUE(back.isStored()) << problemsAsText(back.problems, Language::English);
     const auto after = recipientsOf(payer);
     ASSERT_EQ(after.size(), before.size());
     for (std::size_t i = 0; i < before.size(); ++i)
@@ -712,14 +712,14 @@ TEST_F(RecipientImport, FrenchHeadingsInAWindows1252FileAndCancelBeforeTheEndSto
     {
         store::FileSet set([this] { return names; });
         CancelAfter cancel(3);
-        EXPECT_EQ(storeRecipientFile(set, request, &cancel).end, ImportEnd::Cancelled);
+        EXPECT_TRUE(storeRecipientFile(set, request, &cancel).isCancelled());
     }
     EXPECT_TRUE(recipientsOf(payer).empty());
     EXPECT_EQ(countsOf(payer), std::make_pair(std::int64_t{0}, std::int64_t{0}));
 
     store::FileSet set([this] { return names; });
     const auto outcome = storeRecipientFile(set, request);
-    ASSERT_EQ(outcome.end, ImportEnd::Stored) << problemsAsText(outcome.problems, Language::French);
+    ASSERT_TRUE(outcome.isStored()) << problemsAsText(outcome.problems, Language::French);
     const auto stored = recipientsOf(payer);
     ASSERT_EQ(stored.size(), 500u);
     EXPECT_EQ(stored[0].at("NAME_01"), "Lévesque, Zoé");
@@ -743,7 +743,7 @@ TEST_F(RecipientImport, AFileWithUtf8AndStrayBytesRefusesTheirRowsAndTellsItsEnc
                         "dia")
             + ",NLD,NLD,N" + std::to_string(i) + ",10\n";
     const auto outcome = import(csv);
-    EXPECT_EQ(outcome.end, ImportEnd::Refused);
+    EXPECT_TRUE(outcome.isRefused());
     ASSERT_EQ(outcome.problems.errors, 1) << problemsAsText(outcome.problems, Language::English);
     const auto& p = outcome.problems.items.back();
     EXPECT_EQ(p.row, 4);
@@ -756,7 +756,7 @@ TEST_F(RecipientImport, AFileWithUtf8AndStrayBytesRefusesTheirRowsAndTellsItsEnc
         << text;
     EXPECT_TRUE(recipientsOf(payer).empty());
     const auto headings = import("Surname,Ville \xE0 l'\xE9tranger\nM\xC3\xBCller,Bonn\n");
-    EXPECT_EQ(headings.end, ImportEnd::Refused);
+    EXPECT_TRUE(headings.isRefused());
     ASSERT_EQ(headings.problems.items.size(), 1u);
     EXPECT_EQ(headings.problems.items[0].text(Language::English),
               "The headings hold bytes that are not text in the file's encoding (UTF-8).");
@@ -764,7 +764,7 @@ TEST_F(RecipientImport, AFileWithUtf8AndStrayBytesRefusesTheirRowsAndTellsItsEnc
     // Without the stray byte every row is read as the UTF-8 it is.
     csv.replace(csv.find("M\xFCnchen"), 7, "M\xC3\xBCnchen");
     const auto clean = import(csv);
-    ASSERT_EQ(clean.end, ImportEnd::Stored) << problemsAsText(clean.problems, Language::English);
+    ASSERT_TRUE(clean.isStored()) << problemsAsText(clean.problems, Language::English);
     EXPECT_EQ(clean.problems.encoding.en, "UTF-8");
     const auto stored = recipientsOf(payer);
     ASSERT_EQ(stored.size(), 10u);
@@ -794,7 +794,7 @@ TEST_F(RecipientImport, AControlCharacterInAnyTextRefusesItsRow)
         const auto outcome
             = import(std::string("Surname,City,Country,Tax country,Tax identification number,16 Gross income\n")
                      + "Good,Paris,FRA,FRA,F1,10\n" + c.surname + "," + c.city + ",FRA,FRA,F2,10\n");
-        EXPECT_EQ(outcome.end, ImportEnd::Refused);
+        EXPECT_TRUE(outcome.isRefused());
         ASSERT_EQ(outcome.problems.errors, 1) << problemsAsText(outcome.problems, Language::English);
         const auto& p = outcome.problems.items.back();
         EXPECT_EQ(p.row, 2);
@@ -848,7 +848,7 @@ TEST_F(SlipLayoutImport, ATemplateWithTheLayoutsHeadingsIsImportedWhole)
           "NR4,,,,,,,Acme Holdings Ltd,Attn Treasury,1 Bay Rd,,Tokyo,,100-0001,JPN,,,3,JPN,,JP-77,,,2000,500,,,,,"
           ",,,\r\n";
     const auto outcome = import(csv);
-    ASSERT_EQ(outcome.end, ImportEnd::Stored) << problemsAsText(outcome.problems, Language::English);
+    ASSERT_TRUE(outcome.isStored()) << problemsAsText(outcome.problems, Language::English);
     // The first column and those headed NULL are passed over without a word.
     EXPECT_TRUE(outcome.problems.empty()) << problemsAsText(outcome.problems, Language::English);
     const auto stored = recipientsOf(payer);
@@ -945,7 +945,7 @@ TEST_F(SlipLayoutImport, ARowThatIsNotOfThePayerImportedIntoIsRefusedWithWhy)
         values[static_cast<std::size_t>(std::find(columns.begin(), columns.end(), c.column) - columns.begin())]
             = c.value;
         const auto outcome = import(fileWith(values));
-        EXPECT_EQ(outcome.end, ImportEnd::Refused);
+        EXPECT_TRUE(outcome.isRefused());
         ASSERT_EQ(outcome.problems.errors, 1) << problemsAsText(outcome.problems, Language::English);
         const auto& p = outcome.problems.items.back();
         EXPECT_EQ(p.row, 2);
@@ -958,14 +958,14 @@ TEST_F(SlipLayoutImport, ARowThatIsNotOfThePayerImportedIntoIsRefusedWithWhy)
     // An amended payer takes amended slips only.
     changePayer(payer, [](records::Record& p) { p.setText(store::pyr("DATAORGAMCXL"), "2"); });
     const auto original = import(fileWith({"A", "2016", "MLR1", "11", "USD", "00", "CAD"}));
-    ASSERT_EQ(original.end, ImportEnd::Refused);
+    ASSERT_TRUE(original.isRefused());
     EXPECT_EQ(original.problems.items.back().row, 1);
     EXPECT_EQ(original.problems.items.back().text(Language::French),
               "Les données du payeur sont modifiées : tout feuillet importé chez lui est modifié.");
     auto amended = fileWith({"A", "2016", "MLR1", "11", "USD", "00", "CAD"});
     amended.replace(amended.find(",O,"), 3, ",Amended,");
     const auto stored = import(amended);
-    ASSERT_EQ(stored.end, ImportEnd::Stored) << problemsAsText(stored.problems, Language::English);
+    ASSERT_TRUE(stored.isStored()) << problemsAsText(stored.problems, Language::English);
     const auto recipients = recipientsOf(payer);
     ASSERT_EQ(recipients.size(), 2u);
     EXPECT_EQ(recipients[0].at("REPORTCODE"), "1");
@@ -1056,13 +1056,13 @@ TEST_F(YearImport, TheRecipientsOwnCodesAndCanadianNumberAreColumnsOfTheirYear)
         const auto outcome
             = import(std::string(yearHeader) + id + ",Dupont,GBR,GBR,123,10.00,5.00," + c.cells + "\r\n");
         if (c.stored.empty()) {
-            EXPECT_EQ(outcome.end, ImportEnd::Refused);
+            EXPECT_TRUE(outcome.isRefused());
             const auto lines = problemLines(outcome.problems);
             ASSERT_EQ(lines.size(), 1u) << problemsAsText(outcome.problems, Language::English);
             EXPECT_EQ(lines[0].rfind(std::string("error 1 ") + c.problem, 0), 0u) << lines[0];
             continue;
         }
-        ASSERT_EQ(outcome.end, ImportEnd::Stored) << problemsAsText(outcome.problems, Language::English);
+        ASSERT_TRUE(outcome.isStored()) << problemsAsText(outcome.problems, Language::English);
         EXPECT_TRUE(outcome.problems.empty()) << problemsAsText(outcome.problems, Language::English);
         const auto stored = recipientsOf(payer);
         ASSERT_FALSE(stored.empty());
@@ -1078,7 +1078,7 @@ TEST_F(YearImport, AColumnTheYearsRecordsDoNotHoldIsLeftOutWithWhy)
         SCOPED_TRACE(year);
         openYear(year);
         const auto outcome = import(std::string(yearHeader) + "A1,Dupont,GBR,GBR,123,10.00,,11,,,,sin,123456789\r\n");
-        ASSERT_EQ(outcome.end, ImportEnd::Stored) << problemsAsText(outcome.problems, Language::English);
+        ASSERT_TRUE(outcome.isStored()) << problemsAsText(outcome.problems, Language::English);
         std::vector<std::string> expected;
         const std::vector<std::string> notHeld = year == 2016
             ? std::vector<std::string>{"Income line 1 code",      "Income line 1 currency",
@@ -1115,7 +1115,7 @@ TEST_F(YearImport, TheSlipLayoutsCodesAreTheRecipientsOwnFrom2025)
                             "NR4,Other,GBR,GBR,2,2,EUR,10,11,usd,5\r\n";
     openYear(2016);
     const auto refused = import(csv);
-    EXPECT_EQ(refused.end, ImportEnd::Refused);
+    EXPECT_TRUE(refused.isRefused());
     const std::vector<std::string> expected{
         "error 2 [INCOMECODE1] Not the payer's (11): the records of 2016 hold the income code and currency of a "
         "line per payer, so every slip carries its payer's. Import the row into a payer with these codes, or change "
@@ -1136,7 +1136,7 @@ TEST_F(YearImport, TheSlipLayoutsCodesAreTheRecipientsOwnFrom2025)
     names.programDir = startup.path();
     openYear(2025);
     const auto outcome = import(csv);
-    ASSERT_EQ(outcome.end, ImportEnd::Stored) << problemsAsText(outcome.problems, Language::English);
+    ASSERT_TRUE(outcome.isStored()) << problemsAsText(outcome.problems, Language::English);
     const auto stored = recipientsOf(payer);
     ASSERT_EQ(stored.size(), 2u);
     const std::vector<std::map<std::string, std::string>> codes{
@@ -1149,7 +1149,7 @@ TEST_F(YearImport, TheSlipLayoutsCodesAreTheRecipientsOwnFrom2025)
 
     // A code of no list is refused at its column.
     const auto bad = import("NR4,LASTNAME1,COUNTRY,COUNTRYCODE,SIN,INCOMECODE1,INCOME1\r\nNR4,Bad,GBR,GBR,3,XX,10\r\n");
-    EXPECT_EQ(bad.end, ImportEnd::Refused);
+    EXPECT_TRUE(bad.isRefused());
     EXPECT_EQ(problemLines(bad.problems),
               std::vector<std::string>{"error 1 [INCOMECODE1] \"XX\" is not an income code of the lookup list."});
 }
@@ -1161,12 +1161,12 @@ TEST_F(YearImport, AnExportOf2026ImportsBackUnchanged)
                               + "A1,Dupont,GBR,GBR,123,10.00,5.00,12,EUR,11,USD,sin,123456789\r\n"
                                 "A2,Martin,FRA,FRA,FR-9,20.00,,,,,,bn,123456789RC0001\r\n"
                                 "A3,Royale,FRA,FRA,FR-8,1.00,,11,USD,,,trust,T12345678\r\n");
-    ASSERT_EQ(first.end, ImportEnd::Stored) << problemsAsText(first.problems, Language::English);
+    ASSERT_TRUE(first.isStored()) << problemsAsText(first.problems, Language::English);
     for (const auto language : {Language::English, Language::French}) {
         const std::filesystem::path out = startup / "out.csv";
         store::FileSet set([this] { return names; });
         const auto exported = exportRecipients(set, {payer}, out, language);
-        ASSERT_TRUE(exported.ok) << exported.error;
+        ASSERT_EQ(exported.end, ui::RunEnd::Completed) << exported.error;
         const auto text = nr4::testing::readFile(out);
         EXPECT_NE(text.find(language == Language::English
                                 ? ",Income line 1 code,Income line 1 currency,Income line 2 code,Income line 2 "
@@ -1183,7 +1183,7 @@ TEST_F(YearImport, AnExportOf2026ImportsBackUnchanged)
         request.payerId = into;
         store::FileSet again([this] { return names; });
         const auto back = storeRecipientFile(again, request);
-        ASSERT_EQ(back.end, ImportEnd::Stored) << problemsAsText(back.problems, Language::English);
+        ASSERT_TRUE(back.isStored()) << problemsAsText(back.problems, Language::English);
         EXPECT_TRUE(back.problems.empty()) << problemsAsText(back.problems, Language::English);
         const auto after = recipientsOf(into);
         ASSERT_EQ(after.size(), before.size());
@@ -1198,7 +1198,7 @@ TEST_F(YearImport, AnExportOf2026ImportsBackUnchanged)
     // The payers of the year with their amendment note.
     changePayer(payer, [](records::Record& p) { p.setText(store::pyrLater("AMENDMENTNOTE"), "Box 16, corrected"); });
     store::FileSet set([this] { return names; });
-    ASSERT_TRUE(exportPayers(set, startup / "payers.csv", Language::French).ok);
+    ASSERT_EQ(exportPayers(set, startup / "payers.csv", Language::French).end, ui::RunEnd::Completed);
     const auto payers = nr4::testing::readFile(startup / "payers.csv");
     EXPECT_NE(payers.find(",Impôt retenu total,Note de modification\r\n"), std::string::npos) << payers;
     EXPECT_NE(payers.find(",\"Box 16, corrected\"\r\n"), std::string::npos) << payers;

@@ -71,7 +71,7 @@ protected:
             store::FileSet set([this] { return names; });
             KillingProgress progress(killAt);
             const auto outcome = storeRecipientFile(set, request, &progress);
-            _exit(outcome.end == ImportEnd::Stored ? 0 : 3);
+            _exit(outcome.isStored() ? 0 : 3);
         }
         int status = 0;
         EXPECT_EQ(waitpid(pid, &status, 0), pid);

@@ -99,7 +99,7 @@ TEST_F(XmlImport, TheDemonstrationReturnReadBackFilesTheSameBytes)
     ASSERT_NE(bytes.find("<ste_cd>ON</ste_cd>"), std::string::npos);
 
     const auto outcome = import(original);
-    ASSERT_EQ(outcome.end, XmlImportEnd::Stored) << problemsAsText(outcome.problems, Language::English, true);
+    ASSERT_TRUE(outcome.isStored()) << problemsAsText(outcome.problems, Language::English, true);
     EXPECT_TRUE(outcome.transmitter);
     EXPECT_GT(outcome.payers, 1);
     addOperator();
@@ -108,14 +108,14 @@ TEST_F(XmlImport, TheDemonstrationReturnReadBackFilesTheSameBytes)
 
     // The payers are on file now: the same return is left out unless replaced, and replacing keeps their ids.
     const auto again = import(original);
-    ASSERT_EQ(again.end, XmlImportEnd::Stored);
+    ASSERT_TRUE(again.isStored());
     EXPECT_EQ(again.payers, 0);
     ASSERT_FALSE(again.returns.empty());
     const auto firstId = again.returns.front().onFile;
     EXPECT_NE(firstId, 0);
     const auto before = recipientsOf(firstId).size();
     const auto replaced = import(original, true, true);
-    ASSERT_EQ(replaced.end, XmlImportEnd::Stored);
+    ASSERT_TRUE(replaced.isStored());
     EXPECT_EQ(replaced.payers, outcome.payers);
     EXPECT_EQ(recipientsOf(firstId).size(), before);
     ASSERT_EQ(fileReturn(startup.path(), settings, out, err), 0) << err;
@@ -178,7 +178,7 @@ TEST_F(XmlImport, ReadsWindows1252ByItsDeclarationIntoThePayerAndItsRecipients)
 {
     nr4::testing::writeFile(startup / "r.xml", withAmount("1234.50"));
     const auto outcome = import(startup / "r.xml");
-    ASSERT_EQ(outcome.end, XmlImportEnd::Stored) << problemsAsText(outcome.problems, Language::English, true);
+    ASSERT_TRUE(outcome.isStored()) << problemsAsText(outcome.problems, Language::English, true);
     ASSERT_EQ(outcome.returns.size(), 1u);
     EXPECT_EQ(outcome.returns[0].name, "€uro Fonds & Cie");
     ASSERT_TRUE(files->open(store::FileId::Payer));
@@ -281,7 +281,7 @@ TEST_F(XmlImport, RefusesWhatIsNotAWellFormedNr4SubmissionWithTheLineAndReason)
     for (const auto& c : cases) {
         nr4::testing::writeFile(startup / "bad.xml", c.document);
         const auto outcome = import(startup / "bad.xml");
-        EXPECT_EQ(outcome.end, XmlImportEnd::Refused) << c.reason;
+        EXPECT_TRUE(outcome.isRefused()) << c.reason;
         ASSERT_TRUE(outcome.problems.hasErrors()) << c.reason;
         const ImportProblem* error = nullptr;
         for (const auto& p : outcome.problems.items)
@@ -322,7 +322,7 @@ TEST_F(XmlImport, RefusesAPayerWithoutANameAndTextsWithControlCharacters)
     for (const auto& c : cases) {
         nr4::testing::writeFile(startup / "bad.xml", replaced(withAmount("1.00"), c.part, c.by));
         const auto outcome = import(startup / "bad.xml");
-        EXPECT_EQ(outcome.end, XmlImportEnd::Refused) << c.by;
+        EXPECT_TRUE(outcome.isRefused()) << c.by;
         const auto* error = firstError(outcome.problems);
         ASSERT_TRUE(error) << c.by;
         EXPECT_EQ(error->column, c.element) << c.by;
@@ -348,7 +348,7 @@ TEST_F(XmlImport, ACanadianRecipientKeepsItsProvinceAndWhatTheReturnLeavesBlankS
     document = replaced(document, "<slp_cnt>0000001</slp_cnt>", "<slp_cnt>0000002</slp_cnt>");
     nr4::testing::writeFile(startup / "r.xml", document);
     const auto outcome = import(startup / "r.xml");
-    ASSERT_EQ(outcome.end, XmlImportEnd::Stored) << problemsAsText(outcome.problems, Language::English, true);
+    ASSERT_TRUE(outcome.isStored()) << problemsAsText(outcome.problems, Language::English, true);
     EXPECT_TRUE(hasWarning(outcome.problems, "cntry_cd", "The return gives no country for the payer's address"))
         << problemsAsText(outcome.problems, Language::English, true);
     const auto stored = recipientsOf(1);
@@ -385,7 +385,7 @@ TEST_F(XmlImport, ReadsTheTransmittalSentFrom2025On)
                             replaced(replaced(withAmount("5.00"), oldT619.substr(head.size()), newT619),
                                      "<bn15>123456789RP0001</bn15>", "<bn15>12345</bn15>"));
     const auto refused = import(startup / "bad.xml");
-    EXPECT_EQ(refused.end, XmlImportEnd::Refused);
+    EXPECT_TRUE(refused.isRefused());
     ASSERT_TRUE(firstError(refused.problems));
     EXPECT_EQ(firstError(refused.problems)->column, "TransmitterAccountNumber");
     // Nor one of another kind's shape, or a RepID that is not seven letters or digits.
@@ -398,7 +398,7 @@ TEST_F(XmlImport, ReadsTheTransmittalSentFrom2025On)
             startup / "bad.xml",
             replaced(replaced(withAmount("5.00"), oldT619.substr(head.size()), newT619), b.part, b.by));
         const auto outcome = import(startup / "bad.xml");
-        EXPECT_EQ(outcome.end, XmlImportEnd::Refused) << b.by;
+        EXPECT_TRUE(outcome.isRefused()) << b.by;
         ASSERT_TRUE(firstError(outcome.problems)) << b.by;
         EXPECT_EQ(firstError(outcome.problems)->column, b.element);
     }
@@ -407,7 +407,7 @@ TEST_F(XmlImport, ReadsTheTransmittalSentFrom2025On)
                             replaced(replaced(withAmount("5.00"), oldT619.substr(head.size()), newT619),
                                      "<rpt_tcd>O</rpt_tcd></NR4Slip>", "<rpt_tcd>A</rpt_tcd></NR4Slip>"));
     const auto outcome = import(startup / "new.xml");
-    ASSERT_EQ(outcome.end, XmlImportEnd::Stored) << problemsAsText(outcome.problems, Language::English, true);
+    ASSERT_TRUE(outcome.isStored()) << problemsAsText(outcome.problems, Language::English, true);
     EXPECT_TRUE(outcome.transmitter);
     for (const auto& p : outcome.problems.items)
         EXPECT_NE(p.what.in(Language::English).rfind("Element not read", 0), 0u) << p.column;
@@ -444,15 +444,15 @@ std::vector<std::string> leftIn(const fs::path& dir)
 TEST_F(XmlImport, ARefusedImportIntoAnEmptyDirectoryCreatesNoRecordFile)
 {
     nr4::testing::writeFile(startup / "bad.xml", withAmount("-1.00"));
-    EXPECT_EQ(import(startup / "bad.xml", false).end, XmlImportEnd::Refused);
-    EXPECT_EQ(import(startup / "bad.xml", true).end, XmlImportEnd::Refused);
+    EXPECT_TRUE(import(startup / "bad.xml", false).isRefused());
+    EXPECT_TRUE(import(startup / "bad.xml", true).isRefused());
     for (auto id : {store::FileId::Payer, store::FileId::Recipient, store::FileId::Transmitter})
         EXPECT_FALSE(fs::exists(records::pathOnDisk(store::pathOf(id, names)))) << store::pathOf(id, names);
     EXPECT_EQ(leftIn(startup.path()), std::vector<std::string>{});
     // Stored, the three files are in their places and nothing else is left.
     nr4::testing::writeFile(startup / "good.xml", withAmount("1.00"));
     const auto stored = import(startup / "good.xml", true);
-    EXPECT_EQ(stored.end, XmlImportEnd::Stored) << problemsAsText(stored.problems, Language::English, true);
+    EXPECT_TRUE(stored.isStored()) << problemsAsText(stored.problems, Language::English, true);
     EXPECT_EQ(leftIn(startup.path()), (std::vector<std::string>{"NR4C160.TPS", "NR4P160.TPS", "Transmtr.TPS"}));
     EXPECT_EQ(recipientsOf(1).size(), 1u);
     ASSERT_TRUE(files->open(store::FileId::Transmitter));
@@ -483,7 +483,7 @@ TEST_F(XmlImport, AnErrorInALaterReturnStoresNothingAndEveryErrorIsReported)
     for (const auto& c : cases) {
         nr4::testing::writeFile(startup / "r.xml", c.document);
         const auto outcome = import(startup / "r.xml");
-        EXPECT_EQ(outcome.end, XmlImportEnd::Refused);
+        EXPECT_TRUE(outcome.isRefused());
         std::vector<std::string> errors;
         for (const auto& p : outcome.problems.items)
             if (p.severity == Severity::Error)
@@ -495,7 +495,7 @@ TEST_F(XmlImport, AnErrorInALaterReturnStoresNothingAndEveryErrorIsReported)
     // Without the error both are stored, each a payer of its own.
     nr4::testing::writeFile(startup / "r.xml", twice(ret, ret));
     const auto outcome = import(startup / "r.xml");
-    ASSERT_EQ(outcome.end, XmlImportEnd::Stored) << problemsAsText(outcome.problems, Language::English, true);
+    ASSERT_TRUE(outcome.isStored()) << problemsAsText(outcome.problems, Language::English, true);
     EXPECT_EQ(outcome.payers, 2);
     EXPECT_EQ(files->file(store::FileId::Payer).count().value(), 2);
     EXPECT_EQ(recipientsOf(1).size(), 1u);
@@ -528,7 +528,7 @@ TEST_F(XmlImport, CancelWhileStoringStoresNothing)
     CancelNow cancel;
     {
         store::FileSet set([this] { return names; });
-        EXPECT_EQ(storeXmlReturn(set, request, &cancel).end, XmlImportEnd::Cancelled);
+        EXPECT_TRUE(storeXmlReturn(set, request, &cancel).isCancelled());
     }
     EXPECT_EQ(leftIn(startup.path()), std::vector<std::string>{});
     ASSERT_TRUE(files->open(store::FileId::Payer));
@@ -573,7 +573,7 @@ TEST_F(XmlImport, TheDemonstrationReturnOf2025ReadBackFilesTheSameBytes)
     for (auto id : {store::FileId::Transmitter, store::FileId::Users})
         fs::copy_file(records::pathOnDisk(store::pathOf(id, demoNames)), records::pathOnDisk(store::pathOf(id, names)));
     const auto outcome = import(original);
-    ASSERT_EQ(outcome.end, XmlImportEnd::Stored) << problemsAsText(outcome.problems, Language::English, true);
+    ASSERT_TRUE(outcome.isStored()) << problemsAsText(outcome.problems, Language::English, true);
     ASSERT_EQ(fileIn(startup.path(), err), 0) << err;
     EXPECT_TRUE(nr4::testing::readFile(startup / "NR4-2025-ORG-001-48213907.xml") == bytes);
 }
@@ -654,7 +654,7 @@ TEST_F(XmlYearImport, AReturnMixingCodesKeepsEachSlipsOwnFrom2025AndIsRefusedIn2
     openYear(2016);
     nr4::testing::writeFile(startup / "mixed.xml", returnOf(2016, slips));
     const auto refused = import(startup / "mixed.xml");
-    EXPECT_EQ(refused.end, XmlImportEnd::Refused);
+    EXPECT_TRUE(refused.isRefused());
     std::vector<std::string> errors;
     for (const auto& p : refused.problems.items)
         if (p.severity == Severity::Error)
@@ -675,7 +675,7 @@ TEST_F(XmlYearImport, AReturnMixingCodesKeepsEachSlipsOwnFrom2025AndIsRefusedIn2
     openYear(2025);
     nr4::testing::writeFile(startup / "mixed.xml", returnOf(2025, slips));
     const auto outcome = import(startup / "mixed.xml");
-    ASSERT_EQ(outcome.end, XmlImportEnd::Stored) << problemsAsText(outcome.problems, Language::English, true);
+    ASSERT_TRUE(outcome.isStored()) << problemsAsText(outcome.problems, Language::English, true);
     EXPECT_EQ(payerText(store::pyr("INCCODE01")), "11");
     EXPECT_EQ(payerText(store::pyr("CURRENCYCODE01")), "EUR");
     EXPECT_EQ(payerText(store::pyr("INCCODE02")), "11");
@@ -708,7 +708,7 @@ TEST_F(XmlYearImport, TheCanadianNumberOfA2026SlipIsReadIntoItsKindAndNumber)
         slips.push_back(slipOf("Kind" + kind, "11", "EUR", "", "", cinOf(kind, number)));
     nr4::testing::writeFile(startup / "cin.xml", returnOf(2026, slips));
     const auto outcome = import(startup / "cin.xml");
-    ASSERT_EQ(outcome.end, XmlImportEnd::Stored) << problemsAsText(outcome.problems, Language::English, true);
+    ASSERT_TRUE(outcome.isStored()) << problemsAsText(outcome.problems, Language::English, true);
     EXPECT_TRUE(outcome.problems.empty()) << problemsAsText(outcome.problems, Language::English, true);
     const auto stored = recipientsOf(1);
     ASSERT_EQ(stored.size(), numbers.size());
@@ -735,7 +735,7 @@ TEST_F(XmlYearImport, TheCanadianNumberOfA2026SlipIsReadIntoItsKindAndNumber)
         SCOPED_TRACE(b.cin);
         nr4::testing::writeFile(startup / "bad.xml", returnOf(2026, {slipOf("Bad", "11", "EUR", "", "", b.cin)}));
         const auto refused = import(startup / "bad.xml");
-        EXPECT_EQ(refused.end, XmlImportEnd::Refused);
+        EXPECT_TRUE(refused.isRefused());
         const auto* error = firstError(refused.problems);
         ASSERT_TRUE(error) << problemsAsText(refused.problems, Language::English, true);
         EXPECT_EQ(error->column, b.element);
@@ -746,7 +746,7 @@ TEST_F(XmlYearImport, TheCanadianNumberOfA2026SlipIsReadIntoItsKindAndNumber)
     openYear(2025);
     nr4::testing::writeFile(startup / "cin.xml", returnOf(2025, {slips[0]}));
     const auto older = import(startup / "cin.xml");
-    ASSERT_EQ(older.end, XmlImportEnd::Stored) << problemsAsText(older.problems, Language::English, true);
+    ASSERT_TRUE(older.isStored()) << problemsAsText(older.problems, Language::English, true);
     EXPECT_TRUE(hasWarning(older.problems, "CIN", "Element not read"));
     EXPECT_EQ(recipientsOf(1).at(0).count("CIN"), 0u);
 }
@@ -761,7 +761,7 @@ TEST_F(XmlYearImport, AnAmendedReturnsNoteGoesIntoThePayerOfItsYear)
         amended.replace(at, 20, "<rpt_tcd>A</rpt_tcd>");
     nr4::testing::writeFile(startup / "a.xml", amended);
     const auto outcome = import(startup / "a.xml");
-    ASSERT_EQ(outcome.end, XmlImportEnd::Stored) << problemsAsText(outcome.problems, Language::English, true);
+    ASSERT_TRUE(outcome.isStored()) << problemsAsText(outcome.problems, Language::English, true);
     EXPECT_TRUE(outcome.problems.empty()) << problemsAsText(outcome.problems, Language::English, true);
     EXPECT_EQ(payerText(store::pyrLater("AMENDMENTNOTE")), "Box 16 corrected for two slips");
 
@@ -769,7 +769,7 @@ TEST_F(XmlYearImport, AnAmendedReturnsNoteGoesIntoThePayerOfItsYear)
     openYear(2016);
     nr4::testing::writeFile(startup / "a.xml", replaced(amended, "<tx_yr>2025</tx_yr>", "<tx_yr>2016</tx_yr>"));
     const auto older = import(startup / "a.xml");
-    ASSERT_EQ(older.end, XmlImportEnd::Stored) << problemsAsText(older.problems, Language::English, true);
+    ASSERT_TRUE(older.isStored()) << problemsAsText(older.problems, Language::English, true);
     EXPECT_TRUE(hasWarning(older.problems, "fileramendmentnote", "Element not read"));
 }
 

@@ -40,7 +40,7 @@ TEST_F(ListReports, NothingTaggedEndsWithoutOutputOrMessage)
 {
     twoPayers();
     for (auto report : {MenuReport::Reconciliation, MenuReport::RecipientList}) {
-        EXPECT_EQ(run(report, 0).result, 2);
+        EXPECT_EQ(run(report, 0).end, ui::RunEnd::Cancelled);
         EXPECT_TRUE(output.printed.empty());
         EXPECT_TRUE(output.previewed.empty());
         EXPECT_TRUE(ui.shown().empty());
@@ -58,25 +58,25 @@ TEST_F(ListReports, CancelAskedAndPagesSoFarOffered)
         std::vector<Button> answers;
         std::size_t questions;
         std::size_t pagesOut;  // previewed or printed
-        long result;
+        ui::RunEnd end;
         const char* ended;  // the message that closes a cancelled run, if any
     };
     const Case cases[] = {
-        {"cancel, preview what was made", true, {Button::Yes, Button::Yes}, 2, 1, 1, nullptr},
+        {"cancel, preview what was made", true, {Button::Yes, Button::Yes}, 2, 1, ui::RunEnd::Completed, nullptr},
         {"cancel, nothing more",
          true,
          {Button::Yes, Button::No},
          2,
          0,
-         2,
+         ui::RunEnd::Cancelled,
          "Cancelled after 2 of 2 records.|Nothing is shown in the preview."},
-        {"go on after all", true, {Button::No}, 1, 2, 1, nullptr},
+        {"go on after all", true, {Button::No}, 1, 2, ui::RunEnd::Completed, nullptr},
         {"cancel while printing",
          false,
          {Button::Yes},
          1,
          0,
-         2,
+         ui::RunEnd::Cancelled,
          "Cancelled after 2 of 2 records.|Nothing was printed."},
     };
     for (const auto& c : cases) {
@@ -89,8 +89,8 @@ TEST_F(ListReports, CancelAskedAndPagesSoFarOffered)
         forms::testing::RecordingOutput out;
         request.preview = c.preview;
         const auto r = runMenuReport(
-            MenuReport::RecipientList, options, request, [] { return 2L; }, globals.fileNamesSource(), scripted, out);
-        EXPECT_EQ(r.result, c.result);
+            MenuReport::RecipientList, request, [] { return 2L; }, globals.fileNamesSource(), scripted, out);
+        EXPECT_EQ(r.end, c.end);
         ASSERT_EQ(scripted.shown().size(), c.questions + (c.ended ? 1 : 0));
         if (c.ended) {
             EXPECT_EQ(scripted.lastMessage().title, "Generating Report");
@@ -125,7 +125,7 @@ TEST_F(ListReports, AnUnreadableTagEndsTheReportWithTheFileMessage)
 {
     twoPayers();
     sql(store::FileId::TagFile, "UPDATE data SET PAYERAUTOINC = 'abc'");
-    EXPECT_EQ(run(MenuReport::RecipientList).result, 2);
+    EXPECT_EQ(run(MenuReport::RecipientList).end, ui::RunEnd::Failed);
     ASSERT_EQ(ui.shown().size(), 1u);
     EXPECT_NE(ui.lastMessage().text.find("TAGFILE_.TPS"), std::string::npos) << ui.lastMessage().text;
     EXPECT_TRUE(pages().empty());
@@ -135,7 +135,7 @@ TEST_F(ListReports, AnUnreadablePayerEndsThePayerStatusReport)
 {
     payer({{"SLIPNAME_01", std::string("Alpha")}});
     sql(store::FileId::Payer, "UPDATE data SET NUMBERONFILE = 'many'");
-    EXPECT_EQ(run(MenuReport::PayerStatus, 0).result, 2);
+    EXPECT_EQ(run(MenuReport::PayerStatus, 0).end, ui::RunEnd::Failed);
     ASSERT_EQ(ui.shown().size(), 1u);
     EXPECT_NE(ui.lastMessage().text.find("in Recipients on file a value"), std::string::npos) << ui.lastMessage().text;
     EXPECT_TRUE(pages().empty());

@@ -60,7 +60,7 @@ TEST_F(PayerStatus, EveryPayerALineAndTheTotals)
            {"NUMBERSLIPSNR", std::int64_t{2}},
            {"CONTACTNAME", std::string("Jeanne Tremblay")},
            {"CONTACTPHONE", std::int64_t{4165551234}}});
-    ASSERT_EQ(run(MenuReport::PayerStatus, 0).result, 1);
+    ASSERT_EQ(run(MenuReport::PayerStatus, 0).end, ui::RunEnd::Completed);
     ASSERT_EQ(pages().size(), 1u);
     const auto page = pages()[0];
     EXPECT_EQ(texts(page, "SummaryName"), (std::vector<std::string>{"Alpha", "Beta"}));
@@ -87,10 +87,10 @@ TEST_F(PayerStatus, IdentifierOrderPutsBlankIdentifiersFirst)
     statusPayer("Kilo", "K9", "3");
     statusPayer("Alpha", "", "3");
     statusPayer("Mike", "A5", "3");
-    options.runMode = 2;
+    request.runMode = 2;
     run(MenuReport::PayerStatus, 0);
     EXPECT_EQ(column("SummaryName"), (std::vector<std::string>{"Zulu", "Alpha", "Mike", "Kilo"}));
-    options.runMode = 1;
+    request.runMode = 1;
     run(MenuReport::PayerStatus, 0);
     EXPECT_EQ(column("SummaryName"), (std::vector<std::string>{"Alpha", "Kilo", "Mike", "Zulu"}));
 }
@@ -109,7 +109,7 @@ TEST_F(PayerStatus, GreenBarEveryFourthLineAcrossPages)
     EXPECT_EQ(text(pages()[1], "Page"), "Page 2");
     EXPECT_EQ(text(pages()[1], "Title"), "Payer Status Report - NR4");
 
-    options.greenBar = false;
+    request.greenBar = false;
     run(MenuReport::PayerStatus, 0);
     const auto none = shading("SummaryName");
     EXPECT_EQ(std::count(none.begin(), none.end(), true), 0);
@@ -119,7 +119,7 @@ TEST_F(PayerStatus, AnEmptyPayerFileStillGivesAPageInFrench)
 {
     request.language = Language::French;
     request.preview = true;
-    ASSERT_EQ(run(MenuReport::PayerStatus, 0).result, 1);
+    ASSERT_EQ(run(MenuReport::PayerStatus, 0).end, ui::RunEnd::Completed);
     ASSERT_EQ(output.previewed.size(), 1u);
     ASSERT_EQ(pages().size(), 1u);
     const auto page = pages()[0];
@@ -159,7 +159,7 @@ TEST_F(PayerStatus, TheYearsOfTheFilesUnderTheTitle)
             g.fileChild = store::recipientFilePath(g.dataPath);
         });
         request.language = c.language;
-        ASSERT_EQ(run(MenuReport::PayerStatus, 0).result, 1);
+        ASSERT_EQ(run(MenuReport::PayerStatus, 0).end, ui::RunEnd::Completed);
         ASSERT_EQ(pages().size(), 1u);
         EXPECT_EQ(text(pages()[0], "Subtitle0"), c.shown);
     }

@@ -32,7 +32,7 @@ TEST_F(RecipientList, EachPayerPagesOfItsOwn)
         person(p, "Ann", "A", {{"BOX16_GROSS", std::int64_t{0}}, {"PRINT_NR", std::int64_t{0}}});
         person(p, "Bob", "B", {{"RCPTTYPE", std::string("2")}, {"PDL_COUNTRY", std::int64_t{999999}}});
     }
-    ASSERT_EQ(run(MenuReport::RecipientList).result, 1);
+    ASSERT_EQ(run(MenuReport::RecipientList).end, ui::RunEnd::Completed);
     const auto all = pages();
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(text(all[0], "Subtitle0"), "Alpha");
@@ -60,7 +60,7 @@ TEST_F(RecipientList, IdentifierOrderWithinEachPayer)
     person(p, "Ann", "Z1");
     person(p, "Bob", "A1");
     person(p, "Carol", "M1");
-    options.runMode = 2;
+    request.runMode = 2;
     run(MenuReport::RecipientList);
     EXPECT_EQ(column("Name1"), (std::vector<std::string>{"Bob", "Carol", "Ann"}));
     EXPECT_EQ(column("Identifier"), (std::vector<std::string>{"A1", "M1", "Z1"}));

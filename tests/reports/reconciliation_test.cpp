@@ -43,7 +43,7 @@ TEST_F(Reconciliation, LinesTotalsAndPagesOfEachPayer)
     const auto beta = taggedPayer(job, "Beta Trust", {{"DATAORGAMCXL", std::string("2")}});
     recipient(beta, "Fox", "", 700, 70);
 
-    ASSERT_EQ(run(MenuReport::Reconciliation).result, 1);
+    ASSERT_EQ(run(MenuReport::Reconciliation).end, ui::RunEnd::Completed);
     const auto all = pages();
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(texts(all[0], "Name"), (std::vector<std::string>{"Able", "Charlie", "Dog", "Easy"}));
@@ -118,7 +118,7 @@ TEST_F(Reconciliation, TotalsByTheSlipsOwnCodesWhereAnySlipHasOne)
     const auto plain = taggedPayer(job, "Beta Trust", plainCodes);
     PrintedFormsFixture::recipient(plain, {{"NAME_01", std::string("Dog")}, {"BOX16_GROSS", std::int64_t{700}}});
 
-    ASSERT_EQ(run(MenuReport::Reconciliation).result, 1);
+    ASSERT_EQ(run(MenuReport::Reconciliation).end, ui::RunEnd::Completed);
     const auto all = pages();
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(text(all[0], "Subtitle1"), "Tax year - 2025");
@@ -135,7 +135,7 @@ TEST_F(Reconciliation, TotalsByTheSlipsOwnCodesWhereAnySlipHasOne)
     EXPECT_EQ(text(all[1], "SlipCodesCaption"), "<none>");
 
     request.language = Language::French;
-    ASSERT_EQ(run(MenuReport::Reconciliation).result, 1);
+    ASSERT_EQ(run(MenuReport::Reconciliation).end, ui::RunEnd::Completed);
     EXPECT_EQ(text(pages().at(0), "SlipCodesCaption"), "Totaux par code de revenu et devise des feuillets");
     EXPECT_EQ(texts(pages().at(0), "SlipCodeDesc").at(2), "Prestations du RPC");
 }
@@ -182,7 +182,7 @@ TEST_F(Reconciliation, OrderOfPayersAndRecipients)
     };
     for (const auto& c : {Case{1, {"Kilo", "Mike", "Oscar"}}, Case{2, {"Oscar", "Mike", "Kilo"}}}) {
         SCOPED_TRACE(c.runMode);
-        options.runMode = c.runMode;
+        request.runMode = c.runMode;
         run(MenuReport::Reconciliation);
         const auto all = pages();
         ASSERT_EQ(all.size(), 2u);
@@ -204,7 +204,7 @@ TEST_F(Reconciliation, PayersWithoutAmountsLeaveNoPage)
     EXPECT_EQ(text(pages()[0], "Subtitle0"), "Beta");
 
     tag(job, empty, "Alpha", 2);
-    options.user = 2;
+    request.user = 2;
     request.preview = true;
     run(MenuReport::Reconciliation);
     EXPECT_TRUE(output.previewed.empty());

@@ -71,10 +71,10 @@ TEST_F(ReportThread, PagesMadeOnTheWorkerThreadIntoAPdfAndThePreviewOnTheGuiThre
     for (const char* name : {"Côté", "Lefèvre", "Nguyen"})
         recipient(p, {{"NAME_01", std::string(name)}, {"CITY", std::string("Montréal")}});
     threaded.pdf = dir.path() / "list.pdf";
-    options.language = request.language = Language::French;
+    request.language = Language::French;
     const auto run = runMenuReport(
-        MenuReport::RecipientList, options, request, [] { return 1L; }, globals.fileNamesSource(), desktop, threaded);
-    EXPECT_EQ(run.result, 1);
+        MenuReport::RecipientList, request, [] { return 1L; }, globals.fileNamesSource(), desktop, threaded);
+    EXPECT_EQ(run.end, ui::RunEnd::Completed);
     EXPECT_EQ(threaded.pagesOffGui, 1);
     ASSERT_TRUE(std::filesystem::exists(threaded.pdf));
     if (nr4::testing::havePdfTools()) {
@@ -84,7 +84,7 @@ TEST_F(ReportThread, PagesMadeOnTheWorkerThreadIntoAPdfAndThePreviewOnTheGuiThre
     }
 
     request.preview = true;
-    EXPECT_EQ(runPayerStatus(options, request, globals.fileNamesSource(), desktop, threaded).result, 1);
+    EXPECT_EQ(runPayerStatus(request, globals.fileNamesSource(), desktop, threaded).end, ui::RunEnd::Completed);
     EXPECT_TRUE(threaded.previewOnGui);
     EXPECT_EQ(threaded.previewed, 1u);
 }

@@ -79,7 +79,7 @@ TEST_F(ReportWidths, PayerStatusCountsAndNamesWhole)
                {"NUMBERONFILE", std::int64_t{32767}},
                {"NUMBERSLIPSNR", std::int64_t{32767}}});
     // Last in name order: the 32nd line, on the bar.
-    options.greenBar = true;
+    request.greenBar = true;
     payer({{"USER_ID", std::string(8, 'W')}, {"SLIPNAME_01", std::string(30, 'W')}});
     run(MenuReport::PayerStatus);
     const auto words = printedWords("status");

@@ -19,15 +19,14 @@ class ReportsFixture : public forms::testing::PrintedFormsFixture {
 protected:
     ui::ScriptedUi ui;
     forms::testing::RecordingOutput output;
-    ListOptions options;
     ListReportRequest request;
 
     ReportsFixture()
     {
         nr4::testing::copyLookupFiles(dir.path());
-        options.user = 1;
-        options.date = 20170305;
-        options.time = 14 * 3600 + 5 * 60 + 9;
+        request.user = 1;
+        request.date = 20170305;
+        request.time = 14 * 3600 + 5 * 60 + 9;
         request.preview = false;
     }
 
@@ -53,9 +52,8 @@ protected:
 
     shell::ReportRunResult run(MenuReport report, long tagged = 1)
     {
-        options.language = request.language;
         return runMenuReport(
-            report, options, request, [tagged] { return tagged; }, globals.fileNamesSource(), ui, output);
+            report, request, [tagged] { return tagged; }, globals.fileNamesSource(), ui, output);
     }
 
     // The pages printed by the last run, or previewed when that is where they went.

@@ -329,12 +329,12 @@ TEST_F(TagSelectionTest, CancellingTagAllKeepsNothingOfIt)
     ui.cancelProgressAfter(200);
     auto progress = ui.progress("");
     const auto outcome = s->tagAll(s->nameKey(), progress.get());
-    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_EQ(outcome.end, ui::RunEnd::Cancelled);
     EXPECT_EQ(outcome.rows, 200);
     EXPECT_TRUE(s->store().taggedIds(job::recipientLabels).empty());
 
     const auto all = s->tagAll(s->nameKey(), nullptr);
-    EXPECT_FALSE(all.cancelled);
+    EXPECT_EQ(all.end, ui::RunEnd::Completed);
     EXPECT_EQ(all.rows, 450);
     EXPECT_EQ(s->store().taggedIds(job::recipientLabels).size(), 450u);
 }

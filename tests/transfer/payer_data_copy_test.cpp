@@ -118,7 +118,7 @@ TEST_F(PayerDataCopy, CancelStopsBetweenPayers)
     ui.cancelProgressAfter(1);
     auto progress = ui.progress("Processing Records");
     const auto outcome = copy(dir("data"), dir("other"), ids, progress.get());
-    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_EQ(outcome.end, ui::RunEnd::Cancelled);
     EXPECT_EQ(other().payers().size(), 1u);
     EXPECT_EQ(other().recipients().size(), 1u);
 }

@@ -111,7 +111,7 @@ TEST_F(PriorImport, AllOptionsCarryA2015PayerInto2016WithoutLastYearsAmounts)
     const auto outcome = import({true, true, true});
     ASSERT_TRUE(outcome.failure.ok()) << outcome.failure.message();
     EXPECT_EQ(outcome.payers, 2);
-    EXPECT_FALSE(outcome.cancelled);
+    EXPECT_EQ(outcome.end, ui::RunEnd::Completed);
 
     auto now = current();
     const auto payers = now.payers();
@@ -361,7 +361,7 @@ TEST_F(PriorImport, CancelBetweenPayersKeepsTheWholePayersCopied)
     ui.cancelProgressAfter(2);
     auto progress = ui.progress("Processing Records");
     const auto outcome = import({}, progress.get());
-    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_EQ(outcome.end, ui::RunEnd::Cancelled);
     EXPECT_EQ(outcome.payers, 2);
     auto now = current();
     ASSERT_EQ(now.payers().size(), 2u);

@@ -269,7 +269,7 @@ std::unique_ptr<ui::Progress> QtUi::progress(const std::string& title)
         [&]() -> std::unique_ptr<ui::Progress> { return std::make_unique<QtProgress>(parentWidget(), title); });
 }
 
-ui::JobEnd QtUi::runJob(const std::string& title, const std::function<void(ui::Progress&)>& work)
+ui::RunEnd QtUi::runJob(const std::string& title, const std::function<void(ui::Progress&)>& work)
 {
     // A job inside a job, or without an application: in place.
     if (!QCoreApplication::instance() || !onGuiThread())
@@ -299,7 +299,7 @@ ui::JobEnd QtUi::runJob(const std::string& title, const std::function<void(ui::P
     progress.reset();
     if (failure)
         std::rethrow_exception(failure);
-    return cancelled ? ui::JobEnd::Cancelled : ui::JobEnd::Finished;
+    return cancelled ? ui::RunEnd::Cancelled : ui::RunEnd::Completed;
 }
 
 void QtUi::beep(ui::Beep beep)

@@ -42,7 +42,7 @@ public:
     std::optional<ui::PrinterChoice> choosePrinter(const std::string& title, const ui::PrinterChoice& current) override;
     std::unique_ptr<ui::Progress> progress(const std::string& title) override;
     void beep(ui::Beep beep) override;
-    ui::JobEnd runJob(const std::string& title, const std::function<void(ui::Progress&)>& work) override;
+    ui::RunEnd runJob(const std::string& title, const std::function<void(ui::Progress&)>& work) override;
 
 private:
     QWidget* parentWidget() const;

@@ -44,7 +44,7 @@ public:
     }
     std::unique_ptr<Progress> progress(const std::string& title) override { return m_ui.progress(title); }
     void beep(Beep beep) override { m_ui.beep(beep); }
-    JobEnd runJob(const std::string& title, const std::function<void(Progress&)>& work) override
+    RunEnd runJob(const std::string& title, const std::function<void(Progress&)>& work) override
     {
         return m_ui.runJob(title, [&](Progress& p) { work(p); });
     }

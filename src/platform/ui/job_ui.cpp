@@ -23,10 +23,10 @@ private:
 
 std::unique_ptr<Progress> JobUi::progress(const std::string&) { return std::make_unique<SharedProgress>(m_progress); }
 
-JobEnd JobUi::runJob(const std::string&, const std::function<void(Progress&)>& work)
+RunEnd JobUi::runJob(const std::string&, const std::function<void(Progress&)>& work)
 {
     work(m_progress);
-    return m_progress.cancelled() ? JobEnd::Cancelled : JobEnd::Finished;
+    return m_progress.cancelled() ? RunEnd::Cancelled : RunEnd::Completed;
 }
 
 }  // namespace nr4::ui

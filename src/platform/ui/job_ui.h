@@ -33,7 +33,7 @@ public:
     std::unique_ptr<Progress> progress(const std::string& title) override;
     void beep(Beep beep) override { m_ui.beep(beep); }
     // A job within the job runs in place, under the same window.
-    JobEnd runJob(const std::string& title, const std::function<void(Progress&)>& work) override;
+    RunEnd runJob(const std::string& title, const std::function<void(Progress&)>& work) override;
 
 private:
     Ui& m_ui;

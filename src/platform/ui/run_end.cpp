@@ -15,11 +15,11 @@ std::string countOf(long long count, const std::string& one, const std::string& 
     return countText(count, language) + " " + (single ? one : many);
 }
 
-std::string runEndText(const RunEnd& end, Language language)
+std::string runEndText(const EndNote& end, Language language)
 {
     const bool fr = language == Language::French;
     std::string head;
-    if (!end.cancelled)
+    if (end.end != RunEnd::Cancelled)
         head = fr ? "Terminé." : "Done.";
     else if (end.total > 0)
         head = fr ? "Annulé après " + countOf(end.done, end.unit, end.units, language) + " sur "
@@ -31,12 +31,12 @@ std::string runEndText(const RunEnd& end, Language language)
     std::string out = head;
     if (!end.did.empty())
         out += "|" + end.did;
-    if (end.cancelled && !end.left.empty())
+    if (end.end == RunEnd::Cancelled && !end.left.empty())
         out += "|" + end.left;
     return out;
 }
 
-Message runEndMessage(std::string title, const RunEnd& end, Language language)
+Message runEndMessage(std::string title, const EndNote& end, Language language)
 {
     return notice(std::move(title), runEndText(end, language));
 }

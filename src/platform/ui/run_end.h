@@ -7,10 +7,16 @@
 
 namespace nr4::ui {
 
-// How a job ended, for the one message that closes it. The texts are in the
+// How a run ended: it ran to its end, Cancel stopped it, or a failure or a
+// refusal (already told, or carried beside it as a records::Result) stopped it.
+// What else an outcome needs to say (nothing to do, only checked) it says
+// beside its RunEnd.
+enum class RunEnd { Completed, Cancelled, Failed };
+
+// A run that ended, for the one message that closes it. The texts are in the
 // job's language already; the counts are put in by the helper.
-struct RunEnd {
-    bool cancelled = false;
+struct EndNote {
+    RunEnd end = RunEnd::Completed;  // Completed or Cancelled
     // What the job did: "12 payers and 340 recipients copied."
     std::string did;
     // After Cancel: how many of the job's units were done, of how many (0: not known).
@@ -30,7 +36,7 @@ std::string countText(long long count, Language language);
 std::string countOf(long long count, const std::string& one, const std::string& many, Language language);
 
 // "Done. <did>" or "Cancelled after 3 of 10 payers. <did>|<left>".
-std::string runEndText(const RunEnd& end, Language language);
-Message runEndMessage(std::string title, const RunEnd& end, Language language);
+std::string runEndText(const EndNote& end, Language language);
+Message runEndMessage(std::string title, const EndNote& end, Language language);
 
 }  // namespace nr4::ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/message.h"
+#include "platform/ui/run_end.h"
 
 #include <filesystem>
 #include <functional>
@@ -24,9 +25,6 @@ public:
     // The user took a Cancel back: the job goes on and Cancel can be pressed again.
     virtual void resume() { }
 };
-
-// How a long job ended.
-enum class JobEnd { Finished, Cancelled };
 
 struct PrinterChoice {
     std::string deviceName;
@@ -65,11 +63,11 @@ public:
     // Ui; elsewhere it runs in place. Cancel is seen by work through
     // Progress::cancelled() between records. An empty title: the window that
     // started the job shows its progress and its Cancel itself.
-    virtual JobEnd runJob(const std::string& title, const std::function<void(Progress&)>& work)
+    virtual RunEnd runJob(const std::string& title, const std::function<void(Progress&)>& work)
     {
         auto p = progress(title);
         work(*p);
-        return p->cancelled() ? JobEnd::Cancelled : JobEnd::Finished;
+        return p->cancelled() ? RunEnd::Cancelled : RunEnd::Completed;
     }
 };
 

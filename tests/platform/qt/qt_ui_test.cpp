@@ -156,7 +156,7 @@ TEST(QtUiTest, AJobRunsOnAWorkerWhileTheGuiThreadServesItsWindowsAndReturnsItsRe
             progress.setProgress(i, 100);
         }
     });
-    EXPECT_EQ(end, ui::JobEnd::Finished);
+    EXPECT_EQ(end, ui::RunEnd::Completed);
     EXPECT_NE(worker, gui);
     EXPECT_TRUE(progressShown);
     EXPECT_EQ(answer, ui::Button::Yes);
@@ -216,7 +216,7 @@ TEST(QtUiTest, AJobCancelledBetweenRecordsLeavesNothingWrittenAndNoWindowClosesM
         }
         ASSERT_TRUE(tx.commit());
     });
-    EXPECT_EQ(end, ui::JobEnd::Cancelled);
+    EXPECT_EQ(end, ui::RunEnd::Cancelled);
     EXPECT_EQ(written, 11);
     EXPECT_FALSE(otherClosed);
     EXPECT_TRUE(other.isVisible());
@@ -262,7 +262,7 @@ TEST(QtUiTest, ACancelTakenBackLetsTheJobGoOnUntilTheNextCancelIsConfirmed)
     EXPECT_TRUE(shownAgain);
     EXPECT_EQ(second.text, "Stop?");
     EXPECT_EQ(stoppedAt, 21);
-    EXPECT_EQ(end, ui::JobEnd::Cancelled);
+    EXPECT_EQ(end, ui::RunEnd::Cancelled);
 }
 
 }  // namespace
