@@ -492,6 +492,51 @@ TEST(FieldValues, ParsesInputAndClearsGroups)
     EXPECT_EQ(rec.text("NAME"), "kept");
 }
 
+// The texts of a record share one buffer: values replaced by shorter and longer
+// ones, taken from the record itself, copied and compared, stay each its own.
+TEST(FieldValues, TextsStayApartThroughReplacementsAndCopies)
+{
+    Record rec(payerDef());
+    const int fields[] = {rec.field("NAME"), rec.field("CITY")};
+    const std::size_t sizes[] = {20, 15};
+    std::string model[2];
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+    for (int step = 0; step < 5000; ++step) {
+        const std::size_t which = next() % 2;
+        const int field = fields[which];
+        if (next() % 5 == 0) {
+            // From the other field of the same record, cut to fit.
+            const auto from = rec.text(fields[1 - which]).substr(0, std::min<std::size_t>(sizes[which], 15));
+            model[which] = std::string(from);
+            ASSERT_TRUE(rec.setText(field, from));
+        } else {
+            std::string value(next() % (sizes[which] + 1), static_cast<char>('a' + step % 26));
+            if (!value.empty())
+                value.front() = 'X';
+            model[which] = value;
+            ASSERT_TRUE(rec.setText(field, value));
+        }
+        ASSERT_EQ(rec.text(fields[0]), model[0]) << "step " << step;
+        ASSERT_EQ(rec.text(fields[1]), model[1]) << "step " << step;
+        if (step % 97 == 0) {
+            Record copy = rec;
+            Record other(payerDef());
+            other.copyFieldsFrom(rec);
+            ASSERT_TRUE(other.sameValues(rec));
+            ASSERT_TRUE(copy.setText(fields[0], "changed"));
+            ASSERT_FALSE(copy.sameValues(rec));
+            ASSERT_EQ(rec.text(fields[0]), model[0]);
+            ASSERT_EQ(other.text(fields[1]), model[1]);
+        }
+    }
+    rec.clearGroup("Figures");
+    EXPECT_EQ(rec.text(fields[1]), model[1]);
+    rec.clear();
+    EXPECT_EQ(rec.text(fields[0]), "");
+    EXPECT_NE(rec.text(fields[0]).data(), nullptr) << "a blank is an empty text, stored as one";
+}
+
 // ------------------------------------------------------------------ files on disk
 
 TEST_F(Records, CreatesTheFileWithItsTablesAndKeys)
@@ -1343,6 +1388,43 @@ TEST_F(Reading, RemovesWhileReading)
     }
     ASSERT_TRUE(file().set(m_key));
     EXPECT_EQ(readNames(file()), names({"Bea", "Ann", "Dan"}));
+}
+
+// A row read lays the buffer's texts out anew: a blank read stays a stored
+// blank, and a narrow read keeps a text set since on a field it does not read.
+TEST_F(Records, ARowReadTakesItsTextsAndLeavesTheOthers)
+{
+    Owner owner(fast);
+    RecordFile payers(owner, payerDef());
+    payers.setPath(payerPath());
+    ASSERT_TRUE(payers.open());
+    addPayer(payers, "first", "Hull");
+    addPayer(payers, "second", "");
+    addPayer(payers, "third", "Aylmer");
+    const int byId = payerDef().keyIndex("KeyId");
+    ASSERT_TRUE(payers.set(byId));
+    ASSERT_TRUE(payers.next());
+    ASSERT_TRUE(payers.next());
+    EXPECT_EQ(payers.record().text("NAME"), "second");
+    EXPECT_EQ(payers.record().text("CITY"), "");
+    ASSERT_TRUE(payers.change()) << "its blank city written back as it was read";
+    {
+        Plain other(payerPath().string() + ".TPS");
+        EXPECT_EQ(other.value("SELECT typeof(CITY) FROM data WHERE NAME = 'second'"), "text");
+    }
+
+    payers.setReadFields({payerDef().fieldIndex("CITY")});
+    ASSERT_TRUE(payers.set(byId));
+    ASSERT_TRUE(payers.next());
+    EXPECT_EQ(payers.record().text("CITY"), "Hull");
+    EXPECT_EQ(payers.record().text("NAME"), "");
+    ASSERT_TRUE(payers.record().setText("NAME", "set between reads"));
+    ASSERT_TRUE(payers.next());
+    EXPECT_EQ(payers.record().text("CITY"), "");
+    EXPECT_EQ(payers.record().text("NAME"), "set between reads");
+    ASSERT_TRUE(payers.next());
+    EXPECT_EQ(payers.record().text("CITY"), "Aylmer");
+    EXPECT_EQ(payers.record().text("NAME"), "set between reads");
 }
 
 TEST_F(Reading, NeedsAPositionAndAKey)

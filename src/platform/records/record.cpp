@@ -5,6 +5,7 @@
 #include "platform/text/windows1252.h"
 
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -79,6 +80,51 @@ Record::Record(const FileDef& def)
 }
 
 int Record::checked(std::string_view name) const { return m_def->requiredFieldIndex(name); }
+
+void Record::assignText(int field, std::string_view utf8)
+{
+    Slot& s = m_slots[idx(field)];
+    if (utf8.size() <= s.size) {
+        // In place; the value may be part of this buffer.
+        if (!utf8.empty())
+            std::memmove(m_texts.data() + s.at, utf8.data(), utf8.size());
+        m_unused += s.size - utf8.size();
+        s.size = static_cast<std::uint32_t>(utf8.size());
+        return;
+    }
+    m_unused += s.size;
+    s.size = 0;
+    if (m_unused > 4096 && m_unused > m_texts.size() / 2) {
+        // Many values replaced by longer ones: the buffer is laid out anew.
+        std::string kept = std::string(utf8);
+        std::string texts;
+        texts.reserve(m_texts.size() - m_unused + kept.size());
+        for (auto& other : m_slots) {
+            const std::uint32_t at = other.size ? static_cast<std::uint32_t>(texts.size()) : 0;
+            texts.append(m_texts.data() + (other.size ? other.at : 0), other.size);
+            other.at = at;
+        }
+        m_texts.swap(texts);
+        m_unused = 0;
+        appendText(field, kept);
+        return;
+    }
+    appendText(field, utf8);
+}
+
+void Record::copyField(const Record& from, int field)
+{
+    assignNumber(field, from.number(field));
+    assignText(field, from.text(field));
+}
+
+bool Record::textsOnlyIn(const std::vector<int>& fields) const
+{
+    std::size_t inFields = 0;
+    for (const int f : fields)
+        inFields += m_slots[idx(f)].size;
+    return inFields + m_unused == m_texts.size();
+}
 
 Result Record::checkText(int field, std::string_view utf8) const
 {
@@ -182,10 +228,10 @@ Result Record::setFromInput(int field, std::string_view input, bool decimalComma
 
 void Record::clear()
 {
-    for (auto& s : m_slots) {
-        s.number = 0;
-        s.text.clear();
-    }
+    for (auto& s : m_slots)
+        s = Slot{};
+    m_texts.clear();
+    m_unused = 0;
     m_rowId = 0;
     m_revision = 0;
     m_reserved = false;
@@ -199,7 +245,7 @@ void Record::clearGroup(std::string_view group)
     const auto& grp = m_def->groups()[static_cast<std::size_t>(g)];
     for (int i = grp.first; i <= grp.last; ++i) {
         m_slots[idx(i)].number = 0;
-        m_slots[idx(i)].text.clear();
+        assignText(i, {});
     }
 }
 
@@ -217,6 +263,8 @@ void Record::copyFieldsFrom(const Record& other)
 {
     if (&other.def() == m_def || other.def().layoutSignature() == m_def->layoutSignature()) {
         m_slots = other.m_slots;
+        m_texts = other.m_texts;
+        m_unused = other.m_unused;
         return;
     }
     for (int i = 0; i < other.def().fieldCount(); ++i) {
@@ -237,7 +285,8 @@ bool Record::sameValues(const Record& other) const
     if (other.m_slots.size() != m_slots.size())
         return false;
     for (std::size_t i = 0; i < m_slots.size(); ++i) {
-        if (m_slots[i].number != other.m_slots[i].number || m_slots[i].text != other.m_slots[i].text)
+        const int f = static_cast<int>(i);
+        if (m_slots[i].number != other.m_slots[i].number || text(f) != other.text(f))
             return false;
     }
     return true;

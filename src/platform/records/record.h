@@ -27,7 +27,12 @@ public:
     int field(std::string_view name) const { return m_def->fieldIndex(name); }
     int field(FieldRef f) const { return m_def->fieldIndex(f); }
 
-    std::string_view text(int field) const { return m_slots[idx(field)].text; }
+    std::string_view text(int field) const
+    {
+        const Slot& s = m_slots[idx(field)];
+        // A blank is a place in the buffer too: an empty text, never a null one.
+        return {m_texts.data() + (s.size ? s.at : 0), s.size};
+    }
     std::int64_t number(int field) const { return m_slots[idx(field)].number; }
     text::Money money(int field) const { return text::Money::fromCents(number(field)); }
     // By a name known only when running (a test's own layout, a column read from a file).
@@ -88,17 +93,38 @@ public:
 private:
     friend class RecordFile;
     friend class pg::Table;
+    // A text field's value is its slot's place in m_texts: a row read is one
+    // buffer filled in turn, not a string per field.
     struct Slot {
         std::int64_t number = 0;
-        std::string text;
+        std::uint32_t at = 0;
+        std::uint32_t size = 0;
     };
     static std::size_t idx(int field) { return static_cast<std::size_t>(field); }
     int checked(std::string_view name) const;
-    void assignText(int field, std::string_view utf8) { m_slots[idx(field)].text.assign(utf8); }
+    void assignText(int field, std::string_view utf8);
     void assignNumber(int field, std::int64_t value) { m_slots[idx(field)].number = value; }
+    void copyField(const Record& from, int field);
+    // A row read: every text set after beginRow() is appended in turn.
+    void beginRow()
+    {
+        m_texts.clear();
+        m_unused = 0;
+    }
+    void appendText(int field, std::string_view utf8)
+    {
+        Slot& s = m_slots[idx(field)];
+        s.at = static_cast<std::uint32_t>(m_texts.size());
+        s.size = static_cast<std::uint32_t>(utf8.size());
+        m_texts.append(utf8);
+    }
+    // True when no text field outside those given holds a value.
+    bool textsOnlyIn(const std::vector<int>& fields) const;
 
     const FileDef* m_def;
     std::vector<Slot> m_slots;
+    std::string m_texts;
+    std::size_t m_unused = 0;  // bytes of m_texts no slot names any more
     std::int64_t m_rowId = 0;
     std::int64_t m_revision = 0;
     bool m_reserved = false;

@@ -375,17 +375,19 @@ Result RecordFile::convertStored(sqlite3_value* value, int field, std::int64_t r
     return storedValueFailure(value, field, rowId);
 }
 
-[[gnu::always_inline]] inline bool RecordFile::loadValue(sqlite3_stmt* st, Record& into, int field, int column) const
+[[gnu::always_inline]] inline bool RecordFile::loadValue(sqlite3_stmt* st, Record& into, int field, int column,
+                                                         bool appending) const
 {
     std::int64_t number = 0;
     std::string_view text;
     if (!takeStored(sqlite3_column_value(st, column), field, number, text))
         return false;
-    auto& slot = into.m_slots[static_cast<std::size_t>(field)];
-    if (m_shapes[static_cast<std::size_t>(field)].text)
-        slot.text.assign(text);
+    if (!m_shapes[static_cast<std::size_t>(field)].text)
+        into.assignNumber(field, number);
+    else if (appending)
+        into.appendText(field, text);
     else
-        slot.number = number;
+        into.assignText(field, text);
     return true;
 }
 
@@ -394,9 +396,14 @@ Result RecordFile::loadRow(sqlite3_stmt* st, Record& into) const
     into.m_rowId = sqlite3_column_int64(st, 0);
     into.m_revision = sqlite3_column_int64(st, 1);
     into.m_reserved = false;
+    into.beginRow();
     for (int i = 0; i < m_def->fieldCount(); ++i)
-        if (!loadValue(st, into, i, i + 2))
+        if (!loadValue(st, into, i, i + 2, true)) {
+            // The texts not read yet are left blank, not naming another row's place.
+            for (int j = i; j < m_def->fieldCount(); ++j)
+                into.m_slots[static_cast<std::size_t>(j)].size = 0;
             return storedValueFailure(sqlite3_column_value(st, i + 2), i, into.m_rowId);
+        }
     return Result::success();
 }
 
@@ -414,10 +421,18 @@ Result RecordFile::loadReadFields(sqlite3_stmt* st, Record& into) const
     into.m_reserved = false;
     into.m_rowId = sqlite3_column_int64(st, 0);
     into.m_revision = sqlite3_column_int64(st, 1);
+    // The texts are laid out anew unless a field not read holds one (set since).
+    const bool appending = into.textsOnlyIn(m_loadedFields);
+    if (appending)
+        into.beginRow();
     for (std::size_t j = 0; j < m_loadedFields.size(); ++j) {
         const int column = static_cast<int>(j) + 2;
-        if (!loadValue(st, into, m_loadedFields[j], column))
+        if (!loadValue(st, into, m_loadedFields[j], column, appending)) {
+            if (appending)
+                for (std::size_t k = j; k < m_loadedFields.size(); ++k)
+                    into.m_slots[static_cast<std::size_t>(m_loadedFields[k])].size = 0;
             return storedValueFailure(sqlite3_column_value(st, column), m_loadedFields[j], into.m_rowId);
+        }
     }
     return Result::success();
 }

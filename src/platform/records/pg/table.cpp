@@ -116,10 +116,7 @@ Result Table::loadRow(const Rows& rows, int row, Record& into) const
         auto& slot = into.m_slots[static_cast<std::size_t>(i)];
         const int c = i + 2;
         if (m_def->field(i).type == FieldType::Text) {
-            if (rows.isNull(row, c))
-                slot.text.clear();
-            else
-                slot.text.assign(rows.text(row, c));
+            into.assignText(i, rows.isNull(row, c) ? std::string_view() : rows.text(row, c));
             continue;
         }
         if (rows.isNull(row, c)) {
@@ -693,7 +690,7 @@ Result Table::step(bool forward, Record& into)
     }
     ++c.at;
     for (int f : k.components)
-        c.last.m_slots[static_cast<std::size_t>(f)] = into.m_slots[static_cast<std::size_t>(f)];
+        c.last.copyField(into, f);
     c.last.m_rowId = into.m_rowId;
     c.haveLast = true;
     return Result::success();
