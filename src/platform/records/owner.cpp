@@ -3,6 +3,7 @@
 #include "platform/records/collation.h"
 #include "platform/records/file_changes.h"
 #include "platform/records/file_def.h"
+#include "platform/records/backend.h"
 #include "platform/records/record_file.h"
 #include "platform/records/sql.h"
 
@@ -236,12 +237,16 @@ bool onLocalDisk(const std::filesystem::path& file)
 Owner::Owner(OwnerOptions options)
     : m_options(options)
 {
+    if (m_options.backend)
+        m_backend = m_options.backend(m_options.lockWait);
 }
 
 Owner::~Owner()
 {
     for (RecordFile* h : m_handles)
         h->ownerGone();
+    if (m_backend && m_depth > 0)
+        m_backend->rollback();
     if (m_db) {
         if (m_depth > 0)
             exec(m_db, "ROLLBACK");
@@ -906,6 +911,14 @@ Result Owner::begin(const std::vector<RecordFile*>& writes)
     }
     if (named.empty())
         named = m_attachments.empty() ? std::string() : m_attachments.front().path.string();
+    if (m_backend) {
+        // Each file is locked against a station's whole-file lock as it is written.
+        if (Result r = m_backend->begin(); !r)
+            return r;
+        ++m_depth;
+        m_transactionFiles = named;
+        return Result::success();
+    }
     if (!m_db)
         return Result::failure(Status::NotOpen, 24,
                                {{"File", named}, {"ErrorText", "no file is open"}, {"ErrorCode", "0"}});
@@ -946,6 +959,12 @@ Result Owner::commit()
         return Result::failure(Status::Error, 24,
                                {{"File", file}, {"ErrorText", "no transaction"}, {"ErrorCode", "0"}});
     }
+    if (m_backend) {
+        Result r = m_backend->commit();
+        // A failed commit rolled the transaction back (its savepoint, when nested).
+        --m_depth;
+        return r;
+    }
     if (m_depth > 1) {
         --m_depth;
         exec(m_db, "RELEASE nr4_" + std::to_string(m_depth));
@@ -969,6 +988,11 @@ void Owner::rollback()
 {
     if (m_depth == 0)
         return;
+    if (m_backend) {
+        m_backend->rollback();
+        --m_depth;
+        return;
+    }
     if (m_depth > 1) {
         --m_depth;
         const std::string sp = "nr4_" + std::to_string(m_depth);

@@ -485,6 +485,17 @@ Result Table::fetchById(std::int64_t rowId, Record& into, bool& found)
     return loaded;
 }
 
+Result Table::fetchStored(const Record& record, Record& stored)
+{
+    bool found = false;
+    if (Result r = fetchById(record.m_rowId, stored, found); !r)
+        return r;
+    if (!found)
+        return Result::failure(Status::DeletedElsewhere, 9,
+                               {{"File", displayName()}, {"ErrorText", "Record Not Found"}, {"ErrorCode", "35"}});
+    return Result::success();
+}
+
 Result Table::change(Record& record, Record* refused)
 {
     if (record.m_rowId == 0 || record.m_reserved)
@@ -706,6 +717,73 @@ ValueOr<std::int64_t> Table::countRange(int key, int rangeComponents, const Reco
     if (!r.ok())
         return m_db->failure(r, 1, displayName());
     return r.number(0, 0);
+}
+
+std::string Table::matchWhere(const std::vector<int>& fields, int firstParam) const
+{
+    std::string where = " WHERE \"_reserved\" = 0";
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        where += " AND " + keyExpression(fields[i]) + " = "
+            + keyParameter(fields[i], firstParam + static_cast<int>(i));
+    return where;
+}
+
+Result Table::matching(const std::vector<int>& fields, const std::vector<Param>& values, std::vector<Record>& found)
+{
+    found.clear();
+    if (m_oid == 0)
+        return Result::failure(Status::NotOpen, 42, {{"File", displayName()}});
+    Rows r = m_db->run("SELECT " + m_columns + " FROM " + m_table + matchWhere(fields, 1) + " ORDER BY "
+                           + rowIdColumn(),
+                       values);
+    if (!r.ok())
+        return m_db->failure(r, 1, displayName());
+    for (int row = 0; row < r.count(); ++row) {
+        Record record(*m_def);
+        if (Result loaded = loadRow(r, row, record); !loaded)
+            return loaded;
+        found.push_back(std::move(record));
+    }
+    return Result::success();
+}
+
+ValueOr<std::int64_t> Table::removeMatching(const std::vector<int>& fields, const std::vector<Param>& values)
+{
+    if (Result r = writing(); !r)
+        return r;
+    Rows r = m_db->run("DELETE FROM " + m_table + matchWhere(fields, 1), values);
+    if (!r.ok())
+        return finish(m_db->failure(r, 13, displayName()));
+    std::int64_t removed = 0;
+    const std::string_view tuples(PQcmdTuples(r.get()));
+    std::from_chars(tuples.data(), tuples.data() + tuples.size(), removed);
+    if (Result done = finish(Result::success()); !done)
+        return done;
+    return removed;
+}
+
+ValueOr<std::int64_t> Table::changeMatching(const std::vector<int>& fields, const std::vector<Param>& values,
+                                            const std::vector<Param>& newValues)
+{
+    if (Result r = writing(); !r)
+        return r;
+    std::string sets;
+    std::vector<Param> params = newValues;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        sets += column(fields[i]) + " = $" + std::to_string(i + 1)
+            + (m_def->field(fields[i]).type == FieldType::Text ? ", " : "::bigint, ");
+    params.insert(params.end(), values.begin(), values.end());
+    Rows r = m_db->run("UPDATE " + m_table + " SET " + sets + "\"_rev\" = \"_rev\" + 1"
+                           + matchWhere(fields, static_cast<int>(fields.size()) + 1),
+                       params);
+    if (!r.ok())
+        return finish(r.state() == "23505" ? duplicateFailure(r) : m_db->failure(r, 28, displayName()));
+    std::int64_t changed = 0;
+    const std::string_view tuples(PQcmdTuples(r.get()));
+    std::from_chars(tuples.data(), tuples.data() + tuples.size(), changed);
+    if (Result done = finish(Result::success()); !done)
+        return done;
+    return changed;
 }
 
 Result Table::copyIn(std::vector<Record>& records)
