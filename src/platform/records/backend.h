@@ -47,7 +47,8 @@ public:
     // Removes the records whose fields hold values (all of them when none),
     // what hangs on them by relations first; the number removed.
     virtual ValueOr<std::int64_t> removeMatching(const std::vector<int>& fields, const Record& values,
-                                                 const std::vector<Related>& relations) = 0;
+                                                 const std::vector<Related>& relations)
+        = 0;
     // Appends copies of records (read from another file), numbered anew where the file numbers its records.
     virtual Result append(std::vector<Record>& records) = 0;
     virtual Result lock(std::chrono::milliseconds wait) = 0;

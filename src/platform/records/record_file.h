@@ -102,9 +102,9 @@ public:
     void setReadFields(std::vector<int> fields);
 
     // Appends to this file copies of the records of source (a file of the same
-    // layout, or of an earlier one whose missing fields start blank, on the same owner) within a range of key (see set(), with
-    // source's buffer), in key order, numbered anew where the file numbers its
-    // records. One statement: far faster than reading and inserting each.
+    // layout, or of an earlier one whose missing fields start blank, on the same owner) within a range of key (see
+    // set(), with source's buffer), in key order, numbered anew where the file numbers its records. One statement: far
+    // faster than reading and inserting each.
     struct CopyWith {
         std::vector<std::pair<int, std::int64_t>> numbers;  // fields set to these values in every copy
         int skipWhenZero = -1;  // records whose field is 0 are left out; -1: none

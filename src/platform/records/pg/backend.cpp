@@ -156,9 +156,8 @@ Result TableFile::removeRelated(const Record& removed, const std::vector<Related
             return Result::failure(Status::NotOpen, 42, {{"File", many->def().label()}});
         const auto fields = manyFields(many->def(), *relation);
         const auto values = linkValues(*m_def, removed, *relation);
-        const bool nested = std::any_of(related.nested.begin(), related.nested.end(), [](const auto& n) {
-            return n.relation->onDelete == RelationAction::Cascade;
-        });
+        const bool nested = std::any_of(related.nested.begin(), related.nested.end(),
+                                        [](const auto& n) { return n.relation->onDelete == RelationAction::Cascade; });
         if (nested) {
             std::vector<Record> children;
             if (Result r = many->m_table->matching(fields, values, children); !r)

@@ -723,8 +723,7 @@ std::string Table::matchWhere(const std::vector<int>& fields, int firstParam) co
 {
     std::string where = " WHERE \"_reserved\" = 0";
     for (std::size_t i = 0; i < fields.size(); ++i)
-        where += " AND " + keyExpression(fields[i]) + " = "
-            + keyParameter(fields[i], firstParam + static_cast<int>(i));
+        where += " AND " + keyExpression(fields[i]) + " = " + keyParameter(fields[i], firstParam + static_cast<int>(i));
     return where;
 }
 
@@ -733,9 +732,8 @@ Result Table::matching(const std::vector<int>& fields, const std::vector<Param>&
     found.clear();
     if (m_oid == 0)
         return Result::failure(Status::NotOpen, 42, {{"File", displayName()}});
-    Rows r = m_db->run("SELECT " + m_columns + " FROM " + m_table + matchWhere(fields, 1) + " ORDER BY "
-                           + rowIdColumn(),
-                       values);
+    Rows r = m_db->run(
+        "SELECT " + m_columns + " FROM " + m_table + matchWhere(fields, 1) + " ORDER BY " + rowIdColumn(), values);
     if (!r.ok())
         return m_db->failure(r, 1, displayName());
     for (int row = 0; row < r.count(); ++row) {
