@@ -203,6 +203,38 @@ TEST_P(OnBothBackends, NumbersKeysAndCountsOpens)
     EXPECT_EQ(add(*payers, {{"NAME", "Est"}}), 2);
 }
 
+// prime() holds the next id against other owners until it is inserted or given back.
+TEST_P(OnBothBackends, PrimeReservesTheIdAgainstOtherOwners)
+{
+    auto a = owner();
+    auto b = owner();
+    auto fa = file(*a, payerDef(), "PAYER");
+    auto fb = file(*b, payerDef(), "PAYER");
+    ASSERT_TRUE(fa->open());
+    ASSERT_TRUE(fb->open());
+    ASSERT_TRUE(fa->prime());
+    EXPECT_EQ(fa->record().number(0), 1);
+    EXPECT_EQ(add(*fb, {{"NAME", "Sud"}}), 2);
+    EXPECT_EQ(fb->count(), 1) << "a reservation is no record";
+    // A record refused keeps its reservation; the one stored takes it.
+    ASSERT_TRUE(fa->record().setText(1, "SUD"));
+    ASSERT_TRUE(fa->record().setNumber(0, 77));
+    EXPECT_EQ(fa->insert().status(), Status::Duplicate);
+    ASSERT_TRUE(fa->record().setText(1, "Nord"));
+    ASSERT_TRUE(fa->insert());
+    EXPECT_EQ(fa->record().number(0), 1);
+    EXPECT_EQ(fa->record().rowId(), 1);
+    // Given back, the id is numbered again.
+    ASSERT_TRUE(fa->prime());
+    EXPECT_EQ(fa->record().number(0), 3);
+    ASSERT_TRUE(fa->abandonInsert());
+    EXPECT_EQ(add(*fb, {{"NAME", "Est"}}), 3);
+    ASSERT_TRUE(fa->prime());
+    fa->close();
+    EXPECT_EQ(add(*fb, {{"NAME", "Ouest"}}), 4) << "closing gives the reservation back";
+    EXPECT_EQ(fb->count(), 4);
+}
+
 TEST_P(OnBothBackends, ReadsRangesBothWaysAndRemovesThem)
 {
     auto o = owner();

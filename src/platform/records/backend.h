@@ -36,6 +36,11 @@ public:
     virtual std::string displayName() const = 0;
     virtual Result open(const std::string& fileName, OpenMode mode) = 0;
     virtual void close() = 0;
+    // The id of a record not yet inserted, reserved against other stations
+    // (the buffer's identity says so), and given back.
+    virtual Result reserve(Record& record) = 0;
+    virtual Result release(std::int64_t rowId) = 0;
+    // Stores the record, under its reserved id where it has one.
     virtual Result insert(Record& record) = 0;
     virtual Result change(Record& record, Record* refused, const std::vector<Related>& relations) = 0;
     virtual Result remove(Record& record, const std::vector<Related>& relations) = 0;

@@ -460,9 +460,12 @@ Result RecordFile::prime()
         return Result::success();
     if (Result r = requireOpen(); !r)
         return r;
-    // On a server the id is given when the record is inserted.
-    if (m_backend)
-        return Result::success();
+    if (m_backend) {
+        Result r = m_backend->reserve(m_record);
+        if (r)
+            m_reservedId = m_record.m_rowId;
+        return r;
+    }
     const Key& key = m_def->key(m_def->autoNumberKey());
     auto numberingFailure = [&](Status status) {
         Result r = storageFailure(status, 35);
@@ -498,16 +501,22 @@ Result RecordFile::abandonInsert()
         return Result::success();
     if (Result r = requireOpen(); !r)
         return r;
-    Result prepared;
-    sqlite3_stmt* st = statement(
-        "DELETE FROM " + sql::quoted(m_alias) + "." + sql::table + " WHERE rowid = ?1 AND _reserved = 1", prepared);
-    if (!st)
-        return prepared;
-    sqlite3_bind_int64(st, 1, m_reservedId);
-    const int rc = sqlite3_step(st);
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE)
-        return storageFailure(statusOf(rc) == Status::Duplicate ? Status::Error : statusOf(rc), 13);
+    if (m_backend) {
+        if (Result r = m_backend->release(m_reservedId); !r)
+            return r;
+    } else {
+        Result prepared;
+        sqlite3_stmt* st = statement("DELETE FROM " + sql::quoted(m_alias) + "." + sql::table
+                                         + " WHERE rowid = ?1 AND _reserved = 1",
+                                     prepared);
+        if (!st)
+            return prepared;
+        sqlite3_bind_int64(st, 1, m_reservedId);
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE)
+            return storageFailure(statusOf(rc) == Status::Duplicate ? Status::Error : statusOf(rc), 13);
+    }
     if (m_record.m_reserved && m_record.m_rowId == m_reservedId) {
         m_record.m_reserved = false;
         m_record.m_rowId = 0;
@@ -526,7 +535,14 @@ Result RecordFile::insert()
         return Result::failure(Status::ReadOnly, 4,
                                {{"File", displayName()}, {"ErrorText", "the file is read-only"}, {"ErrorCode", "5"}});
     if (m_backend) {
+        // The record takes the reserved id, whatever the buffer's id field says now.
+        m_record.m_reserved = m_reservedId != 0;
+        if (m_reservedId != 0)
+            m_record.m_rowId = m_reservedId;
         Result r = m_backend->insert(m_record);
+        // A refused record keeps its reservation, as on disk.
+        if (r || !m_record.m_reserved)
+            m_reservedId = 0;
         if (r)
             m_refused.reset();
         return r;

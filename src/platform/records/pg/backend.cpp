@@ -24,6 +24,8 @@ public:
     std::string displayName() const override { return m_table ? m_table->displayName() : std::string(); }
     Result open(const std::string& fileName, OpenMode mode) override;
     void close() override { m_table.reset(); }
+    Result reserve(Record& record) override { return m_table->reserve(record); }
+    Result release(std::int64_t rowId) override { return m_table->release(rowId); }
     Result insert(Record& record) override { return m_table->insert(record); }
     Result change(Record& record, Record* refused, const std::vector<Related>& relations) override;
     Result remove(Record& record, const std::vector<Related>& relations) override;

@@ -432,10 +432,77 @@ Result Table::finish(Result outcome)
     return outcome;
 }
 
+Result Table::reserve(Record& record)
+{
+    if (m_def->autoNumberKey() < 0)
+        return Result::success();
+    if (Result r = writing(); !r)
+        return r;
+    if (Result r = m_db->lockForTransaction(Connection::lockKey(m_oid, numberingLock), false, displayName()); !r)
+        return finish(r);
+    std::string names;
+    std::string values;
+    std::vector<Param> params;
+    for (int i = 0; i < m_def->fieldCount(); ++i) {
+        names += column(i) + ", ";
+        if (i == m_def->rowIdField()) {
+            values += "(SELECT coalesce(max(" + column(i) + "), 0) + 1 FROM " + m_table + "), ";
+            continue;
+        }
+        params.push_back(value(record, i));
+        values
+            += "$" + std::to_string(params.size()) + (m_def->field(i).type == FieldType::Text ? "" : "::bigint") + ", ";
+    }
+    Rows r = m_db->run("INSERT INTO " + m_table + " (" + names + "\"_rev\", \"_reserved\") VALUES (" + values
+                           + "1, 1) RETURNING " + rowIdColumn(),
+                       params);
+    if (!r.ok())
+        return finish(m_db->failure(r, 35, displayName()));
+    const std::int64_t id = r.number(0, 0);
+    record.m_slots[static_cast<std::size_t>(m_def->rowIdField())].number = id;
+    record.m_rowId = id;
+    record.m_revision = 1;
+    record.m_reserved = true;
+    return finish(Result::success());
+}
+
+Result Table::release(std::int64_t rowId)
+{
+    if (Result r = writing(); !r)
+        return r;
+    Rows r = m_db->run("DELETE FROM " + m_table + " WHERE " + rowIdColumn() + " = $1::bigint AND \"_reserved\" = 1",
+                       {std::to_string(rowId)});
+    return finish(r.ok() ? Result::success() : m_db->failure(r, 13, displayName()));
+}
+
 Result Table::insert(Record& record)
 {
     if (Result r = writing(); !r)
         return r;
+    if (record.m_reserved && record.m_rowId != 0 && m_def->rowIdField() >= 0) {
+        // The reserved row becomes the record; when it is gone (the file was
+        // emptied meanwhile) the record is numbered anew.
+        std::string sets;
+        std::vector<Param> params;
+        record.m_slots[static_cast<std::size_t>(m_def->rowIdField())].number = record.m_rowId;
+        for (int i = 0; i < m_def->fieldCount(); ++i) {
+            params.push_back(value(record, i));
+            sets += column(i) + " = $" + std::to_string(params.size())
+                + (m_def->field(i).type == FieldType::Text ? "" : "::bigint") + ", ";
+        }
+        params.push_back(std::to_string(record.m_rowId));
+        Rows r = m_db->run("UPDATE " + m_table + " SET " + sets + "\"_rev\" = 2, \"_reserved\" = 0 WHERE "
+                               + rowIdColumn() + " = $" + std::to_string(params.size())
+                               + "::bigint AND \"_reserved\" = 1 RETURNING \"_rev\"",
+                           params);
+        if (!r.ok())
+            return finish(r.state() == "23505" ? duplicateFailure(r) : m_db->failure(r, 4, displayName()));
+        record.m_reserved = false;
+        if (r.count() == 1) {
+            record.m_revision = 2;
+            return finish(Result::success());
+        }
+    }
     const bool numbered = m_def->autoNumberKey() >= 0;
     if (numbered) {
         // Highest plus one, as a file on disk numbers: one station at a time

@@ -38,6 +38,12 @@ public:
     Result open(OpenMode mode = OpenMode::CreateIfMissing);
     bool isOpen() const { return m_oid != 0; }
 
+    // Reserves the next id for a record not yet inserted, as a row no read
+    // sees, so that no other station takes it (the id field and the buffer's
+    // identity are set); insert() then stores the record under it, and
+    // release() gives it back.
+    Result reserve(Record& record);
+    Result release(std::int64_t rowId);
     // Stores a new record: numbered highest plus one where the file numbers
     // its records (the id field and the buffer's identity are set).
     Result insert(Record& record);
