@@ -1,5 +1,6 @@
 // The record layer's behaviour through RecordFile and Owner alone, on a file
 // on disk and on a table of the private database server alike.
+#include "platform/records/file_changes.h"
 #include "platform/records/file_def.h"
 #include "platform/records/owner.h"
 #include "platform/records/pg/backend.h"
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -347,6 +349,39 @@ TEST_P(OnBothBackends, CascadesThroughTheRelationsInOneTransaction)
     recipients->record().clear();
     ASSERT_TRUE(recipients->record().setNumber(1, 40));
     EXPECT_EQ(recipients->countRange(recipientDef().keyIndex("KeyPayerName"), 1), 1);
+}
+
+// A commit tells the listeners of the files it changed, a rollback of none.
+TEST_P(OnBothBackends, ACommitTellsOfTheFilesItChanged)
+{
+    // A file on disk also tells of the reservation of an id: which files, not how often.
+    std::set<std::filesystem::path> told;
+    const ChangeSubscription listening([&](const std::filesystem::path& file) { told.insert(file); });
+    auto o = owner();
+    auto payers = file(*o, payerDef(), "PAYER");
+    auto recipients = file(*o, recipientDef(), "RECIP");
+    ASSERT_TRUE(payers->open());
+    ASSERT_TRUE(recipients->open());
+    const auto payerFile = noticeName(m_dir.path() / "PAYER");
+    const auto recipientFile = noticeName(m_dir.path() / "RECIP");
+    add(*payers, {{"NAME", "Nord"}});
+    EXPECT_EQ(told, std::set<std::filesystem::path>{payerFile});
+    told.clear();
+    {
+        Transaction tx(*o, {payers.get(), recipients.get()});
+        add(*recipients, {{"NAME", "Ann"}}, {{"PAYER", 1}});
+        add(*payers, {{"NAME", "Sud"}});
+        EXPECT_TRUE(told.empty()) << "not before the commit";
+        ASSERT_TRUE(tx.commit());
+    }
+    EXPECT_EQ(told, (std::set<std::filesystem::path>{payerFile, recipientFile}));
+    told.clear();
+    {
+        Transaction tx(*o, {payers.get()});
+        add(*payers, {{"NAME", "Est"}});
+    }
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(payers->count(), 2);
 }
 
 TEST_P(OnBothBackends, AWholeFileLockKeepsOtherOwnersOut)

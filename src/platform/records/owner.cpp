@@ -783,6 +783,14 @@ int Owner::committing(void* self)
     return 0;
 }
 
+void Owner::changedOnBackend(const std::filesystem::path& file)
+{
+    if (m_depth > 0)
+        m_backendChanges.insert(file);
+    else
+        announceChange(file);
+}
+
 void Owner::rolledBack(void* owner) { static_cast<Owner*>(owner)->m_changedAliases.clear(); }
 
 Result Owner::lockForWrite(const RecordFile& file)
@@ -962,7 +970,12 @@ Result Owner::commit()
     if (m_backend) {
         Result r = m_backend->commit();
         // A failed commit rolled the transaction back (its savepoint, when nested).
-        --m_depth;
+        if (--m_depth == 0) {
+            const auto changed = std::exchange(m_backendChanges, {});
+            if (r)
+                for (const auto& file : changed)
+                    announceChange(file);
+        }
         return r;
     }
     if (m_depth > 1) {
@@ -990,7 +1003,8 @@ void Owner::rollback()
         return;
     if (m_backend) {
         m_backend->rollback();
-        --m_depth;
+        if (--m_depth == 0)
+            m_backendChanges.clear();
         return;
     }
     if (m_depth > 1) {

@@ -147,6 +147,9 @@ private:
     std::string m_transactionFiles;
     std::vector<RecordFile*> m_handles;  // every handle made on this owner, open or not
     std::unique_ptr<OwnerBackend> m_backend;  // the files are kept there, not on disk
+    // Files (as notices name them) whose records the open transaction changed there.
+    std::set<std::filesystem::path> m_backendChanges;
+    void changedOnBackend(const std::filesystem::path& file);
 };
 
 // Rolls back unless committed.

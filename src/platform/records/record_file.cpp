@@ -1,6 +1,7 @@
 #include "platform/records/record_file.h"
 
 #include "platform/records/backend.h"
+#include "platform/records/file_changes.h"
 #include "platform/records/owner.h"
 #include "platform/records/sql.h"
 #include "platform/text/date.h"
@@ -545,7 +546,7 @@ Result RecordFile::insert()
             m_reservedId = 0;
         if (r)
             m_refused.reset();
-        return r;
+        return changed(std::move(r), false);
     }
     Result prepared;
     const int n = m_def->fieldCount();
@@ -646,7 +647,7 @@ Result RecordFile::change()
             m_refused = std::move(refused);
         else
             m_refused.reset();
-        return r;
+        return changed(std::move(r), true);
     }
 
     const bool cascades = std::any_of(m_relations.begin(), m_relations.end(),
@@ -849,7 +850,7 @@ Result RecordFile::remove()
         files.push_back(many);
     }
     if (m_backend)
-        return m_backend->remove(m_record, backendRelations());
+        return changed(m_backend->remove(m_record, backendRelations()), true);
     Transaction tx(*m_owner, files);
     if (!tx.begun())
         return tx.begun();
@@ -1175,7 +1176,7 @@ Result RecordFile::appendCopies(RecordFile& source, int key, int rangeComponents
     if (Result r = source.requireOpen(); !r)
         return r;
     if (m_backend)
-        return appendOnBackend(source, key, rangeComponents, with, copied);
+        return changed(appendOnBackend(source, key, rangeComponents, with, copied), false);
     // The source may be of an earlier layout of this file: the fields it lacks start blank.
     const int sourceFields = source.m_def->fieldCount();
     bool earlier = sourceFields <= m_def->fieldCount();
@@ -1350,7 +1351,9 @@ ValueOr<std::int64_t> RecordFile::removeRange(int key, int rangeComponents)
             fields.assign(components.begin(),
                           components.begin() + std::clamp(rangeComponents, 0, static_cast<int>(components.size())));
         }
-        return m_backend->removeMatching(fields, m_record, backendRelations());
+        auto removed = m_backend->removeMatching(fields, m_record, backendRelations());
+        changed(removed ? Result::success() : removed.result(), true);
+        return removed;
     }
     pause();
     const bool cascades = std::any_of(m_relations.begin(), m_relations.end(),
@@ -1404,7 +1407,7 @@ Result RecordFile::empty()
         return r;
     if (m_backend) {
         const auto removed = m_backend->removeMatching({}, m_record, {});
-        return removed ? Result::success() : removed.result();
+        return changed(removed ? Result::success() : removed.result(), false);
     }
     pause();
     Transaction tx(*m_owner, {this});
@@ -1452,6 +1455,17 @@ Result RecordFile::unlock()
     if (m_backend)
         return m_backend->unlock();
     return m_owner->commit();
+}
+
+Result RecordFile::changed(Result written, bool cascades)
+{
+    if (!written)
+        return written;
+    m_owner->changedOnBackend(noticeName(pathOnDisk(m_path)));
+    if (cascades)
+        for (const auto& [many, relation] : m_relations)
+            m_owner->changedOnBackend(noticeName(pathOnDisk(many->m_path)));
+    return written;
 }
 
 void RecordFile::makeBackend()

@@ -199,6 +199,8 @@ private:
     void makeBackend();
     std::vector<BackendRelation> backendRelations(int depth = 0) const;
     Result stepOnBackend(bool forward);
+    // Tells of a write's change, and of those of the relations' files it may cascade to.
+    Result changed(Result written, bool cascades);
     Result appendOnBackend(RecordFile& source, int key, int rangeComponents, const CopyWith& with, Copied& copied);
 
     Owner* m_owner;
