@@ -405,6 +405,12 @@ TEST_P(OnBothBackends, AWholeFileLockKeepsOtherOwnersOut)
     EXPECT_EQ(refused.status(), Status::Locked);
     ASSERT_TRUE(fa->unlock());
     add(*fb, {{"NAME", "Sud"}});
+    // A transaction holds the files it names from its start.
+    {
+        Transaction tx(*b, {fb.get()});
+        ASSERT_TRUE(tx.begun());
+        EXPECT_EQ(fa->lock(0ms).status(), Status::Locked);
+    }
     EXPECT_TRUE(fb->lock(0ms));
     EXPECT_EQ(fb->count(), 2);
 }

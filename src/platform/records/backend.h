@@ -56,6 +56,8 @@ public:
         = 0;
     // Appends copies of records (read from another file), numbered anew where the file numbers its records.
     virtual Result append(std::vector<Record>& records) = 0;
+    // Keeps other stations' whole-file locks out until the owner's transaction ends.
+    virtual Result lockForTransaction() = 0;
     virtual Result lock(std::chrono::milliseconds wait) = 0;
     virtual Result unlock() = 0;
 };

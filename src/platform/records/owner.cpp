@@ -920,11 +920,21 @@ Result Owner::begin(const std::vector<RecordFile*>& writes)
     if (named.empty())
         named = m_attachments.empty() ? std::string() : m_attachments.front().path.string();
     if (m_backend) {
-        // Each file is locked against a station's whole-file lock as it is written.
         if (Result r = m_backend->begin(); !r)
             return r;
         ++m_depth;
         m_transactionFiles = named;
+        // In the one order of the files' names, as on disk; the files written
+        // later are locked as they are first written.
+        std::vector<RecordFile*> ordered(writes);
+        std::sort(ordered.begin(), ordered.end(),
+                  [](const RecordFile* a, const RecordFile* b) { return a->displayName() < b->displayName(); });
+        for (auto* f : ordered) {
+            if (Result locked = f->m_backend->lockForTransaction(); !locked) {
+                rollback();
+                return locked;
+            }
+        }
         return Result::success();
     }
     if (!m_db)

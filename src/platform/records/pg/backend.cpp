@@ -46,6 +46,7 @@ public:
     {
         return records.empty() ? Result::success() : m_table->copyIn(records);
     }
+    Result lockForTransaction() override { return m_table->lockForTransaction(); }
     Result lock(std::chrono::milliseconds wait) override { return m_table->lock(wait); }
     Result unlock() override { return m_table->unlock(); }
 

@@ -421,6 +421,13 @@ Result Table::writing()
     return Result::success();
 }
 
+Result Table::lockForTransaction()
+{
+    if (m_oid == 0)
+        return Result::failure(Status::NotOpen, 42, {{"File", displayName()}});
+    return m_db->lockForTransaction(Connection::lockKey(m_oid, fileLock), true, displayName());
+}
+
 Result Table::finish(Result outcome)
 {
     if (!outcome) {

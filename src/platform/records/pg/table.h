@@ -82,6 +82,10 @@ public:
     // file numbers its records (their id fields are set).
     Result copyIn(std::vector<Record>& records);
 
+    // Within the session's open transaction: waits for another station's
+    // whole-file lock and keeps it out until the transaction ends, as a write does.
+    Result lockForTransaction();
+
     // The whole-file lock against other stations, held by the session until
     // unlock() or until the process ends: waits wait for another station's,
     // then fails as Status::Locked. Every write waits for it (lockWait) too.
