@@ -3,6 +3,7 @@
 #include "platform/records/collation.h"
 #include "platform/records/file_changes.h"
 #include "platform/records/file_def.h"
+#include "platform/records/backend.h"
 #include "platform/records/record_file.h"
 #include "platform/records/sql.h"
 
@@ -236,12 +237,16 @@ bool onLocalDisk(const std::filesystem::path& file)
 Owner::Owner(OwnerOptions options)
     : m_options(options)
 {
+    if (m_options.backend)
+        m_backend = m_options.backend(m_options.lockWait);
 }
 
 Owner::~Owner()
 {
     for (RecordFile* h : m_handles)
         h->ownerGone();
+    if (m_backend && m_depth > 0)
+        m_backend->rollback();
     if (m_db) {
         if (m_depth > 0)
             exec(m_db, "ROLLBACK");
@@ -778,6 +783,14 @@ int Owner::committing(void* self)
     return 0;
 }
 
+void Owner::changedOnBackend(const std::filesystem::path& file)
+{
+    if (m_depth > 0)
+        m_backendChanges.insert(file);
+    else
+        announceChange(file);
+}
+
 void Owner::rolledBack(void* owner) { static_cast<Owner*>(owner)->m_changedAliases.clear(); }
 
 Result Owner::lockForWrite(const RecordFile& file)
@@ -906,6 +919,24 @@ Result Owner::begin(const std::vector<RecordFile*>& writes)
     }
     if (named.empty())
         named = m_attachments.empty() ? std::string() : m_attachments.front().path.string();
+    if (m_backend) {
+        if (Result r = m_backend->begin(); !r)
+            return r;
+        ++m_depth;
+        m_transactionFiles = named;
+        // In the one order of the files' names, as on disk; the files written
+        // later are locked as they are first written.
+        std::vector<RecordFile*> ordered(writes);
+        std::sort(ordered.begin(), ordered.end(),
+                  [](const RecordFile* a, const RecordFile* b) { return a->displayName() < b->displayName(); });
+        for (auto* f : ordered) {
+            if (Result locked = f->m_backend->lockForTransaction(); !locked) {
+                rollback();
+                return locked;
+            }
+        }
+        return Result::success();
+    }
     if (!m_db)
         return Result::failure(Status::NotOpen, 24,
                                {{"File", named}, {"ErrorText", "no file is open"}, {"ErrorCode", "0"}});
@@ -946,6 +977,17 @@ Result Owner::commit()
         return Result::failure(Status::Error, 24,
                                {{"File", file}, {"ErrorText", "no transaction"}, {"ErrorCode", "0"}});
     }
+    if (m_backend) {
+        Result r = m_backend->commit();
+        // A failed commit rolled the transaction back (its savepoint, when nested).
+        if (--m_depth == 0) {
+            const auto changed = std::exchange(m_backendChanges, {});
+            if (r)
+                for (const auto& file : changed)
+                    announceChange(file);
+        }
+        return r;
+    }
     if (m_depth > 1) {
         --m_depth;
         exec(m_db, "RELEASE nr4_" + std::to_string(m_depth));
@@ -969,6 +1011,12 @@ void Owner::rollback()
 {
     if (m_depth == 0)
         return;
+    if (m_backend) {
+        m_backend->rollback();
+        if (--m_depth == 0)
+            m_backendChanges.clear();
+        return;
+    }
     if (m_depth > 1) {
         --m_depth;
         const std::string sp = "nr4_" + std::to_string(m_depth);

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@ struct sqlite3;
 namespace nr4::records {
 
 class FileDef;
+class OwnerBackend;
 class RecordFile;
 
 struct OwnerOptions {
@@ -40,6 +43,9 @@ struct OwnerOptions {
     int longReadKb = 32768;
     // Whether such a read may map a file on a local disk; else its cache grows.
     bool mapLongReads = true;
+    // Where the owner's record files are kept when not in files on disk: made
+    // once per owner, with lockWait (see records/pg/backend.h). Empty: on disk.
+    std::function<std::unique_ptr<OwnerBackend>(std::chrono::milliseconds lockWait)> backend;
 };
 
 // Whether the file lies on a local disk (false where that cannot be told).
@@ -140,6 +146,10 @@ private:
     void restoreReadCaches();
     std::string m_transactionFiles;
     std::vector<RecordFile*> m_handles;  // every handle made on this owner, open or not
+    std::unique_ptr<OwnerBackend> m_backend;  // the files are kept there, not on disk
+    // Files (as notices name them) whose records the open transaction changed there.
+    std::set<std::filesystem::path> m_backendChanges;
+    void changedOnBackend(const std::filesystem::path& file);
 };
 
 // Rolls back unless committed.

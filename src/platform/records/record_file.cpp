@@ -1,5 +1,7 @@
 #include "platform/records/record_file.h"
 
+#include "platform/records/backend.h"
+#include "platform/records/file_changes.h"
 #include "platform/records/owner.h"
 #include "platform/records/sql.h"
 #include "platform/text/date.h"
@@ -44,6 +46,7 @@ RecordFile::RecordFile(Owner& owner, const FileDef& def)
 {
     owner.m_handles.push_back(this);
     layOut();
+    makeBackend();
 }
 
 void RecordFile::layOut()
@@ -91,6 +94,7 @@ void RecordFile::relayout(const FileDef& def)
     m_lastRead.reset();
     m_refused.reset();
     layOut();
+    makeBackend();
 }
 
 RecordFile::~RecordFile()
@@ -118,6 +122,7 @@ void RecordFile::ownerGone()
     m_reservedId = 0;
     m_alias.clear();
     m_relations.clear();
+    m_backend.reset();
     m_owner = nullptr;
 }
 
@@ -128,7 +133,14 @@ std::filesystem::path pathOnDisk(std::filesystem::path name)
     return name;
 }
 
-std::string RecordFile::displayName() const { return pathOnDisk(m_path).string(); }
+std::string RecordFile::displayName() const
+{
+    if (m_backend) {
+        if (auto shown = m_backend->displayName(); !shown.empty())
+            return shown;
+    }
+    return pathOnDisk(m_path).string();
+}
 
 Result RecordFile::open(OpenMode mode, KeyRepair repair)
 {
@@ -141,6 +153,13 @@ Result RecordFile::open(OpenMode mode, KeyRepair repair)
     if (m_path.empty())
         return Result::failure(Status::Error, 26,
                                {{"File", m_def->label()}, {"ErrorText", "no file name"}, {"ErrorCode", "2"}});
+    if (m_backend) {
+        // A table named after the file, whatever folder the name holds.
+        Result r = m_backend->open(pathOnDisk(m_path).filename().string(), mode);
+        if (r)
+            m_openCount = 1;
+        return r;
+    }
     Result r = m_owner->attach(pathOnDisk(m_path), mode == OpenMode::CreateIfMissing, repair == KeyRepair::Rebuild,
                                *m_def, m_alias, m_readOnly);
     if (!r)
@@ -168,6 +187,12 @@ void RecordFile::close()
     // as unlock() does.
     if (m_locked)
         unlock();
+    if (m_backend) {
+        m_cursor.reset();
+        m_backend->close();
+        m_relations.clear();
+        return;
+    }
     // The statement first, so that the file can be unmapped.
     pause();
     endLongRead();
@@ -451,6 +476,12 @@ Result RecordFile::prime()
         return Result::success();
     if (Result r = requireOpen(); !r)
         return r;
+    if (m_backend) {
+        Result r = m_backend->reserve(m_record);
+        if (r)
+            m_reservedId = m_record.m_rowId;
+        return r;
+    }
     const Key& key = m_def->key(m_def->autoNumberKey());
     auto numberingFailure = [&](Status status) {
         Result r = storageFailure(status, 35);
@@ -486,16 +517,22 @@ Result RecordFile::abandonInsert()
         return Result::success();
     if (Result r = requireOpen(); !r)
         return r;
-    Result prepared;
-    sqlite3_stmt* st = statement(
-        "DELETE FROM " + sql::quoted(m_alias) + "." + sql::table + " WHERE rowid = ?1 AND _reserved = 1", prepared);
-    if (!st)
-        return prepared;
-    sqlite3_bind_int64(st, 1, m_reservedId);
-    const int rc = sqlite3_step(st);
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE)
-        return storageFailure(statusOf(rc) == Status::Duplicate ? Status::Error : statusOf(rc), 13);
+    if (m_backend) {
+        if (Result r = m_backend->release(m_reservedId); !r)
+            return r;
+    } else {
+        Result prepared;
+        sqlite3_stmt* st = statement("DELETE FROM " + sql::quoted(m_alias) + "." + sql::table
+                                         + " WHERE rowid = ?1 AND _reserved = 1",
+                                     prepared);
+        if (!st)
+            return prepared;
+        sqlite3_bind_int64(st, 1, m_reservedId);
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE)
+            return storageFailure(statusOf(rc) == Status::Duplicate ? Status::Error : statusOf(rc), 13);
+    }
     if (m_record.m_reserved && m_record.m_rowId == m_reservedId) {
         m_record.m_reserved = false;
         m_record.m_rowId = 0;
@@ -513,6 +550,19 @@ Result RecordFile::insert()
     if (m_readOnly)
         return Result::failure(Status::ReadOnly, 4,
                                {{"File", displayName()}, {"ErrorText", "the file is read-only"}, {"ErrorCode", "5"}});
+    if (m_backend) {
+        // The record takes the reserved id, whatever the buffer's id field says now.
+        m_record.m_reserved = m_reservedId != 0;
+        if (m_reservedId != 0)
+            m_record.m_rowId = m_reservedId;
+        Result r = m_backend->insert(m_record);
+        // A refused record keeps its reservation, as on disk.
+        if (r || !m_record.m_reserved)
+            m_reservedId = 0;
+        if (r)
+            m_refused.reset();
+        return changed(std::move(r), false);
+    }
     Result prepared;
     const int n = m_def->fieldCount();
     if (m_reservedId != 0) {
@@ -599,6 +649,21 @@ Result RecordFile::change()
     if (m_readOnly)
         return Result::failure(Status::ReadOnly, 28,
                                {{"File", displayName()}, {"ErrorText", "the file is read-only"}, {"ErrorCode", "5"}});
+    if (m_backend) {
+        for (auto& [many, relation] : m_relations) {
+            if (relation.onUpdate != RelationAction::Cascade)
+                continue;
+            if (Result r = many->requireOpen(); !r)
+                return r;
+        }
+        auto refused = std::make_unique<Record>(*m_def);
+        Result r = m_backend->change(m_record, refused.get(), backendRelations());
+        if (r.status() == Status::ChangedElsewhere)
+            m_refused = std::move(refused);
+        else
+            m_refused.reset();
+        return changed(std::move(r), true);
+    }
 
     const bool cascades = std::any_of(m_relations.begin(), m_relations.end(),
                                       [](const auto& r) { return r.second.onUpdate == RelationAction::Cascade; });
@@ -799,6 +864,8 @@ Result RecordFile::remove()
             return r;
         files.push_back(many);
     }
+    if (m_backend)
+        return changed(m_backend->remove(m_record, backendRelations()), true);
     Transaction tx(*m_owner, files);
     if (!tx.begun())
         return tx.begun();
@@ -837,6 +904,8 @@ Result RecordFile::fetch(int key)
 {
     if (Result r = requireOpen(); !r)
         return r;
+    if (m_backend)
+        return m_backend->fetch(key, m_record);
     if (key < 0 || key >= static_cast<int>(m_def->keys().size()))
         return Result::failure(Status::Error, 1,
                                {{"File", displayName()}, {"ErrorText", "no such key"}, {"ErrorCode", "0"}});
@@ -884,6 +953,11 @@ Result RecordFile::set(int key, Position from, int rangeComponents)
     if (key < 0 || key >= static_cast<int>(m_def->keys().size()))
         return Result::failure(Status::Error, 1,
                                {{"File", displayName()}, {"ErrorText", "no such key"}, {"ErrorCode", "0"}});
+    if (m_backend) {
+        m_cursor = std::make_unique<Cursor>(*m_def);
+        m_cursor->key = key;
+        return m_backend->set(key, from, rangeComponents, m_record);
+    }
     pause();
     endLongRead();
     m_cursor = std::make_unique<Cursor>(*m_def);
@@ -935,6 +1009,8 @@ Result RecordFile::step(bool forward)
 {
     if (Result r = requireOpen(); !r)
         return r;
+    if (m_backend)
+        return stepOnBackend(forward);
     if (!m_cursor)
         return Result::failure(Status::Error, 1,
                                {{"File", displayName()}, {"ErrorText", "no position was set"}, {"ErrorCode", "0"}});
@@ -1114,6 +1190,8 @@ Result RecordFile::appendCopies(RecordFile& source, int key, int rangeComponents
         return r;
     if (Result r = source.requireOpen(); !r)
         return r;
+    if (m_backend)
+        return changed(appendOnBackend(source, key, rangeComponents, with, copied), false);
     // The source may be of an earlier layout of this file: the fields it lacks start blank.
     const int sourceFields = source.m_def->fieldCount();
     bool earlier = sourceFields <= m_def->fieldCount();
@@ -1255,6 +1333,8 @@ ValueOr<std::int64_t> RecordFile::countRange(int key, int rangeComponents)
 {
     if (Result r = requireOpen(); !r)
         return r;
+    if (m_backend)
+        return m_backend->countRange(key, rangeComponents, m_record);
     std::vector<int> fields;
     const auto where = rangeWhere(key, rangeComponents, fields);
     Result prepared;
@@ -1279,6 +1359,17 @@ ValueOr<std::int64_t> RecordFile::removeRange(int key, int rangeComponents)
     if (m_readOnly)
         return Result::failure(Status::ReadOnly, 13,
                                {{"File", displayName()}, {"ErrorText", "the file is read-only"}, {"ErrorCode", "5"}});
+    if (m_backend) {
+        std::vector<int> fields;
+        if (key >= 0 && key < static_cast<int>(m_def->keys().size())) {
+            const auto& components = m_def->key(key).components;
+            fields.assign(components.begin(),
+                          components.begin() + std::clamp(rangeComponents, 0, static_cast<int>(components.size())));
+        }
+        auto removed = m_backend->removeMatching(fields, m_record, backendRelations());
+        changed(removed ? Result::success() : removed.result(), true);
+        return removed;
+    }
     pause();
     const bool cascades = std::any_of(m_relations.begin(), m_relations.end(),
                                       [](const auto& r) { return r.second.onDelete == RelationAction::Cascade; });
@@ -1329,6 +1420,10 @@ Result RecordFile::empty()
 {
     if (Result r = requireOpen(); !r)
         return r;
+    if (m_backend) {
+        const auto removed = m_backend->removeMatching({}, m_record, {});
+        return changed(removed ? Result::success() : removed.result(), false);
+    }
     pause();
     Transaction tx(*m_owner, {this});
     if (!tx.begun())
@@ -1352,6 +1447,11 @@ Result RecordFile::lock(std::chrono::milliseconds wait)
         return r;
     if (m_locked)
         return Result::success();
+    if (m_backend) {
+        Result r = m_backend->lock(wait);
+        m_locked = r.ok();
+        return r;
+    }
     pause();
     sqlite3_busy_timeout(m_owner->m_db, static_cast<int>(wait.count()));
     Result r = m_owner->begin({this});
@@ -1367,7 +1467,108 @@ Result RecordFile::unlock()
     if (!m_locked)
         return Result::success();
     m_locked = false;
+    if (m_backend)
+        return m_backend->unlock();
     return m_owner->commit();
+}
+
+Result RecordFile::changed(Result written, bool cascades)
+{
+    if (!written)
+        return written;
+    m_owner->changedOnBackend(noticeName(pathOnDisk(m_path)));
+    if (cascades)
+        for (const auto& [many, relation] : m_relations)
+            m_owner->changedOnBackend(noticeName(pathOnDisk(many->m_path)));
+    return written;
+}
+
+void RecordFile::makeBackend()
+{
+    m_backend = m_owner && m_owner->m_backend ? m_owner->m_backend->file(*m_def) : nullptr;
+}
+
+std::vector<BackendRelation> RecordFile::backendRelations(int depth) const
+{
+    // Deeper than the cascades go (they refuse past 8): relations that loop end here.
+    std::vector<BackendRelation> related;
+    if (depth > 9)
+        return related;
+    for (const auto& [many, relation] : m_relations)
+        related.push_back({many->m_backend.get(), &relation, many->backendRelations(depth + 1)});
+    return related;
+}
+
+Result RecordFile::stepOnBackend(bool forward)
+{
+    if (!m_cursor)
+        return Result::failure(Status::Error, 1,
+                               {{"File", displayName()}, {"ErrorText", "no position was set"}, {"ErrorCode", "0"}});
+    Result r = forward ? m_backend->next(m_record) : m_backend->previous(m_record);
+    if (!r || m_readFields.empty())
+        return r;
+    // As on disk: only the fields asked for and the key's components.
+    std::vector<bool> wanted(static_cast<std::size_t>(m_def->fieldCount()), false);
+    for (int f : m_readFields)
+        wanted[static_cast<std::size_t>(f)] = true;
+    for (int f : m_def->key(m_cursor->key).components)
+        wanted[static_cast<std::size_t>(f)] = true;
+    for (int i = 0; i < m_def->fieldCount(); ++i) {
+        if (wanted[static_cast<std::size_t>(i)])
+            continue;
+        if (m_def->field(i).type == FieldType::Text)
+            m_record.assignText(i, {});
+        else
+            m_record.assignNumber(i, 0);
+    }
+    return r;
+}
+
+Result RecordFile::appendOnBackend(RecordFile& source, int key, int rangeComponents, const CopyWith& with,
+                                   Copied& copied)
+{
+    const int sourceFields = source.m_def->fieldCount();
+    bool earlier = sourceFields <= m_def->fieldCount();
+    for (int i = 0; earlier && i < sourceFields; ++i)
+        earlier = source.m_def->field(i).name == m_def->field(i).name
+            && source.m_def->field(i).type == m_def->field(i).type;
+    if (source.m_owner != m_owner || !source.m_backend || !earlier)
+        return Result::failure(Status::Error, 4,
+                               {{"File", displayName()},
+                                {"ErrorText", "the records to copy are of another layout or window"},
+                                {"ErrorCode", "0"}});
+    std::vector<Record> copies;
+    Record read(*source.m_def);
+    // Every record of the range, in key order (the source handle's position on the server is spent).
+    if (Result r = source.m_backend->set(key, Position::First, rangeComponents, source.m_record); !r)
+        return r;
+    while (true) {
+        Result r = source.m_backend->next(read);
+        if (r.status() == Status::EndOfFile || r.status() == Status::NotFound)
+            break;
+        if (!r)
+            return r;
+        if (with.skipWhenZero >= 0 && read.number(with.skipWhenZero) == 0)
+            continue;
+        Record copy(*m_def);
+        for (int i = 0; i < sourceFields; ++i) {
+            if (m_def->field(i).type == FieldType::Text)
+                copy.assignText(i, read.text(i));
+            else
+                copy.assignNumber(i, read.number(i));
+        }
+        for (const auto& [field, number] : with.numbers)
+            copy.assignNumber(field, number);
+        if (with.countNonZero >= 0 && copy.number(with.countNonZero) != 0)
+            ++copied.nonZero;
+        copies.push_back(std::move(copy));
+    }
+    if (Result r = m_backend->append(copies); !r) {
+        copied = {};
+        return r;
+    }
+    copied.records = static_cast<std::int64_t>(copies.size());
+    return Result::success();
 }
 
 }  // namespace nr4::records

@@ -19,6 +19,8 @@ struct sqlite3_value;
 
 namespace nr4::records {
 
+class FileBackend;
+struct BackendRelation;
 class Owner;
 
 enum class OpenMode { CreateIfMissing, MustExist };
@@ -194,6 +196,13 @@ private:
     Result fetchByRowId(std::int64_t rowId, Record& into, bool& found);
     Result deleteCascades(const Record& removed, int depth);
     Result updateCascades(const Record& before);
+    // Of a handle whose owner keeps its files elsewhere (see backend.h).
+    void makeBackend();
+    std::vector<BackendRelation> backendRelations(int depth = 0) const;
+    Result stepOnBackend(bool forward);
+    // Tells of a write's change, and of those of the relations' files it may cascade to.
+    Result changed(Result written, bool cascades);
+    Result appendOnBackend(RecordFile& source, int key, int rangeComponents, const CopyWith& with, Copied& copied);
 
     Owner* m_owner;
     const FileDef* m_def;
@@ -221,6 +230,7 @@ private:
     sqlite3_stmt* m_cursorStatement = nullptr;
     bool m_cursorForward = true;
     bool m_longRead = false;  // the file is held for a long read of this handle
+    std::unique_ptr<FileBackend> m_backend;  // the file is kept there, not on disk
 };
 
 }  // namespace nr4::records

@@ -435,6 +435,13 @@ Result Table::writing()
     return Result::success();
 }
 
+Result Table::lockForTransaction()
+{
+    if (m_oid == 0)
+        return Result::failure(Status::NotOpen, 42, {{"File", displayName()}});
+    return m_db->lockForTransaction(Connection::lockKey(m_oid, fileLock), true, displayName());
+}
+
 Result Table::finish(Result outcome)
 {
     if (!outcome) {
@@ -446,10 +453,77 @@ Result Table::finish(Result outcome)
     return outcome;
 }
 
+Result Table::reserve(Record& record)
+{
+    if (m_def->autoNumberKey() < 0)
+        return Result::success();
+    if (Result r = writing(); !r)
+        return r;
+    if (Result r = m_db->lockForTransaction(Connection::lockKey(m_oid, numberingLock), false, displayName()); !r)
+        return finish(r);
+    std::string names;
+    std::string values;
+    std::vector<Param> params;
+    for (int i = 0; i < m_def->fieldCount(); ++i) {
+        names += column(i) + ", ";
+        if (i == m_def->rowIdField()) {
+            values += "(SELECT coalesce(max(" + column(i) + "), 0) + 1 FROM " + m_table + "), ";
+            continue;
+        }
+        params.push_back(value(record, i));
+        values
+            += "$" + std::to_string(params.size()) + (m_def->field(i).type == FieldType::Text ? "" : "::bigint") + ", ";
+    }
+    Rows r = m_db->run("INSERT INTO " + m_table + " (" + names + "\"_rev\", \"_reserved\") VALUES (" + values
+                           + "1, 1) RETURNING " + rowIdColumn(),
+                       params);
+    if (!r.ok())
+        return finish(m_db->failure(r, 35, displayName()));
+    const std::int64_t id = r.number(0, 0);
+    record.m_slots[static_cast<std::size_t>(m_def->rowIdField())].number = id;
+    record.m_rowId = id;
+    record.m_revision = 1;
+    record.m_reserved = true;
+    return finish(Result::success());
+}
+
+Result Table::release(std::int64_t rowId)
+{
+    if (Result r = writing(); !r)
+        return r;
+    Rows r = m_db->run("DELETE FROM " + m_table + " WHERE " + rowIdColumn() + " = $1::bigint AND \"_reserved\" = 1",
+                       {std::to_string(rowId)});
+    return finish(r.ok() ? Result::success() : m_db->failure(r, 13, displayName()));
+}
+
 Result Table::insert(Record& record)
 {
     if (Result r = writing(); !r)
         return r;
+    if (record.m_reserved && record.m_rowId != 0 && m_def->rowIdField() >= 0) {
+        // The reserved row becomes the record; when it is gone (the file was
+        // emptied meanwhile) the record is numbered anew.
+        std::string sets;
+        std::vector<Param> params;
+        record.m_slots[static_cast<std::size_t>(m_def->rowIdField())].number = record.m_rowId;
+        for (int i = 0; i < m_def->fieldCount(); ++i) {
+            params.push_back(value(record, i));
+            sets += column(i) + " = $" + std::to_string(params.size())
+                + (m_def->field(i).type == FieldType::Text ? "" : "::bigint") + ", ";
+        }
+        params.push_back(std::to_string(record.m_rowId));
+        Rows r = m_db->run("UPDATE " + m_table + " SET " + sets + "\"_rev\" = 2, \"_reserved\" = 0 WHERE "
+                               + rowIdColumn() + " = $" + std::to_string(params.size())
+                               + "::bigint AND \"_reserved\" = 1 RETURNING \"_rev\"",
+                           params);
+        if (!r.ok())
+            return finish(r.state() == "23505" ? duplicateFailure(r) : m_db->failure(r, 4, displayName()));
+        record.m_reserved = false;
+        if (r.count() == 1) {
+            record.m_revision = 2;
+            return finish(Result::success());
+        }
+    }
     const bool numbered = m_def->autoNumberKey() >= 0;
     if (numbered) {
         // Highest plus one, as a file on disk numbers: one station at a time
@@ -497,6 +571,17 @@ Result Table::fetchById(std::int64_t rowId, Record& into, bool& found)
     Result loaded = loadRow(r, 0, into);
     found = loaded.ok();
     return loaded;
+}
+
+Result Table::fetchStored(const Record& record, Record& stored)
+{
+    bool found = false;
+    if (Result r = fetchById(record.m_rowId, stored, found); !r)
+        return r;
+    if (!found)
+        return Result::failure(Status::DeletedElsewhere, 9,
+                               {{"File", displayName()}, {"ErrorText", "Record Not Found"}, {"ErrorCode", "35"}});
+    return Result::success();
 }
 
 Result Table::change(Record& record, Record* refused)
@@ -720,6 +805,71 @@ ValueOr<std::int64_t> Table::countRange(int key, int rangeComponents, const Reco
     if (!r.ok())
         return m_db->failure(r, 1, displayName());
     return r.number(0, 0);
+}
+
+std::string Table::matchWhere(const std::vector<int>& fields, int firstParam) const
+{
+    std::string where = " WHERE \"_reserved\" = 0";
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        where += " AND " + keyExpression(fields[i]) + " = " + keyParameter(fields[i], firstParam + static_cast<int>(i));
+    return where;
+}
+
+Result Table::matching(const std::vector<int>& fields, const std::vector<Param>& values, std::vector<Record>& found)
+{
+    found.clear();
+    if (m_oid == 0)
+        return Result::failure(Status::NotOpen, 42, {{"File", displayName()}});
+    Rows r = m_db->run(
+        "SELECT " + m_columns + " FROM " + m_table + matchWhere(fields, 1) + " ORDER BY " + rowIdColumn(), values);
+    if (!r.ok())
+        return m_db->failure(r, 1, displayName());
+    for (int row = 0; row < r.count(); ++row) {
+        Record record(*m_def);
+        if (Result loaded = loadRow(r, row, record); !loaded)
+            return loaded;
+        found.push_back(std::move(record));
+    }
+    return Result::success();
+}
+
+ValueOr<std::int64_t> Table::removeMatching(const std::vector<int>& fields, const std::vector<Param>& values)
+{
+    if (Result r = writing(); !r)
+        return r;
+    Rows r = m_db->run("DELETE FROM " + m_table + matchWhere(fields, 1), values);
+    if (!r.ok())
+        return finish(m_db->failure(r, 13, displayName()));
+    std::int64_t removed = 0;
+    const std::string_view tuples(PQcmdTuples(r.get()));
+    std::from_chars(tuples.data(), tuples.data() + tuples.size(), removed);
+    if (Result done = finish(Result::success()); !done)
+        return done;
+    return removed;
+}
+
+ValueOr<std::int64_t> Table::changeMatching(const std::vector<int>& fields, const std::vector<Param>& values,
+                                            const std::vector<Param>& newValues)
+{
+    if (Result r = writing(); !r)
+        return r;
+    std::string sets;
+    std::vector<Param> params = newValues;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        sets += column(fields[i]) + " = $" + std::to_string(i + 1)
+            + (m_def->field(fields[i]).type == FieldType::Text ? ", " : "::bigint, ");
+    params.insert(params.end(), values.begin(), values.end());
+    Rows r = m_db->run("UPDATE " + m_table + " SET " + sets + "\"_rev\" = \"_rev\" + 1"
+                           + matchWhere(fields, static_cast<int>(fields.size()) + 1),
+                       params);
+    if (!r.ok())
+        return finish(r.state() == "23505" ? duplicateFailure(r) : m_db->failure(r, 28, displayName()));
+    std::int64_t changed = 0;
+    const std::string_view tuples(PQcmdTuples(r.get()));
+    std::from_chars(tuples.data(), tuples.data() + tuples.size(), changed);
+    if (Result done = finish(Result::success()); !done)
+        return done;
+    return changed;
 }
 
 Result Table::copyIn(std::vector<Record>& records)

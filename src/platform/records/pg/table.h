@@ -38,6 +38,12 @@ public:
     Result open(OpenMode mode = OpenMode::CreateIfMissing);
     bool isOpen() const { return m_oid != 0; }
 
+    // Reserves the next id for a record not yet inserted, as a row no read
+    // sees, so that no other station takes it (the id field and the buffer's
+    // identity are set); insert() then stores the record under it, and
+    // release() gives it back.
+    Result reserve(Record& record);
+    Result release(std::int64_t rowId);
     // Stores a new record: numbered highest plus one where the file numbers
     // its records (the id field and the buffer's identity are set).
     Result insert(Record& record);
@@ -46,6 +52,9 @@ public:
     // the buffer then holds their values and refused, when given, the user's.
     Result change(Record& record, Record* refused = nullptr);
     Result remove(Record& record);
+    // Reads the record as stored that record was read from (message 9 when
+    // another station deleted it).
+    Result fetchStored(const Record& record, Record& stored);
     // Reads the record whose key equals the buffer's values of the key's components.
     Result fetch(int key, Record& record);
 
@@ -61,9 +70,21 @@ public:
     // Records within a range of the key (see set()), with values' values.
     ValueOr<std::int64_t> countRange(int key, int rangeComponents, const Record& values);
 
+    // The records whose fields hold the given values (in the key order's
+    // sense), every record when no field is given: read, removed (the number
+    // removed), or given the new values of the same fields.
+    Result matching(const std::vector<int>& fields, const std::vector<Param>& values, std::vector<Record>& found);
+    ValueOr<std::int64_t> removeMatching(const std::vector<int>& fields, const std::vector<Param>& values);
+    ValueOr<std::int64_t> changeMatching(const std::vector<int>& fields, const std::vector<Param>& values,
+                                         const std::vector<Param>& newValues);
+
     // Appends the records in one COPY, all or none, numbered anew where the
     // file numbers its records (their id fields are set).
     Result copyIn(std::vector<Record>& records);
+
+    // Within the session's open transaction: waits for another station's
+    // whole-file lock and keeps it out until the transaction ends, as a write does.
+    Result lockForTransaction();
 
     // The whole-file lock against other stations, held by the session until
     // unlock() or until the process ends: waits wait for another station's,
@@ -102,6 +123,7 @@ private:
     Result loadRow(const Rows& rows, int row, Record& into) const;
     Result storedValueFailure(int field, std::int64_t rowId, const std::string& what) const;
     Result duplicateFailure(const Rows& refused) const;
+    std::string matchWhere(const std::vector<int>& fields, int firstParam) const;
     Result writing();  // begins a transaction that waits for the whole-file lock
     Result finish(Result outcome);  // commits it, or rolls it back on a failure
     Result fetchById(std::int64_t rowId, Record& into, bool& found);
