@@ -141,7 +141,12 @@ MainWindow::MainWindow(Globals& globals, ui::Ui& ui, const WindowRegistry& regis
     resize(1000, 700);
 }
 
-MainWindow::~MainWindow() { m_payerChanges.reset(); }
+MainWindow::~MainWindow()
+{
+    // The documents close while the frame is taken down: none of it may answer them.
+    disconnect(m_documents, nullptr, this, nullptr);
+    m_payerChanges.reset();
+}
 
 void MainWindow::buildMenus()
 {
