@@ -453,6 +453,26 @@ Result Table::finish(Result outcome)
     return outcome;
 }
 
+Rows Table::insertRow(const Record& record, bool numbered, bool reserved)
+{
+    std::string names;
+    std::string values;
+    std::vector<Param> params;
+    for (int i = 0; i < m_def->fieldCount(); ++i) {
+        names += column(i) + ", ";
+        if (numbered && i == m_def->rowIdField()) {
+            values += "(SELECT coalesce(max(" + column(i) + "), 0) + 1 FROM " + m_table + "), ";
+            continue;
+        }
+        params.push_back(value(record, i));
+        values
+            += "$" + std::to_string(params.size()) + (m_def->field(i).type == FieldType::Text ? "" : "::bigint") + ", ";
+    }
+    return m_db->run("INSERT INTO " + m_table + " (" + names + "\"_rev\", \"_reserved\") VALUES (" + values + "1, "
+                         + (reserved ? "1" : "0") + ") RETURNING " + rowIdColumn(),
+                     params);
+}
+
 Result Table::reserve(Record& record)
 {
     if (m_def->autoNumberKey() < 0)
@@ -461,22 +481,7 @@ Result Table::reserve(Record& record)
         return r;
     if (Result r = m_db->lockForTransaction(Connection::lockKey(m_oid, numberingLock), false, displayName()); !r)
         return finish(r);
-    std::string names;
-    std::string values;
-    std::vector<Param> params;
-    for (int i = 0; i < m_def->fieldCount(); ++i) {
-        names += column(i) + ", ";
-        if (i == m_def->rowIdField()) {
-            values += "(SELECT coalesce(max(" + column(i) + "), 0) + 1 FROM " + m_table + "), ";
-            continue;
-        }
-        params.push_back(value(record, i));
-        values
-            += "$" + std::to_string(params.size()) + (m_def->field(i).type == FieldType::Text ? "" : "::bigint") + ", ";
-    }
-    Rows r = m_db->run("INSERT INTO " + m_table + " (" + names + "\"_rev\", \"_reserved\") VALUES (" + values
-                           + "1, 1) RETURNING " + rowIdColumn(),
-                       params);
+    Rows r = insertRow(record, true, true);
     if (!r.ok())
         return finish(m_db->failure(r, 35, displayName()));
     const std::int64_t id = r.number(0, 0);
@@ -531,22 +536,7 @@ Result Table::insert(Record& record)
         if (Result r = m_db->lockForTransaction(Connection::lockKey(m_oid, numberingLock), false, displayName()); !r)
             return finish(r);
     }
-    std::string names;
-    std::string values;
-    std::vector<Param> params;
-    for (int i = 0; i < m_def->fieldCount(); ++i) {
-        names += column(i) + ", ";
-        if (numbered && i == m_def->rowIdField()) {
-            values += "(SELECT coalesce(max(" + column(i) + "), 0) + 1 FROM " + m_table + "), ";
-            continue;
-        }
-        params.push_back(value(record, i));
-        values
-            += "$" + std::to_string(params.size()) + (m_def->field(i).type == FieldType::Text ? "" : "::bigint") + ", ";
-    }
-    Rows r = m_db->run("INSERT INTO " + m_table + " (" + names + "\"_rev\", \"_reserved\") VALUES (" + values
-                           + "1, 0) RETURNING " + rowIdColumn(),
-                       params);
+    Rows r = insertRow(record, numbered, false);
     if (!r.ok())
         return finish(r.state() == "23505" ? duplicateFailure(r) : m_db->failure(r, 4, displayName()));
     const std::int64_t id = r.number(0, 0);

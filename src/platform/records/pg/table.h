@@ -117,6 +117,9 @@ private:
 
     std::string rowIdColumn() const;
     std::string column(int field) const;
+    // Inserts the record's values, numbered highest plus one where numbered,
+    // returning its row id.
+    Rows insertRow(const Record& record, bool numbered, bool reserved);
     std::string keyExpression(int field) const;
     std::string keyParameter(int field, int number) const;
     Param value(const Record& record, int field) const;
