@@ -1,6 +1,6 @@
 #include "shell/main_window.h"
 
-#include "platform/forms/toolbar_action.h"
+#include "platform/windows/toolbar_action.h"
 #include "platform/qt/access_keys.h"
 #include "platform/qt/qt_translations.h"
 #include "shell/frame_rules.h"
