@@ -127,21 +127,21 @@ std::vector<std::int64_t> choosePayers(store::FileSet& files, const FileCommandO
 }
 
 // The filing reports' "printer": a PDF file of DIR named after the print job.
-class PdfDirectoryOutput : public report::Output {
+class PdfDirectoryOutput : public pages::Output {
 public:
     PdfDirectoryOutput(std::filesystem::path directory, const PdfFileSink& pdf)
         : m_directory(std::move(directory))
         , m_pdf(pdf)
     {
     }
-    std::unique_ptr<report::PageSink> printer(const report::PrintTarget& target) override
+    std::unique_ptr<pages::PageSink> printer(const pages::PrintTarget& target) override
     {
         files.push_back(m_directory / (target.documentName + ".pdf"));
         return m_pdf(files.back(), target.documentName);
     }
-    report::PreviewEnd preview(report::Document&&, const report::PrintTarget&, const std::string&) override
+    pages::PreviewEnd preview(pages::Document&&, const pages::PrintTarget&, const std::string&) override
     {
-        return report::PreviewEnd::LeftWithoutPrinting;
+        return pages::PreviewEnd::LeftWithoutPrinting;
     }
     std::vector<std::filesystem::path> files;
 

@@ -13,9 +13,9 @@
 namespace nr4::forms {
 namespace {
 
-using report::Align;
-using report::Band;
-using report::Font;
+using pages::Align;
+using pages::Band;
+using pages::Font;
 
 // Courier New 10 pt: 83.3 thousandths of an inch a character.
 // A little over, so that a full picture is never cut by rounding.
@@ -147,9 +147,9 @@ SlipValues buildSlip(const records::Record& e, const records::Record& p, const L
     return s;
 }
 
-report::ReportLayout slipReportLayout(SlipLayout layout)
+pages::ReportLayout slipReportLayout(SlipLayout layout)
 {
-    report::ReportLayout l;
+    pages::ReportLayout l;
     if (layout == SlipLayout::ThreePerPage) {
         l.detailTop = 260;
         l.detailHeight = 10740;
@@ -189,9 +189,9 @@ Band slipBand(SlipLayout layout, const SlipFaces& faces)
     return band;
 }
 
-void setUpSlipReport(report::ReportWriter& writer, SlipLayout layout, const SlipFaces& faces)
+void setUpSlipReport(pages::ReportWriter& writer, SlipLayout layout, const SlipFaces& faces)
 {
-    auto image = [](report::Band& band, const char* name, const art::FormImage& art, int x, int y) {
+    auto image = [](pages::Band& band, const char* name, const art::FormImage& art, int x, int y) {
         band.addImage(name, std::string(art.resource), x, y, art.width, art.height);
     };
     const art::FormArt& a = *faces.art;
@@ -207,7 +207,7 @@ void setUpSlipReport(report::ReportWriter& writer, SlipLayout layout, const Slip
     showNotes(writer, false);
 }
 
-void showNotes(report::ReportWriter& writer, bool french)
+void showNotes(pages::ReportWriter& writer, bool french)
 {
     writer.footer().setVisible("NotesFrench", french);
     writer.footer().setVisible("NotesEnglish", !french);

@@ -6,7 +6,7 @@
 #include "forms/printer_copies.h"
 #include "forms/slip_layout.h"
 #include "platform/records/result.h"
-#include "platform/report/output.h"
+#include "platform/pages/output.h"
 #include "platform/ui/language.h"
 #include "store/file_names.h"
 
@@ -46,7 +46,7 @@ using shell::runReport;
 // the notes in the recipient's language.
 class SlipPages {
 public:
-    SlipPages(report::PageSink& sink, SlipLayout layout, const SlipFaces& faces = {});
+    SlipPages(pages::PageSink& sink, SlipLayout layout, const SlipFaces& faces = {});
     bool add(const records::Record& recipient, const records::Record& payer, const LookupDescription& describe);
     bool finish();
     bool failed() const { return m_writer.failed(); }
@@ -55,8 +55,8 @@ public:
 private:
     SlipLayout m_layout;
     SlipFaces m_slipFaces;
-    report::ReportWriter m_writer;
-    report::Band m_band;
+    pages::ReportWriter m_writer;
+    pages::Band m_band;
     std::int64_t m_lastPayer = 0;
     int m_faces = 0;
 };
@@ -64,7 +64,7 @@ private:
 struct SlipReportRequest {
     SlipLayout layout = SlipLayout::ThreePerPage;
     std::int64_t user = 0;
-    report::PrintTarget printer;
+    pages::PrintTarget printer;
     long queued = 0;  // for the progress bar
     bool preview = false;
     Language language = Language::English;
@@ -73,7 +73,7 @@ struct SlipReportRequest {
 
 // FormNR4Slip3upPlain and FormNR4Slip2upPlain: one copy as a worker job.
 ReportRunResult runSlipReport(const SlipReportRequest& request, const FileNamesSource& names, ui::Ui& ui,
-                              report::Output& output);
+                              pages::Output& output);
 
 // What the slip driver needs of the desktop (or of a script).
 struct SlipDriverSteps {
@@ -96,6 +96,6 @@ struct SlipDriverOutcome {
 
 // PrintNR4Slips. The preview choice and the abandoned flag belong to the run.
 SlipDriverOutcome printNR4Slips(const SlipDriverOptions& options, const SlipDriverSteps& steps,
-                                const FileNamesSource& names, ui::Ui& ui, report::Output& output);
+                                const FileNamesSource& names, ui::Ui& ui, pages::Output& output);
 
 }  // namespace nr4::forms

@@ -17,10 +17,10 @@
 namespace nr4::forms {
 namespace {
 
+using pages::Align;
+using pages::Font;
 using records::Record;
 using records::Result;
-using report::Align;
-using report::Font;
 using shell::Text;
 using store::FileId;
 
@@ -126,9 +126,9 @@ SummaryValues buildSummary(const Record& p, const SlipTotals& totals, const Oper
     return s;
 }
 
-report::Band summaryBand()
+pages::Band summaryBand()
 {
-    report::Band band(10600);
+    pages::Band band(10600);
     band.addText("Caption", 4775, 450, 1400, Align::Left, Font{"Arial", 12, true});
     band.addText("PYR:YEAR", 2300, 1565, charWidth(7, 12), Align::Left, big);
     band.addText("EstateYear", 6450, 1565, charWidth(7, 12), Align::Left, big);
@@ -148,13 +148,13 @@ report::Band summaryBand()
     return band;
 }
 
-void setUpSummaryReport(report::ReportWriter& writer, const art::FormArt& art)
+void setUpSummaryReport(pages::ReportWriter& writer, const art::FormArt& art)
 {
     const auto& form = art.summary;
     writer.formBand().addImage("Form", std::string(form.resource), form.pageX, form.pageY, form.width, form.height);
 }
 
-void fillSummary(report::Band& band, const SummaryValues& s)
+void fillSummary(pages::Band& band, const SummaryValues& s)
 {
     band.setAllVisible(true);
     band.setText("Caption", firstChars(s.caption, 10));
@@ -199,7 +199,7 @@ OperatorValues operatorValues(store::FileSet& files, std::int64_t user)
     return op;
 }
 
-Result writeSummaries(const SummaryReportRequest& request, store::FileSet& files, report::PageSink& sink,
+Result writeSummaries(const SummaryReportRequest& request, store::FileSet& files, pages::PageSink& sink,
                       ui::Progress* progress, bool* cancelled, int* pages, bool* sinkFailed)
 {
     const auto op = operatorValues(files, request.user);
@@ -207,7 +207,7 @@ Result writeSummaries(const SummaryReportRequest& request, store::FileSet& files
                                         request.language == Language::French);
     store::LookupDescriptions lookup(files);
     const auto describe = lookup.function();
-    report::ReportWriter writer(sink, {});
+    pages::ReportWriter writer(sink, {});
     setUpSummaryReport(writer, *slipFacesOf(yearOfFiles(files.names())).art);
     auto band = summaryBand();
 
@@ -247,14 +247,14 @@ Result writeSummaries(const SummaryReportRequest& request, store::FileSet& files
 }
 
 ReportRunResult runSummaryReport(const SummaryReportRequest& request, const FileNamesSource& names, ui::Ui& ui,
-                                 report::Output& output)
+                                 pages::Output& output)
 {
     return runReport({.preview = request.preview,
                       .printer = request.printer,
                       .texts = request.texts,
                       .language = request.language,
                       .previewTitle = summaryTitle.in(request.language)},
-                     ui, output, [&](report::PageSink& sink, ReportProgress& progress, ReportPass& pass) {
+                     ui, output, [&](pages::PageSink& sink, ReportProgress& progress, ReportPass& pass) {
                          store::FileSet files(names);
                          bool cancelled = false;
                          pass.failure = writeSummaries(request, files, sink, &progress, &cancelled, &pass.pages,
@@ -265,7 +265,7 @@ ReportRunResult runSummaryReport(const SummaryReportRequest& request, const File
 }
 
 ReportRunResult printNR4Summary(const SummaryDriverOptions& options, const SummaryDriverSteps& steps,
-                                const FileNamesSource& names, ui::Ui& ui, report::Output& output)
+                                const FileNamesSource& names, ui::Ui& ui, pages::Output& output)
 {
     ReportRunResult none;
     none.end = ui::RunEnd::Cancelled;

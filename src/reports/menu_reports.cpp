@@ -19,7 +19,7 @@ int selectionJob(MenuReport report)
 
 shell::ReportRunResult runMenuReport(MenuReport report, const ListReportRequest& request,
                                      const std::function<long()>& select, const shell::FileNamesSource& names,
-                                     ui::Ui& ui, report::Output& output)
+                                     ui::Ui& ui, pages::Output& output)
 {
     if (selectionJob(report) != 0 && (!select || select() <= 0)) {
         shell::ReportRunResult none;

@@ -16,6 +16,6 @@ int selectionJob(MenuReport report);
 // of payers tagged; none: the report ends without output or message), then the report.
 shell::ReportRunResult runMenuReport(MenuReport report, const ListReportRequest& request,
                                      const std::function<long()>& select, const shell::FileNamesSource& names,
-                                     ui::Ui& ui, report::Output& output);
+                                     ui::Ui& ui, pages::Output& output);
 
 }  // namespace nr4::reports

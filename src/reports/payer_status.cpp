@@ -12,11 +12,11 @@
 namespace nr4::reports {
 namespace {
 
+using pages::Align;
+using pages::Band;
 using records::Record;
 using records::Result;
 using records::Status;
-using report::Align;
-using report::Band;
 using shell::Text;
 using store::FileId;
 
@@ -186,7 +186,7 @@ Result writePayerStatus(const ListReportRequest& options, store::FileSet& files,
 }
 
 shell::ReportRunResult runPayerStatus(const ListReportRequest& request, const shell::FileNamesSource& names, ui::Ui& ui,
-                                      report::Output& output)
+                                      pages::Output& output)
 {
     return runListReport(request, payerStatusJobName, payerStatusSetup(request), ReportSteps::Shown::Percent, names, ui,
                          output, [&](store::FileSet& files, ListReport& report, ReportSteps& steps) {

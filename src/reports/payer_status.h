@@ -22,6 +22,6 @@ ListReportSetup payerStatusSetup(const ListReportRequest& options);
 records::Result writePayerStatus(const ListReportRequest& options, store::FileSet& files, ListReport& report,
                                  ReportSteps& steps);
 shell::ReportRunResult runPayerStatus(const ListReportRequest& request, const shell::FileNamesSource& names, ui::Ui& ui,
-                                      report::Output& output);
+                                      pages::Output& output);
 
 }  // namespace nr4::reports

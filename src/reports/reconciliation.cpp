@@ -17,11 +17,11 @@
 namespace nr4::reports {
 namespace {
 
+using pages::Align;
+using pages::Band;
 using records::Record;
 using records::Result;
 using records::Status;
-using report::Align;
-using report::Band;
 using shell::Text;
 using store::FileId;
 
@@ -306,7 +306,7 @@ Result writeReconciliation(const ListReportRequest& options, store::FileSet& fil
 }
 
 shell::ReportRunResult runReconciliation(const ListReportRequest& request, const shell::FileNamesSource& names,
-                                         ui::Ui& ui, report::Output& output)
+                                         ui::Ui& ui, pages::Output& output)
 {
     return runListReport(request, reconciliationJobName, reconciliationSetup(request), ReportSteps::Shown::RecordsRead,
                          names, ui, output, [&](store::FileSet& files, ListReport& report, ReportSteps& steps) {

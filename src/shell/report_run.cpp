@@ -71,10 +71,10 @@ ui::Message reportCancelledMessage(const std::string& title, bool preview, long 
     return ui::runEndMessage(title, end, language);
 }
 
-std::string printedLines(const std::string& title, const std::vector<report::Delivery>& delivered, Language language)
+std::string printedLines(const std::string& title, const std::vector<pages::Delivery>& delivered, Language language)
 {
     // Runs of one document to one place in a row (the test rows of labels, then the labels) are told as one.
-    std::vector<report::Delivery> told;
+    std::vector<pages::Delivery> told;
     for (const auto& d : delivered) {
         if (d.pages <= 0)
             continue;
@@ -103,7 +103,7 @@ std::string printedLines(const std::string& title, const std::vector<report::Del
     return lines;
 }
 
-std::optional<ui::Message> printedMessage(const std::string& title, const std::vector<report::Delivery>& delivered,
+std::optional<ui::Message> printedMessage(const std::string& title, const std::vector<pages::Delivery>& delivered,
                                           Language language)
 {
     ui::EndNote end;
@@ -113,13 +113,13 @@ std::optional<ui::Message> printedMessage(const std::string& title, const std::v
     return ui::runEndMessage(title, end, language);
 }
 
-void tellPrinted(ui::Ui& ui, const report::Output& output, std::size_t since, ui::RunEnd end, const std::string& title,
+void tellPrinted(ui::Ui& ui, const pages::Output& output, std::size_t since, ui::RunEnd end, const std::string& title,
                  Language language)
 {
     const auto& all = output.delivered();
     if (end != ui::RunEnd::Completed || since >= all.size())
         return;
-    const std::vector<report::Delivery> ofRun(all.begin() + static_cast<std::ptrdiff_t>(since), all.end());
+    const std::vector<pages::Delivery> ofRun(all.begin() + static_cast<std::ptrdiff_t>(since), all.end());
     if (auto message = printedMessage(title, ofRun, language))
         ui.show(*message);
 }
@@ -136,7 +136,7 @@ void ReportProgress::setProgress(long long done, long long total)
     }
 }
 
-ReportRunResult runReport(const ReportRunOptions& options, ui::Ui& ui, report::Output& output, const ReportWork& work)
+ReportRunResult runReport(const ReportRunOptions& options, ui::Ui& ui, pages::Output& output, const ReportWork& work)
 {
     const bool preview = options.preview;
     const auto& printer = options.printer;
@@ -144,11 +144,11 @@ ReportRunResult runReport(const ReportRunOptions& options, ui::Ui& ui, report::O
     const Language language = options.language;
     const auto& progressKey = options.progressKey;
     ReportRunResult run;
-    report::DocumentSink kept;
-    std::unique_ptr<report::PageSink> printerSink;
+    pages::DocumentSink kept;
+    std::unique_ptr<pages::PageSink> printerSink;
     if (!preview)
         printerSink = output.printer(printer);
-    report::PageSink& sink = preview ? static_cast<report::PageSink&>(kept) : *printerSink;
+    pages::PageSink& sink = preview ? static_cast<pages::PageSink&>(kept) : *printerSink;
     ReportPass pass;
     const auto title = texts(!progressKey.empty() ? progressKey : preview ? "ProgWinTitlePrvw" : "ProgWinTitlePrnt");
     long long done = 0;
@@ -187,7 +187,7 @@ ReportRunResult runReport(const ReportRunOptions& options, ui::Ui& ui, report::O
     }
     if (preview)
         run.abandoned
-            = output.preview(kept.take(), printer, options.previewTitle) == report::PreviewEnd::LeftWithoutPrinting;
+            = output.preview(kept.take(), printer, options.previewTitle) == pages::PreviewEnd::LeftWithoutPrinting;
     return run;
 }
 
