@@ -7,6 +7,7 @@
 #include "platform/ui/language.h"
 #include "platform/ui/ui.h"
 #include "store/file_set.h"
+#include "store/lookup_file.h"
 #include "store/tax_year.h"
 
 #include <cstdint>

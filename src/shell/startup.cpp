@@ -6,6 +6,7 @@
 #include "shell/texts.h"
 #include "shell/working_year.h"
 #include "store/file_set.h"
+#include "store/lookup_file.h"
 #include "store/tax_years.h"
 #include "store/users_file.h"
 

@@ -2,6 +2,7 @@
 #include "platform/settings/ini_file.h"
 #include "shell/startup.h"
 #include "shell/working_year.h"
+#include "store/lookup_file.h"
 #include "store/tax_years.h"
 #include "store/file_set.h"
 #include "support/temp_dir.h"
