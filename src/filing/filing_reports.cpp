@@ -403,7 +403,7 @@ FilingReportValues filingReportValues(const std::string& filingTaxYear, const st
                                       const std::string& dataPath, bool greenBar, Language language)
 {
     FilingReportValues v;
-    v.reportDate = text::dateInWords(text::today(), language == Language::French);
+    v.reportDate = text::dateInWords(text::today(), language);
     v.reportTime = text::timeOfDayText(text::secondsSinceMidnight());
     v.filingTaxYear = filingTaxYear;
     v.xmlFileNameShort = xmlFileNameShort;

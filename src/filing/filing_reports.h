@@ -6,7 +6,7 @@
 #include "platform/pages/page.h"
 #include "platform/pages/report_writer.h"
 #include "platform/text/decimal.h"
-#include "platform/ui/language.h"
+#include "platform/text/language.h"
 #include "shell/messages.h"
 
 #include <cstdint>

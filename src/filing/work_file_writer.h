@@ -4,7 +4,7 @@
 #include "platform/records/record.h"
 #include "platform/records/result.h"
 #include "platform/records/value_or.h"
-#include "platform/ui/language.h"
+#include "platform/text/language.h"
 #include "platform/ui/ui.h"
 #include "store/file_set.h"
 #include "store/lookup_file.h"

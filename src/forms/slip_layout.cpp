@@ -88,11 +88,12 @@ std::string text(const records::Record& r, records::FieldRef field) { return std
 
 std::string slipAmount(std::int64_t cents)
 {
-    return cents == 0 ? std::string() : text::Money::fromCents(cents).format(true, false);
+    return cents == 0 ? std::string() : text::Money::fromCents(cents).format(true, Language::English);
 }
 
-std::string reportCodeCaption(std::string_view dataType, bool french)
+std::string reportCodeCaption(std::string_view dataType, Language language)
 {
+    const bool french = language == Language::French;
     if (dataType == "2")
         return french ? "MODIFIÉ" : "AMENDED";
     if (dataType == "3")
@@ -140,8 +141,8 @@ SlipValues buildSlip(const records::Record& e, const records::Record& p, const L
         s.recipient[0] = s.name2;
     }
     s.payer = store::slipPayerBlock(p, describe);
-    s.recipientFrench = e.number(store::emp("LANGUAGEISFRENCH")) != 0;
-    s.caption = reportCodeCaption(p.text(store::pyr("DATAORGAMCXL")), s.recipientFrench);
+    s.recipientLanguage = e.number(store::emp("LANGUAGEISFRENCH")) != 0 ? Language::French : Language::English;
+    s.caption = reportCodeCaption(p.text(store::pyr("DATAORGAMCXL")), s.recipientLanguage);
     s.countryCode = text(e, store::emp("COUNTRY_CODE"));
     s.account = text(p, store::pyr("NR_ACCTNUMBER"));
     return s;
@@ -204,13 +205,13 @@ void setUpSlipReport(pages::ReportWriter& writer, SlipLayout layout, const SlipF
     image(writer.footer(), "NotesEnglish", a.slipNotesEnglish, 0, 0);
     image(writer.footer(), "NotesFrench", a.slipNotesFrench, 0, 0);
     writer.setFooterAt(a.slipNotesEnglish.pageX, a.slipNotesEnglish.pageY);
-    showNotes(writer, false);
+    showNotes(writer, Language::English);
 }
 
-void showNotes(pages::ReportWriter& writer, bool french)
+void showNotes(pages::ReportWriter& writer, Language language)
 {
-    writer.footer().setVisible("NotesFrench", french);
-    writer.footer().setVisible("NotesEnglish", !french);
+    writer.footer().setVisible("NotesFrench", language == Language::French);
+    writer.footer().setVisible("NotesEnglish", language == Language::English);
 }
 
 void fillSlip(Band& band, SlipLayout layout, const SlipValues& s, const SlipFaces& faces)

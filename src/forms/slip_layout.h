@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/text/language.h"
 #include "platform/text/windows1252.h"
 
 #include "store/address_block.h"
@@ -60,13 +61,13 @@ struct SlipValues {
     AddressBlock payer;
     std::string caption;
     std::string countryCode, account;
-    bool recipientFrench = false;
+    Language recipientLanguage = Language::English;
 };
 
 // A zero amount prints blank; others with two decimals and thousands commas.
 std::string slipAmount(std::int64_t cents);
 // "AMENDED", "MODIFIÉ", "CANCELLED", "ANNULÉ" or blank for a data type and language.
-std::string reportCodeCaption(std::string_view dataType, bool french);
+std::string reportCodeCaption(std::string_view dataType, Language language);
 
 // The income codes and currencies are the slip's: the recipient's own where set, else the payer's.
 SlipValues buildSlip(const records::Record& recipient, const records::Record& payer, const LookupDescription& describe);
@@ -82,6 +83,6 @@ void fillSlip(pages::Band& band, SlipLayout layout, const SlipValues& slip, cons
 // A face with every data field hidden, that ends a payer's page.
 void blankSlip(pages::Band& band);
 // The recipient copy's notes in the recipient's language.
-void showNotes(pages::ReportWriter& writer, bool french);
+void showNotes(pages::ReportWriter& writer, Language language);
 
 }  // namespace nr4::forms

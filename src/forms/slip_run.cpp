@@ -52,7 +52,7 @@ bool SlipPages::add(const Record& recipient, const Record& payer, const LookupDe
     if (m_layout == SlipLayout::RecipientCopy) {
         fillSlip(m_band, m_layout, slip, m_slipFaces);
         m_writer.print(m_band);
-        showNotes(m_writer, slip.recipientFrench);
+        showNotes(m_writer, slip.recipientLanguage);
         return m_writer.print(m_band);
     }
     const auto payerId = payer.number(store::pyr("AUTOINC"));

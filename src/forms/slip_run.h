@@ -7,7 +7,7 @@
 #include "forms/slip_layout.h"
 #include "platform/records/result.h"
 #include "platform/pages/output.h"
-#include "platform/ui/language.h"
+#include "platform/text/language.h"
 #include "store/file_names.h"
 
 #include <cstdint>

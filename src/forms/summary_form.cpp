@@ -43,7 +43,7 @@ constexpr AmountBox amountBoxes[] = {
 
 std::string amount17(std::int64_t cents)
 {
-    return cents == 0 ? std::string() : text::Money::fromCents(cents).format(true, false);
+    return cents == 0 ? std::string() : text::Money::fromCents(cents).format(true, Language::English);
 }
 
 std::string digits(long value, int width)
@@ -122,7 +122,8 @@ SummaryValues buildSummary(const Record& p, const SlipTotals& totals, const Oper
     }
     s.reportDate = reportDate;
     s.showDate = p.number(store::pyr("CERTIFYDATE")) != 0;
-    s.caption = reportCodeCaption(p.text(store::pyr("DATAORGAMCXL")), p.number(store::pyr("LANGUAGEISFRENCH")) != 0);
+    s.caption = reportCodeCaption(p.text(store::pyr("DATAORGAMCXL")),
+                                  p.number(store::pyr("LANGUAGEISFRENCH")) != 0 ? Language::French : Language::English);
     return s;
 }
 
@@ -203,8 +204,7 @@ Result writeSummaries(const SummaryReportRequest& request, store::FileSet& files
                       ui::Progress* progress, bool* cancelled, int* pages, bool* sinkFailed)
 {
     const auto op = operatorValues(files, request.user);
-    const auto date = text::dateInWords(request.reportDate ? request.reportDate : text::today(),
-                                        request.language == Language::French);
+    const auto date = text::dateInWords(request.reportDate ? request.reportDate : text::today(), request.language);
     store::LookupDescriptions lookup(files);
     const auto describe = lookup.function();
     pages::ReportWriter writer(sink, {});

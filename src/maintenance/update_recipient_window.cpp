@@ -585,8 +585,7 @@ QString UpdateRecipientWindow::display(int field, const records::Record& from) c
 {
     const auto& f = from.def().field(field);
     if (f.type == records::FieldType::Decimal)
-        return QString::fromStdString(
-            text::formatDecimal(from.number(field), f.scale, false, language() == Language::French));
+        return QString::fromStdString(text::formatDecimal(from.number(field), f.scale, false, language()));
     if (f.type == records::FieldType::Text)
         return QString::fromStdString(std::string(from.text(field)));
     return QString::number(from.number(field));

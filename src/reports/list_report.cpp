@@ -60,7 +60,7 @@ const pages::Font titleFont{"Arial", 12, true};
 ReportStamp reportStamp(long yyyymmdd, long secondsOfDay, Language language)
 {
     ReportStamp stamp;
-    stamp.date = text::dateInWords(yyyymmdd ? yyyymmdd : text::today(), language == Language::French);
+    stamp.date = text::dateInWords(yyyymmdd ? yyyymmdd : text::today(), language);
     stamp.time = text::timeOfDayText(secondsOfDay < 0 ? text::secondsSinceMidnight() : secondsOfDay);
     return stamp;
 }
@@ -150,9 +150,9 @@ std::string ListReport::error() const
 
 Band lineBand(int height) { return Band(height, reportWidth); }
 
-std::string amountText(std::int64_t cents) { return text::formatDecimal(cents, 2, true, false); }
+std::string amountText(std::int64_t cents) { return text::formatDecimal(cents, 2, true, Language::English); }
 
-std::string countText(long long value) { return text::formatDecimal(value, 0, true, false); }
+std::string countText(long long value) { return text::formatDecimal(value, 0, true, Language::English); }
 
 std::string fieldText(const Record& record, records::FieldRef field, std::size_t count)
 {

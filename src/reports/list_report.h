@@ -5,7 +5,7 @@
 #include "platform/pages/page_spool.h"
 #include "platform/pages/report_writer.h"
 #include "platform/ui/confirmed_cancel.h"
-#include "platform/ui/language.h"
+#include "platform/text/language.h"
 #include "platform/ui/ui.h"
 #include "shell/messages.h"
 #include "shell/report_run.h"

@@ -181,13 +181,13 @@ TEST_F(SummaryFormTest, DriverCountsTheCopiesAndADeletedPayerIsPassedOver)
 
 TEST(TodayInWords, BothLanguages)
 {
-    EXPECT_EQ(text::dateInWords(20160305, false), "5 Mar 2016");
-    EXPECT_EQ(text::dateInWords(20160305, true), "5 Mars 2016");
-    EXPECT_EQ(text::dateInWords(20161231, true), "31 Déc 2016");
-    EXPECT_EQ(text::dateInWords(20160815, true), "15 Août 2016");
-    EXPECT_EQ(text::dateInWords(20160215, true), "15 Fév 2016");
-    EXPECT_EQ(text::dateInWords(20160615, false), "15 Jun 2016");
-    EXPECT_EQ(text::dateInWords(0, false), "");
+    EXPECT_EQ(text::dateInWords(20160305, Language::English), "5 Mar 2016");
+    EXPECT_EQ(text::dateInWords(20160305, Language::French), "5 Mars 2016");
+    EXPECT_EQ(text::dateInWords(20161231, Language::French), "31 Déc 2016");
+    EXPECT_EQ(text::dateInWords(20160815, Language::French), "15 Août 2016");
+    EXPECT_EQ(text::dateInWords(20160215, Language::French), "15 Fév 2016");
+    EXPECT_EQ(text::dateInWords(20160615, Language::English), "15 Jun 2016");
+    EXPECT_EQ(text::dateInWords(0, Language::English), "");
     EXPECT_TRUE(text::isValidDate(text::today()));
 }
 

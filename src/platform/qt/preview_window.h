@@ -3,7 +3,7 @@
 #include "platform/qt/page_renderer.h"
 #include "platform/pages/output.h"
 #include "platform/pages/page.h"
-#include "platform/ui/language.h"
+#include "platform/text/language.h"
 
 #include <QDialog>
 #include <QMargins>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/pages/output.h"
-#include "platform/ui/language.h"
+#include "platform/text/language.h"
 
 #include <filesystem>
 #include <functional>
