@@ -168,10 +168,10 @@ int writeReportPdfs(const std::filesystem::path& directory, const std::filesyste
     }
     FilingReportsRequest reports;
     reports.workDirectory = workDirectory;
-    reports.values = filingReportValues(choice.filingTaxYear.text(), choice.xmlFileNameShort, g.dataPath, g.greenBar,
-                                        g.language());
+    reports.values
+        = filingReportValues(choice.filingTaxYear.text(), choice.xmlFileNameShort, g.dataPath, g.greenBar, g.language);
     reports.values.transmittal = choice.transmittal;
-    reports.language = g.language();
+    reports.language = g.language;
     reports.texts = shell::ReportTexts::besideSettings(settingsDir / "Kestrin.ini");
     PdfDirectoryOutput output(directory, pdf);
     const auto printed = printFilingReports(reports, globals.fileNamesSource(), ui, output);
@@ -343,7 +343,7 @@ int runFileCommand(const FileCommandOptions& o, const std::filesystem::path& sta
         }
     });
     const auto g = globals.get();
-    const Language language = g.language();
+    const Language language = g.language;
     store::FileSet files(globals.fileNamesSource());
     ui::ConsoleUi ui(err);
 

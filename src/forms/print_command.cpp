@@ -308,7 +308,7 @@ int runLabelCommand(const PrintCommandOptions& o, shell::Globals& globals, std::
                     const std::filesystem::path& settingsDir, const PrintDevices& devices, std::ostream& out,
                     std::ostream& err)
 {
-    const Language language = globals.get().language();
+    const Language language = globals.get().language;
     settings::IniFile ini(settingsDir / "Kestrin.ini");
     if (!keepLabelChoices(o, ini)) {
         err << "nr4: the label choices could not be saved in " << ini.path().string() << "\n";
@@ -461,7 +461,7 @@ int runPrintCommand(const PrintCommandOptions& o, const std::filesystem::path& s
         = shell::startUp({.programDir = startupDir, .settingsDir = settingsDir, .createOperatorFile = false});
     shell::Globals globals;
     globals.update([&](shell::GlobalValues& v) { v = started.values; });
-    const Language language = started.values.language();
+    const Language language = started.values.language;
     store::FileSet files(globals.fileNamesSource());
     const auto user = shell::chooseOperator(files, o.operatorName, err);
     if (!user)

@@ -112,7 +112,7 @@ qt::FormSpec formSpec(Language l, windows::FormMode mode)
 UpdateRecipientWindow* UpdateRecipientWindow::create(shell::DesktopContext& ctx, windows::FormMode mode,
                                                      std::int64_t id, std::int64_t payerId)
 {
-    const auto language = ctx.globals.get().language();
+    const auto language = ctx.globals.get().language;
     auto files = std::make_shared<store::FileSet>(ctx.globals.fileNamesSource());
     auto* form = new UpdateRecipientWindow(ctx, language, std::move(files), mode, payerId);
     if (!form->open(id)) {

@@ -21,7 +21,7 @@ void runReport(shell::DesktopContext& ctx, MenuReport report)
     request.user = g.user;
     request.runMode = g.runMode;
     request.greenBar = g.greenBar;
-    request.language = g.language();
+    request.language = g.language;
     request.preview = g.previewReports;
     request.printer = qt::defaultPrinter();
     request.texts = shell::ReportTexts::besideSettings(ctx.settingsDir / "Kestrin.ini");

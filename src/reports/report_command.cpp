@@ -158,7 +158,7 @@ int runReportCommand(const ReportCommandOptions& o, const std::filesystem::path&
     ListReportRequest request;
     request.runMode = o.runMode;
     request.greenBar = g.greenBar;
-    request.language = g.language();
+    request.language = g.language;
     const int job = selectionJob(o.report);
     std::function<long()> select;
     if (job != 0) {

@@ -184,7 +184,7 @@ void MainWindow::applyMenuTexts()
     // The title names the working year, which the data directory window may change.
     setWindowTitle(QString::fromStdString(frameTitle(values)));
     MenuTextContext c;
-    c.language = values.language();
+    c.language = values.language;
     c.switchedBack = m_switchedBack;
     c.brand = values.ravikBrand;
     c.previousTaxYear = values.previousTaxYear();
@@ -210,7 +210,7 @@ void MainWindow::refreshStartHint()
     const bool none = noPayerOnFile(values.fileNames());
     if (none) {
         MenuTextContext c;
-        c.language = values.language();
+        c.language = values.language;
         c.switchedBack = m_switchedBack;
         c.brand = values.ravikBrand;
         c.previousTaxYear = values.previousTaxYear();
@@ -246,7 +246,7 @@ void MainWindow::showSplash(bool noOperators)
             if (auto operators = operatorsOnFile(values.fileNames()); !operators) {
                 const auto& failed = operators.result();
                 m_context.ui.show(
-                    recordMessage(messageTable(values.language()), failed.message(), failed.failure().values));
+                    recordMessage(messageTable(values.language), failed.message(), failed.failure().values));
             } else if (operators->count == 0) {
                 runCommand("?BROWSEOPERATORS");
             }
@@ -271,7 +271,7 @@ void MainWindow::runCommand(const std::string& itemName)
         return;
     case CommandKind::SwitchLanguage:
         switchLanguage(m_globals, m_context.settingsDir);
-        m_switchedBack = !m_globals.get().languageIsFrench;
+        m_switchedBack = m_globals.get().language == Language::English;
         applyMenuTexts();
         refreshStatus();
         return;
@@ -301,12 +301,12 @@ void MainWindow::openWindow(const MenuItem& item)
 {
     const auto values = m_globals.get();
     if ((item.name == "?BROWSERECIPIENTS" || item.name == "?IMPORTRECIPIENTS") && values.currentPayer == 0) {
-        m_context.ui.show(payerRequiredMessage(values.language()));
+        m_context.ui.show(payerRequiredMessage(values.language));
         return;
     }
     const WindowFactory* factory = m_registry.find(std::string(item.name));
     if (!factory) {
-        m_context.ui.show(notAvailableMessage(values.language()));
+        m_context.ui.show(notAvailableMessage(values.language));
         return;
     }
     if (item.runMode)

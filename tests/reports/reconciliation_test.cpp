@@ -219,7 +219,7 @@ TEST_F(Reconciliation, FrenchCaptions)
               "Able", "", 100);
     request.language = Language::French;
     globals.update([](shell::GlobalValues& g) {
-        g.languageIsFrench = true;
+        g.language = Language::French;
         g.lookupName = "French.TPS";
     });
     run(MenuReport::Reconciliation);
