@@ -575,7 +575,7 @@ ui::Message cancelQuestion(const shell::ReportTexts& texts)
 
 // One filing report as a job: the pass over the summaries, then its pages
 // finished by the copies helper and sent to the printer.
-shell::ReportRunResult runFilingReport(
+shell::PrintRunResult runFilingReport(
     const FilingReportsRequest& request, const char* job, bool pageOfPages, const shell::FileNamesSource& names,
     ui::Ui& ui, pages::Output& output,
     const std::function<bool(pages::PageSink& kept, const FilingReportValues& values, ui::Progress& progress,
@@ -584,7 +584,7 @@ shell::ReportRunResult runFilingReport(
     std::string unreadable;
     bool printFailed = false;
     std::string notPrinted;
-    const auto work = [&](pages::PageSink& sink, shell::ReportProgress& progress, shell::ReportPass& result) {
+    const auto work = [&](pages::PageSink& sink, shell::PrintProgress& progress, shell::PrintPass& result) {
         ui::ConfirmedCancel confirmed(progress, ui, cancelQuestion(request.texts));
         // The job's own files: it may run on a thread of its own.
         store::FileSet files(names);
@@ -613,12 +613,12 @@ shell::ReportRunResult runFilingReport(
         }
     };
     const pages::PrintTarget printer{request.printer, 265, job};
-    auto run = shell::runReport({.preview = false,
-                                 .printer = printer,
-                                 .texts = request.texts,
-                                 .language = request.language,
-                                 .previewTitle = job},
-                                ui, output, work);
+    auto run = shell::runPrint({.preview = false,
+                                .printer = printer,
+                                .texts = request.texts,
+                                .language = request.language,
+                                .previewTitle = job},
+                               ui, output, work);
     if (!unreadable.empty()) {
         ui.show(shell::legacyMessage(30, summaryFileLabel, unreadable));
         run.end = ui::RunEnd::Failed;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "filing/transmittal.h"
-#include "shell/report_run.h"
+#include "shell/print_run.h"
 #include "platform/pages/output.h"
 #include "platform/pages/page.h"
 #include "platform/pages/report_writer.h"
@@ -126,8 +126,8 @@ struct FilingReportsRequest {
 };
 
 struct FilingReportsOutcome {
-    shell::ReportRunResult internal;
-    shell::ReportRunResult transmittal;
+    shell::PrintRunResult internal;
+    shell::PrintRunResult transmittal;
 };
 
 // Steps 5 and 6 of the return: RevCanRptInternal, then RevCanRptTransmittal,

@@ -267,24 +267,24 @@ LabelReportOutcome writeLabels(const LabelReportRequest& request, store::FileSet
     return outcome;
 }
 
-ReportRunResult runLabelReport(const LabelReportRequest& request, const FileNamesSource& names, ui::Ui& ui,
-                               pages::Output& output)
+PrintRunResult runLabelReport(const LabelReportRequest& request, const FileNamesSource& names, ui::Ui& ui,
+                              pages::Output& output)
 {
-    return runReport({.preview = false,
-                      .printer = request.printer,
-                      .texts = request.texts,
-                      .language = request.language,
-                      .previewTitle = labelsTitle.in(request.language)},
-                     ui, output, [&](pages::PageSink& sink, ReportProgress& progress, ReportPass& pass) {
-                         // The job's own files: it runs on a thread of its own.
-                         store::FileSet files(names);
-                         const auto o = writeLabels(request, files, sink, &progress);
-                         pass.failure = o.failure;
-                         if (o.end == ui::RunEnd::Cancelled)
-                             pass.end = ui::RunEnd::Cancelled;
-                         pass.sinkFailed = o.sinkFailed;
-                         pass.pages = o.pages;
-                     });
+    return runPrint({.preview = false,
+                     .printer = request.printer,
+                     .texts = request.texts,
+                     .language = request.language,
+                     .previewTitle = labelsTitle.in(request.language)},
+                    ui, output, [&](pages::PageSink& sink, PrintProgress& progress, PrintPass& pass) {
+                        // The job's own files: it runs on a thread of its own.
+                        store::FileSet files(names);
+                        const auto o = writeLabels(request, files, sink, &progress);
+                        pass.failure = o.failure;
+                        if (o.end == ui::RunEnd::Cancelled)
+                            pass.end = ui::RunEnd::Cancelled;
+                        pass.sinkFailed = o.sinkFailed;
+                        pass.pages = o.pages;
+                    });
 }
 
 ui::Message labelRunBusyMessage(Language language) { return ui::notice(busyTitle.in(language), busyText.in(language)); }

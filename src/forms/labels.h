@@ -127,8 +127,8 @@ LabelReportOutcome writeLabels(const LabelReportRequest& request, store::FileSet
 
 // PrintPayerLabels and PrintRecipientLabels: straight to the printer, as a
 // worker job; 1 when the run ended, 2 when cancelled or stopped.
-ReportRunResult runLabelReport(const LabelReportRequest& request, const FileNamesSource& names, ui::Ui& ui,
-                               pages::Output& output);
+PrintRunResult runLabelReport(const LabelReportRequest& request, const FileNamesSource& names, ui::Ui& ui,
+                              pages::Output& output);
 
 // What a label driver needs of the desktop (or of a script).
 struct LabelDriverSteps {

@@ -74,16 +74,16 @@ bool SlipPages::add(const Record& recipient, const Record& payer, const LookupDe
 
 bool SlipPages::finish() { return m_writer.finish(); }
 
-ReportRunResult runSlipReport(const SlipReportRequest& request, const FileNamesSource& names, ui::Ui& ui,
-                              pages::Output& output)
+PrintRunResult runSlipReport(const SlipReportRequest& request, const FileNamesSource& names, ui::Ui& ui,
+                             pages::Output& output)
 {
-    return runReport(
+    return runPrint(
         {.preview = request.preview,
          .printer = request.printer,
          .texts = request.texts,
          .language = request.language,
          .previewTitle = slipsTitle.in(request.language)},
-        ui, output, [&](pages::PageSink& sink, ReportProgress& progress, ReportPass& pass) {
+        ui, output, [&](pages::PageSink& sink, PrintProgress& progress, PrintPass& pass) {
             // The job's own files: it may run on a thread of its own.
             store::FileSet files(names);
             store::LookupDescriptions lookup(files);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/messages.h"
-#include "shell/report_run.h"
+#include "shell/print_run.h"
 
 #include "forms/printer_copies.h"
 #include "forms/slip_layout.h"
@@ -29,17 +29,17 @@ class Progress;
 class Ui;
 }  // namespace nr4::ui
 
-// NR4 slips: the pages of each layout from the print queue, the report run of
+// NR4 slips: the pages of each layout from the print queue, the print run of
 // one copy, and the driver PrintNR4Slips that chains selection, printer and copies.
 namespace nr4::forms {
 
 using shell::FileNamesSource;
 using shell::nothingToPrintMessage;
 using shell::printFailedMessage;
-using shell::ReportPass;
-using shell::ReportProgress;
-using shell::ReportRunResult;
-using shell::runReport;
+using shell::PrintPass;
+using shell::PrintProgress;
+using shell::PrintRunResult;
+using shell::runPrint;
 
 // Lays slips out on pages and hands them on: three faces a page, each payer
 // from a new page with filler faces; or the recipient copy twice a page over
@@ -72,8 +72,8 @@ struct SlipReportRequest {
 };
 
 // FormNR4Slip3upPlain and FormNR4Slip2upPlain: one copy as a worker job.
-ReportRunResult runSlipReport(const SlipReportRequest& request, const FileNamesSource& names, ui::Ui& ui,
-                              pages::Output& output);
+PrintRunResult runSlipReport(const SlipReportRequest& request, const FileNamesSource& names, ui::Ui& ui,
+                             pages::Output& output);
 
 // What the slip driver needs of the desktop (or of a script).
 struct SlipDriverSteps {

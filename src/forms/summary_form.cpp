@@ -246,28 +246,28 @@ Result writeSummaries(const SummaryReportRequest& request, store::FileSet& files
     return outcome;
 }
 
-ReportRunResult runSummaryReport(const SummaryReportRequest& request, const FileNamesSource& names, ui::Ui& ui,
-                                 pages::Output& output)
+PrintRunResult runSummaryReport(const SummaryReportRequest& request, const FileNamesSource& names, ui::Ui& ui,
+                                pages::Output& output)
 {
-    return runReport({.preview = request.preview,
-                      .printer = request.printer,
-                      .texts = request.texts,
-                      .language = request.language,
-                      .previewTitle = summaryTitle.in(request.language)},
-                     ui, output, [&](pages::PageSink& sink, ReportProgress& progress, ReportPass& pass) {
-                         store::FileSet files(names);
-                         bool cancelled = false;
-                         pass.failure = writeSummaries(request, files, sink, &progress, &cancelled, &pass.pages,
-                                                       &pass.sinkFailed);
-                         if (cancelled)
-                             pass.end = ui::RunEnd::Cancelled;
-                     });
+    return runPrint({.preview = request.preview,
+                     .printer = request.printer,
+                     .texts = request.texts,
+                     .language = request.language,
+                     .previewTitle = summaryTitle.in(request.language)},
+                    ui, output, [&](pages::PageSink& sink, PrintProgress& progress, PrintPass& pass) {
+                        store::FileSet files(names);
+                        bool cancelled = false;
+                        pass.failure = writeSummaries(request, files, sink, &progress, &cancelled, &pass.pages,
+                                                      &pass.sinkFailed);
+                        if (cancelled)
+                            pass.end = ui::RunEnd::Cancelled;
+                    });
 }
 
-ReportRunResult printNR4Summary(const SummaryDriverOptions& options, const SummaryDriverSteps& steps,
-                                const FileNamesSource& names, ui::Ui& ui, pages::Output& output)
+PrintRunResult printNR4Summary(const SummaryDriverOptions& options, const SummaryDriverSteps& steps,
+                               const FileNamesSource& names, ui::Ui& ui, pages::Output& output)
 {
-    ReportRunResult none;
+    PrintRunResult none;
     none.end = ui::RunEnd::Cancelled;
     const long count = steps.select ? steps.select() : 0;
     if (count <= 0)

@@ -77,8 +77,8 @@ records::Result writeSummaries(const SummaryReportRequest& request, store::FileS
                                ui::Progress* progress, bool* cancelled, int* pages, bool* sinkFailed);
 
 // FormNR4SumWMF.
-ReportRunResult runSummaryReport(const SummaryReportRequest& request, const FileNamesSource& names, ui::Ui& ui,
-                                 pages::Output& output);
+PrintRunResult runSummaryReport(const SummaryReportRequest& request, const FileNamesSource& names, ui::Ui& ui,
+                                pages::Output& output);
 
 struct SummaryDriverSteps {
     std::function<long()> select;  // TagPayers for job 106
@@ -94,7 +94,7 @@ struct SummaryDriverOptions {
 };
 
 // PrintNR4Summary: the copies' count, then one report printing each payer that many times.
-ReportRunResult printNR4Summary(const SummaryDriverOptions& options, const SummaryDriverSteps& steps,
-                                const FileNamesSource& names, ui::Ui& ui, pages::Output& output);
+PrintRunResult printNR4Summary(const SummaryDriverOptions& options, const SummaryDriverSteps& steps,
+                               const FileNamesSource& names, ui::Ui& ui, pages::Output& output);
 
 }  // namespace nr4::forms

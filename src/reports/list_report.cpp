@@ -159,7 +159,7 @@ std::string fieldText(const Record& record, records::FieldRef field, std::size_t
     return std::string(text::trimRight(text::firstCharacters(record.text(field), count)));
 }
 
-ReportSteps::ReportSteps(shell::ReportProgress& progress, ui::Ui& ui, const shell::ReportTexts& texts, Shown shown)
+ReportSteps::ReportSteps(shell::PrintProgress& progress, ui::Ui& ui, const shell::ReportTexts& texts, Shown shown)
     : m_progress(progress)
     , m_texts(texts)
     , m_shown(shown)
@@ -186,22 +186,22 @@ bool ReportSteps::step(long long done, long long total)
     return true;
 }
 
-shell::ReportRunResult runListReport(const ListReportRequest& request, const std::string& jobName,
-                                     const ListReportSetup& setup, ReportSteps::Shown shown,
-                                     const shell::FileNamesSource& names, ui::Ui& ui, pages::Output& output,
-                                     const WriteReport& write)
+shell::PrintRunResult runListReport(const ListReportRequest& request, const std::string& jobName,
+                                    const ListReportSetup& setup, ReportSteps::Shown shown,
+                                    const shell::FileNamesSource& names, ui::Ui& ui, pages::Output& output,
+                                    const WriteReport& write)
 {
     const pages::PrintTarget target{request.printer, 265, jobName};
     const std::size_t since = output.delivered().size();
     // "Generating Report" whether the pages are previewed or printed.
-    const shell::ReportRunOptions how{.preview = request.preview,
-                                      .printer = target,
-                                      .texts = request.texts,
-                                      .language = request.language,
-                                      .previewTitle = setup.title,
-                                      .progressKey = "ProgWinTitlePrvw"};
-    const auto run = shell::runReport(
-        how, ui, output, [&](pages::PageSink& sink, shell::ReportProgress& progress, shell::ReportPass& pass) {
+    const shell::PrintRunOptions how{.preview = request.preview,
+                                     .printer = target,
+                                     .texts = request.texts,
+                                     .language = request.language,
+                                     .previewTitle = setup.title,
+                                     .progressKey = "ProgWinTitlePrvw"};
+    const auto run = shell::runPrint(
+        how, ui, output, [&](pages::PageSink& sink, shell::PrintProgress& progress, shell::PrintPass& pass) {
             // The job's own files: it runs on a thread of its own.
             store::FileSet files(names);
             ListReport list(setup);

@@ -8,7 +8,7 @@
 #include "platform/text/language.h"
 #include "platform/ui/ui.h"
 #include "shell/messages.h"
-#include "shell/report_run.h"
+#include "shell/print_run.h"
 
 #include <cstdint>
 #include <functional>
@@ -112,7 +112,7 @@ std::string fieldText(const records::Record& record, records::FieldRef field, st
 class ReportSteps : public ui::Progress {
 public:
     enum class Shown { Percent, RecordsRead };
-    ReportSteps(shell::ReportProgress& progress, ui::Ui& ui, const shell::ReportTexts& texts, Shown shown);
+    ReportSteps(shell::PrintProgress& progress, ui::Ui& ui, const shell::ReportTexts& texts, Shown shown);
 
     void setText(const std::string& text) override { m_progress.setText(text); }
     // done of total, and the number of records read when the report shows it.
@@ -128,7 +128,7 @@ public:
     bool stopped() const { return m_confirmed.cancelled(); }
 
 private:
-    shell::ReportProgress& m_progress;
+    shell::PrintProgress& m_progress;
     const shell::ReportTexts& m_texts;
     Shown m_shown;
     // Cancel asked about: No takes it back and the report goes on.
@@ -156,10 +156,10 @@ using WriteReport = std::function<records::Result(store::FileSet& files, ListRep
 // One run of a list report as a worker job on files of its own: the pages to
 // the preview or the printer, named jobName; Cancel confirmed, and pages made
 // before a confirmed Cancel previewed when the user asks for them.
-shell::ReportRunResult runListReport(const ListReportRequest& request, const std::string& jobName,
-                                     const ListReportSetup& setup, ReportSteps::Shown shown,
-                                     const shell::FileNamesSource& names, ui::Ui& ui, pages::Output& output,
-                                     const WriteReport& write);
+shell::PrintRunResult runListReport(const ListReportRequest& request, const std::string& jobName,
+                                    const ListReportSetup& setup, ReportSteps::Shown shown,
+                                    const shell::FileNamesSource& names, ui::Ui& ui, pages::Output& output,
+                                    const WriteReport& write);
 
 // The per-payer reports' walk: each payer tagged for the job, in payer-name
 // order, with its heading, tax year and data type as the page's subtitles,

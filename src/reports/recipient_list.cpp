@@ -102,8 +102,8 @@ Result writeRecipientList(const ListReportRequest& options, store::FileSet& file
         });
 }
 
-shell::ReportRunResult runRecipientList(const ListReportRequest& request, const shell::FileNamesSource& names,
-                                        ui::Ui& ui, pages::Output& output)
+shell::PrintRunResult runRecipientList(const ListReportRequest& request, const shell::FileNamesSource& names,
+                                       ui::Ui& ui, pages::Output& output)
 {
     return runListReport(request, recipientListJobName, recipientListSetup(request), ReportSteps::Shown::RecordsRead,
                          names, ui, output, [&](store::FileSet& files, ListReport& report, ReportSteps& steps) {

@@ -305,8 +305,8 @@ Result writeReconciliation(const ListReportRequest& options, store::FileSet& fil
         [&](const Record& payer) { return lines.payerEnd(payer, steps); });
 }
 
-shell::ReportRunResult runReconciliation(const ListReportRequest& request, const shell::FileNamesSource& names,
-                                         ui::Ui& ui, pages::Output& output)
+shell::PrintRunResult runReconciliation(const ListReportRequest& request, const shell::FileNamesSource& names,
+                                        ui::Ui& ui, pages::Output& output)
 {
     return runListReport(request, reconciliationJobName, reconciliationSetup(request), ReportSteps::Shown::RecordsRead,
                          names, ui, output, [&](store::FileSet& files, ListReport& report, ReportSteps& steps) {

@@ -50,7 +50,7 @@ protected:
         return id;
     }
 
-    shell::ReportRunResult run(MenuReport report, long tagged = 1)
+    shell::PrintRunResult run(MenuReport report, long tagged = 1)
     {
         return runMenuReport(
             report, request, [tagged] { return tagged; }, globals.fileNamesSource(), ui, output);

@@ -1,5 +1,5 @@
 #include "shell/messages.h"
-#include "shell/report_run.h"
+#include "shell/print_run.h"
 #include "platform/ui/ending_ui.h"
 #include "platform/ui/scripted_ui.h"
 

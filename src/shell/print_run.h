@@ -19,16 +19,16 @@ namespace nr4::shell {
 // The record file names of the moment: a job opens its own files with them.
 using FileNamesSource = std::function<store::FileNames()>;
 
-struct ReportRunResult {
+struct PrintRunResult {
     ui::RunEnd end = ui::RunEnd::Completed;
     bool abandoned = false;  // the preview was left without printing
     int pages = 0;
 };
 
-class ReportProgress;
+class PrintProgress;
 
 // What a printed report's pass reports back from its job.
-struct ReportPass {
+struct PrintPass {
     records::Result failure;
     // Cancelled by the user, or Failed where the pass stopped for a failure it tells itself.
     ui::RunEnd end = ui::RunEnd::Completed;
@@ -41,7 +41,7 @@ struct ReportPass {
 };
 
 // How a printed report runs: to the preview or straight to the printer.
-struct ReportRunOptions {
+struct PrintRunOptions {
     bool preview = true;
     pages::PrintTarget printer;
     shell::ReportTexts texts;
@@ -52,12 +52,12 @@ struct ReportRunOptions {
     std::string progressKey;
 };
 
-using ReportWork = std::function<void(pages::PageSink& sink, ReportProgress& progress, ReportPass& pass)>;
+using PrintWork = std::function<void(pages::PageSink& sink, PrintProgress& progress, PrintPass& pass)>;
 
 // One run of a printed report: the pass makes its pages as a worker job into
 // the printer, or keeps them for the preview; then the end is told to the
 // user (a failure, nothing to print) and the preview shown on this thread.
-ReportRunResult runReport(const ReportRunOptions& options, ui::Ui& ui, pages::Output& output, const ReportWork& work);
+PrintRunResult runPrint(const PrintRunOptions& options, ui::Ui& ui, pages::Output& output, const PrintWork& work);
 
 // The message for a printer or file that failed, naming it.
 ui::Message printFailedMessage(const std::string& target, const std::string& reason, Language language);
@@ -82,9 +82,9 @@ void tellPrinted(ui::Ui& ui, const pages::Output& output, std::size_t since, ui:
 
 // A report's progress: the percentage done followed by the "% Completed" text,
 // shown again only when the percentage changes.
-class ReportProgress : public ui::Progress {
+class PrintProgress : public ui::Progress {
 public:
-    ReportProgress(ui::Progress& inner, const shell::ReportTexts& texts)
+    PrintProgress(ui::Progress& inner, const shell::ReportTexts& texts)
         : m_inner(inner)
         , m_text(texts("ProgWinPctText"))
     {

@@ -1,4 +1,4 @@
-#include "shell/report_run.h"
+#include "shell/print_run.h"
 
 #include "platform/text/placeholders.h"
 #include "platform/ui/run_end.h"
@@ -124,7 +124,7 @@ void tellPrinted(ui::Ui& ui, const pages::Output& output, std::size_t since, ui:
         ui.show(*message);
 }
 
-void ReportProgress::setProgress(long long done, long long total)
+void PrintProgress::setProgress(long long done, long long total)
 {
     m_inner.setProgress(done, total);
     m_done = done;
@@ -136,25 +136,25 @@ void ReportProgress::setProgress(long long done, long long total)
     }
 }
 
-ReportRunResult runReport(const ReportRunOptions& options, ui::Ui& ui, pages::Output& output, const ReportWork& work)
+PrintRunResult runPrint(const PrintRunOptions& options, ui::Ui& ui, pages::Output& output, const PrintWork& work)
 {
     const bool preview = options.preview;
     const auto& printer = options.printer;
     const auto& texts = options.texts;
     const Language language = options.language;
     const auto& progressKey = options.progressKey;
-    ReportRunResult run;
+    PrintRunResult run;
     pages::DocumentSink kept;
     std::unique_ptr<pages::PageSink> printerSink;
     if (!preview)
         printerSink = output.printer(printer);
     pages::PageSink& sink = preview ? static_cast<pages::PageSink&>(kept) : *printerSink;
-    ReportPass pass;
+    PrintPass pass;
     const auto title = texts(!progressKey.empty() ? progressKey : preview ? "ProgWinTitlePrvw" : "ProgWinTitlePrnt");
     long long done = 0;
     long long total = 0;
     const auto end = ui.runJob(title, [&](ui::Progress& shown) {
-        ReportProgress progress(shown, texts);
+        PrintProgress progress(shown, texts);
         work(sink, progress, pass);
         done = progress.done();
         total = progress.total();
