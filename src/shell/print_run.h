@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-// One run of a printed report, for every report of the system: its pass as
+// One run of a printout, for every form and report of the system: its pass as
 // a job, its progress, the printer or the preview, and how it ended.
 namespace nr4::shell {
 
