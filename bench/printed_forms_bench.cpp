@@ -36,17 +36,17 @@ using namespace nr4;
 namespace fs = std::filesystem;
 
 // Counts the pages and text items on their way to the PDF.
-class CountingSink : public report::PageSink {
+class CountingSink : public pages::PageSink {
 public:
-    explicit CountingSink(report::PageSink& inner)
+    explicit CountingSink(pages::PageSink& inner)
         : m_inner(inner)
     {
     }
-    bool accept(report::Page&& page) override
+    bool accept(pages::Page&& page) override
     {
         ++pages;
         for (const auto& item : page.items)
-            texts += std::holds_alternative<report::TextItem>(item) ? 1 : 0;
+            texts += std::holds_alternative<pages::TextItem>(item) ? 1 : 0;
         return m_inner.accept(std::move(page));
     }
     bool finish() override { return m_inner.finish(); }
@@ -54,11 +54,11 @@ public:
     long texts = 0;
 
 private:
-    report::PageSink& m_inner;
+    pages::PageSink& m_inner;
 };
 
 // The pages through Qt's PDF writer, for comparison with the program's own.
-class QtPdfSink : public report::PageSink {
+class QtPdfSink : public pages::PageSink {
 public:
     explicit QtPdfSink(const fs::path& file)
         : m_writer(QString::fromStdString(file.string()))
@@ -67,7 +67,7 @@ public:
         m_writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         m_writer.setResolution(1200);
     }
-    bool accept(report::Page&& page) override
+    bool accept(pages::Page&& page) override
     {
         if (m_pages++ == 0)
             m_painter.begin(&m_writer);
@@ -155,7 +155,7 @@ int main(int argc, char** argv)
     // The slips three to a page into one PDF through the program's writer and through Qt's.
     long pages = 0;
     long texts = 0;
-    auto slipsPdf = [&](report::PageSink& pdf, const fs::path& file) -> double {
+    auto slipsPdf = [&](pages::PageSink& pdf, const fs::path& file) -> double {
         bench::Stopwatch clock;
         store::FileSet files(globals.fileNamesSource());
         CountingSink counted(pdf);

@@ -8,7 +8,7 @@
 #include "bench_support.h"
 
 #include "maintenance/browse_recipients_window.h"
-#include "platform/forms/browse_pager.h"
+#include "platform/windows/browse_pager.h"
 #include "platform/records/collation.h"
 #include "platform/records/owner.h"
 #include "platform/records/record_file.h"

@@ -1,6 +1,6 @@
 #include "app/desktop.h"
 
-#include "app/windows.h"
+#include "app/window_registry.h"
 #include "maintenance/pick_list_window.h"
 #include "platform/qt/qt_ui.h"
 #include "platform/settings/ini_file.h"

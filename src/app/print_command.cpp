@@ -14,12 +14,12 @@
 namespace nr4::app {
 namespace {
 
-std::unique_ptr<report::PageSink> pdfSink(const std::filesystem::path& file, const std::string& title)
+std::unique_ptr<pages::PageSink> pdfSink(const std::filesystem::path& file, const std::string& title)
 {
     return std::make_unique<qt::PdfSink>(file, title);
 }
 
-std::unique_ptr<report::PageSink> printerSink(const report::PrintTarget& target)
+std::unique_ptr<pages::PageSink> printerSink(const pages::PrintTarget& target)
 {
     return std::make_unique<qt::PrinterSink>(target);
 }

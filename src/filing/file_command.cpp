@@ -127,21 +127,21 @@ std::vector<std::int64_t> choosePayers(store::FileSet& files, const FileCommandO
 }
 
 // The filing reports' "printer": a PDF file of DIR named after the print job.
-class PdfDirectoryOutput : public report::Output {
+class PdfDirectoryOutput : public pages::Output {
 public:
     PdfDirectoryOutput(std::filesystem::path directory, const PdfFileSink& pdf)
         : m_directory(std::move(directory))
         , m_pdf(pdf)
     {
     }
-    std::unique_ptr<report::PageSink> printer(const report::PrintTarget& target) override
+    std::unique_ptr<pages::PageSink> printer(const pages::PrintTarget& target) override
     {
         files.push_back(m_directory / (target.documentName + ".pdf"));
         return m_pdf(files.back(), target.documentName);
     }
-    report::PreviewEnd preview(report::Document&&, const report::PrintTarget&, const std::string&) override
+    pages::PreviewEnd preview(pages::Document&&, const pages::PrintTarget&, const std::string&) override
     {
-        return report::PreviewEnd::LeftWithoutPrinting;
+        return pages::PreviewEnd::LeftWithoutPrinting;
     }
     std::vector<std::filesystem::path> files;
 
@@ -168,10 +168,10 @@ int writeReportPdfs(const std::filesystem::path& directory, const std::filesyste
     }
     FilingReportsRequest reports;
     reports.workDirectory = workDirectory;
-    reports.values = filingReportValues(choice.filingTaxYear.text(), choice.xmlFileNameShort, g.dataPath, g.greenBar,
-                                        g.language());
+    reports.values
+        = filingReportValues(choice.filingTaxYear.text(), choice.xmlFileNameShort, g.dataPath, g.greenBar, g.language);
     reports.values.transmittal = choice.transmittal;
-    reports.language = g.language();
+    reports.language = g.language;
     reports.texts = shell::ReportTexts::besideSettings(settingsDir / "Kestrin.ini");
     PdfDirectoryOutput output(directory, pdf);
     const auto printed = printFilingReports(reports, globals.fileNamesSource(), ui, output);
@@ -343,7 +343,7 @@ int runFileCommand(const FileCommandOptions& o, const std::filesystem::path& sta
         }
     });
     const auto g = globals.get();
-    const Language language = g.language();
+    const Language language = g.language;
     store::FileSet files(globals.fileNamesSource());
     ui::ConsoleUi ui(err);
 

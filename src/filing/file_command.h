@@ -2,7 +2,7 @@
 
 #include "filing/transmittal.h"
 #include "platform/cli/command.h"
-#include "platform/report/page.h"
+#include "platform/pages/page.h"
 
 #include <filesystem>
 #include <functional>
@@ -38,7 +38,7 @@ struct FileCommandOptions {
 };
 
 // A PDF file of report pages: the file and the document's title.
-using PdfFileSink = std::function<std::unique_ptr<report::PageSink>(const std::filesystem::path&, const std::string&)>;
+using PdfFileSink = std::function<std::unique_ptr<pages::PageSink>(const std::filesystem::path&, const std::string&)>;
 
 // Options from the words after "file"; a usage error gives nothing and its text.
 std::optional<FileCommandOptions> parseFileCommand(const std::vector<std::string>& args, std::string& error);

@@ -5,7 +5,7 @@
 #include "platform/records/result.h"
 #include "platform/records/value_or.h"
 #include "platform/text/placeholders.h"
-#include "platform/ui/language.h"
+#include "platform/text/language.h"
 #include "shell/texts.h"
 #include "store/file_set.h"
 #include "store/tax_year.h"

@@ -22,11 +22,11 @@ namespace nr4::filing {
 namespace {
 
 namespace fs = std::filesystem;
-using report::Align;
-using report::Band;
-using report::BoxItem;
-using report::Font;
-using report::LineItem;
+using pages::Align;
+using pages::Band;
+using pages::BoxItem;
+using pages::Font;
+using pages::LineItem;
 
 consteval WorkField sums(std::string_view name) { return workField(layouts::summaryFields, name); }
 
@@ -70,7 +70,7 @@ constexpr int columnX(int index)
     return x;
 }
 constexpr int tableWidth = columnX(columnCount);
-static_assert(left + tableWidth <= report::letterWidth - left);
+static_assert(left + tableWidth <= pages::letterWidth - left);
 
 const Font small{"Arial", 7, false};
 const Font smallBold{"Arial", 7, true};
@@ -143,9 +143,9 @@ void fillLine(Band& band, const SummaryLine& line)
     band.setText("Money2", line.currency2);
 }
 
-report::ReportLayout internalLayout()
+pages::ReportLayout internalLayout()
 {
-    report::ReportLayout layout;
+    pages::ReportLayout layout;
     layout.detailLeft = left;
     layout.detailTop = 0;
     layout.detailWidth = tableWidth;
@@ -153,7 +153,7 @@ report::ReportLayout internalLayout()
     return layout;
 }
 
-void setUpInternalReport(report::ReportWriter& writer, const FilingReportValues& v)
+void setUpInternalReport(pages::ReportWriter& writer, const FilingReportValues& v)
 {
     Band& header = writer.header();
     header = Band(headerHeight);
@@ -403,7 +403,7 @@ FilingReportValues filingReportValues(const std::string& filingTaxYear, const st
                                       const std::string& dataPath, bool greenBar, Language language)
 {
     FilingReportValues v;
-    v.reportDate = text::dateInWords(text::today(), language == Language::French);
+    v.reportDate = text::dateInWords(text::today(), language);
     v.reportTime = text::timeOfDayText(text::secondsSinceMidnight());
     v.filingTaxYear = filingTaxYear;
     v.xmlFileNameShort = xmlFileNameShort;
@@ -414,7 +414,7 @@ FilingReportValues filingReportValues(const std::string& filingTaxYear, const st
 
 // ---- RevCanRptInternal.
 
-InternalReportPages::InternalReportPages(report::PageSink& sink, const FilingReportValues& values)
+InternalReportPages::InternalReportPages(pages::PageSink& sink, const FilingReportValues& values)
     : m_writer(sink, internalLayout())
     , m_line(detailBand(false))
     , m_shadedLine(detailBand(true))
@@ -452,11 +452,11 @@ bool InternalReportPages::finish()
 
 // ---- RevCanRptTransmittal.
 
-bool transmittalSheet(report::PageSink& sink, const FilingReportValues& v)
+bool transmittalSheet(pages::PageSink& sink, const FilingReportValues& v)
 {
     const SheetTexts& t = v.transmitterFrench ? frenchSheet : englishSheet;
-    report::ReportWriter writer(sink, report::ReportLayout{});
-    Band sheet(report::letterHeight);
+    pages::ReportWriter writer(sink, pages::ReportLayout{});
+    Band sheet(pages::letterHeight);
     const Font titleFont{"Arial", 18, true};
     const Font headingFont{"Arial", 12, true};
     const Font plain{"Arial", 11, false};
@@ -531,15 +531,15 @@ bool transmittalSheet(report::PageSink& sink, const FilingReportValues& v)
 
 // ---- The copies helper and the runs.
 
-void finishReportPages(report::Document& document, int copies, bool pageOfPages)
+void finishReportPages(pages::Document& document, int copies, bool pageOfPages)
 {
     if (document.pages.empty())
         return;
     // The printer is handed one copy of the page list; the list holds every copy.
-    const bool printerCopies = copies > 1 && report::printerHandlesCopies(false, false);
+    const bool printerCopies = copies > 1 && pages::printerHandlesCopies(false, false);
     if (pageOfPages)
-        report::assignPageOfPages(document);
-    report::handleCopies(document, printerCopies ? 1 : copies);
+        pages::assignPageOfPages(document);
+    pages::handleCopies(document, printerCopies ? 1 : copies);
 }
 
 namespace {
@@ -575,16 +575,16 @@ ui::Message cancelQuestion(const shell::ReportTexts& texts)
 
 // One filing report as a job: the pass over the summaries, then its pages
 // finished by the copies helper and sent to the printer.
-shell::ReportRunResult runFilingReport(
+shell::PrintRunResult runFilingReport(
     const FilingReportsRequest& request, const char* job, bool pageOfPages, const shell::FileNamesSource& names,
-    ui::Ui& ui, report::Output& output,
-    const std::function<bool(report::PageSink& kept, const FilingReportValues& values, ui::Progress& progress,
+    ui::Ui& ui, pages::Output& output,
+    const std::function<bool(pages::PageSink& kept, const FilingReportValues& values, ui::Progress& progress,
                              bool& cancelled, std::string& error)>& pass)
 {
     std::string unreadable;
     bool printFailed = false;
     std::string notPrinted;
-    const auto work = [&](report::PageSink& sink, shell::ReportProgress& progress, shell::ReportPass& result) {
+    const auto work = [&](pages::PageSink& sink, shell::PrintProgress& progress, shell::PrintPass& result) {
         ui::ConfirmedCancel confirmed(progress, ui, cancelQuestion(request.texts));
         // The job's own files: it may run on a thread of its own.
         store::FileSet files(names);
@@ -592,7 +592,7 @@ shell::ReportRunResult runFilingReport(
         result.failure = readTransmitter(files, values);
         if (!result.failure)
             return;
-        report::DocumentSink kept;
+        pages::DocumentSink kept;
         // Cancelled, or the file unreadable, which is told once the job is over.
         bool cancelled = false;
         const bool made = pass(kept, values, confirmed, cancelled, unreadable);
@@ -605,20 +605,20 @@ shell::ReportRunResult runFilingReport(
         auto document = kept.take();
         finishReportPages(document, request.copies, pageOfPages);
         result.pages = static_cast<int>(document.pages.size());
-        if (result.pages > 0 && !report::sendDocument(document, sink)) {
+        if (result.pages > 0 && !pages::sendDocument(document, sink)) {
             // Told below in the return's own words: the XML stands.
             printFailed = true;
             notPrinted = sink.error();
             result.end = ui::RunEnd::Failed;
         }
     };
-    const report::PrintTarget printer{request.printer, 265, job};
-    auto run = shell::runReport({.preview = false,
-                                 .printer = printer,
-                                 .texts = request.texts,
-                                 .language = request.language,
-                                 .previewTitle = job},
-                                ui, output, work);
+    const pages::PrintTarget printer{request.printer, 265, job};
+    auto run = shell::runPrint({.preview = false,
+                                .printer = printer,
+                                .texts = request.texts,
+                                .language = request.language,
+                                .previewTitle = job},
+                               ui, output, work);
     if (!unreadable.empty()) {
         ui.show(shell::legacyMessage(30, summaryFileLabel, unreadable));
         run.end = ui::RunEnd::Failed;
@@ -636,13 +636,13 @@ shell::ReportRunResult runFilingReport(
 }  // namespace
 
 FilingReportsOutcome printFilingReports(const FilingReportsRequest& request, const shell::FileNamesSource& names,
-                                        ui::Ui& ui, report::Output& output)
+                                        ui::Ui& ui, pages::Output& output)
 {
     const auto file = summaryWorkFilePath(request.workDirectory);
     FilingReportsOutcome outcome;
     outcome.internal = runFilingReport(
         request, internalReportJob, true, names, ui, output,
-        [&](report::PageSink& kept, const FilingReportValues& values, ui::Progress& progress, bool& cancelled,
+        [&](pages::PageSink& kept, const FilingReportValues& values, ui::Progress& progress, bool& cancelled,
             std::string& error) {
             InternalReportPages pages(kept, values);
             if (!readSummaries(
@@ -653,7 +653,7 @@ FilingReportsOutcome printFilingReports(const FilingReportsRequest& request, con
         });
     // The sheet prints after the last record, whether or not there were any.
     outcome.transmittal = runFilingReport(request, transmittalReportJob, false, names, ui, output,
-                                          [&](report::PageSink& kept, const FilingReportValues& values,
+                                          [&](pages::PageSink& kept, const FilingReportValues& values,
                                               ui::Progress& progress, bool& cancelled, std::string& error) {
                                               // Every record is read: a damaged file stops the sheet too.
                                               if (!readSummaries(

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "filing/transmittal.h"
-#include "shell/report_run.h"
-#include "platform/report/output.h"
-#include "platform/report/page.h"
-#include "platform/report/report_writer.h"
+#include "shell/print_run.h"
+#include "platform/pages/output.h"
+#include "platform/pages/page.h"
+#include "platform/pages/report_writer.h"
 #include "platform/text/decimal.h"
-#include "platform/ui/language.h"
+#include "platform/text/language.h"
 #include "shell/messages.h"
 
 #include <cstdint>
@@ -91,7 +91,7 @@ std::string locationText(const std::string& dataPath);  // without the final sep
 // summary (every fourth shaded with the green bar), the totals, "Page n".
 class InternalReportPages {
 public:
-    InternalReportPages(report::PageSink& sink, const FilingReportValues& values);
+    InternalReportPages(pages::PageSink& sink, const FilingReportValues& values);
     bool add(const SummaryLine& line);
     // The totals band and the last page.
     bool finish();
@@ -99,10 +99,10 @@ public:
     bool failed() const { return m_writer.failed(); }
 
 private:
-    report::ReportWriter m_writer;
-    report::Band m_line;
-    report::Band m_shadedLine;
-    report::Band m_totals;
+    pages::ReportWriter m_writer;
+    pages::Band m_line;
+    pages::Band m_shadedLine;
+    pages::Band m_totals;
     bool m_greenBar;
     int m_count = 0;
     std::int64_t m_slips = 0;
@@ -110,11 +110,11 @@ private:
 };
 
 // RevCanRptTransmittal's one page, in the transmitter's language.
-bool transmittalSheet(report::PageSink& sink, const FilingReportValues& values);
+bool transmittalSheet(pages::PageSink& sink, const FilingReportValues& values);
 
 // The report copies helper's finish of a report's pages: page numbers, then
 // every copy in the page list (the printer is never handed copies to make).
-void finishReportPages(report::Document& document, int copies, bool pageOfPages);
+void finishReportPages(pages::Document& document, int copies, bool pageOfPages);
 
 struct FilingReportsRequest {
     std::filesystem::path workDirectory;  // where "RCSumsNR4" is: the start-up directory
@@ -126,8 +126,8 @@ struct FilingReportsRequest {
 };
 
 struct FilingReportsOutcome {
-    shell::ReportRunResult internal;
-    shell::ReportRunResult transmittal;
+    shell::PrintRunResult internal;
+    shell::PrintRunResult transmittal;
 };
 
 // Steps 5 and 6 of the return: RevCanRptInternal, then RevCanRptTransmittal,
@@ -135,7 +135,7 @@ struct FilingReportsOutcome {
 // Cancel asks first; a summary file that cannot be read is told with the
 // file-access message and ends that report.
 FilingReportsOutcome printFilingReports(const FilingReportsRequest& request, const shell::FileNamesSource& names,
-                                        ui::Ui& ui, report::Output& output);
+                                        ui::Ui& ui, pages::Output& output);
 
 // The values of the moment: today, now, the globals and the return's choice.
 FilingReportValues filingReportValues(const std::string& filingTaxYear, const std::string& xmlFileNameShort,

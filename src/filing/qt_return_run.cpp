@@ -218,7 +218,7 @@ void openProblemRecord(shell::DesktopContext& ctx, const filing::Problem& proble
             g.currentPayerName = name;
             g.recipientToShow = problem.recipientId;
         });
-        const auto language = ctx.globals.get().language();
+        const auto language = ctx.globals.get().language;
         if (ctx.setStatusZone3)
             ctx.setStatusZone3(shell::payerStatusText(language, name));
         if (ctx.setStatusZone2)
@@ -286,7 +286,7 @@ void runElectronicReturn(shell::DesktopContext& ctx)
     request.payerIds = selection->payers.payers;
     request.user = g.user;
     request.workDirectory = g.programDir;
-    request.language = g.language();
+    request.language = g.language;
     request.schemaFolder = g.schemaFolder;
     QWidget* parent = QApplication::activeWindow();
     std::optional<filing::Problem> toOpen;

@@ -3,7 +3,7 @@
 #include "filing/transmittal.h"
 #include "platform/records/result.h"
 #include "platform/records/value_or.h"
-#include "platform/ui/language.h"
+#include "platform/text/language.h"
 #include "shell/globals.h"
 #include "store/tax_year_description.h"
 

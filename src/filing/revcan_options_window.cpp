@@ -66,7 +66,7 @@ QString submissionText(int n) { return QString("%1").arg(n, 3, 10, QChar('0')); 
 
 RevCanOptionsWindow* RevCanOptionsWindow::create(shell::DesktopContext& ctx, filing::ReturnOptionsForm::Draw draw)
 {
-    const Language l = ctx.globals.get().language();
+    const Language l = ctx.globals.get().language;
     auto form = std::make_unique<filing::ReturnOptionsForm>(ctx.globals, l, std::move(draw));
     if (const auto opened = form->open(); !opened) {
         shell::windowServices(ctx, l).show(opened.failure());

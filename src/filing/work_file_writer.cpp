@@ -150,7 +150,7 @@ public:
     void cents(const WorkField& f, Money amount)
     {
         if (const auto fault = m_record.setCents(f, amount); fault != FieldFault::None)
-            note(fault, f, amount.format(true, m_language == Language::French));
+            note(fault, f, amount.format(true, m_language));
     }
 
     bool failed() const { return m_fault.has_value(); }

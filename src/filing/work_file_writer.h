@@ -4,9 +4,10 @@
 #include "platform/records/record.h"
 #include "platform/records/result.h"
 #include "platform/records/value_or.h"
-#include "platform/ui/language.h"
+#include "platform/text/language.h"
 #include "platform/ui/ui.h"
 #include "store/file_set.h"
+#include "store/lookup_file.h"
 #include "store/tax_year.h"
 
 #include <cstdint>

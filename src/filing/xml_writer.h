@@ -2,7 +2,7 @@
 
 #include "filing/transmittal.h"
 #include "filing/work_file_writer.h"
-#include "platform/ui/language.h"
+#include "platform/text/language.h"
 #include "platform/ui/ui.h"
 #include "store/tax_year_description.h"
 

@@ -147,9 +147,9 @@ LabelLines testLabelLines()
 
 namespace {
 
-report::ReportLayout labelLayout(const LabelStock& stock, LabelOffsets offsets)
+pages::ReportLayout labelLayout(const LabelStock& stock, LabelOffsets offsets)
 {
-    report::ReportLayout layout;
+    pages::ReportLayout layout;
     layout.detailLeft = stock.left;
     layout.detailTop = stock.top;
     layout.detailWidth = labelAreaWidth;
@@ -162,17 +162,17 @@ report::ReportLayout labelLayout(const LabelStock& stock, LabelOffsets offsets)
 
 }  // namespace
 
-LabelPages::LabelPages(report::PageSink& sink, const LabelStock& stock, LabelOffsets offsets, int skip)
+LabelPages::LabelPages(pages::PageSink& sink, const LabelStock& stock, LabelOffsets offsets, int skip)
     : m_stock(stock)
     , m_writer(sink, labelLayout(stock, offsets))
     , m_label(stock.labelHeight, stock.labelWidth)
     , m_gap(stock.labelHeight, stock.gapWidth)
     , m_skip(std::max(skip, 0))
 {
-    const report::Font font{"Arial", stock.pointSize, false};
+    const pages::Font font{"Arial", stock.pointSize, false};
     for (std::size_t i = 0; i < 6; ++i)
         m_label.addText(lineName(i), stock.textX, firstLineY + lineStep * static_cast<int>(i), stock.textWidth,
-                        report::Align::Left, font);
+                        pages::Align::Left, font);
 }
 
 bool LabelPages::printOne()
@@ -211,7 +211,7 @@ bool LabelPages::add(const LabelLines& lines, int count)
 
 bool LabelPages::finish() { return m_writer.finish(); }
 
-LabelReportOutcome writeLabels(const LabelReportRequest& request, store::FileSet& files, report::PageSink& sink,
+LabelReportOutcome writeLabels(const LabelReportRequest& request, store::FileSet& files, pages::PageSink& sink,
                                ui::Progress* progress)
 {
     settings::IniFile ini(request.settingsFile);
@@ -267,24 +267,24 @@ LabelReportOutcome writeLabels(const LabelReportRequest& request, store::FileSet
     return outcome;
 }
 
-ReportRunResult runLabelReport(const LabelReportRequest& request, const FileNamesSource& names, ui::Ui& ui,
-                               report::Output& output)
+PrintRunResult runLabelReport(const LabelReportRequest& request, const FileNamesSource& names, ui::Ui& ui,
+                              pages::Output& output)
 {
-    return runReport({.preview = false,
-                      .printer = request.printer,
-                      .texts = request.texts,
-                      .language = request.language,
-                      .previewTitle = labelsTitle.in(request.language)},
-                     ui, output, [&](report::PageSink& sink, ReportProgress& progress, ReportPass& pass) {
-                         // The job's own files: it runs on a thread of its own.
-                         store::FileSet files(names);
-                         const auto o = writeLabels(request, files, sink, &progress);
-                         pass.failure = o.failure;
-                         if (o.end == ui::RunEnd::Cancelled)
-                             pass.end = ui::RunEnd::Cancelled;
-                         pass.sinkFailed = o.sinkFailed;
-                         pass.pages = o.pages;
-                     });
+    return runPrint({.preview = false,
+                     .printer = request.printer,
+                     .texts = request.texts,
+                     .language = request.language,
+                     .previewTitle = labelsTitle.in(request.language)},
+                    ui, output, [&](pages::PageSink& sink, PrintProgress& progress, PrintPass& pass) {
+                        // The job's own files: it runs on a thread of its own.
+                        store::FileSet files(names);
+                        const auto o = writeLabels(request, files, sink, &progress);
+                        pass.failure = o.failure;
+                        if (o.end == ui::RunEnd::Cancelled)
+                            pass.end = ui::RunEnd::Cancelled;
+                        pass.sinkFailed = o.sinkFailed;
+                        pass.pages = o.pages;
+                    });
 }
 
 ui::Message labelRunBusyMessage(Language language) { return ui::notice(busyTitle.in(language), busyText.in(language)); }
@@ -299,7 +299,7 @@ LabelSelection labelSelection(int job, int runMode)
 }
 
 ui::RunEnd printMailingLabels(const LabelDriverOptions& options, const LabelDriverSteps& steps,
-                              const FileNamesSource& names, ui::Ui& ui, report::Output& output)
+                              const FileNamesSource& names, ui::Ui& ui, pages::Output& output)
 {
     const LabelRunGuard guard;
     if (!guard) {

@@ -2,8 +2,8 @@
 
 #include "forms/alignment.h"
 #include "forms/slip_run.h"
-#include "platform/report/band.h"
-#include "platform/report/report_writer.h"
+#include "platform/pages/band.h"
+#include "platform/pages/report_writer.h"
 #include "store/address_block.h"
 
 #include <array>
@@ -79,7 +79,7 @@ LabelLines testLabelLines();
 // are separated by gap bands. A run that prints no label prints no page.
 class LabelPages {
 public:
-    LabelPages(report::PageSink& sink, const LabelStock& stock, LabelOffsets offsets, int skip);
+    LabelPages(pages::PageSink& sink, const LabelStock& stock, LabelOffsets offsets, int skip);
     // Prints the lines count times.
     bool add(const LabelLines& lines, int count);
     bool finish();
@@ -91,9 +91,9 @@ private:
     bool printOne();
 
     LabelStock m_stock;
-    report::ReportWriter m_writer;
-    report::Band m_label;
-    report::Band m_gap;
+    pages::ReportWriter m_writer;
+    pages::Band m_label;
+    pages::Band m_gap;
     int m_skip = 0;
     int m_inRun = 0;  // labels printed in this run, empty ones included
     int m_labels = 0;
@@ -102,7 +102,7 @@ private:
 struct LabelReportRequest {
     int job = 0;  // 110 payer labels, 605 recipient labels
     std::int64_t user = 0;
-    report::PrintTarget printer;
+    pages::PrintTarget printer;
     long selected = 0;  // the total of the progress bar
     LabelOffsets offsets;
     bool test = false;
@@ -122,13 +122,13 @@ struct LabelReportOutcome {
 // The labels of the run's records into the sink; "SkipQty" advanced after
 // every record. A printer that refused the pages leaves "SkipQty" where the
 // paper is: unchanged when no page came out, else at a new sheet.
-LabelReportOutcome writeLabels(const LabelReportRequest& request, store::FileSet& files, report::PageSink& sink,
+LabelReportOutcome writeLabels(const LabelReportRequest& request, store::FileSet& files, pages::PageSink& sink,
                                ui::Progress* progress);
 
 // PrintPayerLabels and PrintRecipientLabels: straight to the printer, as a
 // worker job; 1 when the run ended, 2 when cancelled or stopped.
-ReportRunResult runLabelReport(const LabelReportRequest& request, const FileNamesSource& names, ui::Ui& ui,
-                               report::Output& output);
+PrintRunResult runLabelReport(const LabelReportRequest& request, const FileNamesSource& names, ui::Ui& ui,
+                              pages::Output& output);
 
 // What a label driver needs of the desktop (or of a script).
 struct LabelDriverSteps {
@@ -150,7 +150,7 @@ struct LabelDriverOptions {
 // label run at a time: a second is refused while one runs, since both would
 // advance the same position on the sheet. Completed when the labels printed.
 ui::RunEnd printMailingLabels(const LabelDriverOptions& options, const LabelDriverSteps& steps,
-                              const FileNamesSource& names, ui::Ui& ui, report::Output& output);
+                              const FileNamesSource& names, ui::Ui& ui, pages::Output& output);
 
 ui::Message labelRunBusyMessage(Language language);
 

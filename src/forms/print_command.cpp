@@ -52,13 +52,13 @@ std::optional<Copy> copyNamed(const std::string& name)
 }
 
 // Pages of several reports into one sink: the sink finishes after the last.
-class SharedSink : public report::PageSink {
+class SharedSink : public pages::PageSink {
 public:
-    explicit SharedSink(report::PageSink& inner)
+    explicit SharedSink(pages::PageSink& inner)
         : m_inner(inner)
     {
     }
-    bool accept(report::Page&& page) override
+    bool accept(pages::Page&& page) override
     {
         ++m_pages;
         return m_inner.accept(std::move(page));
@@ -67,7 +67,7 @@ public:
     int pages() const { return m_pages; }
 
 private:
-    report::PageSink& m_inner;
+    pages::PageSink& m_inner;
     int m_pages = 0;
 };
 
@@ -308,7 +308,7 @@ int runLabelCommand(const PrintCommandOptions& o, shell::Globals& globals, std::
                     const std::filesystem::path& settingsDir, const PrintDevices& devices, std::ostream& out,
                     std::ostream& err)
 {
-    const Language language = globals.get().language();
+    const Language language = globals.get().language;
     settings::IniFile ini(settingsDir / "Kestrin.ini");
     if (!keepLabelChoices(o, ini)) {
         err << "nr4: the label choices could not be saved in " << ini.path().string() << "\n";
@@ -330,7 +330,7 @@ int runLabelCommand(const PrintCommandOptions& o, shell::Globals& globals, std::
         err << "nr4: no payer or recipient selected\n";
         return 2;
     }
-    const report::PrintTarget target{o.printer.value_or(std::string()), 265, "Mailing labels"};
+    const pages::PrintTarget target{o.printer.value_or(std::string()), 265, "Mailing labels"};
     auto sink = o.pdf.empty() ? devices.printer(target) : devices.pdf(o.pdf, "Mailing labels");
     LabelReportRequest request;
     request.job = job;
@@ -375,8 +375,8 @@ struct PrintRun {
     const PrintCommandOptions& o;
     const PrintDevices& devices;
     store::FileSet& files;
-    report::PageSink* pdf;  // the one PDF, or nullptr for the printer
-    const report::PrintTarget& target;
+    pages::PageSink* pdf;  // the one PDF, or nullptr for the printer
+    const pages::PrintTarget& target;
     Language language;
     std::ostream& err;
 
@@ -398,10 +398,10 @@ int printSlipCopies(const PrintRun& run, std::int64_t user, int job, long count,
         if (std::find(run.o.copies.begin(), run.o.copies.end(), c) != run.o.copies.end())
             order.push_back(c);
     for (auto c : order) {
-        std::unique_ptr<report::PageSink> printer;
+        std::unique_ptr<pages::PageSink> printer;
         if (!run.pdf)
             printer = run.devices.printer(run.target);
-        report::PageSink& inner = run.pdf ? *run.pdf : *printer;
+        pages::PageSink& inner = run.pdf ? *run.pdf : *printer;
         SharedSink shared(inner);
         SlipPages pagesOut(shared, c == Copy::Rcpt ? SlipLayout::RecipientCopy : SlipLayout::ThreePerPage,
                            slipFacesOf(yearOfFiles(run.files.names())));
@@ -428,10 +428,10 @@ int printSlipCopies(const PrintRun& run, std::int64_t user, int job, long count,
 
 int printSummaryCopies(const PrintRun& run, std::int64_t user, int& pages)
 {
-    std::unique_ptr<report::PageSink> printer;
+    std::unique_ptr<pages::PageSink> printer;
     if (!run.pdf)
         printer = run.devices.printer(run.target);
-    report::PageSink& inner = run.pdf ? *run.pdf : *printer;
+    pages::PageSink& inner = run.pdf ? *run.pdf : *printer;
     SharedSink shared(inner);
     SummaryReportRequest request;
     request.user = user;
@@ -461,7 +461,7 @@ int runPrintCommand(const PrintCommandOptions& o, const std::filesystem::path& s
         = shell::startUp({.programDir = startupDir, .settingsDir = settingsDir, .createOperatorFile = false});
     shell::Globals globals;
     globals.update([&](shell::GlobalValues& v) { v = started.values; });
-    const Language language = started.values.language();
+    const Language language = started.values.language;
     store::FileSet files(globals.fileNamesSource());
     const auto user = shell::chooseOperator(files, o.operatorName, err);
     if (!user)
@@ -494,10 +494,10 @@ int runPrintCommand(const PrintCommandOptions& o, const std::filesystem::path& s
         return 0;
     }
 
-    std::unique_ptr<report::PageSink> pdf;
+    std::unique_ptr<pages::PageSink> pdf;
     if (!o.pdf.empty())
         pdf = devices.pdf(o.pdf, slips ? "NR4 slips" : "NR4 summary");
-    const report::PrintTarget target{o.printer.value_or(std::string()), 265, slips ? "NR4 slips" : "NR4 summary"};
+    const pages::PrintTarget target{o.printer.value_or(std::string()), 265, slips ? "NR4 slips" : "NR4 summary"};
     const PrintRun run{o, devices, files, pdf.get(), target, language, err};
     int pages = 0;
     if (int status = slips ? printSlipCopies(run, *user, job, *count, pages) : printSummaryCopies(run, *user, pages))

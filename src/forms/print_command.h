@@ -2,7 +2,7 @@
 
 #include "forms/printer_copies.h"
 #include "forms/recipient_pdfs.h"
-#include "platform/report/output.h"
+#include "platform/pages/output.h"
 
 #include <filesystem>
 #include <functional>
@@ -44,7 +44,7 @@ const char* printCommandUsage();
 // What the command prints on: a PDF file, or a printer.
 struct PrintDevices {
     PdfSinkFactory pdf;
-    std::function<std::unique_ptr<report::PageSink>(const report::PrintTarget&)> printer;
+    std::function<std::unique_ptr<pages::PageSink>(const pages::PrintTarget&)> printer;
 };
 
 // Runs in the start-up directory with the settings of settingsDir. Exit

@@ -2,7 +2,7 @@
 
 #include "forms/printer_copies.h"
 #include "platform/settings/ini_file.h"
-#include "platform/ui/language.h"
+#include "platform/text/language.h"
 #include "platform/ui/message.h"
 #include "platform/ui/ui.h"
 

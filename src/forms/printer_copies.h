@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/settings/ini_file.h"
-#include "platform/ui/language.h"
+#include "platform/text/language.h"
 #include "platform/ui/message.h"
 #include "platform/ui/ui.h"
 

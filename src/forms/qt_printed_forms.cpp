@@ -38,7 +38,7 @@ ui::RunEnd selectPrinter(shell::DesktopContext& ctx, int job, Language language,
 void writePdfsPerRecipient(shell::DesktopContext& ctx, long queued)
 {
     const auto g = ctx.globals.get();
-    const auto language = g.language();
+    const auto language = g.language;
     const auto dir = ctx.ui.chooseFolder(folderTitle.in(language), g.programDir);
     if (!dir)
         return;
@@ -65,7 +65,7 @@ void writePdfsPerRecipient(shell::DesktopContext& ctx, long queued)
 void runSlips(shell::DesktopContext& ctx)
 {
     const auto g = ctx.globals.get();
-    const auto language = g.language();
+    const auto language = g.language;
     long count = 0;
     SlipDriverSteps steps;
     steps.select = [&]() -> long {
@@ -85,7 +85,7 @@ void runSlips(shell::DesktopContext& ctx)
 void runSummary(shell::DesktopContext& ctx)
 {
     const auto g = ctx.globals.get();
-    const auto language = g.language();
+    const auto language = g.language;
     SummaryDriverSteps steps;
     steps.select = [&]() -> long {
         const auto outcome = selection::tagPayers(ctx, selection::job::summary, true);
@@ -100,7 +100,7 @@ void runSummary(shell::DesktopContext& ctx)
 void runLabels(shell::DesktopContext& ctx, int job)
 {
     const auto g = ctx.globals.get();
-    const auto language = g.language();
+    const auto language = g.language;
     const auto mode = labelSelection(job, g.runMode);
     LabelDriverSteps steps;
     steps.select = [&]() -> long {

@@ -166,7 +166,7 @@ public:
     ~FileWriters() { stop(); }
 
     // False once a file failed: the walk stops.
-    bool add(fs::path file, std::string title, report::Document pages)
+    bool add(fs::path file, std::string title, pages::Document pages)
     {
         std::unique_lock lock(m_mutex);
         m_room.wait(lock, [this] { return m_jobs.size() < 64 || m_failure; });
@@ -202,7 +202,7 @@ private:
     struct Job {
         fs::path file;
         std::string title;
-        report::Document pages;
+        pages::Document pages;
     };
     void work()
     {
@@ -220,7 +220,7 @@ private:
                 m_room.notify_one();
             }
             auto sink = m_makeSink(job.file, job.title);
-            const bool ok = report::sendDocument(job.pages, *sink);
+            const bool ok = pages::sendDocument(job.pages, *sink);
             std::lock_guard lock(m_mutex);
             if (ok) {
                 m_written.emplace_back(number, job.file);
@@ -271,7 +271,7 @@ RecipientPdfOutcome writeRecipientPdfs(const RecipientPdfRequest& request, store
         [&](const records::Record& recipient, const records::Record& payer) {
             const auto file = request.directory / names.next(payer, recipient);
             const bool french = recipient.number(store::emp("LANGUAGEISFRENCH")) != 0;
-            report::DocumentSink kept;
+            pages::DocumentSink kept;
             SlipPages pages(kept, SlipLayout::RecipientCopy, faces);
             pages.add(recipient, payer, describe);
             pages.finish();

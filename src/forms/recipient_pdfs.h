@@ -1,7 +1,7 @@
 #pragma once
 
 #include "forms/slip_run.h"
-#include "platform/report/page.h"
+#include "platform/pages/page.h"
 
 #include <filesystem>
 #include <functional>
@@ -35,7 +35,7 @@ private:
 bool isRecipientPdfName(std::string_view name);
 
 using PdfSinkFactory
-    = std::function<std::unique_ptr<report::PageSink>(const std::filesystem::path& file, const std::string& title)>;
+    = std::function<std::unique_ptr<pages::PageSink>(const std::filesystem::path& file, const std::string& title)>;
 
 struct RecipientPdfRequest {
     std::int64_t user = 0;

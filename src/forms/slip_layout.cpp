@@ -13,9 +13,9 @@
 namespace nr4::forms {
 namespace {
 
-using report::Align;
-using report::Band;
-using report::Font;
+using pages::Align;
+using pages::Band;
+using pages::Font;
 
 // Courier New 10 pt: 83.3 thousandths of an inch a character.
 // A little over, so that a full picture is never cut by rounding.
@@ -88,11 +88,12 @@ std::string text(const records::Record& r, records::FieldRef field) { return std
 
 std::string slipAmount(std::int64_t cents)
 {
-    return cents == 0 ? std::string() : text::Money::fromCents(cents).format(true, false);
+    return cents == 0 ? std::string() : text::Money::fromCents(cents).format(true, Language::English);
 }
 
-std::string reportCodeCaption(std::string_view dataType, bool french)
+std::string reportCodeCaption(std::string_view dataType, Language language)
 {
+    const bool french = language == Language::French;
     if (dataType == "2")
         return french ? "MODIFIÉ" : "AMENDED";
     if (dataType == "3")
@@ -140,16 +141,16 @@ SlipValues buildSlip(const records::Record& e, const records::Record& p, const L
         s.recipient[0] = s.name2;
     }
     s.payer = store::slipPayerBlock(p, describe);
-    s.recipientFrench = e.number(store::emp("LANGUAGEISFRENCH")) != 0;
-    s.caption = reportCodeCaption(p.text(store::pyr("DATAORGAMCXL")), s.recipientFrench);
+    s.recipientLanguage = e.number(store::emp("LANGUAGEISFRENCH")) != 0 ? Language::French : Language::English;
+    s.caption = reportCodeCaption(p.text(store::pyr("DATAORGAMCXL")), s.recipientLanguage);
     s.countryCode = text(e, store::emp("COUNTRY_CODE"));
     s.account = text(p, store::pyr("NR_ACCTNUMBER"));
     return s;
 }
 
-report::ReportLayout slipReportLayout(SlipLayout layout)
+pages::ReportLayout slipReportLayout(SlipLayout layout)
 {
-    report::ReportLayout l;
+    pages::ReportLayout l;
     if (layout == SlipLayout::ThreePerPage) {
         l.detailTop = 260;
         l.detailHeight = 10740;
@@ -189,9 +190,9 @@ Band slipBand(SlipLayout layout, const SlipFaces& faces)
     return band;
 }
 
-void setUpSlipReport(report::ReportWriter& writer, SlipLayout layout, const SlipFaces& faces)
+void setUpSlipReport(pages::ReportWriter& writer, SlipLayout layout, const SlipFaces& faces)
 {
-    auto image = [](report::Band& band, const char* name, const art::FormImage& art, int x, int y) {
+    auto image = [](pages::Band& band, const char* name, const art::FormImage& art, int x, int y) {
         band.addImage(name, std::string(art.resource), x, y, art.width, art.height);
     };
     const art::FormArt& a = *faces.art;
@@ -204,13 +205,13 @@ void setUpSlipReport(report::ReportWriter& writer, SlipLayout layout, const Slip
     image(writer.footer(), "NotesEnglish", a.slipNotesEnglish, 0, 0);
     image(writer.footer(), "NotesFrench", a.slipNotesFrench, 0, 0);
     writer.setFooterAt(a.slipNotesEnglish.pageX, a.slipNotesEnglish.pageY);
-    showNotes(writer, false);
+    showNotes(writer, Language::English);
 }
 
-void showNotes(report::ReportWriter& writer, bool french)
+void showNotes(pages::ReportWriter& writer, Language language)
 {
-    writer.footer().setVisible("NotesFrench", french);
-    writer.footer().setVisible("NotesEnglish", !french);
+    writer.footer().setVisible("NotesFrench", language == Language::French);
+    writer.footer().setVisible("NotesEnglish", language == Language::English);
 }
 
 void fillSlip(Band& band, SlipLayout layout, const SlipValues& s, const SlipFaces& faces)

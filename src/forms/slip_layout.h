@@ -1,11 +1,12 @@
 #pragma once
 
+#include "platform/text/language.h"
 #include "platform/text/windows1252.h"
 
 #include "store/address_block.h"
 #include "store/file_names.h"
-#include "platform/report/band.h"
-#include "platform/report/report_writer.h"
+#include "platform/pages/band.h"
+#include "platform/pages/report_writer.h"
 #include "resources/forms/form_art.h"
 
 #include <string>
@@ -60,28 +61,28 @@ struct SlipValues {
     AddressBlock payer;
     std::string caption;
     std::string countryCode, account;
-    bool recipientFrench = false;
+    Language recipientLanguage = Language::English;
 };
 
 // A zero amount prints blank; others with two decimals and thousands commas.
 std::string slipAmount(std::int64_t cents);
 // "AMENDED", "MODIFIÉ", "CANCELLED", "ANNULÉ" or blank for a data type and language.
-std::string reportCodeCaption(std::string_view dataType, bool french);
+std::string reportCodeCaption(std::string_view dataType, Language language);
 
 // The income codes and currencies are the slip's: the recipient's own where set, else the payer's.
 SlipValues buildSlip(const records::Record& recipient, const records::Record& payer, const LookupDescription& describe);
 
 // The report's layout and its bands.
-report::ReportLayout slipReportLayout(SlipLayout layout);
-report::Band slipBand(SlipLayout layout, const SlipFaces& faces = {});
-void setUpSlipReport(report::ReportWriter& writer, SlipLayout layout, const SlipFaces& faces = {});
+pages::ReportLayout slipReportLayout(SlipLayout layout);
+pages::Band slipBand(SlipLayout layout, const SlipFaces& faces = {});
+void setUpSlipReport(pages::ReportWriter& writer, SlipLayout layout, const SlipFaces& faces = {});
 
 // Puts the values into the band: texts, the amount lines shown, hidden and
 // moved, the second name line or the recipient block moved down.
-void fillSlip(report::Band& band, SlipLayout layout, const SlipValues& slip, const SlipFaces& faces = {});
+void fillSlip(pages::Band& band, SlipLayout layout, const SlipValues& slip, const SlipFaces& faces = {});
 // A face with every data field hidden, that ends a payer's page.
-void blankSlip(report::Band& band);
+void blankSlip(pages::Band& band);
 // The recipient copy's notes in the recipient's language.
-void showNotes(report::ReportWriter& writer, bool french);
+void showNotes(pages::ReportWriter& writer, Language language);
 
 }  // namespace nr4::forms

@@ -37,7 +37,7 @@ std::string copyWord(Copy copy, Language language)
 
 }  // namespace
 
-SlipPages::SlipPages(report::PageSink& sink, SlipLayout layout, const SlipFaces& faces)
+SlipPages::SlipPages(pages::PageSink& sink, SlipLayout layout, const SlipFaces& faces)
     : m_layout(layout)
     , m_slipFaces(faces)
     , m_writer(sink, slipReportLayout(layout))
@@ -52,7 +52,7 @@ bool SlipPages::add(const Record& recipient, const Record& payer, const LookupDe
     if (m_layout == SlipLayout::RecipientCopy) {
         fillSlip(m_band, m_layout, slip, m_slipFaces);
         m_writer.print(m_band);
-        showNotes(m_writer, slip.recipientFrench);
+        showNotes(m_writer, slip.recipientLanguage);
         return m_writer.print(m_band);
     }
     const auto payerId = payer.number(store::pyr("AUTOINC"));
@@ -74,16 +74,16 @@ bool SlipPages::add(const Record& recipient, const Record& payer, const LookupDe
 
 bool SlipPages::finish() { return m_writer.finish(); }
 
-ReportRunResult runSlipReport(const SlipReportRequest& request, const FileNamesSource& names, ui::Ui& ui,
-                              report::Output& output)
+PrintRunResult runSlipReport(const SlipReportRequest& request, const FileNamesSource& names, ui::Ui& ui,
+                             pages::Output& output)
 {
-    return runReport(
+    return runPrint(
         {.preview = request.preview,
          .printer = request.printer,
          .texts = request.texts,
          .language = request.language,
          .previewTitle = slipsTitle.in(request.language)},
-        ui, output, [&](report::PageSink& sink, ReportProgress& progress, ReportPass& pass) {
+        ui, output, [&](pages::PageSink& sink, PrintProgress& progress, PrintPass& pass) {
             // The job's own files: it may run on a thread of its own.
             store::FileSet files(names);
             store::LookupDescriptions lookup(files);
@@ -105,7 +105,7 @@ ReportRunResult runSlipReport(const SlipReportRequest& request, const FileNamesS
 }
 
 SlipDriverOutcome printNR4Slips(const SlipDriverOptions& options, const SlipDriverSteps& steps,
-                                const FileNamesSource& names, ui::Ui& ui, report::Output& output)
+                                const FileNamesSource& names, ui::Ui& ui, pages::Output& output)
 {
     SlipDriverOutcome outcome;
     const std::size_t since = output.delivered().size();

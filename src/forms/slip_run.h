@@ -1,13 +1,13 @@
 #pragma once
 
 #include "shell/messages.h"
-#include "shell/report_run.h"
+#include "shell/print_run.h"
 
 #include "forms/printer_copies.h"
 #include "forms/slip_layout.h"
 #include "platform/records/result.h"
-#include "platform/report/output.h"
-#include "platform/ui/language.h"
+#include "platform/pages/output.h"
+#include "platform/text/language.h"
 #include "store/file_names.h"
 
 #include <cstdint>
@@ -29,24 +29,24 @@ class Progress;
 class Ui;
 }  // namespace nr4::ui
 
-// NR4 slips: the pages of each layout from the print queue, the report run of
+// NR4 slips: the pages of each layout from the print queue, the print run of
 // one copy, and the driver PrintNR4Slips that chains selection, printer and copies.
 namespace nr4::forms {
 
 using shell::FileNamesSource;
 using shell::nothingToPrintMessage;
 using shell::printFailedMessage;
-using shell::ReportPass;
-using shell::ReportProgress;
-using shell::ReportRunResult;
-using shell::runReport;
+using shell::PrintPass;
+using shell::PrintProgress;
+using shell::PrintRunResult;
+using shell::runPrint;
 
 // Lays slips out on pages and hands them on: three faces a page, each payer
 // from a new page with filler faces; or the recipient copy twice a page over
 // the notes in the recipient's language.
 class SlipPages {
 public:
-    SlipPages(report::PageSink& sink, SlipLayout layout, const SlipFaces& faces = {});
+    SlipPages(pages::PageSink& sink, SlipLayout layout, const SlipFaces& faces = {});
     bool add(const records::Record& recipient, const records::Record& payer, const LookupDescription& describe);
     bool finish();
     bool failed() const { return m_writer.failed(); }
@@ -55,8 +55,8 @@ public:
 private:
     SlipLayout m_layout;
     SlipFaces m_slipFaces;
-    report::ReportWriter m_writer;
-    report::Band m_band;
+    pages::ReportWriter m_writer;
+    pages::Band m_band;
     std::int64_t m_lastPayer = 0;
     int m_faces = 0;
 };
@@ -64,7 +64,7 @@ private:
 struct SlipReportRequest {
     SlipLayout layout = SlipLayout::ThreePerPage;
     std::int64_t user = 0;
-    report::PrintTarget printer;
+    pages::PrintTarget printer;
     long queued = 0;  // for the progress bar
     bool preview = false;
     Language language = Language::English;
@@ -72,8 +72,8 @@ struct SlipReportRequest {
 };
 
 // FormNR4Slip3upPlain and FormNR4Slip2upPlain: one copy as a worker job.
-ReportRunResult runSlipReport(const SlipReportRequest& request, const FileNamesSource& names, ui::Ui& ui,
-                              report::Output& output);
+PrintRunResult runSlipReport(const SlipReportRequest& request, const FileNamesSource& names, ui::Ui& ui,
+                             pages::Output& output);
 
 // What the slip driver needs of the desktop (or of a script).
 struct SlipDriverSteps {
@@ -96,6 +96,6 @@ struct SlipDriverOutcome {
 
 // PrintNR4Slips. The preview choice and the abandoned flag belong to the run.
 SlipDriverOutcome printNR4Slips(const SlipDriverOptions& options, const SlipDriverSteps& steps,
-                                const FileNamesSource& names, ui::Ui& ui, report::Output& output);
+                                const FileNamesSource& names, ui::Ui& ui, pages::Output& output);
 
 }  // namespace nr4::forms

@@ -17,10 +17,10 @@
 namespace nr4::forms {
 namespace {
 
+using pages::Align;
+using pages::Font;
 using records::Record;
 using records::Result;
-using report::Align;
-using report::Font;
 using shell::Text;
 using store::FileId;
 
@@ -43,7 +43,7 @@ constexpr AmountBox amountBoxes[] = {
 
 std::string amount17(std::int64_t cents)
 {
-    return cents == 0 ? std::string() : text::Money::fromCents(cents).format(true, false);
+    return cents == 0 ? std::string() : text::Money::fromCents(cents).format(true, Language::English);
 }
 
 std::string digits(long value, int width)
@@ -122,13 +122,14 @@ SummaryValues buildSummary(const Record& p, const SlipTotals& totals, const Oper
     }
     s.reportDate = reportDate;
     s.showDate = p.number(store::pyr("CERTIFYDATE")) != 0;
-    s.caption = reportCodeCaption(p.text(store::pyr("DATAORGAMCXL")), p.number(store::pyr("LANGUAGEISFRENCH")) != 0);
+    s.caption = reportCodeCaption(p.text(store::pyr("DATAORGAMCXL")),
+                                  p.number(store::pyr("LANGUAGEISFRENCH")) != 0 ? Language::French : Language::English);
     return s;
 }
 
-report::Band summaryBand()
+pages::Band summaryBand()
 {
-    report::Band band(10600);
+    pages::Band band(10600);
     band.addText("Caption", 4775, 450, 1400, Align::Left, Font{"Arial", 12, true});
     band.addText("PYR:YEAR", 2300, 1565, charWidth(7, 12), Align::Left, big);
     band.addText("EstateYear", 6450, 1565, charWidth(7, 12), Align::Left, big);
@@ -148,13 +149,13 @@ report::Band summaryBand()
     return band;
 }
 
-void setUpSummaryReport(report::ReportWriter& writer, const art::FormArt& art)
+void setUpSummaryReport(pages::ReportWriter& writer, const art::FormArt& art)
 {
     const auto& form = art.summary;
     writer.formBand().addImage("Form", std::string(form.resource), form.pageX, form.pageY, form.width, form.height);
 }
 
-void fillSummary(report::Band& band, const SummaryValues& s)
+void fillSummary(pages::Band& band, const SummaryValues& s)
 {
     band.setAllVisible(true);
     band.setText("Caption", firstChars(s.caption, 10));
@@ -199,15 +200,14 @@ OperatorValues operatorValues(store::FileSet& files, std::int64_t user)
     return op;
 }
 
-Result writeSummaries(const SummaryReportRequest& request, store::FileSet& files, report::PageSink& sink,
+Result writeSummaries(const SummaryReportRequest& request, store::FileSet& files, pages::PageSink& sink,
                       ui::Progress* progress, bool* cancelled, int* pages, bool* sinkFailed)
 {
     const auto op = operatorValues(files, request.user);
-    const auto date = text::dateInWords(request.reportDate ? request.reportDate : text::today(),
-                                        request.language == Language::French);
+    const auto date = text::dateInWords(request.reportDate ? request.reportDate : text::today(), request.language);
     store::LookupDescriptions lookup(files);
     const auto describe = lookup.function();
-    report::ReportWriter writer(sink, {});
+    pages::ReportWriter writer(sink, {});
     setUpSummaryReport(writer, *slipFacesOf(yearOfFiles(files.names())).art);
     auto band = summaryBand();
 
@@ -246,28 +246,28 @@ Result writeSummaries(const SummaryReportRequest& request, store::FileSet& files
     return outcome;
 }
 
-ReportRunResult runSummaryReport(const SummaryReportRequest& request, const FileNamesSource& names, ui::Ui& ui,
-                                 report::Output& output)
+PrintRunResult runSummaryReport(const SummaryReportRequest& request, const FileNamesSource& names, ui::Ui& ui,
+                                pages::Output& output)
 {
-    return runReport({.preview = request.preview,
-                      .printer = request.printer,
-                      .texts = request.texts,
-                      .language = request.language,
-                      .previewTitle = summaryTitle.in(request.language)},
-                     ui, output, [&](report::PageSink& sink, ReportProgress& progress, ReportPass& pass) {
-                         store::FileSet files(names);
-                         bool cancelled = false;
-                         pass.failure = writeSummaries(request, files, sink, &progress, &cancelled, &pass.pages,
-                                                       &pass.sinkFailed);
-                         if (cancelled)
-                             pass.end = ui::RunEnd::Cancelled;
-                     });
+    return runPrint({.preview = request.preview,
+                     .printer = request.printer,
+                     .texts = request.texts,
+                     .language = request.language,
+                     .previewTitle = summaryTitle.in(request.language)},
+                    ui, output, [&](pages::PageSink& sink, PrintProgress& progress, PrintPass& pass) {
+                        store::FileSet files(names);
+                        bool cancelled = false;
+                        pass.failure = writeSummaries(request, files, sink, &progress, &cancelled, &pass.pages,
+                                                      &pass.sinkFailed);
+                        if (cancelled)
+                            pass.end = ui::RunEnd::Cancelled;
+                    });
 }
 
-ReportRunResult printNR4Summary(const SummaryDriverOptions& options, const SummaryDriverSteps& steps,
-                                const FileNamesSource& names, ui::Ui& ui, report::Output& output)
+PrintRunResult printNR4Summary(const SummaryDriverOptions& options, const SummaryDriverSteps& steps,
+                               const FileNamesSource& names, ui::Ui& ui, pages::Output& output)
 {
-    ReportRunResult none;
+    PrintRunResult none;
     none.end = ui::RunEnd::Cancelled;
     const long count = steps.select ? steps.select() : 0;
     if (count <= 0)

@@ -2,7 +2,7 @@
 
 #include "store/address_block.h"
 #include "forms/slip_run.h"
-#include "platform/report/band.h"
+#include "platform/pages/band.h"
 #include "platform/text/decimal.h"
 #include "resources/forms/form_art.h"
 
@@ -53,14 +53,14 @@ std::string summaryPhone(std::int64_t phone);
 SummaryValues buildSummary(const records::Record& payer, const SlipTotals& totals, const OperatorValues& op,
                            const std::string& reportDate, const LookupDescription& describe);
 
-report::Band summaryBand();
-void fillSummary(report::Band& band, const SummaryValues& values);
+pages::Band summaryBand();
+void fillSummary(pages::Band& band, const SummaryValues& values);
 // The form image of the art given: the year's own, or that of the 2015 revision.
-void setUpSummaryReport(report::ReportWriter& writer, const art::FormArt& art = art::revision2015Art());
+void setUpSummaryReport(pages::ReportWriter& writer, const art::FormArt& art = art::revision2015Art());
 
 struct SummaryReportRequest {
     std::int64_t user = 0;
-    report::PrintTarget printer;
+    pages::PrintTarget printer;
     long payers = 0;
     int copies = 1;
     bool preview = false;
@@ -73,12 +73,12 @@ struct SummaryReportRequest {
 OperatorValues operatorValues(store::FileSet& files, std::int64_t user);
 
 // Produces the summaries of the selected payers (job 106 tags, TF_:PayerKey order) into the sink.
-records::Result writeSummaries(const SummaryReportRequest& request, store::FileSet& files, report::PageSink& sink,
+records::Result writeSummaries(const SummaryReportRequest& request, store::FileSet& files, pages::PageSink& sink,
                                ui::Progress* progress, bool* cancelled, int* pages, bool* sinkFailed);
 
 // FormNR4SumWMF.
-ReportRunResult runSummaryReport(const SummaryReportRequest& request, const FileNamesSource& names, ui::Ui& ui,
-                                 report::Output& output);
+PrintRunResult runSummaryReport(const SummaryReportRequest& request, const FileNamesSource& names, ui::Ui& ui,
+                                pages::Output& output);
 
 struct SummaryDriverSteps {
     std::function<long()> select;  // TagPayers for job 106
@@ -94,7 +94,7 @@ struct SummaryDriverOptions {
 };
 
 // PrintNR4Summary: the copies' count, then one report printing each payer that many times.
-ReportRunResult printNR4Summary(const SummaryDriverOptions& options, const SummaryDriverSteps& steps,
-                                const FileNamesSource& names, ui::Ui& ui, report::Output& output);
+PrintRunResult printNR4Summary(const SummaryDriverOptions& options, const SummaryDriverSteps& steps,
+                               const FileNamesSource& names, ui::Ui& ui, pages::Output& output);
 
 }  // namespace nr4::forms

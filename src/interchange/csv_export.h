@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/records/result.h"
-#include "platform/ui/language.h"
+#include "platform/text/language.h"
 #include "platform/ui/run_end.h"
 
 #include <cstdint>

@@ -81,7 +81,7 @@ std::string problemsAsText(const ProblemList& problems, Language language, bool 
 std::string moreProblemsLine(long leftOut, Language language)
 {
     return text::replacePlaceholders(moreText.in(language),
-                                     {{"Count", text::formatDecimal(leftOut, 0, true, language == Language::French)}});
+                                     {{"Count", text::formatDecimal(leftOut, 0, true, language)}});
 }
 
 }  // namespace nr4::interchange

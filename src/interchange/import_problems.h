@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/text/placeholders.h"
-#include "platform/ui/language.h"
+#include "platform/text/language.h"
 #include "shell/texts.h"
 
 #include <string>

@@ -250,7 +250,7 @@ ImportRecipientsWindow::ImportRecipientsWindow(shell::DesktopContext& ctx, std::
     : QWidget(parent)
     , m_ctx(ctx)
     , m_payerId(payerId)
-    , m_language(ctx.globals.get().language())
+    , m_language(ctx.globals.get().language)
 {
     setWindowTitle(q(recipientsTitle, m_language) + " - " + q(ctx.globals.get().currentPayerName));
     setObjectName("importRecipients");
@@ -371,7 +371,7 @@ void ImportRecipientsWindow::runImport()
 ImportXmlWindow::ImportXmlWindow(shell::DesktopContext& ctx, QWidget* parent)
     : QWidget(parent)
     , m_ctx(ctx)
-    , m_language(ctx.globals.get().language())
+    , m_language(ctx.globals.get().language)
 {
     setWindowTitle(q(xmlTitle, m_language));
     setObjectName("importXml");
@@ -424,7 +424,7 @@ namespace {
 void exportAs(shell::DesktopContext& ctx, const Text& title,
               const std::function<ExportOutcome(store::FileSet&, const std::filesystem::path&, ui::Progress&)>& write)
 {
-    const Language language = ctx.globals.get().language();
+    const Language language = ctx.globals.get().language;
     const auto chosen
         = ctx.ui.chooseFileToSave(title.in(language), ctx.globals.get().fileNames().programDir, csvFilter.in(language));
     if (!chosen)
@@ -457,7 +457,7 @@ void registerInterchangeWindows(shell::WindowRegistry& registry)
         const auto tagged = selection::tagPayers(ctx, selection::job::exportRecipients, true);
         if (!tagged)
             return nullptr;
-        const Language language = ctx.globals.get().language();
+        const Language language = ctx.globals.get().language;
         exportAs(ctx, exportRecipientsTitle,
                  [&](store::FileSet& files, const std::filesystem::path& file, ui::Progress& progress) {
                      return exportRecipients(files, tagged->payers, file, language, &progress);
@@ -465,7 +465,7 @@ void registerInterchangeWindows(shell::WindowRegistry& registry)
         return nullptr;
     });
     registry.add("?EXPORTPAYERS", [](shell::DesktopContext& ctx) -> QWidget* {
-        const Language language = ctx.globals.get().language();
+        const Language language = ctx.globals.get().language;
         exportAs(ctx, exportPayersTitle,
                  [&](store::FileSet& files, const std::filesystem::path& file, ui::Progress& progress) {
                      return exportPayers(files, file, language, &progress);

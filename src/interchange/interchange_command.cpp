@@ -251,7 +251,7 @@ int runImportCommand(const std::vector<std::string>& args, const std::filesystem
         return usage("import needs recipients FILE or xml FILE", err);
     const auto started
         = shell::startUp({.programDir = startupDir, .settingsDir = settingsDir, .createOperatorFile = false});
-    const Language language = started.values.language();
+    const Language language = started.values.language;
     const auto names = started.values.fileNames();
     store::FileSet files([names] { return names; });
     if (args[0] == "xml")
@@ -266,7 +266,7 @@ int runExportCommand(const std::vector<std::string>& args, const std::filesystem
         return usage("export needs recipients FILE or payers FILE", err);
     const auto started
         = shell::startUp({.programDir = startupDir, .settingsDir = settingsDir, .createOperatorFile = false});
-    const Language language = started.values.language();
+    const Language language = started.values.language;
     const auto names = started.values.fileNames();
     store::FileSet files([names] { return names; });
     ExportOutcome outcome;

@@ -2,7 +2,7 @@
 
 #include "platform/records/file_def.h"
 
-#include "platform/ui/language.h"
+#include "platform/text/language.h"
 
 #include <optional>
 #include <string>

@@ -4,7 +4,7 @@
 #include "interchange/import_problems.h"
 #include "interchange/recipient_columns.h"
 #include "platform/records/result.h"
-#include "platform/ui/language.h"
+#include "platform/text/language.h"
 #include "store/file_names.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "interchange/import_outcome.h"
 #include "interchange/import_problems.h"
 #include "platform/records/result.h"
-#include "platform/ui/language.h"
+#include "platform/text/language.h"
 #include "store/file_names.h"
 
 #include <cstdint>

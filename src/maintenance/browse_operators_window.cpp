@@ -57,7 +57,7 @@ QLabel* summaryLine(QWidget* parent, const char* name)
 BrowseOperatorsWindow* BrowseOperatorsWindow::create(shell::DesktopContext& ctx)
 {
     const auto values = ctx.globals.get();
-    const auto language = values.language();
+    const auto language = values.language;
     auto files = std::make_shared<store::FileSet>(ctx.globals.fileNamesSource());
     const auto opened = files->open(store::FileId::Users);
     if (!opened || opened.hasNotice())

@@ -64,7 +64,7 @@ QLabel* panelLine(QWidget* parent, const QString& name)
 BrowsePayersWindow* BrowsePayersWindow::create(shell::DesktopContext& ctx)
 {
     const auto values = ctx.globals.get();
-    const auto language = values.language();
+    const auto language = values.language;
     auto files = std::make_shared<store::FileSet>(ctx.globals.fileNamesSource());
     const auto opened = files->open(store::FileId::Payer);
     if (!opened || opened.hasNotice())

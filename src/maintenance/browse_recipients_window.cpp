@@ -76,7 +76,7 @@ QLabel* factLabel(QWidget* parent, const QString& name)
 BrowseRecipientsWindow* BrowseRecipientsWindow::create(shell::DesktopContext& ctx)
 {
     const auto values = ctx.globals.get();
-    const auto language = values.language();
+    const auto language = values.language;
     auto files = std::make_shared<store::FileSet>(ctx.globals.fileNamesSource());
     const auto opened = files->open(FileId::Recipient);
     if (!opened || opened.hasNotice())
@@ -178,7 +178,7 @@ void BrowseRecipientsWindow::openForm(windows::FormMode mode)
 void BrowseRecipientsWindow::openTotals()
 {
     // The list's own payer, whatever payer is current by now.
-    auto* totals = new PayerTotalsWindow(m_ctx, m_ctx.globals.get().language(), m_payerId);
+    auto* totals = new PayerTotalsWindow(m_ctx, m_ctx.globals.get().language, m_payerId);
     connect(totals, &PayerTotalsWindow::closed, this, [this] {
         const auto* row = highlighted();
         refresh(row ? row->number(store::emp("AUTOINC")) : 0);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "store/payer_rules.h"
-#include "platform/forms/form_session.h"
+#include "platform/windows/form_session.h"
 #include "platform/records/record.h"
 #include "platform/records/record_file.h"
 #include "platform/ui/message.h"

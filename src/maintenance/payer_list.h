@@ -3,7 +3,7 @@
 #include "maintenance/payer_form.h"
 #include "platform/records/record.h"
 #include "platform/records/record_file.h"
-#include "platform/ui/language.h"
+#include "platform/text/language.h"
 #include "shell/globals.h"
 
 #include <array>

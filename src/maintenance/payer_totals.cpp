@@ -152,7 +152,7 @@ std::string formatCount(std::int64_t n)
 
 std::string formatAmount(text::Money amount, int width, Language language)
 {
-    std::string s = amount.format(true, language == Language::French);
+    std::string s = amount.format(true, language);
     const auto chars = static_cast<int>(text::characterCount(s));
     if (chars < width)
         s.insert(0, static_cast<std::size_t>(width - chars), ' ');

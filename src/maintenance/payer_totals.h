@@ -2,7 +2,7 @@
 
 #include "platform/records/result.h"
 #include "platform/text/decimal.h"
-#include "platform/ui/language.h"
+#include "platform/text/language.h"
 #include "platform/ui/message.h"
 #include "store/payer_counts.h"
 

@@ -59,7 +59,7 @@ QLabel* figure(QWidget* parent, const char* name)
 PayerTotalsWindow* PayerTotalsWindow::create(shell::DesktopContext& ctx)
 {
     const auto values = ctx.globals.get();
-    return new PayerTotalsWindow(ctx, values.language(), values.currentPayer);
+    return new PayerTotalsWindow(ctx, values.language, values.currentPayer);
 }
 
 PayerTotalsWindow::PayerTotalsWindow(shell::DesktopContext& ctx, Language l, std::int64_t payerId)

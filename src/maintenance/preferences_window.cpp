@@ -73,7 +73,7 @@ QCheckBox* checkBox(const Text& text, Language l, const char* name, bool checked
 
 PreferencesWindow* PreferencesWindow::create(shell::DesktopContext& ctx)
 {
-    const auto language = ctx.globals.get().language();
+    const auto language = ctx.globals.get().language;
     auto files = std::make_shared<store::FileSet>(ctx.globals.fileNamesSource());
     const auto opened = files->open(store::FileId::Lookup);
     if (!opened || opened.hasNotice())
@@ -128,8 +128,8 @@ PreferencesWindow::PreferencesWindow(shell::DesktopContext& ctx, Language l, std
 QHBoxLayout* PreferencesWindow::buildProvince(Language l)
 {
     std::shared_ptr<records::RecordFile> lookup(m_files, &m_files->file(store::FileId::Lookup));
-    m_province
-        = new qt::LookupEntryWidget(lookup, lookupLayout(), store::topic::provState, qt::LookupMode::Code, m_services, this);
+    m_province = new qt::LookupEntryWidget(lookup, lookupLayout(), store::topic::provState, qt::LookupMode::Code,
+                                           m_services, this);
     m_province->setObjectName("defaultProvince");
     m_province->edit()->setMaxLength(provinceChars);
     m_province->edit()->setFixedWidth(m_province->edit()->fontMetrics().averageCharWidth() * (provinceChars + 4));

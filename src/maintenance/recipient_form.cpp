@@ -8,6 +8,7 @@
 #include "store/field_captions.h"
 #include "store/file_names.h"
 #include "store/file_set.h"
+#include "store/lookup_file.h"
 #include "store/lookup_rows.h"
 #include "store/payer_counts.h"
 #include "store/payer_file.h"

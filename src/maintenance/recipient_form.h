@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/forms/form_session.h"
+#include "platform/windows/form_session.h"
 #include "platform/records/record.h"
 #include "platform/records/record_file.h"
 #include "platform/records/result.h"

@@ -51,14 +51,13 @@ RecipientFacts recipientFacts(const Record* r, Language language)
     if (!r)
         return facts;
     facts.address = recipientAddressBlock(*r);
-    const bool french = language == Language::French;
     records::FieldRef fields[]
         = {store::emp("BOX16_GROSS"), store::emp("BOX17_WITHHELD"), store::emp("BOX18_EXEMPTCODE"),
            store::emp("BOX26_GROSS"), store::emp("BOX27_WITHHELD"), store::emp("BOX28_EXEMPTCODE")};
     for (std::size_t i = 0; i < facts.boxes.size(); ++i) {
         const int field = r->field(fields[i]);
         facts.boxes[i] = r->def().field(field).type == records::FieldType::Decimal
-            ? r->money(field).format(true, french)
+            ? r->money(field).format(true, language)
             : std::string(r->text(field));
     }
     return facts;

@@ -2,7 +2,7 @@
 
 #include "platform/records/record.h"
 #include "platform/records/result.h"
-#include "platform/ui/language.h"
+#include "platform/text/language.h"
 
 #include <array>
 #include <cstdint>

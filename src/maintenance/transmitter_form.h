@@ -2,7 +2,7 @@
 
 #include "platform/records/record_file.h"
 #include "platform/records/result.h"
-#include "platform/ui/language.h"
+#include "platform/text/language.h"
 #include "shell/globals.h"
 #include "store/lookup_rows.h"
 

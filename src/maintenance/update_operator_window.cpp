@@ -46,7 +46,7 @@ qt::FormSpec formSpec(Language l)
 
 UpdateOperatorWindow* UpdateOperatorWindow::create(shell::DesktopContext& ctx, windows::FormMode mode, std::int64_t id)
 {
-    const auto language = ctx.globals.get().language();
+    const auto language = ctx.globals.get().language;
     auto files = std::make_shared<store::FileSet>(ctx.globals.fileNamesSource());
     const auto opened = files->open(store::FileId::Users);
     if (!opened || opened.hasNotice())

@@ -130,7 +130,7 @@ int charsWide(const QWidget* w, int chars) { return w->fontMetrics().averageChar
 
 UpdatePayerWindow* UpdatePayerWindow::create(shell::DesktopContext& ctx, windows::FormMode mode, std::int64_t id)
 {
-    const auto language = ctx.globals.get().language();
+    const auto language = ctx.globals.get().language;
     auto files = std::make_shared<store::FileSet>(ctx.globals.fileNamesSource());
     auto* form = new UpdatePayerWindow(ctx, language, std::move(files), mode);
     if (!form->open(id)) {

@@ -112,7 +112,7 @@ qt::FormSpec formSpec(Language l, windows::FormMode mode)
 UpdateRecipientWindow* UpdateRecipientWindow::create(shell::DesktopContext& ctx, windows::FormMode mode,
                                                      std::int64_t id, std::int64_t payerId)
 {
-    const auto language = ctx.globals.get().language();
+    const auto language = ctx.globals.get().language;
     auto files = std::make_shared<store::FileSet>(ctx.globals.fileNamesSource());
     auto* form = new UpdateRecipientWindow(ctx, language, std::move(files), mode, payerId);
     if (!form->open(id)) {
@@ -585,8 +585,7 @@ QString UpdateRecipientWindow::display(int field, const records::Record& from) c
 {
     const auto& f = from.def().field(field);
     if (f.type == records::FieldType::Decimal)
-        return QString::fromStdString(
-            text::formatDecimal(from.number(field), f.scale, false, language() == Language::French));
+        return QString::fromStdString(text::formatDecimal(from.number(field), f.scale, false, language()));
     if (f.type == records::FieldType::Text)
         return QString::fromStdString(std::string(from.text(field)));
     return QString::number(from.number(field));

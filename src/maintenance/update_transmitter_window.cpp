@@ -120,7 +120,7 @@ std::string digitsOf(const QString& typed)
 UpdateTransmitterWindow* UpdateTransmitterWindow::create(shell::DesktopContext& ctx)
 {
     const auto values = ctx.globals.get();
-    const auto language = values.language();
+    const auto language = values.language;
     const auto services = lookupWindowServices(ctx, language);
     auto files = std::make_shared<store::FileSet>(ctx.globals.fileNamesSource());
     const auto opened = files->open(store::FileId::Transmitter);

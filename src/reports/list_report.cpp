@@ -17,11 +17,11 @@
 namespace nr4::reports {
 namespace {
 
+using pages::Align;
+using pages::Band;
 using records::Record;
 using records::Result;
 using records::Status;
-using report::Align;
-using report::Band;
 using shell::Text;
 using store::FileId;
 
@@ -41,9 +41,9 @@ constexpr int footerY = 10300;
 constexpr int lineStep = 160;
 constexpr int headingStep = 140;
 
-report::ReportLayout listLayout()
+pages::ReportLayout listLayout()
 {
-    report::ReportLayout layout;
+    pages::ReportLayout layout;
     layout.detailWidth = reportWidth;
     layout.detailHeight = footerY - 50;
     layout.offsetX = leftMargin;
@@ -53,14 +53,14 @@ report::ReportLayout listLayout()
 
 }  // namespace
 
-const report::Font lineFont{"Arial", 8, false};
-const report::Font boldFont{"Arial", 8, true};
-const report::Font titleFont{"Arial", 12, true};
+const pages::Font lineFont{"Arial", 8, false};
+const pages::Font boldFont{"Arial", 8, true};
+const pages::Font titleFont{"Arial", 12, true};
 
 ReportStamp reportStamp(long yyyymmdd, long secondsOfDay, Language language)
 {
     ReportStamp stamp;
-    stamp.date = text::dateInWords(yyyymmdd ? yyyymmdd : text::today(), language == Language::French);
+    stamp.date = text::dateInWords(yyyymmdd ? yyyymmdd : text::today(), language);
     stamp.time = text::timeOfDayText(secondsOfDay < 0 ? text::secondsSinceMidnight() : secondsOfDay);
     return stamp;
 }
@@ -114,11 +114,11 @@ bool ListReport::print(const Band& band, bool shaded)
         std::visit(
             [&](const auto& item) {
                 using T = std::decay_t<decltype(item)>;
-                if constexpr (std::is_same_v<T, report::TextItem>)
+                if constexpr (std::is_same_v<T, pages::TextItem>)
                     onBar.addText(item.name, item.x, item.y) = item;
-                else if constexpr (std::is_same_v<T, report::ImageItem>)
+                else if constexpr (std::is_same_v<T, pages::ImageItem>)
                     onBar.addImage(item.name, item.resource, item.x, item.y, item.width, item.height);
-                else if constexpr (std::is_same_v<T, report::BoxItem>)
+                else if constexpr (std::is_same_v<T, pages::BoxItem>)
                     onBar.addBox(item);
                 else
                     onBar.addLine(item);
@@ -136,7 +136,7 @@ int ListReport::finish(int copies)
     return m_kept.pages() * std::max(copies, 1);
 }
 
-bool ListReport::send(report::PageSink& sink, int copies) { return m_kept.send(sink, copies); }
+bool ListReport::send(pages::PageSink& sink, int copies) { return m_kept.send(sink, copies); }
 
 std::string ListReport::error() const
 {
@@ -150,16 +150,16 @@ std::string ListReport::error() const
 
 Band lineBand(int height) { return Band(height, reportWidth); }
 
-std::string amountText(std::int64_t cents) { return text::formatDecimal(cents, 2, true, false); }
+std::string amountText(std::int64_t cents) { return text::formatDecimal(cents, 2, true, Language::English); }
 
-std::string countText(long long value) { return text::formatDecimal(value, 0, true, false); }
+std::string countText(long long value) { return text::formatDecimal(value, 0, true, Language::English); }
 
 std::string fieldText(const Record& record, records::FieldRef field, std::size_t count)
 {
     return std::string(text::trimRight(text::firstCharacters(record.text(field), count)));
 }
 
-ReportSteps::ReportSteps(shell::ReportProgress& progress, ui::Ui& ui, const shell::ReportTexts& texts, Shown shown)
+ReportSteps::ReportSteps(shell::PrintProgress& progress, ui::Ui& ui, const shell::ReportTexts& texts, Shown shown)
     : m_progress(progress)
     , m_texts(texts)
     , m_shown(shown)
@@ -186,22 +186,22 @@ bool ReportSteps::step(long long done, long long total)
     return true;
 }
 
-shell::ReportRunResult runListReport(const ListReportRequest& request, const std::string& jobName,
-                                     const ListReportSetup& setup, ReportSteps::Shown shown,
-                                     const shell::FileNamesSource& names, ui::Ui& ui, report::Output& output,
-                                     const WriteReport& write)
+shell::PrintRunResult runListReport(const ListReportRequest& request, const std::string& jobName,
+                                    const ListReportSetup& setup, ReportSteps::Shown shown,
+                                    const shell::FileNamesSource& names, ui::Ui& ui, pages::Output& output,
+                                    const WriteReport& write)
 {
-    const report::PrintTarget target{request.printer, 265, jobName};
+    const pages::PrintTarget target{request.printer, 265, jobName};
     const std::size_t since = output.delivered().size();
     // "Generating Report" whether the pages are previewed or printed.
-    const shell::ReportRunOptions how{.preview = request.preview,
-                                      .printer = target,
-                                      .texts = request.texts,
-                                      .language = request.language,
-                                      .previewTitle = setup.title,
-                                      .progressKey = "ProgWinTitlePrvw"};
-    const auto run = shell::runReport(
-        how, ui, output, [&](report::PageSink& sink, shell::ReportProgress& progress, shell::ReportPass& pass) {
+    const shell::PrintRunOptions how{.preview = request.preview,
+                                     .printer = target,
+                                     .texts = request.texts,
+                                     .language = request.language,
+                                     .previewTitle = setup.title,
+                                     .progressKey = "ProgWinTitlePrvw"};
+    const auto run = shell::runPrint(
+        how, ui, output, [&](pages::PageSink& sink, shell::PrintProgress& progress, shell::PrintPass& pass) {
             // The job's own files: it runs on a thread of its own.
             store::FileSet files(names);
             ListReport list(setup);

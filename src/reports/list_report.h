@@ -2,13 +2,13 @@
 
 #include "platform/records/file_def.h"
 #include "platform/records/result.h"
-#include "platform/report/page_spool.h"
-#include "platform/report/report_writer.h"
+#include "platform/pages/page_spool.h"
+#include "platform/pages/report_writer.h"
 #include "platform/ui/confirmed_cancel.h"
-#include "platform/ui/language.h"
+#include "platform/text/language.h"
 #include "platform/ui/ui.h"
 #include "shell/messages.h"
-#include "shell/report_run.h"
+#include "shell/print_run.h"
 
 #include <cstdint>
 #include <functional>
@@ -37,16 +37,16 @@ inline constexpr int reportWidth = 8000;  // the detail area, left to right
 inline constexpr int textHeight = 125;
 
 // Report texts: Arial 8 for the lines, bold for headings and totals.
-extern const report::Font lineFont;
-extern const report::Font boldFont;
-extern const report::Font titleFont;
+extern const pages::Font lineFont;
+extern const pages::Font boldFont;
+extern const pages::Font titleFont;
 
 struct Heading {
     std::string line1;
     std::string line2;  // empty for a heading of one line
     int x = 0;
     int width = 0;
-    report::Align align = report::Align::Left;
+    pages::Align align = pages::Align::Left;
     bool bold = true;
 };
 
@@ -75,7 +75,7 @@ public:
     // A line under the title; pages opened from now on show it.
     void setSubtitle(int line, const std::string& text);
     // Prints the band, on the green bar when shaded.
-    bool print(const report::Band& band, bool shaded = false);
+    bool print(const pages::Band& band, bool shaded = false);
     // The next band starts a new page.
     void pageBreak() { m_writer.pageBreak(); }
     // The next band starts a new page numbered 1.
@@ -86,18 +86,18 @@ public:
     // Hands the pages to the sink numbered, repeated for every copy, and
     // finishes the sink. False when the sink failed, or the temporary file
     // (error() tells why).
-    bool send(report::PageSink& sink, int copies);
+    bool send(pages::PageSink& sink, int copies);
     // Why the pages could not be kept, in the language; empty when they were.
     std::string error() const;
 
 private:
     Language m_language;
-    report::PageSpool m_kept;
-    report::ReportWriter m_writer;
+    pages::PageSpool m_kept;
+    pages::ReportWriter m_writer;
 };
 
 // A band of one or more lines, as wide as the report.
-report::Band lineBand(int height);
+pages::Band lineBand(int height);
 
 // "1,234.56", right-aligned by the column.
 std::string amountText(std::int64_t cents);
@@ -112,7 +112,7 @@ std::string fieldText(const records::Record& record, records::FieldRef field, st
 class ReportSteps : public ui::Progress {
 public:
     enum class Shown { Percent, RecordsRead };
-    ReportSteps(shell::ReportProgress& progress, ui::Ui& ui, const shell::ReportTexts& texts, Shown shown);
+    ReportSteps(shell::PrintProgress& progress, ui::Ui& ui, const shell::ReportTexts& texts, Shown shown);
 
     void setText(const std::string& text) override { m_progress.setText(text); }
     // done of total, and the number of records read when the report shows it.
@@ -128,7 +128,7 @@ public:
     bool stopped() const { return m_confirmed.cancelled(); }
 
 private:
-    shell::ReportProgress& m_progress;
+    shell::PrintProgress& m_progress;
     const shell::ReportTexts& m_texts;
     Shown m_shown;
     // Cancel asked about: No takes it back and the report goes on.
@@ -156,10 +156,10 @@ using WriteReport = std::function<records::Result(store::FileSet& files, ListRep
 // One run of a list report as a worker job on files of its own: the pages to
 // the preview or the printer, named jobName; Cancel confirmed, and pages made
 // before a confirmed Cancel previewed when the user asks for them.
-shell::ReportRunResult runListReport(const ListReportRequest& request, const std::string& jobName,
-                                     const ListReportSetup& setup, ReportSteps::Shown shown,
-                                     const shell::FileNamesSource& names, ui::Ui& ui, report::Output& output,
-                                     const WriteReport& write);
+shell::PrintRunResult runListReport(const ListReportRequest& request, const std::string& jobName,
+                                    const ListReportSetup& setup, ReportSteps::Shown shown,
+                                    const shell::FileNamesSource& names, ui::Ui& ui, pages::Output& output,
+                                    const WriteReport& write);
 
 // The per-payer reports' walk: each payer tagged for the job, in payer-name
 // order, with its heading, tax year and data type as the page's subtitles,

@@ -17,12 +17,12 @@ int selectionJob(MenuReport report)
     return 0;
 }
 
-shell::ReportRunResult runMenuReport(MenuReport report, const ListReportRequest& request,
-                                     const std::function<long()>& select, const shell::FileNamesSource& names,
-                                     ui::Ui& ui, report::Output& output)
+shell::PrintRunResult runMenuReport(MenuReport report, const ListReportRequest& request,
+                                    const std::function<long()>& select, const shell::FileNamesSource& names,
+                                    ui::Ui& ui, pages::Output& output)
 {
     if (selectionJob(report) != 0 && (!select || select() <= 0)) {
-        shell::ReportRunResult none;
+        shell::PrintRunResult none;
         none.end = ui::RunEnd::Cancelled;
         return none;
     }

@@ -14,8 +14,8 @@ int selectionJob(MenuReport report);
 
 // The payer selection first where the report has one (select gives the number
 // of payers tagged; none: the report ends without output or message), then the report.
-shell::ReportRunResult runMenuReport(MenuReport report, const ListReportRequest& request,
-                                     const std::function<long()>& select, const shell::FileNamesSource& names,
-                                     ui::Ui& ui, report::Output& output);
+shell::PrintRunResult runMenuReport(MenuReport report, const ListReportRequest& request,
+                                    const std::function<long()>& select, const shell::FileNamesSource& names,
+                                    ui::Ui& ui, pages::Output& output);
 
 }  // namespace nr4::reports

@@ -12,11 +12,11 @@
 namespace nr4::reports {
 namespace {
 
+using pages::Align;
+using pages::Band;
 using records::Record;
 using records::Result;
 using records::Status;
-using report::Align;
-using report::Band;
 using shell::Text;
 using store::FileId;
 
@@ -185,8 +185,8 @@ Result writePayerStatus(const ListReportRequest& options, store::FileSet& files,
     return outcome;
 }
 
-shell::ReportRunResult runPayerStatus(const ListReportRequest& request, const shell::FileNamesSource& names, ui::Ui& ui,
-                                      report::Output& output)
+shell::PrintRunResult runPayerStatus(const ListReportRequest& request, const shell::FileNamesSource& names, ui::Ui& ui,
+                                     pages::Output& output)
 {
     return runListReport(request, payerStatusJobName, payerStatusSetup(request), ReportSteps::Shown::Percent, names, ui,
                          output, [&](store::FileSet& files, ListReport& report, ReportSteps& steps) {

@@ -21,7 +21,7 @@ std::string reportDataType(std::string_view dataType, Language language);
 ListReportSetup payerStatusSetup(const ListReportRequest& options);
 records::Result writePayerStatus(const ListReportRequest& options, store::FileSet& files, ListReport& report,
                                  ReportSteps& steps);
-shell::ReportRunResult runPayerStatus(const ListReportRequest& request, const shell::FileNamesSource& names, ui::Ui& ui,
-                                      report::Output& output);
+shell::PrintRunResult runPayerStatus(const ListReportRequest& request, const shell::FileNamesSource& names, ui::Ui& ui,
+                                     pages::Output& output);
 
 }  // namespace nr4::reports

@@ -14,14 +14,14 @@ namespace {
 QWidget* activeWindow() { return QApplication::activeWindow(); }
 
 // The report as G:RunMode and the preferences stand when it starts.
-void runReport(shell::DesktopContext& ctx, MenuReport report)
+void runPrint(shell::DesktopContext& ctx, MenuReport report)
 {
     const auto g = ctx.globals.get();
     ListReportRequest request;
     request.user = g.user;
     request.runMode = g.runMode;
     request.greenBar = g.greenBar;
-    request.language = g.language();
+    request.language = g.language;
     request.preview = g.previewReports;
     request.printer = qt::defaultPrinter();
     request.texts = shell::ReportTexts::besideSettings(ctx.settingsDir / "Kestrin.ini");
@@ -37,7 +37,7 @@ void add(shell::WindowRegistry& registry, const char* command, MenuReport report
 {
     // A selection and a job, not a window: each starts once the menu has returned.
     registry.add(command, [report](shell::DesktopContext& ctx) -> QWidget* {
-        QTimer::singleShot(0, qApp, [&ctx, report] { runReport(ctx, report); });
+        QTimer::singleShot(0, qApp, [&ctx, report] { runPrint(ctx, report); });
         return nullptr;
     });
 }

@@ -12,11 +12,11 @@
 namespace nr4::reports {
 namespace {
 
+using pages::Align;
+using pages::Band;
 using records::Record;
 using records::Result;
 using records::Status;
-using report::Align;
-using report::Band;
 using shell::Text;
 using store::FileId;
 
@@ -102,8 +102,8 @@ Result writeRecipientList(const ListReportRequest& options, store::FileSet& file
         });
 }
 
-shell::ReportRunResult runRecipientList(const ListReportRequest& request, const shell::FileNamesSource& names,
-                                        ui::Ui& ui, report::Output& output)
+shell::PrintRunResult runRecipientList(const ListReportRequest& request, const shell::FileNamesSource& names,
+                                       ui::Ui& ui, pages::Output& output)
 {
     return runListReport(request, recipientListJobName, recipientListSetup(request), ReportSteps::Shown::RecordsRead,
                          names, ui, output, [&](store::FileSet& files, ListReport& report, ReportSteps& steps) {

@@ -11,7 +11,7 @@ inline constexpr const char* recipientListJobName = "RptRcptList";
 ListReportSetup recipientListSetup(const ListReportRequest& options);
 records::Result writeRecipientList(const ListReportRequest& options, store::FileSet& files, ListReport& report,
                                    ReportSteps& steps);
-shell::ReportRunResult runRecipientList(const ListReportRequest& request, const shell::FileNamesSource& names,
-                                        ui::Ui& ui, report::Output& output);
+shell::PrintRunResult runRecipientList(const ListReportRequest& request, const shell::FileNamesSource& names,
+                                       ui::Ui& ui, pages::Output& output);
 
 }  // namespace nr4::reports

@@ -17,11 +17,11 @@
 namespace nr4::reports {
 namespace {
 
+using pages::Align;
+using pages::Band;
 using records::Record;
 using records::Result;
 using records::Status;
-using report::Align;
-using report::Band;
 using shell::Text;
 using store::FileId;
 
@@ -305,8 +305,8 @@ Result writeReconciliation(const ListReportRequest& options, store::FileSet& fil
         [&](const Record& payer) { return lines.payerEnd(payer, steps); });
 }
 
-shell::ReportRunResult runReconciliation(const ListReportRequest& request, const shell::FileNamesSource& names,
-                                         ui::Ui& ui, report::Output& output)
+shell::PrintRunResult runReconciliation(const ListReportRequest& request, const shell::FileNamesSource& names,
+                                        ui::Ui& ui, pages::Output& output)
 {
     return runListReport(request, reconciliationJobName, reconciliationSetup(request), ReportSteps::Shown::RecordsRead,
                          names, ui, output, [&](store::FileSet& files, ListReport& report, ReportSteps& steps) {

@@ -11,7 +11,7 @@ inline constexpr const char* reconciliationJobName = "RptRecon";
 ListReportSetup reconciliationSetup(const ListReportRequest& options);
 records::Result writeReconciliation(const ListReportRequest& options, store::FileSet& files, ListReport& report,
                                     ReportSteps& steps);
-shell::ReportRunResult runReconciliation(const ListReportRequest& request, const shell::FileNamesSource& names,
-                                         ui::Ui& ui, report::Output& output);
+shell::PrintRunResult runReconciliation(const ListReportRequest& request, const shell::FileNamesSource& names,
+                                        ui::Ui& ui, pages::Output& output);
 
 }  // namespace nr4::reports

@@ -33,22 +33,22 @@ std::optional<MenuReport> reportNamed(const std::string& word)
 }
 
 // The printer or the PDF file of the command in place of the desktop's output; no preview.
-class CommandOutput : public report::Output {
+class CommandOutput : public pages::Output {
 public:
     CommandOutput(const ReportCommandOptions& options, const ReportDevices& devices)
         : m_options(options)
         , m_devices(devices)
     {
     }
-    std::unique_ptr<report::PageSink> printer(const report::PrintTarget& target) override
+    std::unique_ptr<pages::PageSink> printer(const pages::PrintTarget& target) override
     {
         if (!m_options.pdf.empty())
             return m_devices.pdf(m_options.pdf, target.documentName);
         return m_devices.printer(target);
     }
-    report::PreviewEnd preview(report::Document&&, const report::PrintTarget&, const std::string&) override
+    pages::PreviewEnd preview(pages::Document&&, const pages::PrintTarget&, const std::string&) override
     {
-        return report::PreviewEnd::LeftWithoutPrinting;
+        return pages::PreviewEnd::LeftWithoutPrinting;
     }
 
 private:
@@ -158,7 +158,7 @@ int runReportCommand(const ReportCommandOptions& o, const std::filesystem::path&
     ListReportRequest request;
     request.runMode = o.runMode;
     request.greenBar = g.greenBar;
-    request.language = g.language();
+    request.language = g.language;
     const int job = selectionJob(o.report);
     std::function<long()> select;
     if (job != 0) {

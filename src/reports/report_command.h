@@ -30,8 +30,8 @@ std::optional<ReportCommandOptions> parseReportCommand(const std::vector<std::st
 const char* reportCommandUsage();
 
 struct ReportDevices {
-    std::function<std::unique_ptr<report::PageSink>(const std::filesystem::path& file, const std::string& title)> pdf;
-    std::function<std::unique_ptr<report::PageSink>(const report::PrintTarget&)> printer;
+    std::function<std::unique_ptr<pages::PageSink>(const std::filesystem::path& file, const std::string& title)> pdf;
+    std::function<std::unique_ptr<pages::PageSink>(const pages::PrintTarget&)> printer;
 };
 
 // Runs in the start-up directory with the settings of settingsDir. Exit

@@ -64,7 +64,7 @@ qt::ListSpec TagListWindow::baseSpec(const std::shared_ptr<TagSelection>& select
 std::shared_ptr<TagSelection> TagListWindow::prepare(shell::DesktopContext& ctx, SelectionRequest request)
 {
     const auto values = ctx.globals.get();
-    const Language l = values.language();
+    const Language l = values.language;
     if (auto refusal = openingRefusal(request.kind, values, l)) {
         ctx.ui.show(*refusal);
         return nullptr;

@@ -26,7 +26,7 @@ bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_
 std::string amount(const records::Record& r, records::FieldRef field, Language l)
 {
     const auto m = r.money(r.field(field));
-    return m.cents() == 0 ? std::string() : m.format(true, l == Language::French);
+    return m.cents() == 0 ? std::string() : m.format(true, l);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/records/record.h"
-#include "platform/ui/language.h"
+#include "platform/text/language.h"
 #include "store/address_block.h"
 
 #include <array>

@@ -4,7 +4,7 @@
 #include "platform/records/record.h"
 #include "platform/records/result.h"
 #include "platform/records/value_or.h"
-#include "platform/ui/language.h"
+#include "platform/text/language.h"
 #include "platform/ui/message.h"
 #include "platform/ui/run_end.h"
 #include "shell/globals.h"

@@ -274,7 +274,7 @@ DataPathSession::DataPathSession(Globals& globals, ui::Ui& ui, std::filesystem::
     , m_yearChanged(std::move(yearChanged))
 {
     const GlobalValues values = m_globals.get();
-    m_language = values.language();
+    m_language = values.language;
     m_original = values.dataPath;
     m_edited = values.dataPath;
     m_originalYear = values.currentTaxYear.number();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/language.h"
+#include "platform/text/language.h"
 #include "platform/ui/message.h"
 
 #include <cstddef>

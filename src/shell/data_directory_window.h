@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/forms/toolbar_action.h"
+#include "platform/windows/toolbar_action.h"
 #include "shell/data_directory.h"
 
 #include <QDialog>

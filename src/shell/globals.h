@@ -21,7 +21,7 @@ struct GlobalValues {
     std::filesystem::path programDir;  // the start-up directory
     std::string fileParent;  // dataPath + "NR4P160.TPS"
     std::string fileChild;  // dataPath + "NR4C160.TPS"
-    bool languageIsFrench = false;
+    Language language = Language::English;
     bool ravikBrand = false;
     bool previewForms = true;
     bool previewReports = true;
@@ -42,7 +42,6 @@ struct GlobalValues {
     std::string helpFile = "NR4Help08.chm";
     std::string lookupName = "English.TPS";
 
-    Language language() const { return languageIsFrench ? Language::French : Language::English; }
     int previousTaxYear() const { return currentTaxYear.previousNumber(); }
     store::FileNames fileNames() const;
 };

@@ -222,7 +222,7 @@ std::map<Language, QPointer<HelpViewerWindow>>& viewers()
 
 HelpViewerWindow* openHelp(DesktopContext& ctx, const std::string& helpFile, HelpEntry entry, const std::string& topic)
 {
-    const auto language = helpFileLanguage(helpFile).value_or(ctx.globals.get().language());
+    const auto language = helpFileLanguage(helpFile).value_or(ctx.globals.get().language);
     auto& viewer = viewers()[language];
     if (!viewer) {
         viewer = new HelpViewerWindow(builtInHelpSet(language));

@@ -192,7 +192,7 @@ AboutWindow::AboutWindow(DesktopContext& ctx, UrlOpener opener, QWidget* parent)
     : QWidget(parent)
 {
     const auto values = ctx.globals.get();
-    const auto language = values.language();
+    const auto language = values.language;
     const Contact& contact = values.ravikBrand ? kBrand : kMaker;
     setObjectName("AboutWindow");
     setWindowTitle(q(contact.title, language));
@@ -269,10 +269,10 @@ AboutWindow::AboutWindow(DesktopContext& ctx, UrlOpener opener, QWidget* parent)
 void registerInfoWindows(WindowRegistry& registry, UrlOpener opener)
 {
     registry.add("?HELPGUIDES", [opener](DesktopContext& ctx) -> QWidget* {
-        return new GovtGuidesWindow(ctx.globals.get().language(), opener);
+        return new GovtGuidesWindow(ctx.globals.get().language, opener);
     });
     registry.add("?INTERNETGATEWAY", [opener](DesktopContext& ctx) -> QWidget* {
-        return new InternetGatewaysWindow(ctx.globals.get().language(), opener);
+        return new InternetGatewaysWindow(ctx.globals.get().language, opener);
     });
     registry.add("?HELPABOUT", [opener](DesktopContext& ctx) -> QWidget* { return new AboutWindow(ctx, opener); });
 }

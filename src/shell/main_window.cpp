@@ -1,6 +1,6 @@
 #include "shell/main_window.h"
 
-#include "platform/forms/toolbar_action.h"
+#include "platform/windows/toolbar_action.h"
 #include "platform/qt/access_keys.h"
 #include "platform/qt/qt_translations.h"
 #include "shell/frame_rules.h"
@@ -189,7 +189,7 @@ void MainWindow::applyMenuTexts()
     // The title names the working year, which the data directory window may change.
     setWindowTitle(QString::fromStdString(frameTitle(values)));
     MenuTextContext c;
-    c.language = values.language();
+    c.language = values.language;
     c.switchedBack = m_switchedBack;
     c.brand = values.ravikBrand;
     c.previousTaxYear = values.previousTaxYear();
@@ -215,7 +215,7 @@ void MainWindow::refreshStartHint()
     const bool none = noPayerOnFile(values.fileNames());
     if (none) {
         MenuTextContext c;
-        c.language = values.language();
+        c.language = values.language;
         c.switchedBack = m_switchedBack;
         c.brand = values.ravikBrand;
         c.previousTaxYear = values.previousTaxYear();
@@ -251,7 +251,7 @@ void MainWindow::showSplash(bool noOperators)
             if (auto operators = operatorsOnFile(values.fileNames()); !operators) {
                 const auto& failed = operators.result();
                 m_context.ui.show(
-                    recordMessage(messageTable(values.language()), failed.message(), failed.failure().values));
+                    recordMessage(messageTable(values.language), failed.message(), failed.failure().values));
             } else if (operators->count == 0) {
                 runCommand("?BROWSEOPERATORS");
             }
@@ -276,7 +276,7 @@ void MainWindow::runCommand(const std::string& itemName)
         return;
     case CommandKind::SwitchLanguage:
         switchLanguage(m_globals, m_context.settingsDir);
-        m_switchedBack = !m_globals.get().languageIsFrench;
+        m_switchedBack = m_globals.get().language == Language::English;
         applyMenuTexts();
         refreshStatus();
         return;
@@ -306,12 +306,12 @@ void MainWindow::openWindow(const MenuItem& item)
 {
     const auto values = m_globals.get();
     if ((item.name == "?BROWSERECIPIENTS" || item.name == "?IMPORTRECIPIENTS") && values.currentPayer == 0) {
-        m_context.ui.show(payerRequiredMessage(values.language()));
+        m_context.ui.show(payerRequiredMessage(values.language));
         return;
     }
     const WindowFactory* factory = m_registry.find(std::string(item.name));
     if (!factory) {
-        m_context.ui.show(notAvailableMessage(values.language()));
+        m_context.ui.show(notAvailableMessage(values.language));
         return;
     }
     if (item.runMode)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/language.h"
+#include "platform/text/language.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/forms/window_services.h"
+#include "platform/windows/window_services.h"
 #include "shell/messages.h"
 #include "shell/qt_desktop.h"
 

@@ -6,6 +6,7 @@
 #include "shell/texts.h"
 #include "shell/working_year.h"
 #include "store/file_set.h"
+#include "store/lookup_file.h"
 #include "store/tax_years.h"
 #include "store/users_file.h"
 
@@ -153,9 +154,10 @@ ui::Message yearFaultNotice(const std::vector<store::DescriptionFault>& faults, 
 
 void applyLanguage(GlobalValues& v)
 {
-    v.lookupName = std::string(v.languageIsFrench ? store::frenchLookupFileName : store::englishLookupFileName);
-    v.helpFile = v.languageIsFrench ? "NR4Aide08.chm" : "NR4Help08.chm";
-    installMessageTable(v.language());
+    v.lookupName
+        = std::string(v.language == Language::French ? store::frenchLookupFileName : store::englishLookupFileName);
+    v.helpFile = v.language == Language::French ? "NR4Aide08.chm" : "NR4Help08.chm";
+    installMessageTable(v.language);
 }
 
 StartupOutcome startUp(const StartupOptions& options)
@@ -204,7 +206,7 @@ StartupOutcome startUp(const StartupOptions& options)
     v.defaultCountry = kestrin.read("Global", "DefaultCountry", "CAN");
     v.defaultCountryPDL = kestrin.readInt("Global", "DefaultCountryPDL", 4);
 
-    v.languageIsFrench = options.honourSavedLanguage && flag(kestrin, "Language", 0);
+    v.language = options.honourSavedLanguage && flag(kestrin, "Language", 0) ? Language::French : Language::English;
     v.previewForms = flag(kestrin, "PreviewFormsNR4", 1);
     v.previewReports = flag(kestrin, "PreviewRprtsNR4", 1);
     v.greenBar = flag(kestrin, "GreenBar", 1);
@@ -212,17 +214,17 @@ StartupOutcome startUp(const StartupOptions& options)
     applyLanguage(v);
 
     if (unreadable) {
-        auto m = ui::notice(unreadableTitle.in(v.language()), unreadableText.in(v.language()));
+        auto m = ui::notice(unreadableTitle.in(v.language), unreadableText.in(v.language));
         const auto at = m.text.find("%File");
         m.text.replace(at, 5, kestrin.path().string());
         out.notices.push_back(m);
     }
 
     if (!refusedYear.empty())
-        out.notices.push_back(savedYearRefusedNotice(refusedYear, v.currentTaxYear, v.language()));
+        out.notices.push_back(savedYearRefusedNotice(refusedYear, v.currentTaxYear, v.language));
 
     if (const auto& faults = store::taxYears().faults(); !faults.empty())
-        out.notices.push_back(yearFaultNotice(faults, v.language()));
+        out.notices.push_back(yearFaultNotice(faults, v.language));
 
     if (auto operators = operatorsOnFile(v.fileNames(), options.createOperatorFile)) {
         out.operatorsOnFile = operators->count;
@@ -230,20 +232,21 @@ StartupOutcome startUp(const StartupOptions& options)
             v.user = *operators->only;
     } else {
         const auto& failed = operators.result();
-        out.notices.push_back(recordMessage(messageTable(v.language()), failed.message(), failed.failure().values));
+        out.notices.push_back(recordMessage(messageTable(v.language), failed.message(), failed.failure().values));
     }
     return out;
 }
 
 void switchLanguage(Globals& globals, const std::filesystem::path& settingsDir)
 {
-    bool french = false;
+    Language language = Language::English;
     globals.update([&](GlobalValues& v) {
-        v.languageIsFrench = !v.languageIsFrench;
+        v.language = v.language == Language::French ? Language::English : Language::French;
         applyLanguage(v);
-        french = v.languageIsFrench;
+        language = v.language;
     });
-    settings::IniFile(settingsDir / "Kestrin.ini").write("Global", "Language", french ? "1" : "0");
+    settings::IniFile(settingsDir / "Kestrin.ini")
+        .write("Global", "Language", language == Language::French ? "1" : "0");
 }
 
 std::string dataDirectoryStatus(const GlobalValues& v)
@@ -251,7 +254,7 @@ std::string dataDirectoryStatus(const GlobalValues& v)
     std::string dir = v.dataPath;
     if (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\'))
         dir.pop_back();
-    return (v.languageIsFrench ? "Répertoire = " : "Data Dir = ") + dir;
+    return (v.language == Language::French ? "Répertoire = " : "Data Dir = ") + dir;
 }
 
 }  // namespace nr4::shell

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/cli/command.h"
-#include "platform/ui/language.h"
+#include "platform/text/language.h"
 #include "platform/ui/message.h"
 #include "store/tax_year.h"
 

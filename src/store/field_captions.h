@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/records/file_def.h"
-#include "platform/ui/language.h"
+#include "platform/text/language.h"
 
 #include <string>
 #include <string_view>

@@ -38,6 +38,16 @@ inline constexpr std::int64_t incomeNR4 = 25;  // G:PDL_IncomeNR4
 inline constexpr std::int64_t exemptionCode = 26;
 }  // namespace topic
 
+// Rows of the shipped lookup files that the system names by id.
+namespace lookupRow {
+inline constexpr std::int64_t countryUSA = 1;
+inline constexpr std::int64_t countryCAN = 4;
+inline constexpr std::int64_t currencyCAD = 155;
+inline constexpr std::int64_t provinceBC = 183;
+inline constexpr std::int64_t provinceQC = 330;
+inline constexpr std::int64_t incomeCode00 = 429;
+}  // namespace lookupRow
+
 // The province code of an address outside Canada and the United States.
 inline constexpr std::string_view outsideCode = "ZZ";
 

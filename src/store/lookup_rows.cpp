@@ -3,7 +3,6 @@
 #include "platform/text/windows1252.h"
 #include "store/file_set.h"
 #include "store/lookup_file.h"
-#include "store/tax_year.h"
 
 #include <utility>
 

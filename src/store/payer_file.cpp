@@ -1,6 +1,7 @@
 #include "store/payer_file.h"
 
 #include "store/field_checks.h"
+#include "store/lookup_file.h"
 #include "store/tax_year.h"
 
 #include <map>
@@ -112,7 +113,9 @@ const FileDef& payerLayout(Handle handle, const TaxYearDescription& year)
         const std::span<const FieldDef> fields
             = note ? std::span<const FieldDef>(payerAmendmentNoteFields) : std::span<const FieldDef>(payerFields);
         switch (handle) {
-        case Handle::First: layout = std::make_unique<FileDef>(payerSpec("Payer", "PYR", true, fields, yearText)); break;
+        case Handle::First:
+            layout = std::make_unique<FileDef>(payerSpec("Payer", "PYR", true, fields, yearText));
+            break;
         case Handle::Second: layout = std::make_unique<FileDef>(payerSpec("Payer2", "PYR2", false, fields)); break;
         case Handle::Previous:
             layout = std::make_unique<FileDef>(payerSpec("Payer2015", "P150", true, fields, yearText));

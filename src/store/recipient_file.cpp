@@ -1,6 +1,7 @@
 #include "store/recipient_file.h"
 
 #include "store/field_checks.h"
+#include "store/lookup_file.h"
 #include "store/tax_year.h"
 
 namespace nr4::store {
@@ -83,9 +84,13 @@ const FileDef& recipient2015Def()
 
 const FileDef& recipientLayout(Handle handle, const TaxYearDescription& year)
 {
-    const int added = year.holds(RecordAddition::CanadianNumber) ? 2 : year.holds(RecordAddition::SlipIncomeCodes) ? 1 : 0;
+    const int added = year.holds(RecordAddition::CanadianNumber) ? 2
+        : year.holds(RecordAddition::SlipIncomeCodes)            ? 1
+                                                                 : 0;
     if (added == 0)
-        return handle == Handle::First ? recipientDef() : handle == Handle::Second ? recipient2Def() : recipient2015Def();
+        return handle == Handle::First ? recipientDef()
+            : handle == Handle::Second ? recipient2Def()
+                                       : recipient2015Def();
     if (handle == Handle::First)
         return added == 2 ? recipientCanadianNumberDef() : recipientSlipCodeDef();
     if (handle == Handle::Second) {

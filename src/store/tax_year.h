@@ -2,7 +2,6 @@
 
 #include "store/tax_year_description.h"
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,15 +64,5 @@ private:
     }
     const TaxYearDescription* m_description;
 };
-
-// Rows of the shipped lookup files that the system names by id.
-namespace lookupRow {
-inline constexpr std::int64_t countryUSA = 1;
-inline constexpr std::int64_t countryCAN = 4;
-inline constexpr std::int64_t currencyCAD = 155;
-inline constexpr std::int64_t provinceBC = 183;
-inline constexpr std::int64_t provinceQC = 330;
-inline constexpr std::int64_t incomeCode00 = 429;
-}  // namespace lookupRow
 
 }  // namespace nr4::store

@@ -2,7 +2,7 @@
 #include "platform/text/windows1252.h"
 
 #include "store/field_checks.h"
-#include "store/tax_year.h"
+#include "store/lookup_file.h"
 
 namespace nr4::store {
 namespace {

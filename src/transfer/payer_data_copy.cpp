@@ -121,7 +121,7 @@ CopyDirsSession::CopyDirsSession(shell::Globals& globals, ui::Ui& ui)
     , m_ui(ui)
 {
     const auto g = m_globals.get();
-    m_language = g.language();
+    m_language = g.language;
     m_texts = copyDirsTexts(m_language);
     m_from = g.dataPath;
     m_to = g.dataPath;
@@ -165,7 +165,7 @@ void transferWinData(shell::Globals& globals, ui::Ui& ui, const RunCopyDirsWindo
                      const PayerSelection& selectPayers)
 {
     const auto g = globals.get();
-    const Language language = g.language();
+    const Language language = g.language;
     if (g.user == 0) {
         ui.show(copyOperatorRequiredMessage(language));
         return;

@@ -2,7 +2,7 @@
 
 #include "platform/records/record.h"
 #include "platform/records/result.h"
-#include "platform/ui/language.h"
+#include "platform/text/language.h"
 #include "platform/ui/message.h"
 #include "platform/ui/run_end.h"
 #include "store/file_names.h"

@@ -230,7 +230,7 @@ PriorImportSession::PriorImportSession(shell::Globals& globals, ui::Ui& ui, fs::
     , m_settingsDir(std::move(settingsDir))
 {
     const auto g = m_globals.get();
-    m_language = g.language();
+    m_language = g.language;
     m_source = priorYearFiles(g.currentTaxYear.number());
     m_texts = priorImportTexts(m_language, g.currentTaxYear.number(), m_source ? m_source->year : std::optional<int>());
     const settings::IniFile ini(m_settingsDir / "Kestrin.ini");

@@ -234,7 +234,7 @@ void openEverything(Desktop& d)
     d.run("tag payers", [&] { d.open(selection::TagPayersWindow::create(ctx, 107, false)); });
     d.run("tag recipients", [&] { d.open(selection::TagRecipientsWindow::create(ctx, 601)); });
     d.run("new directory", [&] {
-        auto* w = new shell::NewDirectoryWindow(d.ui, d.globals.get().language(), "/tmp/");
+        auto* w = new shell::NewDirectoryWindow(d.ui, d.globals.get().language, "/tmp/");
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->show();
     });
@@ -245,7 +245,7 @@ void openEverything(Desktop& d)
             ASSERT_TRUE(files->open(store::FileId::Lookup));
             std::shared_ptr<records::RecordFile> lookup(files, &files->file(store::FileId::Lookup));
             d.open(new maintenance::PickListWindow(
-                lookup, 1, order, maintenance::lookupWindowServices(ctx, d.globals.get().language()), {}));
+                lookup, 1, order, maintenance::lookupWindowServices(ctx, d.globals.get().language), {}));
         });
     }
     // The chains of windows of the printed forms, the imports, exports and transfers.
@@ -288,7 +288,7 @@ void openEverything(Desktop& d)
                           "12",
                           {"A value", "Une valeur"},
                           {}});
-            auto* w = new interchange::ProblemsDialog(problems, errors, false, d.globals.get().language());
+            auto* w = new interchange::ProblemsDialog(problems, errors, false, d.globals.get().language);
             w->setAttribute(Qt::WA_DeleteOnClose);
             w->show();
         });
@@ -296,7 +296,7 @@ void openEverything(Desktop& d)
             [&] {
                 filing::Problem problem;
                 problem.what = {"A value", "Une valeur"};
-                filing::showFilingProblems({problem}, d.globals.get().language(), d.frame.get());
+                filing::showFilingProblems({problem}, d.globals.get().language, d.frame.get());
             },
             {{"FilingProblems", [](QWidget* w) { w->close(); }}});
     for (const auto& clash : menuAccessKeyClashes(*d.frame))

@@ -598,14 +598,14 @@ namespace nr4::filing {
 namespace {
 
 // Keeps the pages of each report "file" and writes the file once they are all in.
-class KeptPdf : public report::PageSink {
+class KeptPdf : public pages::PageSink {
 public:
-    KeptPdf(fs::path file, std::map<std::string, std::vector<report::Page>>& kept)
+    KeptPdf(fs::path file, std::map<std::string, std::vector<pages::Page>>& kept)
         : m_file(std::move(file))
         , m_kept(kept)
     {
     }
-    bool accept(report::Page&& page) override
+    bool accept(pages::Page&& page) override
     {
         m_kept[m_file.filename().string()].push_back(std::move(page));
         return true;
@@ -618,13 +618,13 @@ public:
 
 private:
     fs::path m_file;
-    std::map<std::string, std::vector<report::Page>>& m_kept;
+    std::map<std::string, std::vector<pages::Page>>& m_kept;
 };
 
 TEST_F(FileCommandRun, TheReportsAreWrittenIntoTheDirectoryGivenAfterTheXml)
 {
     const auto reports = startup / "reports" / "of the run";
-    std::map<std::string, std::vector<report::Page>> kept;
+    std::map<std::string, std::vector<pages::Page>> kept;
     const PdfFileSink pdf
         = [&](const fs::path& file, const std::string&) { return std::make_unique<KeptPdf>(file, kept); };
     std::string out, err;

@@ -14,34 +14,34 @@ using testing::Summary;
 using testing::summaryBytes;
 
 // Output that keeps what each print job received.
-class RecordingOutput : public report::Output {
+class RecordingOutput : public pages::Output {
 public:
     struct Job {
-        report::PrintTarget target;
-        std::vector<report::Page> pages;
+        pages::PrintTarget target;
+        std::vector<pages::Page> pages;
     };
     std::vector<Job> jobs;
     std::string refuseWith;  // a printer that refuses the job, or a PDF file declined
 
-    std::unique_ptr<report::PageSink> printer(const report::PrintTarget& target) override
+    std::unique_ptr<pages::PageSink> printer(const pages::PrintTarget& target) override
     {
         jobs.push_back({target, {}});
         return std::make_unique<Sink>(*this, jobs.size() - 1);
     }
-    report::PreviewEnd preview(report::Document&&, const report::PrintTarget&, const std::string&) override
+    pages::PreviewEnd preview(pages::Document&&, const pages::PrintTarget&, const std::string&) override
     {
         ADD_FAILURE() << "the filing reports are never previewed";
-        return report::PreviewEnd::Printed;
+        return pages::PreviewEnd::Printed;
     }
 
 private:
-    struct Sink : report::PageSink {
+    struct Sink : pages::PageSink {
         Sink(RecordingOutput& owner, std::size_t at)
             : out(owner)
             , index(at)
         {
         }
-        bool accept(report::Page&& page) override
+        bool accept(pages::Page&& page) override
         {
             if (!out.refuseWith.empty())
                 return false;
@@ -54,7 +54,7 @@ private:
     };
 };
 
-std::vector<std::string> textsOf(const report::Page& page, const std::string& name)
+std::vector<std::string> textsOf(const pages::Page& page, const std::string& name)
 {
     std::vector<std::string> out;
     for (const auto* t : page.texts(name))
@@ -62,11 +62,11 @@ std::vector<std::string> textsOf(const report::Page& page, const std::string& na
     return out;
 }
 
-std::vector<const report::BoxItem*> boxesOf(const report::Page& page)
+std::vector<const pages::BoxItem*> boxesOf(const pages::Page& page)
 {
-    std::vector<const report::BoxItem*> out;
+    std::vector<const pages::BoxItem*> out;
     for (const auto& item : page.items)
-        if (const auto* b = std::get_if<report::BoxItem>(&item))
+        if (const auto* b = std::get_if<pages::BoxItem>(&item))
             out.push_back(b);
     return out;
 }

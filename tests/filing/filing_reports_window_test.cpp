@@ -16,20 +16,20 @@ namespace {
 namespace fs = std::filesystem;
 
 // The reports' printer: a PDF file of a directory named after the print job.
-class PdfFolderOutput : public report::Output {
+class PdfFolderOutput : public pages::Output {
 public:
     explicit PdfFolderOutput(fs::path directory)
         : m_directory(std::move(directory))
     {
     }
-    std::unique_ptr<report::PageSink> printer(const report::PrintTarget& target) override
+    std::unique_ptr<pages::PageSink> printer(const pages::PrintTarget& target) override
     {
         return std::make_unique<qt::PdfSink>(m_directory / (target.documentName + ".pdf"), target.documentName);
     }
-    report::PreviewEnd preview(report::Document&&, const report::PrintTarget&, const std::string&) override
+    pages::PreviewEnd preview(pages::Document&&, const pages::PrintTarget&, const std::string&) override
     {
         ADD_FAILURE() << "the filing reports are never previewed";
-        return report::PreviewEnd::Printed;
+        return pages::PreviewEnd::Printed;
     }
 
 private:

@@ -114,30 +114,30 @@ TEST(LabelWindows, AlignmentAnswersByItsButtonsAndEscapeCancels)
 // made on its worker thread.
 class LabelThreadTest : public PrintedFormsFixture {
 protected:
-    class PdfOutput : public report::Output {
+    class PdfOutput : public pages::Output {
     public:
         std::filesystem::path pdf;
         std::atomic<int> offGui{0};
-        std::vector<report::Page> pages;
-        std::unique_ptr<report::PageSink> printer(const report::PrintTarget& target) override
+        std::vector<pages::Page> pages;
+        std::unique_ptr<pages::PageSink> printer(const pages::PrintTarget& target) override
         {
             return std::make_unique<Sink>(*this, std::make_unique<qt::PdfSink>(pdf, target.documentName));
         }
-        report::PreviewEnd preview(report::Document&&, const report::PrintTarget&, const std::string&) override
+        pages::PreviewEnd preview(pages::Document&&, const pages::PrintTarget&, const std::string&) override
         {
             ADD_FAILURE() << "labels print straight to the printer";
-            return report::PreviewEnd::Printed;
+            return pages::PreviewEnd::Printed;
         }
 
     private:
-        class Sink : public report::PageSink {
+        class Sink : public pages::PageSink {
         public:
-            Sink(PdfOutput& out, std::unique_ptr<report::PageSink> inner)
+            Sink(PdfOutput& out, std::unique_ptr<pages::PageSink> inner)
                 : m_out(out)
                 , m_inner(std::move(inner))
             {
             }
-            bool accept(report::Page&& page) override
+            bool accept(pages::Page&& page) override
             {
                 if (QThread::currentThread() != qApp->thread())
                     ++m_out.offGui;
@@ -149,7 +149,7 @@ protected:
 
         private:
             PdfOutput& m_out;
-            std::unique_ptr<report::PageSink> m_inner;
+            std::unique_ptr<pages::PageSink> m_inner;
         };
     };
 };

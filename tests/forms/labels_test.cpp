@@ -14,8 +14,8 @@
 namespace nr4::forms {
 namespace {
 
-using report::Page;
-using report::TextItem;
+using pages::Page;
+using pages::TextItem;
 using testing::Fields;
 using testing::PrintedFormsFixture;
 using testing::RecordingOutput;

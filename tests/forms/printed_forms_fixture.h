@@ -2,7 +2,7 @@
 
 #include "selection/selection_fixture.h"
 #include "selection/jobs.h"
-#include "platform/report/output.h"
+#include "platform/pages/output.h"
 #include "platform/settings/ini_file.h"
 #include "store/payer_file.h"
 
@@ -12,49 +12,48 @@
 namespace nr4::forms::testing {
 
 // Output that keeps what was printed and answers the preview from a script.
-class RecordingOutput : public report::Output {
+class RecordingOutput : public pages::Output {
 public:
     struct Printed {
-        report::PrintTarget target;
-        std::vector<report::Page> pages;
+        pages::PrintTarget target;
+        std::vector<pages::Page> pages;
     };
     std::vector<Printed> printed;
-    std::vector<report::Document> previewed;
-    std::vector<report::PreviewEnd> previewAnswers;  // front first; Printed when empty
+    std::vector<pages::Document> previewed;
+    std::vector<pages::PreviewEnd> previewAnswers;  // front first; Printed when empty
     std::string refuseWith;  // a printer that refuses the job
     // Notes what went out whole, as the desktop's output does: a printed preview
     // as its whole document on the target's printer.
     bool noting = false;
 
-    std::unique_ptr<report::PageSink> printer(const report::PrintTarget& target) override
+    std::unique_ptr<pages::PageSink> printer(const pages::PrintTarget& target) override
     {
         printed.push_back({target, {}});
         return std::make_unique<Sink>(*this, printed.size() - 1);
     }
-    report::PreviewEnd preview(report::Document&& document, const report::PrintTarget& target,
-                               const std::string&) override
+    pages::PreviewEnd preview(pages::Document&& document, const pages::PrintTarget& target, const std::string&) override
     {
         const int pages = static_cast<int>(document.pages.size());
         previewed.push_back(std::move(document));
-        auto a = report::PreviewEnd::Printed;
+        auto a = pages::PreviewEnd::Printed;
         if (!previewAnswers.empty()) {
             a = previewAnswers.front();
             previewAnswers.erase(previewAnswers.begin());
         }
-        if (noting && a == report::PreviewEnd::Printed)
+        if (noting && a == pages::PreviewEnd::Printed)
             noteDelivery({target.documentName, target.deviceName, {}, pages});
         return a;
     }
 
 private:
-    class Sink : public report::PageSink {
+    class Sink : public pages::PageSink {
     public:
         Sink(RecordingOutput& out, std::size_t index)
             : m_out(out)
             , m_index(index)
         {
         }
-        bool accept(report::Page&& page) override
+        bool accept(pages::Page&& page) override
         {
             if (!m_out.refuseWith.empty())
                 return false;

@@ -23,13 +23,13 @@ namespace fs = std::filesystem;
 using testing::PrintedFormsFixture;
 
 // The real PDF file, and the process killed once its first page is in it.
-class KillingSink : public report::PageSink {
+class KillingSink : public pages::PageSink {
 public:
     explicit KillingSink(const fs::path& file)
         : m_inner(file)
     {
     }
-    bool accept(report::Page&& page) override
+    bool accept(pages::Page&& page) override
     {
         m_inner.accept(std::move(page));
         ::kill(::getpid(), SIGKILL);
@@ -62,7 +62,7 @@ protected:
         if (!options)
             return 1;
         PrintDevices devices;
-        devices.pdf = [killed](const fs::path& file, const std::string& title) -> std::unique_ptr<report::PageSink> {
+        devices.pdf = [killed](const fs::path& file, const std::string& title) -> std::unique_ptr<pages::PageSink> {
             if (killed)
                 return std::make_unique<KillingSink>(file);
             return std::make_unique<qt::PdfSink>(file, title);

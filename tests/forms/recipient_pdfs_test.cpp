@@ -93,7 +93,7 @@ protected:
     struct Made {
         std::filesystem::path file;
         std::string title;
-        std::vector<report::Page> pages;
+        std::vector<pages::Page> pages;
         bool finished = false;
     };
     std::vector<std::shared_ptr<Made>> made;
@@ -144,13 +144,13 @@ protected:
     }
 
 private:
-    class Sink : public report::PageSink {
+    class Sink : public pages::PageSink {
     public:
         explicit Sink(std::shared_ptr<Made> m)
             : m_made(std::move(m))
         {
         }
-        bool accept(report::Page&& p) override
+        bool accept(pages::Page&& p) override
         {
             m_made->pages.push_back(std::move(p));
             return true;

@@ -35,7 +35,7 @@ std::vector<std::string> longestCountryNames()
 }
 
 // Where a text's letters are drawn, in thousandths of an inch.
-QRectF inked(const report::TextItem& item)
+QRectF inked(const pages::TextItem& item)
 {
     const auto placed = qt::placeText(item);
     return {placed.x, static_cast<double>(item.y), qt::textAdvance(item.font, placed.text) * placed.scale,
@@ -62,14 +62,14 @@ TEST(SlipCaption, TheCaptionNeverTouchesTheAddressBlocks)
                     line = country;
                 auto band = slipBand(layout);
                 fillSlip(band, layout, s);
-                report::Page page;
+                pages::Page page;
                 band.placeOn(page, 0, 0, 0);
                 const auto* captionItem = page.text("Caption");
                 ASSERT_NE(captionItem, nullptr);
                 const auto box = inked(*captionItem);
                 int held = 0;
                 for (const auto& item : page.items) {
-                    const auto* t = std::get_if<report::TextItem>(&item);
+                    const auto* t = std::get_if<pages::TextItem>(&item);
                     if (!t || t->name == "Caption")
                         continue;
                     ++held;

@@ -8,7 +8,7 @@
 namespace nr4::forms {
 namespace {
 
-using report::Page;
+using pages::Page;
 using testing::Fields;
 using testing::PrintedFormsFixture;
 using testing::RecordingOutput;
@@ -118,9 +118,9 @@ TEST_F(SlipFormTest, FieldsOfTheThreePerPageFaceAtTheirPlacesAndFonts)
         EXPECT_EQ(t->text, e.text) << e.name;
         EXPECT_EQ(t->x, e.x) << e.name;
         EXPECT_EQ(t->y, e.y) << e.name;
-        EXPECT_EQ(t->font, (report::Font{"Courier New", 10, false})) << e.name;
+        EXPECT_EQ(t->font, (pages::Font{"Courier New", 10, false})) << e.name;
     }
-    EXPECT_EQ(page.text("EMP:BOX16_GROSS")->align, report::Align::Right);
+    EXPECT_EQ(page.text("EMP:BOX16_GROSS")->align, pages::Align::Right);
     EXPECT_EQ(page.text("RcptLine3"), nullptr) << "no country row in the lookup: the line stays blank";
     EXPECT_EQ(page.text("EMP:BOX27_WITHHELD"), nullptr) << "zero prints blank";
     EXPECT_EQ(page.text("Caption"), nullptr);
@@ -212,7 +212,7 @@ TEST_F(SlipFormTest, AmountLinesNamesAndBlocksForATableOfRecipients)
         if (c.expect.count("Caption")) {
             const auto* caption = pages[0].text("Caption");
             ASSERT_NE(caption, nullptr);
-            EXPECT_EQ(caption->font, (report::Font{"Arial", 12, true}));
+            EXPECT_EQ(caption->font, (pages::Font{"Arial", 12, true}));
         }
         removeRecord(store::FileId::Recipient, r);
         removeRecord(store::FileId::Payer, p);
@@ -455,7 +455,7 @@ TEST_F(SlipDriverTest, AbandonedPreviewCancelNoSelectionAndPreviewOffStopOrSkipC
     someSlips();
     setIni("NR4 slips", "Rcpt", "1");
     setIni("NR4 slips", "Govt", "1");
-    output.previewAnswers = {report::PreviewEnd::LeftWithoutPrinting};
+    output.previewAnswers = {pages::PreviewEnd::LeftWithoutPrinting};
     auto run = drive();
     EXPECT_TRUE(run.abandoned);
     EXPECT_EQ(run.printed, (std::vector<Copy>{Copy::Rcpt}));
@@ -469,7 +469,7 @@ TEST_F(SlipDriverTest, AbandonedPreviewCancelNoSelectionAndPreviewOffStopOrSkipC
 
     // Yes prints the copies left.
     output = RecordingOutput{};
-    output.previewAnswers = {report::PreviewEnd::LeftWithoutPrinting};
+    output.previewAnswers = {pages::PreviewEnd::LeftWithoutPrinting};
     ui.clear();
     ui.answer(ui::Button::Yes);
     run = drive();
@@ -526,7 +526,7 @@ TEST_F(SlipDriverTest, ARunThatPrintedSaysWhatItPrintedOnce)
 
     // Left without printing, and the copies left dropped: only the question.
     ui.clear();
-    output.previewAnswers = {report::PreviewEnd::LeftWithoutPrinting};
+    output.previewAnswers = {pages::PreviewEnd::LeftWithoutPrinting};
     drive();
     ASSERT_EQ(ui.shown().size(), 1u);
     EXPECT_EQ(ui.lastMessage().title, "Copies Not Printed");

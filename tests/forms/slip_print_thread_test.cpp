@@ -29,7 +29,7 @@ bool onGuiThread() { return QThread::currentThread() == qApp->thread(); }
 
 // Slips printed through the menu's driver into a real PDF, with the desktop's
 // Ui: the pages are made on its worker thread, the preview opens on the GUI thread.
-class ThreadedOutput : public report::Output {
+class ThreadedOutput : public pages::Output {
 public:
     std::filesystem::path pdf;
     std::atomic<int> pagesOffGui{0};
@@ -39,26 +39,26 @@ public:
     // When set, the first page waits until the progress window was cancelled.
     std::function<void()> onFirstPage;
 
-    std::unique_ptr<report::PageSink> printer(const report::PrintTarget& target) override
+    std::unique_ptr<pages::PageSink> printer(const pages::PrintTarget& target) override
     {
         return std::make_unique<Sink>(*this, std::make_unique<qt::PdfSink>(pdf, target.documentName));
     }
-    report::PreviewEnd preview(report::Document&&, const report::PrintTarget&, const std::string&) override
+    pages::PreviewEnd preview(pages::Document&&, const pages::PrintTarget&, const std::string&) override
     {
         ++previews;
         previewOnGui = onGuiThread();
-        return report::PreviewEnd::Printed;
+        return pages::PreviewEnd::Printed;
     }
 
 private:
-    class Sink : public report::PageSink {
+    class Sink : public pages::PageSink {
     public:
-        Sink(ThreadedOutput& out, std::unique_ptr<report::PageSink> inner)
+        Sink(ThreadedOutput& out, std::unique_ptr<pages::PageSink> inner)
             : m_out(out)
             , m_inner(std::move(inner))
         {
         }
-        bool accept(report::Page&& page) override
+        bool accept(pages::Page&& page) override
         {
             (onGuiThread() ? m_out.pagesOnGui : m_out.pagesOffGui)++;
             if (m_first && m_out.onFirstPage)
@@ -71,7 +71,7 @@ private:
 
     private:
         ThreadedOutput& m_out;
-        std::unique_ptr<report::PageSink> m_inner;
+        std::unique_ptr<pages::PageSink> m_inner;
         bool m_first = true;
     };
 };

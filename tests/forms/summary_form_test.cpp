@@ -9,7 +9,7 @@
 namespace nr4::forms {
 namespace {
 
-using report::Page;
+using pages::Page;
 using testing::Fields;
 using testing::PrintedFormsFixture;
 using testing::RecordingOutput;
@@ -83,10 +83,10 @@ TEST_F(SummaryFormTest, BoxesFromTheSlipsAndTheBalanceRuleAtItsEdges)
     const auto& first = pages[0];
     EXPECT_EQ(first.text("Box86")->x, 6315);
     EXPECT_EQ(first.text("Box86")->y, 6625);
-    EXPECT_EQ(first.text("Box86")->align, report::Align::Right);
+    EXPECT_EQ(first.text("Box86")->align, pages::Align::Right);
     EXPECT_EQ(pages[3].text("Box84")->x, 2915);
     EXPECT_EQ(textOf(first, "PYR:YEAR"), "2 0 1 6");
-    EXPECT_EQ(first.text("PYR:YEAR")->font, (report::Font{"Courier New", 12, true}));
+    EXPECT_EQ(first.text("PYR:YEAR")->font, (pages::Font{"Courier New", 12, true}));
     EXPECT_EQ(textOf(first, "PYR:NR_ACCTNUMBER"), "NRA000123");
     EXPECT_EQ(textOf(first, "PayerLine1"), "Payer 1");
     EXPECT_EQ(first.text("PayerLine1")->y, 2700) << "no downward shift on the summary";
@@ -181,13 +181,13 @@ TEST_F(SummaryFormTest, DriverCountsTheCopiesAndADeletedPayerIsPassedOver)
 
 TEST(TodayInWords, BothLanguages)
 {
-    EXPECT_EQ(text::dateInWords(20160305, false), "5 Mar 2016");
-    EXPECT_EQ(text::dateInWords(20160305, true), "5 Mars 2016");
-    EXPECT_EQ(text::dateInWords(20161231, true), "31 Déc 2016");
-    EXPECT_EQ(text::dateInWords(20160815, true), "15 Août 2016");
-    EXPECT_EQ(text::dateInWords(20160215, true), "15 Fév 2016");
-    EXPECT_EQ(text::dateInWords(20160615, false), "15 Jun 2016");
-    EXPECT_EQ(text::dateInWords(0, false), "");
+    EXPECT_EQ(text::dateInWords(20160305, Language::English), "5 Mar 2016");
+    EXPECT_EQ(text::dateInWords(20160305, Language::French), "5 Mars 2016");
+    EXPECT_EQ(text::dateInWords(20161231, Language::French), "31 Déc 2016");
+    EXPECT_EQ(text::dateInWords(20160815, Language::French), "15 Août 2016");
+    EXPECT_EQ(text::dateInWords(20160215, Language::French), "15 Fév 2016");
+    EXPECT_EQ(text::dateInWords(20160615, Language::English), "15 Jun 2016");
+    EXPECT_EQ(text::dateInWords(0, Language::English), "");
     EXPECT_TRUE(text::isValidDate(text::today()));
 }
 

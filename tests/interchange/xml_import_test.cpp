@@ -8,6 +8,7 @@
 
 #include "platform/ui/ui.h"
 #include "support/lookup_files.h"
+#include "store/lookup_file.h"
 #include "store/users_file.h"
 #include "store/payer_file.h"
 #include "store/transmitter_file.h"

@@ -56,7 +56,8 @@ protected:
 
     void setFrench(bool french)
     {
-        globals.update([french](shell::GlobalValues& g) { g.languageIsFrench = french; });
+        globals.update(
+            [french](shell::GlobalValues& g) { g.language = french ? Language::French : Language::English; });
     }
 
     std::int64_t add(const char* name, const char* given = "", const char* surname = "", std::int64_t phone = 0,

@@ -59,8 +59,8 @@ struct OpenForm {
     OpenForm(shell::Globals& globals, ui::Ui& ui, FormMode mode, PayerStatusBar status)
         : files(globals.fileNamesSource())
         , form(files, mode,
-               {ui, globals.get().language(),
-                [language = globals.get().language()](int id, const text::Placeholders& values) {
+               {ui, globals.get().language,
+                [language = globals.get().language](int id, const text::Placeholders& values) {
                     return shell::recordMessage(shell::messageTable(language), id, values);
                 }},
                globals, std::move(status))
@@ -89,7 +89,7 @@ protected:
     void setFrench(bool french)
     {
         globals.update([french](shell::GlobalValues& g) {
-            g.languageIsFrench = french;
+            g.language = french ? Language::French : Language::English;
             g.lookupName = french ? "French.TPS" : "English.TPS";
         });
     }

@@ -49,8 +49,8 @@ struct OpenForm {
     OpenForm(shell::Globals& globals, ui::Ui& ui, FormMode mode, std::int64_t payer)
         : files(globals.fileNamesSource())
         , form(files, mode,
-               {ui, globals.get().language(),
-                [language = globals.get().language()](int id, const text::Placeholders& values) {
+               {ui, globals.get().language,
+                [language = globals.get().language](int id, const text::Placeholders& values) {
                     return shell::recordMessage(shell::messageTable(language), id, values);
                 }},
                globals.get(), payer)
@@ -92,7 +92,7 @@ protected:
     void setFrench(bool french)
     {
         globals.update([french](shell::GlobalValues& g) {
-            g.languageIsFrench = french;
+            g.language = french ? Language::French : Language::English;
             g.lookupName = french ? "French.TPS" : "English.TPS";
         });
     }

@@ -103,7 +103,7 @@ protected:
     void setFrench(bool french)
     {
         globals.update([french](shell::GlobalValues& g) {
-            g.languageIsFrench = french;
+            g.language = french ? Language::French : Language::English;
             g.lookupName = french ? "French.TPS" : "English.TPS";
         });
     }

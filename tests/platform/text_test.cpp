@@ -350,40 +350,40 @@ TEST(Decimal, Format)
         std::int64_t units;
         int scale;
         bool grouped;
-        bool french;
+        Language language;
         const char* text;
     };
     const Case cases[] = {
-        {123456, 2, true, false, "1,234.56"},
-        {-123456, 2, true, false, "-1,234.56"},
-        {123456, 2, false, false, "1234.56"},
-        {123456, 2, true, true, "1\u00A0234,56"},
-        {-123456, 2, false, true, "-1234,56"},
-        {5, 2, true, false, "0.05"},
-        {-5, 2, true, false, "-0.05"},
-        {0, 2, true, false, "0.00"},
-        {0, 0, true, false, "0"},
-        {99999, 2, true, false, "999.99"},
-        {100000, 2, true, false, "1,000.00"},
-        {1234567, 0, true, false, "1,234,567"},
-        {1234567, 0, true, true, "1\u00A0234\u00A0567"},
-        {-123, 0, true, false, "-123"},
-        {7, 4, true, false, "0.0007"},
-        {std::numeric_limits<std::int64_t>::min(), 0, true, false, "-9,223,372,036,854,775,808"},
-        {std::numeric_limits<std::int64_t>::max(), 2, false, false, "92233720368547758.07"},
+        {123456, 2, true, Language::English, "1,234.56"},
+        {-123456, 2, true, Language::English, "-1,234.56"},
+        {123456, 2, false, Language::English, "1234.56"},
+        {123456, 2, true, Language::French, "1\u00A0234,56"},
+        {-123456, 2, false, Language::French, "-1234,56"},
+        {5, 2, true, Language::English, "0.05"},
+        {-5, 2, true, Language::English, "-0.05"},
+        {0, 2, true, Language::English, "0.00"},
+        {0, 0, true, Language::English, "0"},
+        {99999, 2, true, Language::English, "999.99"},
+        {100000, 2, true, Language::English, "1,000.00"},
+        {1234567, 0, true, Language::English, "1,234,567"},
+        {1234567, 0, true, Language::French, "1\u00A0234\u00A0567"},
+        {-123, 0, true, Language::English, "-123"},
+        {7, 4, true, Language::English, "0.0007"},
+        {std::numeric_limits<std::int64_t>::min(), 0, true, Language::English, "-9,223,372,036,854,775,808"},
+        {std::numeric_limits<std::int64_t>::max(), 2, false, Language::English, "92233720368547758.07"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(formatDecimal(c.units, c.scale, c.grouped, c.french), c.text) << c.units;
+        EXPECT_EQ(formatDecimal(c.units, c.scale, c.grouped, c.language), c.text) << c.units;
 }
 
 TEST(Decimal, FormattedTextParsesBack)
 {
     const std::int64_t values[] = {0, 1, -1, 99, 100, 123456, -123456, 99999999999, -100000000000};
     for (const std::int64_t v : values) {
-        for (const bool french : {false, true}) {
+        for (const Language language : {Language::English, Language::French}) {
             for (const bool grouped : {false, true}) {
-                const std::string text = formatDecimal(v, 2, grouped, french);
-                const DecimalParse p = parseDecimal(text, 18, 2, french);
+                const std::string text = formatDecimal(v, 2, grouped, language);
+                const DecimalParse p = parseDecimal(text, 18, 2, language == Language::French);
                 EXPECT_TRUE(p.ok()) << text;
                 EXPECT_EQ(p.units, v) << text;
             }
@@ -414,7 +414,7 @@ TEST(Money, ParseAndFormat)
     EXPECT_FALSE(Money::parse(""));
     EXPECT_FALSE(Money::parse("abc"));
     EXPECT_EQ(Money::fromCents(-123456).format(), "-1,234.56");
-    EXPECT_EQ(Money::fromCents(123456).format(true, true), "1\u00A0234,56");
+    EXPECT_EQ(Money::fromCents(123456).format(true, Language::French), "1\u00A0234,56");
 }
 
 // ---------------------------------------------------------------- dates

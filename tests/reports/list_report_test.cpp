@@ -178,7 +178,7 @@ TEST_F(ListReports, APrintedReportEndsWithWhatItPrinted)
     EXPECT_NE(ui.lastMessage().text.find("imprimée"), std::string::npos) << ui.lastMessage().text;
 
     ui.clear();
-    output.previewAnswers = {report::PreviewEnd::LeftWithoutPrinting};
+    output.previewAnswers = {pages::PreviewEnd::LeftWithoutPrinting};
     run(MenuReport::RecipientList);
     EXPECT_TRUE(ui.shown().empty());
 }

@@ -77,7 +77,7 @@ TEST_F(PayerStatus, EveryPayerALineAndTheTotals)
     EXPECT_EQ(output.printed.back().target.documentName, "RptPayerStatus");
     const auto* onFile = page.text("OnFile");
     EXPECT_EQ(onFile->x, 250 + 6341);
-    EXPECT_EQ(onFile->align, report::Align::Right);
+    EXPECT_EQ(onFile->align, pages::Align::Right);
 }
 
 // With identifier order payers without one come first, in payer-id order.

@@ -153,7 +153,7 @@ TEST_F(Reconciliation, PlacesOfTheHeaderLinesAndFooter)
     EXPECT_EQ(date->text, "5 Mar 2017");
     EXPECT_EQ(text(page, "Time"), "14:05:09");
     EXPECT_EQ(text(page, "Title"), "Reconciliation List - NR4");
-    EXPECT_EQ(box16->align, report::Align::Right);
+    EXPECT_EQ(box16->align, pages::Align::Right);
     EXPECT_EQ(box16->x, 250 + 2250);
     EXPECT_EQ(box16->width, 1100 - 100) << "the amounts stop short of the exemption code";
     const auto headings = page.texts("Heading");
@@ -163,7 +163,7 @@ TEST_F(Reconciliation, PlacesOfTheHeaderLinesAndFooter)
         EXPECT_LT(h->y, box16->y);
     EXPECT_LT(box16->y, footer->y);
     EXPECT_GT(footer->y, 10000);
-    EXPECT_LT(footer->y + 125, report::letterHeight);
+    EXPECT_LT(footer->y + 125, pages::letterHeight);
 }
 
 // Payers come in payer-name order; recipients by name or by identifier as the menu item set G:RunMode.
@@ -219,7 +219,7 @@ TEST_F(Reconciliation, FrenchCaptions)
               "Able", "", 100);
     request.language = Language::French;
     globals.update([](shell::GlobalValues& g) {
-        g.languageIsFrench = true;
+        g.language = Language::French;
         g.lookupName = "French.TPS";
     });
     run(MenuReport::Reconciliation);

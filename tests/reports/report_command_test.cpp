@@ -11,18 +11,18 @@ protected:
     struct Made {
         std::filesystem::path file;
         std::string title;
-        std::vector<report::Page> pages;
+        std::vector<pages::Page> pages;
         bool finished = false;
     };
     std::vector<Made> made;
 
-    class Sink : public report::PageSink {
+    class Sink : public pages::PageSink {
     public:
         explicit Sink(Made& m)
             : m_made(m)
         {
         }
-        bool accept(report::Page&& p) override
+        bool accept(pages::Page&& p) override
         {
             m_made.pages.push_back(std::move(p));
             return true;

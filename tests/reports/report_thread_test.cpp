@@ -18,33 +18,33 @@ bool onGuiThread() { return QThread::currentThread() == qApp->thread(); }
 
 // A report run by the desktop's Ui: its pages are made on the worker thread
 // into a PDF, the preview opens on the GUI thread.
-class ThreadedOutput : public report::Output {
+class ThreadedOutput : public pages::Output {
 public:
     std::filesystem::path pdf;
     std::atomic<int> pagesOffGui{0};
     bool previewOnGui = false;
     std::size_t previewed = 0;
 
-    std::unique_ptr<report::PageSink> printer(const report::PrintTarget& target) override
+    std::unique_ptr<pages::PageSink> printer(const pages::PrintTarget& target) override
     {
         return std::make_unique<Sink>(*this, std::make_unique<qt::PdfSink>(pdf, target.documentName));
     }
-    report::PreviewEnd preview(report::Document&& document, const report::PrintTarget&, const std::string&) override
+    pages::PreviewEnd preview(pages::Document&& document, const pages::PrintTarget&, const std::string&) override
     {
         previewOnGui = onGuiThread();
         previewed = document.pages.size();
-        return report::PreviewEnd::Printed;
+        return pages::PreviewEnd::Printed;
     }
 
 private:
-    class Sink : public report::PageSink {
+    class Sink : public pages::PageSink {
     public:
-        Sink(ThreadedOutput& out, std::unique_ptr<report::PageSink> inner)
+        Sink(ThreadedOutput& out, std::unique_ptr<pages::PageSink> inner)
             : m_out(out)
             , m_inner(std::move(inner))
         {
         }
-        bool accept(report::Page&& page) override
+        bool accept(pages::Page&& page) override
         {
             if (!onGuiThread())
                 ++m_out.pagesOffGui;
@@ -55,7 +55,7 @@ private:
 
     private:
         ThreadedOutput& m_out;
-        std::unique_ptr<report::PageSink> m_inner;
+        std::unique_ptr<pages::PageSink> m_inner;
     };
 };
 

@@ -50,28 +50,28 @@ protected:
         return id;
     }
 
-    shell::ReportRunResult run(MenuReport report, long tagged = 1)
+    shell::PrintRunResult run(MenuReport report, long tagged = 1)
     {
         return runMenuReport(
             report, request, [tagged] { return tagged; }, globals.fileNamesSource(), ui, output);
     }
 
     // The pages printed by the last run, or previewed when that is where they went.
-    std::vector<report::Page> pages() const
+    std::vector<pages::Page> pages() const
     {
         if (request.preview)
-            return output.previewed.empty() ? std::vector<report::Page>{} : output.previewed.back().pages;
-        return output.printed.empty() ? std::vector<report::Page>{} : output.printed.back().pages;
+            return output.previewed.empty() ? std::vector<pages::Page>{} : output.previewed.back().pages;
+        return output.printed.empty() ? std::vector<pages::Page>{} : output.printed.back().pages;
     }
 
-    static std::vector<std::string> texts(const report::Page& page, const std::string& name)
+    static std::vector<std::string> texts(const pages::Page& page, const std::string& name)
     {
         std::vector<std::string> out;
         for (const auto* t : page.texts(name))
             out.push_back(t->text);
         return out;
     }
-    static std::string text(const report::Page& page, const std::string& name)
+    static std::string text(const pages::Page& page, const std::string& name)
     {
         const auto* t = page.text(name);
         return t ? t->text : std::string("<none>");
@@ -86,10 +86,10 @@ protected:
         return out;
     }
     // Whether a green bar lies under the text item.
-    static bool shaded(const report::Page& page, const report::TextItem& item)
+    static bool shaded(const pages::Page& page, const pages::TextItem& item)
     {
-        return std::any_of(page.items.begin(), page.items.end(), [&](const report::Item& i) {
-            const auto* box = std::get_if<report::BoxItem>(&i);
+        return std::any_of(page.items.begin(), page.items.end(), [&](const pages::Item& i) {
+            const auto* box = std::get_if<pages::BoxItem>(&i);
             return box && box->rgb == greenBarColour && box->y <= item.y && item.y < box->y + box->height;
         });
     }

@@ -50,7 +50,8 @@ protected:
     }
     void setFrench(bool french)
     {
-        globals.update([french](shell::GlobalValues& g) { g.languageIsFrench = french; });
+        globals.update(
+            [french](shell::GlobalValues& g) { g.language = french ? Language::French : Language::English; });
     }
 
     struct PayerSpec {

@@ -307,7 +307,7 @@ protected:
     std::string dir(const std::string& name) const { return dirString(tmp / name) + sep; }
     void french()
     {
-        globals.update([](GlobalValues& v) { v.languageIsFrench = true; });
+        globals.update([](GlobalValues& v) { v.language = Language::French; });
     }
     DataPathSession session()
     {

@@ -40,14 +40,16 @@ TEST(DataPathWindow, OpensWithTheTextsOfTheLanguageOfTheMomentAndTheDataDirector
         SCOPED_TRACE(c.title);
         Globals globals;
         globals.update([&](GlobalValues& v) {
-            v.languageIsFrench = c.language == Language::French;
+            v.language = c.language;
             v.dataPath = "/srv/nr4/";
         });
         ui::ScriptedUi ui;
         DesktopContext context{globals, ui, fs::path("/nowhere"), {}, {}, {}, {}};
         DataPathWindow window(context);
         // Switching later does not change an open window.
-        globals.update([](GlobalValues& v) { v.languageIsFrench = !v.languageIsFrench; });
+        globals.update([](GlobalValues& v) {
+            v.language = v.language == Language::French ? Language::English : Language::French;
+        });
 
         EXPECT_EQ(window.windowTitle().toStdString(), c.title);
         EXPECT_EQ(window.prompt()->text().toStdString(), c.prompt);

@@ -39,7 +39,7 @@ protected:
     void setFrench(bool french, bool brand = false)
     {
         globals.update([&](GlobalValues& v) {
-            v.languageIsFrench = french;
+            v.language = french ? Language::French : Language::English;
             v.ravikBrand = brand;
         });
     }

@@ -1,4 +1,4 @@
-#include "platform/forms/toolbar_action.h"
+#include "platform/windows/toolbar_action.h"
 #include "platform/ui/scripted_ui.h"
 #include "shell/data_directory_window.h"
 #include "shell/main_window.h"

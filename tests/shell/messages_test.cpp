@@ -1,5 +1,5 @@
 #include "shell/messages.h"
-#include "shell/report_run.h"
+#include "shell/print_run.h"
 #include "platform/ui/ending_ui.h"
 #include "platform/ui/scripted_ui.h"
 
@@ -499,7 +499,7 @@ TEST(ReportCancelledMessage, SaysHowFarTheReportCameAndThatNothingWentOut)
 // and where they went, one line for a run of one document to one place.
 TEST(PrintedMessage, SaysWhatWentToWhichPrinterOrFileInEitherLanguage)
 {
-    using report::Delivery;
+    using pages::Delivery;
     const std::vector<Delivery> slips{
         {"NR4 slips - recipient", "Office Laser", {}, 4},
         {"NR4 slips - government", "", {}, 1},

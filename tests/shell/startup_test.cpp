@@ -2,6 +2,7 @@
 #include "platform/settings/ini_file.h"
 #include "shell/startup.h"
 #include "shell/working_year.h"
+#include "store/lookup_file.h"
 #include "store/tax_years.h"
 #include "store/file_set.h"
 #include "support/temp_dir.h"
@@ -103,7 +104,7 @@ TEST_F(Startup, FirstStartUsesTheStartupDirectoryAndWritesItBack)
     EXPECT_EQ(v.defaultProvPDL, 183);
     EXPECT_EQ(v.defaultCountry, "CAN");
     EXPECT_EQ(v.defaultCountryPDL, 4);
-    EXPECT_FALSE(v.languageIsFrench);
+    EXPECT_EQ(v.language, Language::English);
     EXPECT_EQ(v.lookupName, "English.TPS");
     EXPECT_EQ(v.helpFile, "NR4Help08.chm");
     EXPECT_EQ(v.user, 0);
@@ -127,7 +128,7 @@ TEST_F(Startup, ReadsThePreparedSettingsKeepingTheRestOfTheFile)
     EXPECT_FALSE(v.greenBar);
     EXPECT_FALSE(v.previewForms);
     EXPECT_TRUE(v.previewReports);
-    EXPECT_TRUE(v.languageIsFrench) << "the saved language is honoured";
+    EXPECT_EQ(v.language, Language::French) << "the saved language is honoured";
     EXPECT_EQ(v.lookupName, "French.TPS");
     EXPECT_EQ(v.helpFile, "NR4Aide08.chm");
     std::string after = before;
@@ -205,7 +206,7 @@ TEST_F(Startup, AnUnreadableSettingsFileGivesTheDefaultsAndANotice)
 {
     writeFile(settingsDir / "Kestrin.ini", std::string("[Global]\0Language=1\n", 20));
     const auto out = start();
-    EXPECT_FALSE(out.values.languageIsFrench);
+    EXPECT_EQ(out.values.language, Language::English);
     EXPECT_EQ(out.values.dataPath, store::withTrailingSeparator(startupDir.path().string()));
     ASSERT_EQ(out.notices.size(), 1u);
     EXPECT_EQ(out.notices[0].title, "Settings Not Read");
@@ -218,12 +219,12 @@ TEST_F(Startup, TwoSwitchesReturnToTheStartingLanguageAndKey)
     Globals globals;
     globals.update([&](GlobalValues& v) { v = start().values; });
     switchLanguage(globals, settingsDir.path());
-    EXPECT_TRUE(globals.get().languageIsFrench);
+    EXPECT_EQ(globals.get().language, Language::French);
     EXPECT_EQ(globals.get().lookupName, "French.TPS");
     EXPECT_EQ(kestrin().read("Global", "Language"), "1");
     EXPECT_EQ(installedMessageTable().language(), Language::French);
     switchLanguage(globals, settingsDir.path());
-    EXPECT_FALSE(globals.get().languageIsFrench);
+    EXPECT_EQ(globals.get().language, Language::English);
     EXPECT_EQ(globals.get().helpFile, "NR4Help08.chm");
     EXPECT_EQ(kestrin().read("Global", "Language"), "0");
     EXPECT_EQ(installedMessageTable().language(), Language::English);

@@ -4,7 +4,6 @@
 #include "platform/records/record_file.h"
 #include "platform/text/windows1252.h"
 #include "store/lookup_file.h"
-#include "store/tax_year.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

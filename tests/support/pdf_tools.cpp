@@ -31,7 +31,7 @@ bool havePdfTools()
     return std::system("pdfinfo -v > /dev/null 2>&1") == 0 && std::system("pdftotext -v > /dev/null 2>&1") == 0;
 }
 
-std::vector<std::string> pdfWords(const std::vector<report::Page>& pages, const std::filesystem::path& file)
+std::vector<std::string> pdfWords(const std::vector<pages::Page>& pages, const std::filesystem::path& file)
 {
     qt::PdfSink sink(file);
     for (auto page : pages)
@@ -46,11 +46,11 @@ std::vector<std::string> pdfWords(const std::vector<report::Page>& pages, const 
     return words;
 }
 
-double narrowestGapBetween(const report::Page& page, const std::string& namePrefix)
+double narrowestGapBetween(const pages::Page& page, const std::string& namePrefix)
 {
     std::map<int, std::vector<std::pair<double, double>>> lines;  // y: left and right of each text
     for (const auto& item : page.items)
-        if (const auto* t = std::get_if<report::TextItem>(&item); t && t->name.starts_with(namePrefix)) {
+        if (const auto* t = std::get_if<pages::TextItem>(&item); t && t->name.starts_with(namePrefix)) {
             const auto placed = qt::placeText(*t);
             const double width = qt::textAdvance(t->font, placed.text) * placed.scale;
             lines[t->y].emplace_back(placed.x, placed.x + width);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/report/page.h"
+#include "platform/pages/page.h"
 
 #include <filesystem>
 #include <string>
@@ -17,10 +17,10 @@ bool havePdfTools();
 
 // The pages written by the program's PDF writer into the file, and the words
 // (runs of characters between blanks) that pdftotext reads from it.
-std::vector<std::string> pdfWords(const std::vector<report::Page>& pages, const std::filesystem::path& file);
+std::vector<std::string> pdfWords(const std::vector<pages::Page>& pages, const std::filesystem::path& file);
 
 // The narrowest space between two headings of a line of a page as they are
 // printed, in thousandths of an inch; the texts named from the prefix on.
-double narrowestGapBetween(const report::Page& page, const std::string& namePrefix);
+double narrowestGapBetween(const pages::Page& page, const std::string& namePrefix);
 
 }  // namespace nr4::testing

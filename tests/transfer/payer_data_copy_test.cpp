@@ -174,7 +174,7 @@ TEST_F(PayerDataCopy, TheDirectoriesWindowChecksFromAndTo)
 
 TEST_F(PayerDataCopy, FrenchTextsOfTheWindowAndItsQuestions)
 {
-    m_globals.update([](shell::GlobalValues& v) { v.languageIsFrench = true; });
+    m_globals.update([](shell::GlobalValues& v) { v.language = Language::French; });
     const auto t = copyDirsTexts(Language::French);
     EXPECT_EQ(t.title, "Transférer données");
     EXPECT_EQ(t.fromPrompt, "&De");
@@ -279,7 +279,7 @@ TEST_F(PayerDataCopy, TheCommandCopiesTheChosenPayersAndLeavesTheSharedNamesAlon
         b = here.addPayer("C");
     }
     for (const Language language : {Language::English, Language::French}) {
-        m_globals.update([&](shell::GlobalValues& v) { v.languageIsFrench = language == Language::French; });
+        m_globals.update([&](shell::GlobalValues& v) { v.language = language; });
         ui.clear();
         ui.cancelProgressAfter(1);
         transferWinData(
@@ -300,7 +300,7 @@ TEST_F(PayerDataCopy, TheCommandCopiesTheChosenPayersAndLeavesTheSharedNamesAlon
                         "Laissés tels quels : 1 payeur.");
     }
     ui.cancelProgressAfter(-1);
-    m_globals.update([](shell::GlobalValues& v) { v.languageIsFrench = false; });
+    m_globals.update([](shell::GlobalValues& v) { v.language = Language::English; });
 
     // No operator: a message, and neither window opens.
     m_globals.update([](shell::GlobalValues& v) { v.user = 0; });

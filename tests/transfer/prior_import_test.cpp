@@ -538,7 +538,7 @@ TEST_F(PriorImport, LastYearsFilesThatAreNotOursAreReportedAndLeftAsTheyWere)
 
 TEST_F(PriorImport, TheWindowRemembersTheDirectoryAndPacksTheOptions)
 {
-    m_globals.update([](shell::GlobalValues& v) { v.languageIsFrench = true; });
+    m_globals.update([](shell::GlobalValues& v) { v.language = Language::French; });
     {
         auto old = prior();
         old.addRecipient(old.addPayer("Acme"), "r", 100);

@@ -35,7 +35,7 @@ protected:
 
     void french()
     {
-        m_globals.update([](shell::GlobalValues& v) { v.languageIsFrench = true; });
+        m_globals.update([](shell::GlobalValues& v) { v.language = Language::French; });
     }
     static std::vector<std::string> prompts(QWidget& w)
     {

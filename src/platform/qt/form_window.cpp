@@ -206,7 +206,6 @@ void FormWindow::bindCustom(int field, QWidget* control, std::function<void(cons
 void FormWindow::load(const Binding& binding, const records::Record& from)
 {
     const auto& f = m_session->file().def().field(binding.field);
-    const bool french = m_session->decimalComma();
     switch (binding.kind) {
     case Kind::Line: {
         auto* edit = static_cast<QLineEdit*>(binding.control);
@@ -214,7 +213,7 @@ void FormWindow::load(const Binding& binding, const records::Record& from)
         switch (f.type) {
         case FieldType::Text: value = QString::fromStdString(std::string(from.text(binding.field))); break;
         case FieldType::Decimal:
-            value = QString::fromStdString(text::formatDecimal(from.number(binding.field), f.scale, false, french));
+            value = QString::fromStdString(text::formatDecimal(from.number(binding.field), f.scale, false, language()));
             break;
         case FieldType::Date:
             value = QString::fromStdString(text::formatIsoDate(static_cast<long>(from.number(binding.field))));

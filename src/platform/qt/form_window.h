@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/forms/form_session.h"
-#include "platform/forms/toolbar_action.h"
-#include "platform/forms/window_services.h"
+#include "platform/windows/form_session.h"
+#include "platform/windows/toolbar_action.h"
+#include "platform/windows/window_services.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/forms/browse_pager.h"
-#include "platform/forms/form_session.h"
-#include "platform/forms/toolbar_action.h"
-#include "platform/forms/window_services.h"
+#include "platform/windows/browse_pager.h"
+#include "platform/windows/form_session.h"
+#include "platform/windows/toolbar_action.h"
+#include "platform/windows/window_services.h"
 #include "platform/qt/file_change_watch.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/forms/window_services.h"
+#include "platform/windows/window_services.h"
 #include "platform/records/record_file.h"
 
 #include <QWidget>

@@ -27,7 +27,7 @@ struct FontEntry {
 };
 
 // Fonts in thousandths of an inch: the painter's units while a page is painted.
-const FontEntry& fontFor(const report::Font& f)
+const FontEntry& fontFor(const pages::Font& f)
 {
     thread_local std::unordered_map<std::string, std::unique_ptr<FontEntry>> cache;
     const std::string key = f.family + '/' + std::to_string(f.pointSize) + (f.bold ? "b" : "");
@@ -51,7 +51,7 @@ constexpr int rasterDpi = 300;
 
 QSvgRenderer* imageFor(const std::string& resource);
 
-const QImage* rasterFor(const report::ImageItem& item)
+const QImage* rasterFor(const pages::ImageItem& item)
 {
     thread_local std::unordered_map<std::string, std::unique_ptr<QImage>> cache;
     const std::string key = item.resource + '/' + std::to_string(item.width) + 'x' + std::to_string(item.height);
@@ -74,7 +74,7 @@ QSvgRenderer* imageFor(const std::string& resource)
     return r->isValid() ? r.get() : nullptr;
 }
 
-void paintText(QPainter& painter, const report::TextItem& t)
+void paintText(QPainter& painter, const pages::TextItem& t)
 {
     painter.setFont(fontFor(t.font).font);
     const auto placed = placeText(t);
@@ -91,7 +91,7 @@ void paintText(QPainter& painter, const report::TextItem& t)
 
 }  // namespace
 
-QImage formPicture(const report::ImageItem& item)
+QImage formPicture(const pages::ImageItem& item)
 {
     QSvgRenderer svg(QString::fromStdString(item.resource));
     if (!svg.isValid() || item.width <= 0 || item.height <= 0)
@@ -112,14 +112,14 @@ QImage formPicture(const report::ImageItem& item)
     return mono;
 }
 
-double textAdvance(const report::Font& font, const QString& text)
+double textAdvance(const pages::Font& font, const QString& text)
 {
     return fontFor(font).metrics.horizontalAdvance(text);
 }
 
-double fontPixelSize(const report::Font& font) { return fontFor(font).font.pixelSize(); }
+double fontPixelSize(const pages::Font& font) { return fontFor(font).font.pixelSize(); }
 
-PlacedText placeText(const report::TextItem& t)
+PlacedText placeText(const pages::TextItem& t)
 {
     const auto& f = fontFor(t.font);
     QString text = QString::fromStdString(t.text);
@@ -138,9 +138,9 @@ PlacedText placeText(const report::TextItem& t)
         }
     }
     double x = t.x;
-    if (t.align != report::Align::Left && t.width > 0) {
+    if (t.align != pages::Align::Left && t.width > 0) {
         const double free = t.width - advance;
-        x += t.align == report::Align::Right ? free : free / 2;
+        x += t.align == pages::Align::Right ? free : free / 2;
     }
     return {text, x, t.y + f.ascent, scale};
 }
@@ -190,16 +190,16 @@ QString printedFamily(const std::string& family)
     return QString::fromStdString(family);
 }
 
-void renderPage(QPainter& painter, const report::Page& page, double devicePixelsPerInch, FormImages images)
+void renderPage(QPainter& painter, const pages::Page& page, double devicePixelsPerInch, FormImages images)
 {
     painter.save();
     const double s = devicePixelsPerInch / 1000.0;
     painter.scale(s, s);
     painter.setPen(Qt::black);
     for (const auto& item : page.items) {
-        if (const auto* t = std::get_if<report::TextItem>(&item)) {
+        if (const auto* t = std::get_if<pages::TextItem>(&item)) {
             paintText(painter, *t);
-        } else if (const auto* i = std::get_if<report::ImageItem>(&item)) {
+        } else if (const auto* i = std::get_if<pages::ImageItem>(&item)) {
             const QRectF at(i->x, i->y, i->width, i->height);
             const QImage* raster = images == FormImages::Raster ? rasterFor(*i) : nullptr;
             if (raster) {
@@ -214,9 +214,9 @@ void renderPage(QPainter& painter, const report::Page& page, double devicePixels
                 painter.drawRect(at);
                 painter.drawText(at, Qt::AlignCenter, QString::fromStdString(i->resource));
             }
-        } else if (const auto* b = std::get_if<report::BoxItem>(&item)) {
+        } else if (const auto* b = std::get_if<pages::BoxItem>(&item)) {
             painter.fillRect(QRectF(b->x, b->y, b->width, b->height), QColor::fromRgb(b->rgb));
-        } else if (const auto* l = std::get_if<report::LineItem>(&item)) {
+        } else if (const auto* l = std::get_if<pages::LineItem>(&item)) {
             painter.save();
             painter.setPen(QPen(Qt::black, l->thickness));
             painter.drawLine(QPointF(l->x1, l->y1), QPointF(l->x2, l->y2));
@@ -226,7 +226,7 @@ void renderPage(QPainter& painter, const report::Page& page, double devicePixels
     painter.restore();
 }
 
-bool writePng(const report::Page& page, const fs::path& file, int dpi)
+bool writePng(const pages::Page& page, const fs::path& file, int dpi)
 {
     QImage image(page.width * dpi / 1000, page.height * dpi / 1000, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -265,7 +265,7 @@ PrinterSink::~PrinterSink()
     }
 }
 
-bool PrinterSink::accept(report::Page&& page)
+bool PrinterSink::accept(pages::Page&& page)
 {
     if (!m_error.empty())
         return false;

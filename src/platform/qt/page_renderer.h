@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/report/output.h"
-#include "platform/report/page.h"
+#include "platform/pages/output.h"
+#include "platform/pages/page.h"
 
 #include <QPrinter>
 #include <QImage>
@@ -33,15 +33,15 @@ struct PlacedText {
     double baseline = 0;
     double scale = 1;  // of the item's font size
 };
-PlacedText placeText(const report::TextItem& item);
+PlacedText placeText(const pages::TextItem& item);
 // The width of text in the printed font, in thousandths of an inch.
-double textAdvance(const report::Font& font, const QString& text);
+double textAdvance(const pages::Font& font, const QString& text);
 // The printed font's size in thousandths of an inch.
-double fontPixelSize(const report::Font& font);
+double fontPixelSize(const pages::Font& font);
 
 // The form image as the black-and-white 300-dpi picture printers and PDF
 // files get; null when the program lacks the resource.
-QImage formPicture(const report::ImageItem& item);
+QImage formPicture(const pages::ImageItem& item);
 
 // Form images drawn as vectors (the screen), or from one picture of each
 // (PDF and printers: the file or job holds each form once).
@@ -49,21 +49,21 @@ enum class FormImages { Vector, Raster };
 
 // Paints the page with (0, 0) at the painter's origin at the device's
 // resolution. Thread-safe: form images are read once per thread.
-void renderPage(QPainter& painter, const report::Page& page, double devicePixelsPerInch,
+void renderPage(QPainter& painter, const pages::Page& page, double devicePixelsPerInch,
                 FormImages images = FormImages::Vector);
 
 // A page as an image at dpi.
-bool writePng(const report::Page& page, const std::filesystem::path& file, int dpi = 100);
+bool writePng(const pages::Page& page, const std::filesystem::path& file, int dpi = 100);
 
-using PrinterTarget = report::PrintTarget;
+using PrinterTarget = pages::PrintTarget;
 
 // Sends pages to a printer as they come.
-class PrinterSink : public report::PageSink {
+class PrinterSink : public pages::PageSink {
 public:
     explicit PrinterSink(const PrinterTarget& target);
     ~PrinterSink() override;
 
-    bool accept(report::Page&& page) override;
+    bool accept(pages::Page&& page) override;
     bool finish() override;
     std::string error() const override { return m_error; }
 

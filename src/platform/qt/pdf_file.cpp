@@ -56,7 +56,7 @@ bool fixedPitch(const std::string& family)
     return family.find("Courier") != std::string::npos || family.find("Mono") != std::string::npos;
 }
 
-int fontIndex(const report::Font& f) { return (fixedPitch(f.family) ? 0 : 2) + (f.bold ? 1 : 0); }
+int fontIndex(const pages::Font& f) { return (fixedPitch(f.family) ? 0 : 2) + (f.bold ? 1 : 0); }
 
 // The advance of each Windows-1252 byte from 32 on, in thousandths of the font
 // size, as the renderer measures them: a reader places each glyph by these.
@@ -69,7 +69,7 @@ const Advances& advances(int index)
     static std::array<Advances, 4> table;
     std::call_once(once, [] {
         for (int i = 0; i < 4; ++i) {
-            const report::Font reference{i < 2 ? "Courier New" : "Arial", 72, i % 2 == 1};
+            const pages::Font reference{i < 2 ? "Courier New" : "Arial", 72, i % 2 == 1};
             const double size = fontPixelSize(reference);
             for (int c = 32; c <= 255; ++c) {
                 const auto utf8 = text::fromWindows1252(std::string(1, static_cast<char>(c)));
@@ -661,7 +661,7 @@ struct EncodedImage {
     QByteArray coded;
 };
 
-std::shared_ptr<const EncodedImage> vectorArt(const report::ImageItem& item)
+std::shared_ptr<const EncodedImage> vectorArt(const pages::ImageItem& item)
 {
     QFile file(QString::fromStdString(item.resource));
     if (!file.open(QIODevice::ReadOnly))
@@ -682,7 +682,7 @@ std::shared_ptr<const EncodedImage> vectorArt(const report::ImageItem& item)
     return art;
 }
 
-std::shared_ptr<const EncodedImage> encodedImage(const report::ImageItem& item)
+std::shared_ptr<const EncodedImage> encodedImage(const pages::ImageItem& item)
 {
     static std::mutex mutex;
     static std::map<std::string, std::shared_ptr<const EncodedImage>> cache;
@@ -807,7 +807,7 @@ bool PdfSink::start()
     return put("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
 }
 
-bool PdfSink::accept(report::Page&& page)
+bool PdfSink::accept(pages::Page&& page)
 {
     if (!m_error.empty())
         return false;
@@ -828,7 +828,7 @@ bool PdfSink::accept(report::Page&& page)
         inText = false;
     };
     for (const auto& item : page.items) {
-        if (const auto* t = std::get_if<report::TextItem>(&item)) {
+        if (const auto* t = std::get_if<pages::TextItem>(&item)) {
             const auto placed = placeText(*t);
             if (placed.text.isEmpty())
                 continue;
@@ -848,7 +848,7 @@ bool PdfSink::accept(report::Page&& page)
             }
             content += "1 0 0 1 " + num(placed.x * pt) + ' ' + num(height - placed.baseline * pt) + " Tm "
                 + pdfString(placed.text) + " Tj\n";
-        } else if (const auto* i = std::get_if<report::ImageItem>(&item)) {
+        } else if (const auto* i = std::get_if<pages::ImageItem>(&item)) {
             endText();
             const std::string key = i->resource + '/' + std::to_string(i->width) + 'x' + std::to_string(i->height);
             auto found = s.images.find(key);
@@ -863,12 +863,12 @@ bool PdfSink::accept(report::Page&& page)
             const double sy = i->height * pt / (art.vector ? art.boxHeight : 1);
             content += "q " + num(sx) + " 0 0 " + num(sy) + ' ' + num(i->x * pt) + ' '
                 + num(height - (i->y + i->height) * pt) + " cm /Im" + std::to_string(found->second.first) + " Do Q\n";
-        } else if (const auto* b = std::get_if<report::BoxItem>(&item)) {
+        } else if (const auto* b = std::get_if<pages::BoxItem>(&item)) {
             endText();
             content += "q " + num(((b->rgb >> 16) & 0xFF) / 255.0) + ' ' + num(((b->rgb >> 8) & 0xFF) / 255.0) + ' '
                 + num((b->rgb & 0xFF) / 255.0) + " rg " + num(b->x * pt) + ' ' + num(height - (b->y + b->height) * pt)
                 + ' ' + num(b->width * pt) + ' ' + num(b->height * pt) + " re f Q\n";
-        } else if (const auto* l = std::get_if<report::LineItem>(&item)) {
+        } else if (const auto* l = std::get_if<pages::LineItem>(&item)) {
             endText();
             // Square ends, as the renderer's pen draws them.
             content += "q 2 J " + num(l->thickness * pt) + " w " + num(l->x1 * pt) + ' ' + num(height - l->y1 * pt)
@@ -881,7 +881,7 @@ bool PdfSink::accept(report::Page&& page)
 }
 
 // The image's object, written once for each size it is drawn at.
-bool PdfSink::writeImage(const report::ImageItem& item, const std::string& key)
+bool PdfSink::writeImage(const pages::ImageItem& item, const std::string& key)
 {
     auto& s = *m_state;
     auto encoded = encodedImage(item);
@@ -912,7 +912,7 @@ bool PdfSink::writeImage(const report::ImageItem& item, const std::string& key)
     return put("\nendstream\nendobj\n");
 }
 
-bool PdfSink::writePage(const report::Page& page, const std::string& content)
+bool PdfSink::writePage(const pages::Page& page, const std::string& content)
 {
     auto& s = *m_state;
     const double height = page.height * pt;

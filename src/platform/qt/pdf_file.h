@@ -2,7 +2,7 @@
 
 #include "platform/files/safe_file.h"
 
-#include "platform/report/page.h"
+#include "platform/pages/page.h"
 
 #include <filesystem>
 #include <memory>
@@ -21,12 +21,12 @@ class QFile;
 // is made once per process and copied into every file that shows it.
 namespace nr4::qt {
 
-class PdfSink : public report::PageSink {
+class PdfSink : public pages::PageSink {
 public:
     PdfSink(std::filesystem::path file, std::string title = {});
     ~PdfSink() override;
 
-    bool accept(report::Page&& page) override;
+    bool accept(pages::Page&& page) override;
     bool finish() override;
     std::string error() const override { return m_error; }
     const std::filesystem::path& file() const { return m_file; }
@@ -38,8 +38,8 @@ private:
     bool start();
     bool put(const std::string& bytes);
     bool flushBuffer();
-    bool writeImage(const report::ImageItem& item, const std::string& key);
-    bool writePage(const report::Page& page, const std::string& content);
+    bool writeImage(const pages::ImageItem& item, const std::string& key);
+    bool writePage(const pages::Page& page, const std::string& content);
     void discard();
 
     std::filesystem::path m_file;

@@ -1,7 +1,7 @@
 #include "platform/qt/preview_window.h"
 
 #include "platform/qt/pdf_file.h"
-#include "platform/report/page_choice.h"
+#include "platform/pages/page_choice.h"
 #include "platform/settings/ini_file.h"
 
 #include <QButtonGroup>
@@ -43,7 +43,7 @@ QString PreviewWindow::tr2(const char* en, const char* fr) const
     return QString::fromUtf8(m_options.language == Language::French ? fr : en);
 }
 
-PreviewWindow::PreviewWindow(report::Document document, PreviewOptions options, QWidget* parent)
+PreviewWindow::PreviewWindow(pages::Document document, PreviewOptions options, QWidget* parent)
     : QDialog(parent)
     , m_document(std::move(document))
     , m_options(std::move(options))
@@ -211,7 +211,7 @@ void PreviewWindow::render()
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_matchPage == m_page && m_matchItem >= 0) {
-        const auto& t = std::get<report::TextItem>(page.items[static_cast<std::size_t>(m_matchItem)]);
+        const auto& t = std::get<pages::TextItem>(page.items[static_cast<std::size_t>(m_matchItem)]);
         const double s = dpi / 1000;
         const double w = t.width > 0 ? t.width : 80.0 * static_cast<double>(t.text.size());
         painter.fillRect(QRectF(t.x * s, t.y * s, w * s, t.font.pointSize * 1000.0 / 72 * 1.2 * s),
@@ -232,7 +232,7 @@ bool PreviewWindow::find(const QString& text)
         const int p = (startPage + n) % std::max(1, pages);
         const auto& items = m_document.pages[static_cast<std::size_t>(p)].items;
         for (std::size_t i = n == 0 ? static_cast<std::size_t>(startItem) : 0; i < items.size(); ++i)
-            if (const auto* t = std::get_if<report::TextItem>(&items[i]);
+            if (const auto* t = std::get_if<pages::TextItem>(&items[i]);
                 t && QString::fromStdString(t->text).contains(text, Qt::CaseInsensitive)) {
                 m_matchPage = p;
                 m_matchItem = static_cast<int>(i);
@@ -262,7 +262,7 @@ bool PreviewWindow::printPages(const std::vector<int>& pages)
 {
     if (pages.empty())
         return true;
-    std::unique_ptr<report::PageSink> sink;
+    std::unique_ptr<pages::PageSink> sink;
     std::filesystem::path file;
     if (m_options.noPrinter) {
         // With no printer the pages chosen go to a PDF file.
@@ -276,7 +276,7 @@ bool PreviewWindow::printPages(const std::vector<int>& pages)
     }
     bool ok = true;
     for (int p : pages) {
-        report::Page copy = m_document.pages[static_cast<std::size_t>(p - 1)];
+        pages::Page copy = m_document.pages[static_cast<std::size_t>(p - 1)];
         if (!sink->accept(std::move(copy))) {
             ok = false;
             break;
@@ -305,7 +305,7 @@ bool PreviewWindow::printPages(const std::vector<int>& pages)
 bool PreviewWindow::saveAsPdf(const std::filesystem::path& file)
 {
     PdfSink sink(file, m_options.title);
-    if (!report::sendDocument(m_document, sink)) {
+    if (!pages::sendDocument(m_document, sink)) {
         QMessageBox::warning(this, windowTitle(),
                              tr2("The file %1 could not be written (%2).", "Le fichier %1 n'a pu être écrit (%2).")
                                  .arg(QString::fromStdString(file.string()), QString::fromStdString(sink.error())));
@@ -322,31 +322,31 @@ void PreviewWindow::choosePrint()
     ask.setWindowTitle(tr2("Print", "Imprimer"));
     auto* layout = new QVBoxLayout(&ask);
     auto* group = new QButtonGroup(&ask);
-    const std::pair<report::PageChoice, QString> kinds[] = {
-        {report::PageChoice::All, tr2("&All pages", "&Toutes les pages")},
-        {report::PageChoice::Even, tr2("&Even pages", "Pages &paires")},
-        {report::PageChoice::Odd, tr2("&Odd pages", "Pages &impaires")},
-        {report::PageChoice::Ranges, tr2("Pa&ges:", "Pa&ges :")},
-        {report::PageChoice::None, tr2("&None", "&Aucune")},
+    const std::pair<pages::PageChoice, QString> kinds[] = {
+        {pages::PageChoice::All, tr2("&All pages", "&Toutes les pages")},
+        {pages::PageChoice::Even, tr2("&Even pages", "Pages &paires")},
+        {pages::PageChoice::Odd, tr2("&Odd pages", "Pages &impaires")},
+        {pages::PageChoice::Ranges, tr2("Pa&ges:", "Pa&ges :")},
+        {pages::PageChoice::None, tr2("&None", "&Aucune")},
     };
     for (const auto& [kind, text] : kinds) {
         auto* b = new QRadioButton(text, &ask);
         group->addButton(b, static_cast<int>(kind));
         layout->addWidget(b);
     }
-    group->button(static_cast<int>(report::PageChoice::All))->setChecked(true);
+    group->button(static_cast<int>(pages::PageChoice::All))->setChecked(true);
     auto* ranges = new QLineEdit(QString::number(m_page + 1), &ask);
     ranges->setPlaceholderText(QStringLiteral("1-3, 5"));
     layout->addWidget(ranges);
     connect(ranges, &QLineEdit::textEdited, &ask,
-            [group] { group->button(static_cast<int>(report::PageChoice::Ranges))->setChecked(true); });
+            [group] { group->button(static_cast<int>(pages::PageChoice::Ranges))->setChecked(true); });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &ask);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, &ask, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &ask, &QDialog::reject);
     while (ask.exec() == QDialog::Accepted) {
-        const auto kind = static_cast<report::PageChoice>(group->checkedId());
-        const auto pages = report::choosePages(kind, ranges->text().toStdString(), pageCount());
+        const auto kind = static_cast<pages::PageChoice>(group->checkedId());
+        const auto pages = pages::choosePages(kind, ranges->text().toStdString(), pageCount());
         if (!pages) {
             QMessageBox::information(
                 &ask, ask.windowTitle(),

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/qt/page_renderer.h"
-#include "platform/report/output.h"
-#include "platform/report/page.h"
-#include "platform/ui/language.h"
+#include "platform/pages/output.h"
+#include "platform/pages/page.h"
+#include "platform/text/language.h"
 
 #include <QDialog>
 #include <QMargins>
@@ -22,7 +22,7 @@ class QComboBox;
 
 namespace nr4::qt {
 
-using report::PreviewEnd;
+using pages::PreviewEnd;
 
 struct PreviewOptions {
     std::string title;
@@ -47,12 +47,12 @@ QRect fittedGeometry(const QRect& wanted, const QRect& available, const QMargins
 class PreviewWindow : public QDialog {
     Q_OBJECT
 public:
-    PreviewWindow(report::Document document, PreviewOptions options, QWidget* parent = nullptr);
+    PreviewWindow(pages::Document document, PreviewOptions options, QWidget* parent = nullptr);
     ~PreviewWindow() override;
 
     PreviewEnd end() const { return m_output ? PreviewEnd::Printed : PreviewEnd::LeftWithoutPrinting; }
     // What Print and Save as PDF sent out whole, in order.
-    const std::vector<report::Delivery>& delivered() const { return m_delivered; }
+    const std::vector<pages::Delivery>& delivered() const { return m_delivered; }
     int currentPage() const { return m_page; }  // 0-based
     int pageCount() const { return static_cast<int>(m_document.pages.size()); }
     double zoom() const { return m_zoom; }
@@ -79,12 +79,12 @@ private:
     void saveSettings();
     QString tr2(const char* en, const char* fr) const;
 
-    report::Document m_document;
+    pages::Document m_document;
     PreviewOptions m_options;
     int m_page = 0;
     double m_zoom = 1.0;
     bool m_output = false;
-    std::vector<report::Delivery> m_delivered;
+    std::vector<pages::Delivery> m_delivered;
     int m_matchPage = -1;
     int m_matchItem = -1;
     QScrollArea* m_scroll = nullptr;

@@ -10,13 +10,13 @@ namespace nr4::qt {
 namespace {
 
 // A sink that refuses every page, for an output the user declined.
-class RefusingSink : public report::PageSink {
+class RefusingSink : public pages::PageSink {
 public:
     explicit RefusingSink(std::string why)
         : m_why(std::move(why))
     {
     }
-    bool accept(report::Page&&) override { return false; }
+    bool accept(pages::Page&&) override { return false; }
     std::string error() const override { return m_why; }
 
 private:
@@ -32,13 +32,13 @@ QtOutput::QtOutput(Language language, std::filesystem::path settingsFile, std::f
 {
 }
 
-std::unique_ptr<report::PageSink> QtOutput::printer(const report::PrintTarget& target)
+std::unique_ptr<pages::PageSink> QtOutput::printer(const pages::PrintTarget& target)
 {
-    const auto note = [this](report::Delivery delivery) { noteDelivery(std::move(delivery)); };
+    const auto note = [this](pages::Delivery delivery) { noteDelivery(std::move(delivery)); };
     if (!installedPrinters().empty())
-        return std::make_unique<report::NotingSink>(std::make_unique<PrinterSink>(target),
-                                                    report::Delivery{target.documentName, target.deviceName, {}, 0},
-                                                    note);
+        return std::make_unique<pages::NotingSink>(std::make_unique<PrinterSink>(target),
+                                                   pages::Delivery{target.documentName, target.deviceName, {}, 0},
+                                                   note);
     const bool fr = m_language == Language::French;
     const auto file = QFileDialog::getSaveFileName(
         m_parent ? m_parent() : nullptr,
@@ -47,12 +47,12 @@ std::unique_ptr<report::PageSink> QtOutput::printer(const report::PrintTarget& t
     if (file.isEmpty())
         return std::make_unique<RefusingSink>(fr ? "aucun fichier PDF n'a été choisi" : "no PDF file was chosen");
     const std::filesystem::path path(file.toStdString());
-    return std::make_unique<report::NotingSink>(std::make_unique<PdfSink>(path, target.documentName),
-                                                report::Delivery{target.documentName, {}, path, 0}, note);
+    return std::make_unique<pages::NotingSink>(std::make_unique<PdfSink>(path, target.documentName),
+                                               pages::Delivery{target.documentName, {}, path, 0}, note);
 }
 
-report::PreviewEnd QtOutput::preview(report::Document&& document, const report::PrintTarget& target,
-                                     const std::string& title)
+pages::PreviewEnd QtOutput::preview(pages::Document&& document, const pages::PrintTarget& target,
+                                    const std::string& title)
 {
     PreviewOptions options{title, m_language, target, m_settingsFile};
     options.noPrinter = installedPrinters().empty();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/report/output.h"
-#include "platform/ui/language.h"
+#include "platform/pages/output.h"
+#include "platform/text/language.h"
 
 #include <filesystem>
 #include <functional>
@@ -12,14 +12,14 @@ namespace nr4::qt {
 
 // The desktop's output of reports: printers, a PDF file in their place when
 // none is installed, and the preview window.
-class QtOutput : public report::Output {
+class QtOutput : public pages::Output {
 public:
     // settingsFile: ".\VANTRO.INI", where the preview keeps its window settings.
     QtOutput(Language language, std::filesystem::path settingsFile, std::function<QWidget*()> parent = {});
 
-    std::unique_ptr<report::PageSink> printer(const report::PrintTarget& target) override;
-    report::PreviewEnd preview(report::Document&& document, const report::PrintTarget& target,
-                               const std::string& title) override;
+    std::unique_ptr<pages::PageSink> printer(const pages::PrintTarget& target) override;
+    pages::PreviewEnd preview(pages::Document&& document, const pages::PrintTarget& target,
+                              const std::string& title) override;
 
 private:
     Language m_language;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/language.h"
+#include "platform/text/language.h"
 
 namespace nr4::qt {
 

@@ -99,7 +99,7 @@ std::optional<long> parseDate(std::string_view text)
 
 namespace nr4::text {
 
-std::string dateInWords(long yyyymmdd, bool french)
+std::string dateInWords(long yyyymmdd, Language language)
 {
     static constexpr const char* english[]
         = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -108,8 +108,8 @@ std::string dateInWords(long yyyymmdd, bool french)
     const long month = yyyymmdd / 100 % 100;
     if (yyyymmdd == 0 || month < 1 || month > 12)
         return {};
-    return std::to_string(yyyymmdd % 100) + " " + (french ? frenchMonths : english)[month - 1] + " "
-        + std::to_string(yyyymmdd / 10000);
+    return std::to_string(yyyymmdd % 100) + " " + (language == Language::French ? frenchMonths : english)[month - 1]
+        + " " + std::to_string(yyyymmdd / 10000);
 }
 
 namespace {

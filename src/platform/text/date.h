@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/text/language.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,7 +31,7 @@ namespace nr4::text {
 
 // A date in words: day without a leading zero, the month's abbreviation, the
 // four-digit year ("5 Mar 2016", "5 Mars 2016"); empty for 0.
-std::string dateInWords(long yyyymmdd, bool french);
+std::string dateInWords(long yyyymmdd, Language language);
 // Today's date (the machine's local day) as yyyymmdd.
 long today();
 // The local time of day in seconds since midnight.

@@ -142,8 +142,9 @@ bool fitsDecimal(std::int64_t units, int precision)
     return units > -limit && units < limit;
 }
 
-std::string formatDecimal(std::int64_t units, int scale, bool grouped, bool french)
+std::string formatDecimal(std::int64_t units, int scale, bool grouped, Language language)
 {
+    const bool french = language == Language::French;
     if (scale < 0)
         scale = 0;
     // Unsigned magnitude: the lowest int64 has no positive counterpart.

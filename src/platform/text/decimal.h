@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/text/language.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,7 +31,7 @@ bool fitsDecimal(std::int64_t units, int precision);
 
 // "1,234.56" (English) or "1 234,56" (French, with a no-break space U+00A0) with
 // exactly scale decimals; thousands separators only when grouped is true.
-std::string formatDecimal(std::int64_t units, int scale, bool grouped = true, bool french = false);
+std::string formatDecimal(std::int64_t units, int scale, bool grouped = true, Language language = Language::English);
 
 // An amount in cents, the only decimal type that reaches reports and filings.
 class Money {
@@ -52,9 +54,9 @@ public:
     constexpr auto operator<=>(const Money&) const = default;
     // Parses with scale 2 and at most 'precision' digits (11 for the amount fields).
     static std::optional<Money> parse(std::string_view text, int precision = 11, bool decimalComma = false);
-    std::string format(bool grouped = true, bool french = false) const
+    std::string format(bool grouped = true, Language language = Language::English) const
     {
-        return formatDecimal(m_cents, 2, grouped, french);
+        return formatDecimal(m_cents, 2, grouped, language);
     }
 
 private:

@@ -4,10 +4,7 @@
 
 namespace nr4::ui {
 
-std::string countText(long long count, Language language)
-{
-    return text::formatDecimal(count, 0, true, language == Language::French);
-}
+std::string countText(long long count, Language language) { return text::formatDecimal(count, 0, true, language); }
 
 std::string countOf(long long count, const std::string& one, const std::string& many, Language language)
 {

@@ -1,5 +1,5 @@
 #include "platform/qt/form_window.h"
-#include "platform/forms/browse_pager.h"
+#include "platform/windows/browse_pager.h"
 #include "platform/records/owner.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/temp_dir.h"

@@ -1,7 +1,7 @@
 #include "platform/qt/page_renderer.h"
 #include "platform/qt/pdf_file.h"
 #include "platform/qt/preview_window.h"
-#include "platform/report/report_writer.h"
+#include "platform/pages/report_writer.h"
 #include "support/pdf_tools.h"
 #include "support/temp_dir.h"
 #include "platform/files/safe_file.h"
@@ -29,14 +29,13 @@ namespace fs = std::filesystem;
 std::string run(const std::string& command) { return nr4::testing::commandOutput(command); }
 bool havePoppler() { return nr4::testing::havePdfTools(); }
 
-report::Page slipLikePage(const std::string& name)
+pages::Page slipLikePage(const std::string& name)
 {
-    report::Page p;
-    p.items.push_back(report::ImageItem{"Form", ":/forms/NR4Slip14.svg", 300, 260, 7910, 10490});
-    p.items.push_back(report::TextItem{"Name", name, 500, 2080});
-    p.items.push_back(report::TextItem{"Gross", "1,234.56", 3540, 1273, 1172, report::Align::Right});
-    p.items.push_back(
-        report::TextItem{"Caption", "MODIFIÉ", 2925, 3080, 1200, report::Align::Left, {"Arial", 12, true}});
+    pages::Page p;
+    p.items.push_back(pages::ImageItem{"Form", ":/forms/NR4Slip14.svg", 300, 260, 7910, 10490});
+    p.items.push_back(pages::TextItem{"Name", name, 500, 2080});
+    p.items.push_back(pages::TextItem{"Gross", "1,234.56", 3540, 1273, 1172, pages::Align::Right});
+    p.items.push_back(pages::TextItem{"Caption", "MODIFIÉ", 2925, 3080, 1200, pages::Align::Left, {"Arial", 12, true}});
     return p;
 }
 
@@ -117,12 +116,12 @@ TEST(PageRenderer, PrintedFontsAndTheFormImageOnAPng)
     EXPECT_GT(dark, 2000) << "the form image is drawn, not a blank page";
 }
 
-report::Document numberedPages(int n)
+pages::Document numberedPages(int n)
 {
-    report::Document d;
+    pages::Document d;
     for (int i = 1; i <= n; ++i) {
-        report::Page p;
-        p.items.push_back(report::TextItem{"T", "page " + std::to_string(i) + (i == 3 ? " Needle" : ""), 500, 500});
+        pages::Page p;
+        p.items.push_back(pages::TextItem{"T", "page " + std::to_string(i) + (i == 3 ? " Needle" : ""), 500, 500});
         d.pages.push_back(p);
     }
     return d;
@@ -174,7 +173,7 @@ TEST(PreviewWindow, NavigationZoomSearchAndItsSettingsInTheStartUpDirectory)
         w.close();
     }
     ASSERT_TRUE(fs::exists(ini));
-    report::Document slip;
+    pages::Document slip;
     slip.pages.push_back(slipLikePage("Béatrice Côté"));
     PreviewWindow again(std::move(slip), {"Feuillets NR4", Language::French, {}, ini});
     EXPECT_DOUBLE_EQ(again.zoom(), 1.5);

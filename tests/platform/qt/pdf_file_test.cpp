@@ -33,7 +33,7 @@ namespace nr4::qt {
 namespace {
 
 namespace fs = std::filesystem;
-using report::Align;
+using pages::Align;
 
 // What a real PDF tool reads from the file.
 std::string run(const std::string& command) { return nr4::testing::commandOutput(command); }
@@ -41,20 +41,19 @@ bool havePoppler() { return nr4::testing::havePdfTools(); }
 
 // A slip-like page: the form, texts left, right and centred, one cut at its
 // width and one kept whole, set smaller, accents of Windows-1252, a box and a line.
-report::Page page(const std::string& name)
+pages::Page page(const std::string& name)
 {
-    report::Page p;
-    p.items.push_back(report::ImageItem{"Form", ":/forms/NR4Slip14.svg", 300, 260, 7910, 10490});
-    p.items.push_back(report::BoxItem{4000, 600, 1500, 300, 0xE0E0E0});
-    p.items.push_back(report::TextItem{"Name", name, 500, 2080});
-    p.items.push_back(report::TextItem{"Gross", "1,234.56", 3540, 1273, 1172, Align::Right});
-    p.items.push_back(report::TextItem{"Code", "02", 1400, 1273, 500, Align::Center});
-    p.items.push_back(report::TextItem{"Whole", "-999,999,999.99", 3540, 1523, 1172, Align::Right, {}, true});
-    p.items.push_back(report::TextItem{"Long", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 500, 2400, 1050});
-    p.items.push_back(report::TextItem{"Caption", "MODIFIÉ", 2925, 3080, 1200, Align::Left, {"Arial", 12, true}});
-    p.items.push_back(
-        report::TextItem{"Sans", "Reçu (copie) \\ 50 %", 4800, 3080, 0, Align::Left, {"Arial", 9, false}});
-    p.items.push_back(report::LineItem{500, 4000, 8000, 4000, 20});
+    pages::Page p;
+    p.items.push_back(pages::ImageItem{"Form", ":/forms/NR4Slip14.svg", 300, 260, 7910, 10490});
+    p.items.push_back(pages::BoxItem{4000, 600, 1500, 300, 0xE0E0E0});
+    p.items.push_back(pages::TextItem{"Name", name, 500, 2080});
+    p.items.push_back(pages::TextItem{"Gross", "1,234.56", 3540, 1273, 1172, Align::Right});
+    p.items.push_back(pages::TextItem{"Code", "02", 1400, 1273, 500, Align::Center});
+    p.items.push_back(pages::TextItem{"Whole", "-999,999,999.99", 3540, 1523, 1172, Align::Right, {}, true});
+    p.items.push_back(pages::TextItem{"Long", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 500, 2400, 1050});
+    p.items.push_back(pages::TextItem{"Caption", "MODIFIÉ", 2925, 3080, 1200, Align::Left, {"Arial", 12, true}});
+    p.items.push_back(pages::TextItem{"Sans", "Reçu (copie) \\ 50 %", 4800, 3080, 0, Align::Left, {"Arial", 9, false}});
+    p.items.push_back(pages::LineItem{500, 4000, 8000, 4000, 20});
     return p;
 }
 
@@ -184,8 +183,8 @@ TEST(PdfSink, AFormIsHeldOnceInEachFileAndCharactersBeyondWindows1252PrintAsQues
     auto p = page("Ωmega Ann");
     for (const auto& file : {dir / "a.pdf", dir / "b.pdf"}) {
         PdfSink sink(file);
-        ASSERT_TRUE(sink.accept(report::Page(p)));
-        ASSERT_TRUE(sink.accept(report::Page(p)));
+        ASSERT_TRUE(sink.accept(pages::Page(p)));
+        ASSERT_TRUE(sink.accept(pages::Page(p)));
         ASSERT_TRUE(sink.finish()) << sink.error();
     }
     const std::string pdf = bytesOf(dir / "a.pdf");
@@ -245,7 +244,7 @@ InkMatch compareInk(const fs::path& pdf, const QImage& bitmap, const fs::path& p
     return m;
 }
 
-const std::vector<report::ImageItem> forms{
+const std::vector<pages::ImageItem> forms{
     {"Form", ":/forms/NR4Slip14.svg", 0, 0, 7910, 10490},  {"Form", ":/forms/NR4Slip23.svg", 0, 0, 7910, 7170},
     {"Notes", ":/forms/NR4SlipEng.svg", 0, 0, 7900, 2510}, {"Notes", ":/forms/NR4SlipFre.svg", 0, 0, 7900, 2770},
     {"Form", ":/forms/NR4Sum.svg", 0, 0, 7910, 10460},
@@ -262,7 +261,7 @@ TEST(PdfSink, FormsDrawnAsPathsAndTextsLookAsTheirBitmaps)
         SCOPED_TRACE(forms[i].resource);
         const auto file = dir / ("f" + std::to_string(i) + ".pdf");
         {
-            report::Page p;
+            pages::Page p;
             p.items.push_back(forms[i]);
             PdfSink sink(file);
             ASSERT_TRUE(sink.accept(std::move(p)));
@@ -284,22 +283,22 @@ TEST(PdfSink, FormsBoxesAndLinesWhereTheRendererPutsThem)
 {
     if (!havePoppler())
         GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
-    report::Page form;
-    form.items.push_back(report::ImageItem{"Form", ":/forms/NR4Slip23.svg", 300, 260, 7910, 7170});
-    report::Page shapes;
-    shapes.items.push_back(report::BoxItem{4000, 600, 1500, 300, 0x404040});
-    shapes.items.push_back(report::BoxItem{600, 1100, 37, 900, 0x000000});
-    shapes.items.push_back(report::LineItem{500, 3400, 8000, 3400, 60});
-    shapes.items.push_back(report::LineItem{6000, 3000, 6000, 5500, 40});
-    shapes.items.push_back(report::LineItem{1000, 4500, 3000, 5300, 60});
-    shapes.items.push_back(report::LineItem{4000, 7000, 4600, 7000, 10});
+    pages::Page form;
+    form.items.push_back(pages::ImageItem{"Form", ":/forms/NR4Slip23.svg", 300, 260, 7910, 7170});
+    pages::Page shapes;
+    shapes.items.push_back(pages::BoxItem{4000, 600, 1500, 300, 0x404040});
+    shapes.items.push_back(pages::BoxItem{600, 1100, 37, 900, 0x000000});
+    shapes.items.push_back(pages::LineItem{500, 3400, 8000, 3400, 60});
+    shapes.items.push_back(pages::LineItem{6000, 3000, 6000, 5500, 40});
+    shapes.items.push_back(pages::LineItem{1000, 4500, 3000, 5300, 60});
+    shapes.items.push_back(pages::LineItem{4000, 7000, 4600, 7000, 10});
     nr4::testing::TempDir dir;
     for (const auto& [what, p] : {std::pair{"form", form}, std::pair{"shapes", shapes}}) {
         SCOPED_TRACE(what);
         const auto file = dir / (std::string(what) + ".pdf");
         {
             PdfSink sink(file);
-            ASSERT_TRUE(sink.accept(report::Page(p)));
+            ASSERT_TRUE(sink.accept(pages::Page(p)));
             ASSERT_TRUE(sink.finish()) << sink.error();
         }
         QImage painted(2550, 3300, QImage::Format_Grayscale8);
@@ -322,7 +321,7 @@ TEST(PdfSink, OtherArtIsABitmapThatDecodesExactly)
     if (!havePoppler())
         GTEST_SKIP() << "pdfimages (poppler-utils) is not installed";
     nr4::testing::TempDir dir;
-    std::vector<report::ImageItem> others;
+    std::vector<pages::ImageItem> others;
     for (std::size_t i = 0; i < forms.size(); ++i) {
         // The form with an element of another kind, a style attribute, or a
         // caption beyond Windows-1252.
@@ -351,7 +350,7 @@ TEST(PdfSink, OtherArtIsABitmapThatDecodesExactly)
         SCOPED_TRACE(others[i].resource);
         const auto file = dir / ("f" + std::to_string(i) + ".pdf");
         {
-            report::Page p;
+            pages::Page p;
             p.items.push_back(others[i]);
             PdfSink sink(file);
             ASSERT_TRUE(sink.accept(std::move(p)));
@@ -383,13 +382,13 @@ TEST(PdfSink, OtherArtIsABitmapThatDecodesExactly)
 TEST(PdfSink, AOnePageRecipientCopyIsSmallAndWellFormed)
 {
     nr4::testing::TempDir dir;
-    report::Page p;
-    p.items.push_back(report::ImageItem{"Form", ":/forms/NR4Slip23.svg", 300, 260, 7910, 7170});
-    p.items.push_back(report::ImageItem{"Notes", ":/forms/NR4SlipEng.svg", 300, 7908, 7900, 2510});
+    pages::Page p;
+    p.items.push_back(pages::ImageItem{"Form", ":/forms/NR4Slip23.svg", 300, 260, 7910, 7170});
+    p.items.push_back(pages::ImageItem{"Notes", ":/forms/NR4SlipEng.svg", 300, 7908, 7900, 2510});
     for (int face = 0; face < 2; ++face)
         for (int line = 0; line < 20; ++line)
             p.items.push_back(
-                report::TextItem{"Field", "Recipient " + std::to_string(line), 500, 1000 + face * 3740 + line * 120});
+                pages::TextItem{"Field", "Recipient " + std::to_string(line), 500, 1000 + face * 3740 + line * 120});
     const auto file = dir / "P00001_R00001.pdf";
     PdfSink sink(file, "NR4 slip");
     ASSERT_TRUE(sink.accept(std::move(p)));
@@ -438,8 +437,8 @@ TEST(PdfSink, AFileThatCannotBeWrittenSaysWhyAndLeavesNothingBehind)
     }
     {
         PdfSink sink(dir / "missing-image.pdf");
-        report::Page p;
-        p.items.push_back(report::ImageItem{"Form", ":/forms/NoSuchForm.svg", 0, 0, 1000, 1000});
+        pages::Page p;
+        p.items.push_back(pages::ImageItem{"Form", ":/forms/NoSuchForm.svg", 0, 0, 1000, 1000});
         EXPECT_FALSE(sink.accept(std::move(p)));
         EXPECT_FALSE(sink.finish());
         EXPECT_NE(sink.error().find("NoSuchForm"), std::string::npos) << sink.error();

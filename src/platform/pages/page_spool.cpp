@@ -1,6 +1,6 @@
-#include "platform/report/page_spool.h"
+#include "platform/pages/page_spool.h"
 
-#include "platform/report/report_writer.h"
+#include "platform/pages/report_writer.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-namespace nr4::report {
+namespace nr4::pages {
 namespace {
 
 // A page's bytes: its fields in their order, numbers as variable-length
@@ -307,4 +307,4 @@ bool PageSpool::send(PageSink& sink, int copies)
     return sink.finish();
 }
 
-}  // namespace nr4::report
+}  // namespace nr4::pages

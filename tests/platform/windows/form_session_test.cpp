@@ -1,4 +1,4 @@
-#include "platform/forms/form_session.h"
+#include "platform/windows/form_session.h"
 #include "platform/records/owner.h"
 #include "platform/ui/scripted_ui.h"
 #include "store/users_file.h"

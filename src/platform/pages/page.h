@@ -8,7 +8,7 @@
 
 // The page model every printed form and report produces: letter pages of
 // positioned items, in thousandths of an inch from the page's top left corner.
-namespace nr4::report {
+namespace nr4::pages {
 
 inline constexpr int letterWidth = 8500;
 inline constexpr int letterHeight = 11000;
@@ -115,4 +115,4 @@ private:
 // Hands each page of a document to a sink, in order.
 bool sendDocument(const Document& document, PageSink& sink);
 
-}  // namespace nr4::report
+}  // namespace nr4::pages

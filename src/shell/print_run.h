@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/records/result.h"
-#include "platform/report/output.h"
-#include "platform/ui/language.h"
+#include "platform/pages/output.h"
+#include "platform/text/language.h"
 #include "platform/ui/ui.h"
 #include "shell/messages.h"
 #include "store/file_names.h"
@@ -12,23 +12,23 @@
 #include <string>
 #include <vector>
 
-// One run of a printed report, for every report of the system: its pass as
+// One run of a printout, for every form and report of the system: its pass as
 // a job, its progress, the printer or the preview, and how it ended.
 namespace nr4::shell {
 
 // The record file names of the moment: a job opens its own files with them.
 using FileNamesSource = std::function<store::FileNames()>;
 
-struct ReportRunResult {
+struct PrintRunResult {
     ui::RunEnd end = ui::RunEnd::Completed;
     bool abandoned = false;  // the preview was left without printing
     int pages = 0;
 };
 
-class ReportProgress;
+class PrintProgress;
 
 // What a printed report's pass reports back from its job.
-struct ReportPass {
+struct PrintPass {
     records::Result failure;
     // Cancelled by the user, or Failed where the pass stopped for a failure it tells itself.
     ui::RunEnd end = ui::RunEnd::Completed;
@@ -41,9 +41,9 @@ struct ReportPass {
 };
 
 // How a printed report runs: to the preview or straight to the printer.
-struct ReportRunOptions {
+struct PrintRunOptions {
     bool preview = true;
-    report::PrintTarget printer;
+    pages::PrintTarget printer;
     shell::ReportTexts texts;
     Language language = Language::English;
     std::string previewTitle;
@@ -52,12 +52,12 @@ struct ReportRunOptions {
     std::string progressKey;
 };
 
-using ReportWork = std::function<void(report::PageSink& sink, ReportProgress& progress, ReportPass& pass)>;
+using PrintWork = std::function<void(pages::PageSink& sink, PrintProgress& progress, PrintPass& pass)>;
 
 // One run of a printed report: the pass makes its pages as a worker job into
 // the printer, or keeps them for the preview; then the end is told to the
 // user (a failure, nothing to print) and the preview shown on this thread.
-ReportRunResult runReport(const ReportRunOptions& options, ui::Ui& ui, report::Output& output, const ReportWork& work);
+PrintRunResult runPrint(const PrintRunOptions& options, ui::Ui& ui, pages::Output& output, const PrintWork& work);
 
 // The message for a printer or file that failed, naming it.
 ui::Message printFailedMessage(const std::string& target, const std::string& reason, Language language);
@@ -70,21 +70,21 @@ ui::Message reportCancelledMessage(const std::string& title, bool preview, long 
 // for each document, how many pages went to which printer or PDF file.
 // Nothing when nothing went out (a preview left without printing).
 // A document without a name is the run's title.
-std::optional<ui::Message> printedMessage(const std::string& title, const std::vector<report::Delivery>& delivered,
+std::optional<ui::Message> printedMessage(const std::string& title, const std::vector<pages::Delivery>& delivered,
                                           Language language);
 // Its lines alone, for a run whose end says more (the written return); empty when nothing went out.
-std::string printedLines(const std::string& title, const std::vector<report::Delivery>& delivered, Language language);
+std::string printedLines(const std::string& title, const std::vector<pages::Delivery>& delivered, Language language);
 // Shows it for what output delivered from its delivery since on, for a run
 // that ran to its end: a run that failed or was cancelled has told
 // its end already.
-void tellPrinted(ui::Ui& ui, const report::Output& output, std::size_t since, ui::RunEnd end, const std::string& title,
+void tellPrinted(ui::Ui& ui, const pages::Output& output, std::size_t since, ui::RunEnd end, const std::string& title,
                  Language language);
 
 // A report's progress: the percentage done followed by the "% Completed" text,
 // shown again only when the percentage changes.
-class ReportProgress : public ui::Progress {
+class PrintProgress : public ui::Progress {
 public:
-    ReportProgress(ui::Progress& inner, const shell::ReportTexts& texts)
+    PrintProgress(ui::Progress& inner, const shell::ReportTexts& texts)
         : m_inner(inner)
         , m_text(texts("ProgWinPctText"))
     {

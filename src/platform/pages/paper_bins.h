@@ -6,7 +6,7 @@
 
 // Windows paper-bin numbers, the values the printer settings keep, and the
 // named paper sources of printers that name theirs.
-namespace nr4::report {
+namespace nr4::pages {
 
 namespace bin {
 inline constexpr int upper = 1;
@@ -31,4 +31,4 @@ std::optional<int> binForSourceName(std::string_view name);
 // The usual source name of a bin, the way back; empty for an unknown bin.
 std::string sourceNameForBin(int bin);
 
-}  // namespace nr4::report
+}  // namespace nr4::pages

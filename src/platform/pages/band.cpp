@@ -1,9 +1,9 @@
-#include "platform/report/band.h"
+#include "platform/pages/band.h"
 
 #include <stdexcept>
 #include <type_traits>
 
-namespace nr4::report {
+namespace nr4::pages {
 namespace {
 
 const std::string& nameOf(const Item& item)
@@ -121,4 +121,4 @@ void Band::placeOn(Page& page, int left, int top, int fontSize) const
     }
 }
 
-}  // namespace nr4::report
+}  // namespace nr4::pages

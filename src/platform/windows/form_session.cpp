@@ -1,6 +1,6 @@
-#include "platform/forms/form_session.h"
+#include "platform/windows/form_session.h"
 
-#include "platform/forms/browse_pager.h"
+#include "platform/windows/browse_pager.h"
 
 namespace nr4::windows {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/report/band.h"
-#include "platform/report/page.h"
+#include "platform/pages/band.h"
+#include "platform/pages/page.h"
 
-namespace nr4::report {
+namespace nr4::pages {
 
 // Where the detail bands go on a page, and the run-time settings of a report.
 struct ReportLayout {
@@ -89,4 +89,4 @@ bool printerHandlesCopies(bool printerCopies, bool collates);
 // Repeats the page list so that printing it once gives every copy, each whole and in order.
 void handleCopies(Document& document, int copies);
 
-}  // namespace nr4::report
+}  // namespace nr4::pages

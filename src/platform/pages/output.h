@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/report/page.h"
+#include "platform/pages/page.h"
 
 #include <filesystem>
 #include <functional>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace nr4::report {
+namespace nr4::pages {
 
 // The printer and paper bin of a print job.
 struct PrintTarget {
@@ -89,4 +89,4 @@ private:
     bool m_failed = false;
 };
 
-}  // namespace nr4::report
+}  // namespace nr4::pages

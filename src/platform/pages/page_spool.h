@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/report/page.h"
+#include "platform/pages/page.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace nr4::report {
+namespace nr4::pages {
 
 // Keeps a report's pages in an anonymous temporary file as they are made, so
 // that a long report holds one page in memory, and hands them out again
@@ -47,4 +47,4 @@ private:
     std::string m_error;
 };
 
-}  // namespace nr4::report
+}  // namespace nr4::pages

@@ -1,12 +1,12 @@
-#include "platform/report/output.h"
-#include "platform/report/page_choice.h"
-#include "platform/report/page_spool.h"
-#include "platform/report/paper_bins.h"
-#include "platform/report/report_writer.h"
+#include "platform/pages/output.h"
+#include "platform/pages/page_choice.h"
+#include "platform/pages/page_spool.h"
+#include "platform/pages/paper_bins.h"
+#include "platform/pages/report_writer.h"
 
 #include <gtest/gtest.h>
 
-namespace nr4::report {
+namespace nr4::pages {
 namespace {
 
 // A sink that fails after a number of pages, as a printer that refuses the job.
@@ -293,9 +293,9 @@ TEST(PageChoice, KindsAndRanges)
 }
 
 }  // namespace
-}  // namespace nr4::report
+}  // namespace nr4::pages
 
-namespace nr4::report {
+namespace nr4::pages {
 namespace {
 
 TEST(PaperBins, NamedSourcesToBinNumbersAndBack)
@@ -313,4 +313,4 @@ TEST(PaperBins, NamedSourcesToBinNumbersAndBack)
 }
 
 }  // namespace
-}  // namespace nr4::report
+}  // namespace nr4::pages

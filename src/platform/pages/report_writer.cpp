@@ -1,9 +1,9 @@
-#include "platform/report/report_writer.h"
+#include "platform/pages/report_writer.h"
 
 #include <algorithm>
 #include <map>
 
-namespace nr4::report {
+namespace nr4::pages {
 
 ReportWriter::ReportWriter(PageSink& sink, ReportLayout layout)
     : m_sink(sink)
@@ -165,4 +165,4 @@ void handleCopies(Document& document, int copies)
             document.pages.push_back(document.pages[i]);
 }
 
-}  // namespace nr4::report
+}  // namespace nr4::pages

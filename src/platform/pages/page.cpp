@@ -1,6 +1,6 @@
-#include "platform/report/page.h"
+#include "platform/pages/page.h"
 
-namespace nr4::report {
+namespace nr4::pages {
 
 const TextItem* Page::text(const std::string& name) const
 {
@@ -28,4 +28,4 @@ std::vector<const ImageItem*> Page::images() const
     return found;
 }
 
-}  // namespace nr4::report
+}  // namespace nr4::pages

@@ -1,4 +1,4 @@
-#include "platform/forms/browse_pager.h"
+#include "platform/windows/browse_pager.h"
 
 #include "platform/text/windows1252.h"
 

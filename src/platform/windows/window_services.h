@@ -2,7 +2,7 @@
 
 #include "platform/records/result.h"
 #include "platform/text/placeholders.h"
-#include "platform/ui/language.h"
+#include "platform/text/language.h"
 #include "platform/ui/ui.h"
 
 #include <functional>

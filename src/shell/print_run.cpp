@@ -1,4 +1,4 @@
-#include "shell/report_run.h"
+#include "shell/print_run.h"
 
 #include "platform/text/placeholders.h"
 #include "platform/ui/run_end.h"
@@ -71,10 +71,10 @@ ui::Message reportCancelledMessage(const std::string& title, bool preview, long 
     return ui::runEndMessage(title, end, language);
 }
 
-std::string printedLines(const std::string& title, const std::vector<report::Delivery>& delivered, Language language)
+std::string printedLines(const std::string& title, const std::vector<pages::Delivery>& delivered, Language language)
 {
     // Runs of one document to one place in a row (the test rows of labels, then the labels) are told as one.
-    std::vector<report::Delivery> told;
+    std::vector<pages::Delivery> told;
     for (const auto& d : delivered) {
         if (d.pages <= 0)
             continue;
@@ -103,7 +103,7 @@ std::string printedLines(const std::string& title, const std::vector<report::Del
     return lines;
 }
 
-std::optional<ui::Message> printedMessage(const std::string& title, const std::vector<report::Delivery>& delivered,
+std::optional<ui::Message> printedMessage(const std::string& title, const std::vector<pages::Delivery>& delivered,
                                           Language language)
 {
     ui::EndNote end;
@@ -113,18 +113,18 @@ std::optional<ui::Message> printedMessage(const std::string& title, const std::v
     return ui::runEndMessage(title, end, language);
 }
 
-void tellPrinted(ui::Ui& ui, const report::Output& output, std::size_t since, ui::RunEnd end, const std::string& title,
+void tellPrinted(ui::Ui& ui, const pages::Output& output, std::size_t since, ui::RunEnd end, const std::string& title,
                  Language language)
 {
     const auto& all = output.delivered();
     if (end != ui::RunEnd::Completed || since >= all.size())
         return;
-    const std::vector<report::Delivery> ofRun(all.begin() + static_cast<std::ptrdiff_t>(since), all.end());
+    const std::vector<pages::Delivery> ofRun(all.begin() + static_cast<std::ptrdiff_t>(since), all.end());
     if (auto message = printedMessage(title, ofRun, language))
         ui.show(*message);
 }
 
-void ReportProgress::setProgress(long long done, long long total)
+void PrintProgress::setProgress(long long done, long long total)
 {
     m_inner.setProgress(done, total);
     m_done = done;
@@ -136,25 +136,25 @@ void ReportProgress::setProgress(long long done, long long total)
     }
 }
 
-ReportRunResult runReport(const ReportRunOptions& options, ui::Ui& ui, report::Output& output, const ReportWork& work)
+PrintRunResult runPrint(const PrintRunOptions& options, ui::Ui& ui, pages::Output& output, const PrintWork& work)
 {
     const bool preview = options.preview;
     const auto& printer = options.printer;
     const auto& texts = options.texts;
     const Language language = options.language;
     const auto& progressKey = options.progressKey;
-    ReportRunResult run;
-    report::DocumentSink kept;
-    std::unique_ptr<report::PageSink> printerSink;
+    PrintRunResult run;
+    pages::DocumentSink kept;
+    std::unique_ptr<pages::PageSink> printerSink;
     if (!preview)
         printerSink = output.printer(printer);
-    report::PageSink& sink = preview ? static_cast<report::PageSink&>(kept) : *printerSink;
-    ReportPass pass;
+    pages::PageSink& sink = preview ? static_cast<pages::PageSink&>(kept) : *printerSink;
+    PrintPass pass;
     const auto title = texts(!progressKey.empty() ? progressKey : preview ? "ProgWinTitlePrvw" : "ProgWinTitlePrnt");
     long long done = 0;
     long long total = 0;
     const auto end = ui.runJob(title, [&](ui::Progress& shown) {
-        ReportProgress progress(shown, texts);
+        PrintProgress progress(shown, texts);
         work(sink, progress, pass);
         done = progress.done();
         total = progress.total();
@@ -187,7 +187,7 @@ ReportRunResult runReport(const ReportRunOptions& options, ui::Ui& ui, report::O
     }
     if (preview)
         run.abandoned
-            = output.preview(kept.take(), printer, options.previewTitle) == report::PreviewEnd::LeftWithoutPrinting;
+            = output.preview(kept.take(), printer, options.previewTitle) == pages::PreviewEnd::LeftWithoutPrinting;
     return run;
 }
 

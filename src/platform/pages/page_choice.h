@@ -5,7 +5,7 @@
 #include <vector>
 
 // Which pages of a document the user asks to print.
-namespace nr4::report {
+namespace nr4::pages {
 
 enum class PageChoice { All, None, Even, Odd, Ranges };
 
@@ -14,4 +14,4 @@ enum class PageChoice { All, None, Even, Odd, Ranges };
 // does not read or names a page outside 1..pageCount.
 std::optional<std::vector<int>> choosePages(PageChoice choice, std::string_view ranges, int pageCount);
 
-}  // namespace nr4::report
+}  // namespace nr4::pages

@@ -1,4 +1,4 @@
-#include "app/windows.h"
+#include "app/window_registry.h"
 
 #include "filing/qt_return_run.h"
 #include "forms/qt_printed_forms.h"

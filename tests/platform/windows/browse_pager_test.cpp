@@ -1,4 +1,4 @@
-#include "platform/forms/browse_pager.h"
+#include "platform/windows/browse_pager.h"
 #include "platform/records/owner.h"
 #include "support/temp_dir.h"
 

@@ -1,8 +1,8 @@
-#include "platform/report/page_choice.h"
+#include "platform/pages/page_choice.h"
 
 #include <cctype>
 
-namespace nr4::report {
+namespace nr4::pages {
 namespace {
 
 std::optional<int> number(std::string_view text)
@@ -65,4 +65,4 @@ std::optional<std::vector<int>> choosePages(PageChoice choice, std::string_view 
     return pages;
 }
 
-}  // namespace nr4::report
+}  // namespace nr4::pages

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/report/page.h"
+#include "platform/pages/page.h"
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace nr4::report {
+namespace nr4::pages {
 
 // One control of a band: a text or an image at a place relative to the band,
 // hidden, shown and moved while the report runs.
@@ -60,4 +60,4 @@ private:
     std::vector<Control> m_controls;
 };
 
-}  // namespace nr4::report
+}  // namespace nr4::pages

@@ -1,8 +1,8 @@
-#include "platform/report/paper_bins.h"
+#include "platform/pages/paper_bins.h"
 
 #include <cctype>
 
-namespace nr4::report {
+namespace nr4::pages {
 namespace {
 
 struct Named {
@@ -69,4 +69,4 @@ std::string sourceNameForBin(int b)
     return {};
 }
 
-}  // namespace nr4::report
+}  // namespace nr4::pages
