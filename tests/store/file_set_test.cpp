@@ -1,4 +1,5 @@
 #include "store/file_set.h"
+#include "store/file_set_records.h"
 #include "support/temp_dir.h"
 #include "store/users_file.h"
 #include "store/payer_file.h"
@@ -13,6 +14,10 @@
 
 namespace nr4::store {
 namespace {
+
+using nr4::testing::addPayer;
+using nr4::testing::addRecipient;
+using nr4::testing::readAll;
 
 namespace fs = std::filesystem;
 using records::Position;
@@ -35,36 +40,6 @@ protected:
     FileSet files()
     {
         return FileSet([this] { return names; });
-    }
-
-    std::int64_t addPayer(FileSet& set, const char* name)
-    {
-        auto& payers = set.file(FileId::Payer);
-        EXPECT_TRUE(payers.prime());
-        EXPECT_TRUE(payers.record().setText(store::pyr("SLIPNAME_01"), name));
-        EXPECT_TRUE(payers.insert());
-        return payers.record().number(store::pyr("AUTOINC"));
-    }
-
-    std::int64_t addRecipient(FileSet& set, std::int64_t payer, const char* name, const char* id = "")
-    {
-        auto& recipients = set.file(FileId::Recipient);
-        EXPECT_TRUE(recipients.prime());
-        EXPECT_TRUE(recipients.record().setNumber(store::emp("PAYERAUTOINC"), payer));
-        EXPECT_TRUE(recipients.record().setText(store::emp("NAME_01"), name));
-        EXPECT_TRUE(recipients.record().setText(store::emp("USER_ID"), id));
-        EXPECT_TRUE(recipients.insert());
-        return recipients.record().number(store::emp("AUTOINC"));
-    }
-
-    std::vector<std::int64_t> readAll(FileSet& set, FileId id, const char* key, int range = 0)
-    {
-        auto& file = set.file(id);
-        std::vector<std::int64_t> ids;
-        EXPECT_TRUE(file.set(file.def().keyIndex(key), range ? Position::AtBuffer : Position::First, range));
-        while (file.next())
-            ids.push_back(file.record().number(file.record().def().rowIdField()));
-        return ids;
     }
 };
 
