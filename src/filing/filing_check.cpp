@@ -399,8 +399,7 @@ void Checker::orphans(Result& failure)
         if (payer != lastPayer) {
             lastPayer = payer;
             payers.record().clear();
-            payers.record().setNumber(store::pyr("AUTOINC"), payer);
-            const Result fetched = payers.fetch("KeyAutoInc");
+            const Result fetched = store::fetchPayer(payers, payer);
             if (!fetched && fetched.status() != Status::NotFound) {
                 r = fetched;
                 break;
@@ -668,8 +667,7 @@ std::vector<Problem> Checker::run(Result& failure)
     for (long long done = 0; done < total && !m_stopped; ++done) {
         const auto id = m_run.payerIds[static_cast<std::size_t>(done)];
         payers.record().clear();
-        payers.record().setNumber(store::pyr("AUTOINC"), id);
-        if (auto r = payers.fetch("KeyAutoInc"); !r) {
+        if (auto r = store::fetchPayer(payers, id); !r) {
             if (r.status() != Status::NotFound) {
                 failure = r;
                 break;

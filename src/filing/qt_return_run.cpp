@@ -208,8 +208,7 @@ void openProblemRecord(shell::DesktopContext& ctx, const filing::Problem& proble
             return;
         auto& payers = files.file(store::FileId::Payer);
         payers.record().clear();
-        payers.record().setNumber(store::pyr("AUTOINC"), problem.payerId);
-        if (!payers.fetch("KeyAutoInc"))
+        if (!store::fetchPayer(payers, problem.payerId))
             return;  // gone since the check
         const std::string name(payers.record().text(store::pyr("SLIPNAME_01")));
         const std::string dataType(payers.record().text(store::pyr("DATAORGAMCXL")));

@@ -860,8 +860,7 @@ MakeFileResult WorkFilePass::run()
         if (m_progress->cancelled())
             return finish(ui::RunEnd::Cancelled);
         payers.record().clear();
-        payers.record().setNumber(store::pyr("AUTOINC"), m_run.payerIds[static_cast<std::size_t>(done)]);
-        if (auto r = payers.fetch("KeyAutoInc"); !r) {
+        if (auto r = store::fetchPayer(payers, m_run.payerIds[static_cast<std::size_t>(done)]); !r) {
             if (r.status() != Status::NotFound)
                 return recordFailure(r);
             m_progress->update(done + 1, total);

@@ -191,8 +191,7 @@ ExportOutcome exportRecipients(store::FileSet& files, const std::vector<std::int
     auto& recipients = files.file(FileId::Recipient);
     for (std::size_t n = 0; n < payerIds.size(); ++n) {
         payers.record().clear();
-        payers.record().setNumber(store::pyr("AUTOINC"), payerIds[n]);
-        if (auto r = payers.fetch("KeyAutoInc"); !r) {
+        if (auto r = store::fetchPayer(payers, payerIds[n]); !r) {
             if (r.status() == records::Status::NotFound)
                 continue;
             outcome.failure = r;
@@ -275,8 +274,7 @@ ExportOutcome exportPayers(store::FileSet& files, const std::filesystem::path& f
     }
     for (std::size_t n = 0; n < ids.size(); ++n) {
         payers.record().clear();
-        payers.record().setNumber(store::pyr("AUTOINC"), ids[n]);
-        if (!(r = payers.fetch("KeyAutoInc")))
+        if (!(r = store::fetchPayer(payers, ids[n])))
             continue;
         PayerSums sum;
         if (Result e = sums.add(recipients, ids[n], sum); !e) {

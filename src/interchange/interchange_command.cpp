@@ -75,8 +75,7 @@ std::int64_t findPayer(store::FileSet& files, long long id, const std::string& i
     auto& payers = files.file(FileId::Payer);
     payers.record().clear();
     if (id > 0) {
-        payers.record().setNumber(store::pyr("AUTOINC"), id);
-        if (!none && payers.fetch("KeyAutoInc"))
+        if (!none && store::fetchPayer(payers, id))
             return id;
         err << "nr4: no payer has the id " << id << "\n";
         return 0;

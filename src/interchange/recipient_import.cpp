@@ -975,8 +975,7 @@ bool Pass::openPayer()
             return fail(r);
     auto& payers = m_files.file(FileId::Payer);
     payers.record().clear();
-    payers.record().setNumber(store::pyr("AUTOINC"), m_request.payerId);
-    if (auto r = payers.fetch("KeyAutoInc"); !r) {
+    if (auto r = store::fetchPayer(payers, m_request.payerId); !r) {
         if (r.status() != records::Status::NotFound)
             return fail(r);
         fileProblem(noPayerText, std::to_string(m_request.payerId));

@@ -1072,8 +1072,7 @@ bool Reader::storePayer(ReturnPlan& plan, const Record& payer)
     auto& payers = m_files.file(FileId::Payer);
     const auto put = [&](std::int64_t id, bool keepOwn) {
         payers.record().clear();
-        payers.record().setNumber(store::pyr("AUTOINC"), id);
-        if (auto r = payers.fetch("KeyAutoInc"); !r)
+        if (auto r = store::fetchPayer(payers, id); !r)
             return fail(r);
         // Replaced, the payer keeps its id, identifier and notes.
         for (int f = 0; f < payers.def().fieldCount(); ++f) {
@@ -1093,8 +1092,7 @@ bool Reader::storePayer(ReturnPlan& plan, const Record& payer)
     };
     const auto dropOpened = [&] {
         payers.record().clear();
-        payers.record().setNumber(store::pyr("AUTOINC"), plan.payerId);
-        if (auto r = payers.fetch("KeyAutoInc"); !r)
+        if (auto r = store::fetchPayer(payers, plan.payerId); !r)
             return fail(r);
         if (auto r = payers.remove(); !r)
             return fail(r);

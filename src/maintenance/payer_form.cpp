@@ -217,8 +217,7 @@ bool PayerForm::open(std::int64_t id)
         applyNewPayerDefaults();
     } else {
         rec.clear();
-        rec.setNumber(store::pyr("AUTOINC"), id);
-        if (records::Result read = file().fetch("KeyAutoInc"); !read) {
+        if (records::Result read = store::fetchPayer(file(), id); !read) {
             services().show(read.failure());
             m_session.finish();
             return false;

@@ -118,9 +118,8 @@ void payerFormClosed(shell::Globals& globals, records::RecordFile& payers, Payer
     }
     auto& r = payers.record();
     r.clear();
-    r.setNumber(store::pyr("AUTOINC"), id);
     // A payer deleted elsewhere meanwhile cannot become current.
-    if (id > 0 && payers.fetch("KeyAutoInc"))
+    if (id > 0 && store::fetchPayer(payers, id))
         setCurrentPayer(globals, r, language, status);
 }
 

@@ -64,8 +64,7 @@ Result walkPrintQueue(store::FileSet& files, std::int64_t user, int job, ui::Pro
         if (payerId != payerInBuffer) {
             payerInBuffer = payerId;
             payers.record().clear();
-            payers.record().setNumber(store::pyr("AUTOINC"), payerId);
-            const auto found = payers.fetch("KeyAutoInc");
+            const auto found = store::fetchPayer(payers, payerId);
             if (!found && found.status() != Status::NotFound) {
                 outcome = found;
                 break;
@@ -120,8 +119,7 @@ Result walkTaggedPayers(store::FileSet& files, std::int64_t user, int job, ui::P
             progress->setProgress(++done, total);
         }
         payers.record().clear();
-        payers.record().setNumber(store::pyr("AUTOINC"), payerId);
-        const auto found = payers.fetch("KeyAutoInc");
+        const auto found = store::fetchPayer(payers, payerId);
         if (!found) {
             if (found.status() == Status::NotFound)
                 continue;

@@ -70,8 +70,7 @@ Result storePayerCounts(records::RecordFile& payers, std::int64_t payerId, const
         return tx.begun();
     auto& p = payers.record();
     p.clear();
-    p.setNumber(pyr("AUTOINC"), payerId);
-    Result read = payers.fetch("KeyAutoInc");
+    Result read = fetchPayer(payers, payerId);
     if (read.status() == Status::NotFound)
         return Result::success();
     if (!read)

@@ -125,4 +125,10 @@ const FileDef& payerLayout(Handle handle, const TaxYearDescription& year)
     return *layout;
 }
 
+records::Result fetchPayer(records::RecordFile& payers, std::int64_t id)
+{
+    payers.record().setNumber(pyr("AUTOINC"), id);
+    return payers.fetch(payers.def().keyIndex("KeyAutoInc"));
+}
+
 }  // namespace nr4::store

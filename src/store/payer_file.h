@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/records/file_def.h"
+#include "platform/records/record_file.h"
 #include "store/tax_year_description.h"
 
 #include <array>
@@ -79,6 +80,10 @@ inline constexpr records::FieldDef payerFields[] = {
 
 // A field of the layout by its declared name (PYR:NAME), checked while compiling.
 consteval records::FieldRef pyr(std::string_view name) { return records::fieldOf(payerFields, name); }
+
+// Reads the payer with this id into the handle's buffer (Status::NotFound when
+// there is none), by the key every file of payers numbers them with.
+records::Result fetchPayer(records::RecordFile& payers, std::int64_t id);
 
 // What the payer files of a year whose summary may carry an amendment note
 // add: the note of an amended return, as long as the edition's longest.

@@ -118,8 +118,7 @@ Result copyOne(RecordFile& sourcePayers, RecordFile& sourceRecipients, RecordFil
 {
     Record& source = sourcePayers.record();
     source.clear();
-    source.setNumber(store::pyr("AUTOINC"), sourceId);
-    if (Result r = sourcePayers.fetch("KeyAutoInc"); !r)
+    if (Result r = store::fetchPayer(sourcePayers, sourceId); !r)
         return r;
 
     Record& payer = targetPayers.record();
