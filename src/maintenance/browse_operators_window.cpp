@@ -29,9 +29,9 @@ constexpr const char* helpTopic = "Operators.htm";
 // 80 dialog units: twenty average characters.
 constexpr int operatorColumnChars = 20;
 
-qt::ListSpec listSpec(Language l, const records::FileDef& def)
+qt::ListDeclaration listDeclaration(Language l, const records::FileDef& def)
 {
-    qt::ListSpec declaration;
+    qt::ListDeclaration declaration;
     declaration.title = title.in(l);
     const int name = def.fieldIndex(store::usr("USERNAME"));
     declaration.columns
@@ -72,7 +72,7 @@ BrowseOperatorsWindow* BrowseOperatorsWindow::create(shell::DesktopContext& ctx)
 
 BrowseOperatorsWindow::BrowseOperatorsWindow(shell::DesktopContext& ctx, Language l,
                                              std::shared_ptr<records::RecordFile> users)
-    : ListWindow(listSpec(l, users->def()), users, shell::windowServices(ctx, l))
+    : ListWindow(listDeclaration(l, users->def()), users, shell::windowServices(ctx, l))
     , m_ctx(ctx)
 {
     auto* group = new QGroupBox(QString::fromStdString(summaryGroup.in(l)), this);

@@ -32,9 +32,9 @@ constexpr Text closeCaption{"Close", "&Fermer"};
 
 constexpr const char* helpTopic = "BrowsePayers.htm";
 
-qt::ListSpec listSpec(Language l, const records::FileDef& def)
+qt::ListDeclaration listDeclaration(Language l, const records::FileDef& def)
 {
-    qt::ListSpec declaration;
+    qt::ListDeclaration declaration;
     declaration.title = title.in(l);
     for (auto& c : payerColumns(l)) {
         // Four dialog units to an average character.
@@ -81,7 +81,7 @@ BrowsePayersWindow* BrowsePayersWindow::create(shell::DesktopContext& ctx)
 }
 
 BrowsePayersWindow::BrowsePayersWindow(shell::DesktopContext& ctx, Language l, std::shared_ptr<store::FileSet> files)
-    : ListWindow(listSpec(l, files->file(store::FileId::Payer).def()),
+    : ListWindow(listDeclaration(l, files->file(store::FileId::Payer).def()),
                  std::shared_ptr<records::RecordFile>(files, &files->file(store::FileId::Payer)),
                  shell::windowServices(ctx, l))
     , m_ctx(ctx)

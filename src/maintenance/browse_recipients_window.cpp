@@ -39,9 +39,9 @@ constexpr const char* helpTopic = "BrowseRecipients.htm";
 constexpr int nameColumnChars = 29;
 constexpr int identifierColumnChars = 8;
 
-qt::ListSpec listSpec(Language l, const records::FileDef& def, std::int64_t payerId)
+qt::ListDeclaration listDeclaration(Language l, const records::FileDef& def, std::int64_t payerId)
 {
-    qt::ListSpec declaration;
+    qt::ListDeclaration declaration;
     declaration.title = title.in(l);
     const int name = def.fieldIndex(store::emp("NAME_01"));
     const int user = def.fieldIndex(store::emp("USER_ID"));
@@ -91,7 +91,7 @@ BrowseRecipientsWindow* BrowseRecipientsWindow::create(shell::DesktopContext& ct
 
 BrowseRecipientsWindow::BrowseRecipientsWindow(shell::DesktopContext& ctx, Language l,
                                                std::shared_ptr<store::FileSet> files, std::int64_t payerId)
-    : ListWindow(listSpec(l, files->file(FileId::Recipient).def(), payerId),
+    : ListWindow(listDeclaration(l, files->file(FileId::Recipient).def(), payerId),
                  std::shared_ptr<records::RecordFile>(files, &files->file(FileId::Recipient)),
                  shell::windowServices(ctx, l))
     , m_ctx(ctx)

@@ -37,13 +37,13 @@ constexpr int descriptionColumnChars = 35;
 // Of the record and file message table.
 constexpr int fileAccessError = 26;
 
-qt::ListSpec pickListSpec(Language l, std::int64_t topic, PickOrder order)
+qt::ListDeclaration pickListDeclaration(Language l, std::int64_t topic, PickOrder order)
 {
     const auto& def = store::lookupDef();
     const int code = def.fieldIndex(store::loo("ABBREVIATION"));
     const int description = def.fieldIndex(store::loo("DESC"));
     const int topicField = def.fieldIndex(store::loo("TOPIC"));
-    qt::ListSpec declaration;
+    qt::ListDeclaration declaration;
     declaration.title = title.in(l);
     const qt::ListColumn descriptionColumn{
         descriptionHeading.in(l), [description](const records::Record& r) { return std::string(r.text(description)); },
@@ -94,7 +94,7 @@ qt::LookupLayout lookupLayout()
 PickListWindow::PickListWindow(std::shared_ptr<records::RecordFile> lookup, std::int64_t topic, PickOrder order,
                                windows::WindowServices services, std::function<void(const std::string&)> showHelp,
                                QWidget* parent)
-    : ListWindow(pickListSpec(services.language, topic, order), std::move(lookup), services, parent)
+    : ListWindow(pickListDeclaration(services.language, topic, order), std::move(lookup), services, parent)
     , m_showHelp(std::move(showHelp))
 {
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);

@@ -37,7 +37,7 @@ constexpr const char* helpTopic = "Operators.htm";
 // The name is entered in fewer characters than the field holds.
 constexpr int operatorNameEntry = 22;
 
-qt::FormSpec formSpec(Language l)
+qt::FormDeclaration formDeclaration(Language l)
 {
     return {insertCaption.in(l), changeCaption.in(l), viewCaption.in(l), {}, okCaption.in(l), cancelCaption.in(l)};
 }
@@ -64,7 +64,7 @@ UpdateOperatorWindow* UpdateOperatorWindow::create(shell::DesktopContext& ctx, w
 
 UpdateOperatorWindow::UpdateOperatorWindow(shell::DesktopContext& ctx, Language l,
                                            std::shared_ptr<records::RecordFile> users, windows::FormMode mode)
-    : FormWindow(formSpec(l), users, mode, shell::windowServices(ctx, l))
+    : FormWindow(formDeclaration(l), users, mode, shell::windowServices(ctx, l))
     , m_ctx(ctx)
 {
     const auto& def = users->def();

@@ -140,7 +140,7 @@ UpdatePayerWindow* UpdatePayerWindow::create(shell::DesktopContext& ctx, windows
     return form;
 }
 
-static qt::FormSpec formSpec(Language l, windows::FormMode mode)
+static qt::FormDeclaration formDeclaration(Language l, windows::FormMode mode)
 {
     const Text* caption = mode == windows::FormMode::Insert ? &insertCaption
         : mode == windows::FormMode::Change                 ? &changeCaption
@@ -150,7 +150,7 @@ static qt::FormSpec formSpec(Language l, windows::FormMode mode)
 
 UpdatePayerWindow::UpdatePayerWindow(shell::DesktopContext& ctx, Language l, std::shared_ptr<store::FileSet> files,
                                      windows::FormMode mode)
-    : FormWindow(formSpec(l, mode), mode)
+    : FormWindow(formDeclaration(l, mode), mode)
     , m_ctx(ctx)
     , m_files(std::move(files))
     , m_form(*m_files, mode, lookupWindowServices(ctx, l), ctx.globals, {ctx.setStatusZone2, ctx.setStatusZone3})

@@ -99,7 +99,7 @@ void setBackground(QWidget* w, const QColor* color)
     w->setAutoFillBackground(color != nullptr);
 }
 
-qt::FormSpec formSpec(Language l, windows::FormMode mode)
+qt::FormDeclaration formDeclaration(Language l, windows::FormMode mode)
 {
     const Text* caption = mode == windows::FormMode::Insert ? &insertCaption
         : mode == windows::FormMode::Change                 ? &changeCaption
@@ -125,7 +125,7 @@ UpdateRecipientWindow* UpdateRecipientWindow::create(shell::DesktopContext& ctx,
 UpdateRecipientWindow::UpdateRecipientWindow(shell::DesktopContext& ctx, Language l,
                                              std::shared_ptr<store::FileSet> files, windows::FormMode mode,
                                              std::int64_t payerId)
-    : FormWindow(formSpec(l, mode), mode)
+    : FormWindow(formDeclaration(l, mode), mode)
     , m_ctx(ctx)
     , m_files(std::move(files))
     , m_form(*m_files, mode, shell::windowServices(ctx, l), ctx.globals.get(), payerId)
@@ -452,12 +452,12 @@ QGroupBox* UpdateRecipientWindow::buildAddress(Language l)
     return address;
 }
 
-QGroupBox* UpdateRecipientWindow::buildIncomeLine(const IncomeLineSpec& spec, Language l, QLabel*& currency,
+QGroupBox* UpdateRecipientWindow::buildIncomeLine(const IncomeLine& income, Language l, QLabel*& currency,
                                                   QLabel*& description)
 {
-    const int n = spec.n;
+    const int n = income.n;
     auto* group = new QGroupBox(body());
-    group->setObjectName(spec.groupName);
+    group->setObjectName(income.groupName);
     auto* grid = new QGridLayout(group);
     if (m_form.slipCodes()) {
         // The recipient's own code and currency; blank shows the payer's as a placeholder.
@@ -469,8 +469,8 @@ QGroupBox* UpdateRecipientWindow::buildIncomeLine(const IncomeLineSpec& spec, La
             e->setToolTip(QString::fromStdString(tip.in(l)));
             return e;
         };
-        m_slipCode[n] = entry(store::topic::incomeNR4, std::string("slipIncomeCode") + spec.suffix, incomeCodeTip);
-        m_slipCurrency[n] = entry(store::topic::currency, std::string("slipCurrency") + spec.suffix, currencyTip);
+        m_slipCode[n] = entry(store::topic::incomeNR4, std::string("slipIncomeCode") + income.suffix, incomeCodeTip);
+        m_slipCurrency[n] = entry(store::topic::currency, std::string("slipCurrency") + income.suffix, currencyTip);
         grid->addWidget(prompt(incomeCodePrompt, l, m_slipCode[n]->edit(), group), 0, 0);
         auto* codes = new QHBoxLayout;
         codes->addWidget(m_slipCode[n]);
@@ -481,21 +481,21 @@ QGroupBox* UpdateRecipientWindow::buildIncomeLine(const IncomeLineSpec& spec, La
         grid->addLayout(codes, 0, 1);
     } else {
         currency = new QLabel(group);
-        currency->setObjectName((std::string("currency") + spec.suffix).c_str());
+        currency->setObjectName((std::string("currency") + income.suffix).c_str());
         grid->addWidget(currency, 0, 1);
     }
-    auto* g = line(spec.gross, (std::string("gross") + spec.suffix).c_str(), amountChars);
-    auto* w = line(spec.withheld, (std::string("withheld") + spec.suffix).c_str(), amountChars);
-    auto* e = line(spec.exempt, (std::string("exemptCode") + spec.suffix).c_str(), 1);
+    auto* g = line(income.gross, (std::string("gross") + income.suffix).c_str(), amountChars);
+    auto* w = line(income.withheld, (std::string("withheld") + income.suffix).c_str(), amountChars);
+    auto* e = line(income.exempt, (std::string("exemptCode") + income.suffix).c_str(), 1);
     e->setMinimumWidth(0);
     e->setMaximumWidth(e->fontMetrics().averageCharWidth() * 4 + 8);
     description = new QLabel(group);
-    description->setObjectName((std::string("exemptDescription") + spec.suffix).c_str());
-    grid->addWidget(prompt(spec.grossPrompt, l, g, group), 1, 0);
+    description->setObjectName((std::string("exemptDescription") + income.suffix).c_str());
+    grid->addWidget(prompt(income.grossPrompt, l, g, group), 1, 0);
     grid->addWidget(g, 1, 1);
-    grid->addWidget(prompt(spec.withheldPrompt, l, w, group), 2, 0);
+    grid->addWidget(prompt(income.withheldPrompt, l, w, group), 2, 0);
     grid->addWidget(w, 2, 1);
-    grid->addWidget(prompt(spec.exemptPrompt, l, e, group), 3, 0);
+    grid->addWidget(prompt(income.exemptPrompt, l, e, group), 3, 0);
     auto* codeRow = new QHBoxLayout;
     codeRow->addWidget(e);
     codeRow->addWidget(description, 1);

@@ -68,7 +68,7 @@ private:
     };
 
     // What sets one income line apart from the other.
-    struct IncomeLineSpec {
+    struct IncomeLine {
         const char* groupName;
         records::FieldRef gross;
         records::FieldRef withheld;
@@ -86,7 +86,7 @@ private:
     QLineEdit* buildNumbers(QGroupBox* recipient, Language l);
     void buildPersons(QGroupBox* recipient, Language l);
     QGroupBox* buildAddress(Language l);
-    QGroupBox* buildIncomeLine(const IncomeLineSpec& spec, Language l, QLabel*& currency, QLabel*& description);
+    QGroupBox* buildIncomeLine(const IncomeLine& income, Language l, QLabel*& currency, QLabel*& description);
     qt::LookupEntryWidget* lookupEntry(std::int64_t topicNumber, qt::LookupMode mode, QWidget* parent);
     void setWindowOrder(QLineEdit* canadianNumber);
     QLineEdit* line(records::FieldRef field, const char* name, int chars);

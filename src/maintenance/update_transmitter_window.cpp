@@ -80,7 +80,7 @@ constexpr int countryChars = 30;
 // "########## RS ####": ten digits, " RS ", four digits.
 constexpr int identifierDigits = 14;
 
-qt::FormSpec formSpec(Language l)
+qt::FormDeclaration formDeclaration(Language l)
 {
     return {insertCaption.in(l), changeCaption.in(l), viewCaption.in(l), {}, okCaption.in(l), cancelCaption.in(l)};
 }
@@ -150,8 +150,9 @@ UpdateTransmitterWindow* UpdateTransmitterWindow::create(shell::DesktopContext& 
 
 UpdateTransmitterWindow::UpdateTransmitterWindow(shell::DesktopContext& ctx, Language l,
                                                  std::shared_ptr<store::FileSet> files, windows::FormMode mode)
-    : FormWindow(formSpec(l), std::shared_ptr<records::RecordFile>(files, &files->file(store::FileId::Transmitter)),
-                 mode, lookupWindowServices(ctx, l))
+    : FormWindow(formDeclaration(l),
+                 std::shared_ptr<records::RecordFile>(files, &files->file(store::FileId::Transmitter)), mode,
+                 lookupWindowServices(ctx, l))
     , m_ctx(ctx)
     , m_files(files)
     , m_form(files->file(store::FileId::Transmitter), files->file(store::FileId::Lookup))

@@ -42,10 +42,10 @@ constexpr long long progressFrom = 1000;
 
 }  // namespace
 
-qt::ListSpec TagListWindow::baseSpec(const std::shared_ptr<TagSelection>& selection)
+qt::ListDeclaration TagListWindow::baseDeclaration(const std::shared_ptr<TagSelection>& selection)
 {
     const Language l = selection->language();
-    qt::ListSpec declaration;
+    qt::ListDeclaration declaration;
     declaration.title = selection->title();
     declaration.columns.push_back({"",
                                    [selection](const records::Record& row) {
@@ -80,7 +80,7 @@ std::shared_ptr<TagSelection> TagListWindow::prepare(shell::DesktopContext& ctx,
 }
 
 TagListWindow::TagListWindow(shell::DesktopContext& ctx, std::shared_ptr<TagSelection> selection,
-                             qt::ListSpec declaration)
+                             qt::ListDeclaration declaration)
     : ListWindow(std::move(declaration), selection->listFile(), shell::windowServices(ctx, selection->language()))
     , m_ctx(ctx)
     , m_selection(std::move(selection))

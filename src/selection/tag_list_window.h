@@ -40,13 +40,13 @@ public:
 
     // The declaration every selection list starts from: the title, the tag mark
     // column, the two tabs and Cancel. The window adds its columns.
-    static qt::ListSpec baseSpec(const std::shared_ptr<TagSelection>& selection);
+    static qt::ListDeclaration baseDeclaration(const std::shared_ptr<TagSelection>& selection);
 
 signals:
     void finished(long count);
 
 protected:
-    TagListWindow(shell::DesktopContext& ctx, std::shared_ptr<TagSelection> selection, qt::ListSpec declaration);
+    TagListWindow(shell::DesktopContext& ctx, std::shared_ptr<TagSelection> selection, qt::ListDeclaration declaration);
 
     // The logic of a window about to open, past its guards; nullptr when
     // refused or when the files could not be opened (the message was shown).

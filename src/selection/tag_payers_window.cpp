@@ -20,10 +20,10 @@ constexpr Text identifierHeading{"Identifier", "Code de Tri"};
 constexpr Text dataTypeHeading{"Data Type", "Type de données"};
 constexpr Text yearHeading{"Year", "Année"};
 
-qt::ListSpec payerSpec(const std::shared_ptr<TagSelection>& selection)
+qt::ListDeclaration payerDeclaration(const std::shared_ptr<TagSelection>& selection)
 {
     const Language l = selection->language();
-    auto declaration = TagListWindow::baseSpec(selection);
+    auto declaration = TagListWindow::baseDeclaration(selection);
     auto field
         = [](records::FieldRef name) { return [name](const records::Record& r) { return std::string(r.text(name)); }; };
     declaration.columns.push_back({payerNameHeading.in(l), field(store::pyr("SLIPNAME_01")), 30});
@@ -65,7 +65,7 @@ TagPayersWindow* TagPayersWindow::create(shell::DesktopContext& ctx, SelectionRe
 }
 
 TagPayersWindow::TagPayersWindow(shell::DesktopContext& ctx, std::shared_ptr<TagSelection> selection)
-    : TagListWindow(ctx, selection, payerSpec(selection))
+    : TagListWindow(ctx, selection, payerDeclaration(selection))
 {
     const auto labels = payerPanelLabels(this->selection().language());
     auto* box = new QGroupBox(this);

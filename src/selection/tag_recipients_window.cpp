@@ -17,10 +17,10 @@ using shell::Text;
 constexpr Text nameHeading{"Name", "Nom"};
 constexpr Text identifierHeading{"Identifier", "Code de Tri"};
 
-qt::ListSpec recipientSpec(const std::shared_ptr<TagSelection>& selection)
+qt::ListDeclaration recipientDeclaration(const std::shared_ptr<TagSelection>& selection)
 {
     const Language l = selection->language();
-    auto declaration = TagListWindow::baseSpec(selection);
+    auto declaration = TagListWindow::baseDeclaration(selection);
     declaration.columns.push_back(
         {nameHeading.in(l), [](const records::Record& r) { return std::string(r.text(store::emp("NAME_01"))); }, 30});
     declaration.columns.push_back({identifierHeading.in(l),
@@ -44,7 +44,7 @@ TagRecipientsWindow* TagRecipientsWindow::create(shell::DesktopContext& ctx, int
 }
 
 TagRecipientsWindow::TagRecipientsWindow(shell::DesktopContext& ctx, std::shared_ptr<TagSelection> selection)
-    : TagListWindow(ctx, selection, recipientSpec(selection))
+    : TagListWindow(ctx, selection, recipientDeclaration(selection))
 {
     const auto labels = boxLabels(this->selection().language());
     auto* box = new QGroupBox(this);

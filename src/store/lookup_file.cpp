@@ -24,7 +24,7 @@ std::string capitals(std::string_view s)
 const FileDef& lookupDef()
 {
     static const FileDef def([] {
-        FileSpec declaration;
+        FileDeclaration declaration;
         declaration.label = "Lookup";
         declaration.prefix = "LOO";
         declaration.fields = lookupFields;

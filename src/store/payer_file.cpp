@@ -21,10 +21,10 @@ const std::string& earliestLayoutYear()
     return year;
 }
 
-FileSpec payerSpec(std::string_view label, std::string_view prefix, bool withRules,
-                   std::span<const FieldDef> fields = payerFields, std::string_view defaultYear = {})
+FileDeclaration payerDeclaration(std::string_view label, std::string_view prefix, bool withRules,
+                                 std::span<const FieldDef> fields = payerFields, std::string_view defaultYear = {})
 {
-    FileSpec declaration;
+    FileDeclaration declaration;
     declaration.label = label;
     declaration.prefix = prefix;
     declaration.fields = fields;
@@ -81,19 +81,19 @@ FileSpec payerSpec(std::string_view label, std::string_view prefix, bool withRul
 
 const FileDef& payerDef()
 {
-    static const FileDef def(payerSpec("Payer", "PYR", true));
+    static const FileDef def(payerDeclaration("Payer", "PYR", true));
     return def;
 }
 
 const FileDef& payer2Def()
 {
-    static const FileDef def(payerSpec("Payer2", "PYR2", false));
+    static const FileDef def(payerDeclaration("Payer2", "PYR2", false));
     return def;
 }
 
 const FileDef& payer2015Def()
 {
-    static const FileDef def(payerSpec("Payer2015", "P150", true));
+    static const FileDef def(payerDeclaration("Payer2015", "P150", true));
     return def;
 }
 
@@ -114,11 +114,13 @@ const FileDef& payerLayout(Handle handle, const TaxYearDescription& year)
             = note ? std::span<const FieldDef>(payerAmendmentNoteFields) : std::span<const FieldDef>(payerFields);
         switch (handle) {
         case Handle::First:
-            layout = std::make_unique<FileDef>(payerSpec("Payer", "PYR", true, fields, yearText));
+            layout = std::make_unique<FileDef>(payerDeclaration("Payer", "PYR", true, fields, yearText));
             break;
-        case Handle::Second: layout = std::make_unique<FileDef>(payerSpec("Payer2", "PYR2", false, fields)); break;
+        case Handle::Second:
+            layout = std::make_unique<FileDef>(payerDeclaration("Payer2", "PYR2", false, fields));
+            break;
         case Handle::Previous:
-            layout = std::make_unique<FileDef>(payerSpec("Payer2015", "P150", true, fields, yearText));
+            layout = std::make_unique<FileDef>(payerDeclaration("Payer2015", "P150", true, fields, yearText));
             break;
         }
     }

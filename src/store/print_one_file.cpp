@@ -10,7 +10,7 @@ using namespace records;
 const FileDef& printOneDef()
 {
     static const FileDef def([] {
-        FileSpec declaration;
+        FileDeclaration declaration;
         declaration.label = "PrintOne";
         declaration.prefix = "ONE";
         declaration.fields = printOneFields;

@@ -9,10 +9,10 @@ namespace {
 
 using namespace records;
 
-FileSpec recipientSpec(std::string_view label, std::string_view prefix, bool withDefaults,
-                       std::span<const FieldDef> fields = recipientFields)
+FileDeclaration recipientDeclaration(std::string_view label, std::string_view prefix, bool withDefaults,
+                                     std::span<const FieldDef> fields = recipientFields)
 {
-    FileSpec declaration;
+    FileDeclaration declaration;
     declaration.label = label;
     declaration.prefix = prefix;
     declaration.fields = fields;
@@ -54,31 +54,31 @@ FileSpec recipientSpec(std::string_view label, std::string_view prefix, bool wit
 
 const FileDef& recipientDef()
 {
-    static const FileDef def(recipientSpec("Recipient", "EMP", true));
+    static const FileDef def(recipientDeclaration("Recipient", "EMP", true));
     return def;
 }
 
 const FileDef& recipient2Def()
 {
-    static const FileDef def(recipientSpec("Recipient2", "EMP2", false));
+    static const FileDef def(recipientDeclaration("Recipient2", "EMP2", false));
     return def;
 }
 
 const FileDef& recipientSlipCodeDef()
 {
-    static const FileDef def(recipientSpec("Recipient", "EMP", true, recipientSlipCodeFields));
+    static const FileDef def(recipientDeclaration("Recipient", "EMP", true, recipientSlipCodeFields));
     return def;
 }
 
 const FileDef& recipientCanadianNumberDef()
 {
-    static const FileDef def(recipientSpec("Recipient", "EMP", true, recipientCanadianNumberFields));
+    static const FileDef def(recipientDeclaration("Recipient", "EMP", true, recipientCanadianNumberFields));
     return def;
 }
 
 const FileDef& recipient2015Def()
 {
-    static const FileDef def(recipientSpec("Recipient2015", "C150", true));
+    static const FileDef def(recipientDeclaration("Recipient2015", "C150", true));
     return def;
 }
 
@@ -94,12 +94,14 @@ const FileDef& recipientLayout(Handle handle, const TaxYearDescription& year)
     if (handle == Handle::First)
         return added == 2 ? recipientCanadianNumberDef() : recipientSlipCodeDef();
     if (handle == Handle::Second) {
-        static const FileDef slipCodes(recipientSpec("Recipient2", "EMP2", false, recipientSlipCodeFields));
-        static const FileDef canadianNumber(recipientSpec("Recipient2", "EMP2", false, recipientCanadianNumberFields));
+        static const FileDef slipCodes(recipientDeclaration("Recipient2", "EMP2", false, recipientSlipCodeFields));
+        static const FileDef canadianNumber(
+            recipientDeclaration("Recipient2", "EMP2", false, recipientCanadianNumberFields));
         return added == 2 ? canadianNumber : slipCodes;
     }
-    static const FileDef slipCodes(recipientSpec("Recipient2015", "C150", true, recipientSlipCodeFields));
-    static const FileDef canadianNumber(recipientSpec("Recipient2015", "C150", true, recipientCanadianNumberFields));
+    static const FileDef slipCodes(recipientDeclaration("Recipient2015", "C150", true, recipientSlipCodeFields));
+    static const FileDef canadianNumber(
+        recipientDeclaration("Recipient2015", "C150", true, recipientCanadianNumberFields));
     return added == 2 ? canadianNumber : slipCodes;
 }
 

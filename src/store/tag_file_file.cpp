@@ -10,7 +10,7 @@ using namespace records;
 const FileDef& tagFileDef()
 {
     static const FileDef def([] {
-        FileSpec declaration;
+        FileDeclaration declaration;
         declaration.label = "TagFile";
         declaration.prefix = "TF_";
         declaration.fields = tagFileFields;

@@ -10,7 +10,7 @@ using namespace records;
 const FileDef& tagFilePosDef()
 {
     static const FileDef def([] {
-        FileSpec declaration;
+        FileDeclaration declaration;
         declaration.label = "TagFilePos";
         declaration.prefix = "TP_";
         declaration.fields = tagFilePosFields;

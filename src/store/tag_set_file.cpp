@@ -10,7 +10,7 @@ using namespace records;
 const FileDef& tagSetDef()
 {
     static const FileDef def([] {
-        FileSpec declaration;
+        FileDeclaration declaration;
         declaration.label = "TagSet";
         declaration.prefix = "TS_";
         declaration.fields = tagSetFields;

@@ -65,7 +65,7 @@ bool isRepId(std::string_view value) { return text::fitsShape(value, repIdPatter
 const FileDef& transmitterDef()
 {
     static const FileDef def([] {
-        FileSpec declaration;
+        FileDeclaration declaration;
         declaration.label = "Transmitter";
         declaration.prefix = "TRA";
         declaration.fields = transmitterFields;

@@ -12,7 +12,7 @@ using namespace records;
 const FileDef& usersDef()
 {
     static const FileDef def([] {
-        FileSpec declaration;
+        FileDeclaration declaration;
         declaration.label = "Users";
         declaration.prefix = "USR";
         declaration.fields = usersFields;

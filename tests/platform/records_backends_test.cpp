@@ -40,7 +40,7 @@ constexpr FieldDef slipFields[] = {longField("ID"), longField("RECIPIENT"), deci
 
 const FileDef& payerDef()
 {
-    static const FileDef def(FileSpec{
+    static const FileDef def(FileDeclaration{
         .label = "Payer",
         .prefix = "PYR",
         .fields = payerFields,
@@ -55,7 +55,7 @@ const FileDef& payerDef()
 
 const FileDef& recipientDef()
 {
-    static const FileDef def(FileSpec{
+    static const FileDef def(FileDeclaration{
         .label = "Recipient",
         .prefix = "RCP",
         .fields = recipientFields,
@@ -72,7 +72,7 @@ const FileDef& recipientDef()
 
 const FileDef& slipDef()
 {
-    static const FileDef def(FileSpec{
+    static const FileDef def(FileDeclaration{
         .label = "Slip",
         .prefix = "SLP",
         .fields = slipFields,

@@ -47,7 +47,7 @@ constexpr FieldDef entryFields[] = {
 
 const FileDef& holderDef()
 {
-    static const FileDef def(FileSpec{
+    static const FileDef def(FileDeclaration{
         .label = "Holder",
         .prefix = "HLD",
         .fields = holderFields,
@@ -62,7 +62,7 @@ const FileDef& holderDef()
 
 const FileDef& entryDef()
 {
-    static const FileDef def(FileSpec{
+    static const FileDef def(FileDeclaration{
         .label = "Entry",
         .prefix = "ENT",
         .fields = entryFields,

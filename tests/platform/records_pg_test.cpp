@@ -105,7 +105,7 @@ constexpr FieldDef personFields[] = {
 
 const FileDef& personDef()
 {
-    static const FileDef def(FileSpec{
+    static const FileDef def(FileDeclaration{
         .label = "Person",
         .prefix = "PER",
         .fields = personFields,
@@ -125,7 +125,7 @@ const auto personLaterFields = followedBy(personFields, std::array{addedLater(te
 
 const FileDef& personLaterDef()
 {
-    static const FileDef def(FileSpec{
+    static const FileDef def(FileDeclaration{
         .label = "Person",
         .prefix = "PER",
         .fields = personLaterFields,
@@ -145,7 +145,7 @@ constexpr FieldDef lineFields[] = {textField("CODE", 10), textField("TEXT", 40)}
 
 const FileDef& lineDef()
 {
-    static const FileDef def(FileSpec{
+    static const FileDef def(FileDeclaration{
         .label = "Line",
         .prefix = "LIN",
         .fields = lineFields,

@@ -51,7 +51,7 @@ constexpr FieldDef recipientFields[] = {
 
 const FileDef& payerDef()
 {
-    static const FileDef def(FileSpec{
+    static const FileDef def(FileDeclaration{
         .label = "Payer",
         .prefix = "PYR",
         .fields = payerFields,
@@ -66,7 +66,7 @@ const FileDef& payerDef()
 
 const FileDef& recipientDef()
 {
-    static const FileDef def(FileSpec{
+    static const FileDef def(FileDeclaration{
         .label = "Recipient",
         .prefix = "RCP",
         .fields = recipientFields,
@@ -245,16 +245,17 @@ TEST(FileDefinition, RefusesFaultyDeclarations)
 {
     constexpr FieldDef fields[] = {longField("ID"), textField("NAME", 10), textField("name", 5)};
     constexpr FieldDef good[] = {longField("ID"), textField("NAME", 10), longField("OTHER")};
-    auto declare = [](std::span<const FieldDef> f, std::vector<KeySpec> keys, std::vector<GroupDef> groups = {}) {
-        return FileDef(FileSpec{.label = "T",
-                                .prefix = "T",
-                                .fields = f,
-                                .groups = std::move(groups),
-                                .keys = std::move(keys),
-                                .recordSize = 0,
-                                .defaults = {},
-                                .checks = {}});
-    };
+    auto declare
+        = [](std::span<const FieldDef> f, std::vector<KeyDeclaration> keys, std::vector<GroupDef> groups = {}) {
+              return FileDef(FileDeclaration{.label = "T",
+                                             .prefix = "T",
+                                             .fields = f,
+                                             .groups = std::move(groups),
+                                             .keys = std::move(keys),
+                                             .recordSize = 0,
+                                             .defaults = {},
+                                             .checks = {}});
+          };
     EXPECT_THROW(declare(fields, {}), std::logic_error);  // a name twice
     EXPECT_THROW(declare(good, {{"K", {"MISSING"}, true}}), std::logic_error);  // unknown field
     EXPECT_THROW(declare(good, {{"K", {"NAME"}, true, true, true}}), std::logic_error);  // numbering a text
@@ -711,7 +712,7 @@ constexpr FieldDef laterPayerFields[] = {
 
 const FileDef& laterPayerDef()
 {
-    static const FileDef def(FileSpec{
+    static const FileDef def(FileDeclaration{
         .label = "Payer",
         .prefix = "PYR",
         .fields = laterPayerFields,
@@ -1542,7 +1543,7 @@ constexpr FieldDef noteFields[] = {longField("ID"), textField("NAME", 20), textF
 
 const FileDef& noteDef()
 {
-    static const FileDef def(FileSpec{
+    static const FileDef def(FileDeclaration{
         .label = "Note",
         .prefix = "NTE",
         .fields = noteFields,

@@ -54,7 +54,7 @@ protected:
             [french](shell::GlobalValues& g) { g.language = french ? Language::French : Language::English; });
     }
 
-    struct PayerSpec {
+    struct PayerDeclaration {
         std::string name;
         std::string userId = "";
         std::string dataType = "1";
@@ -63,7 +63,7 @@ protected:
         int slips = 0;
     };
 
-    std::int64_t addPayer(const PayerSpec& declaration)
+    std::int64_t addPayer(const PayerDeclaration& declaration)
     {
         store::FileSet set(globals.fileNamesSource());
         EXPECT_TRUE(set.open(store::FileId::Payer));

@@ -261,14 +261,14 @@ TEST(TransmitterFile, AFileOfTheEarlierLayoutGainsTheFilingAccountFields)
 {
     const auto& def = transmitterDef();
     ASSERT_EQ(def.addedFieldCount(), 3);
-    std::vector<records::KeySpec> keys;
+    std::vector<records::KeyDeclaration> keys;
     for (const auto& k : def.keys()) {
-        records::KeySpec key{k.name, {}, k.unique, k.primary, k.autoNumber};
+        records::KeyDeclaration key{k.name, {}, k.unique, k.primary, k.autoNumber};
         for (int c : k.components)
             key.components.push_back(def.field(c).name);
         keys.push_back(key);
     }
-    records::FileSpec earlier;
+    records::FileDeclaration earlier;
     earlier.label = "Transmitter";
     earlier.prefix = "TRA";
     earlier.fields = std::span(transmitterFields).first(std::size(transmitterFields) - 3);

@@ -52,10 +52,10 @@ QString withoutAccessKey(QString caption)
 
 }  // namespace
 
-FormWindow::FormWindow(FormSpec declaration, std::shared_ptr<records::RecordFile> file, windows::FormMode mode,
+FormWindow::FormWindow(FormDeclaration declaration, std::shared_ptr<records::RecordFile> file, windows::FormMode mode,
                        windows::WindowServices services, QWidget* parent)
     : QWidget(parent)
-    , m_spec(std::move(declaration))
+    , m_declaration(std::move(declaration))
     , m_mode(mode)
     , m_file(std::move(file))
     , m_ownSession(std::make_unique<windows::FormSession>(*m_file, mode, std::move(services)))
@@ -65,9 +65,9 @@ FormWindow::FormWindow(FormSpec declaration, std::shared_ptr<records::RecordFile
     build();
 }
 
-FormWindow::FormWindow(FormSpec declaration, windows::FormMode mode, QWidget* parent)
+FormWindow::FormWindow(FormDeclaration declaration, windows::FormMode mode, QWidget* parent)
     : QWidget(parent)
-    , m_spec(std::move(declaration))
+    , m_declaration(std::move(declaration))
     , m_mode(mode)
 {
     build();
@@ -77,13 +77,13 @@ void FormWindow::build()
 {
     setAttribute(Qt::WA_DeleteOnClose);
     preferOwnAccessKeys(this);
-    const std::string* caption = &m_spec.viewCaption;
+    const std::string* caption = &m_declaration.viewCaption;
     if (m_mode == windows::FormMode::Insert)
-        caption = &m_spec.insertCaption;
+        caption = &m_declaration.insertCaption;
     else if (m_mode == windows::FormMode::Change)
-        caption = &m_spec.changeCaption;
-    else if (m_mode == windows::FormMode::Delete && !m_spec.deleteCaption.empty())
-        caption = &m_spec.deleteCaption;
+        caption = &m_declaration.changeCaption;
+    else if (m_mode == windows::FormMode::Delete && !m_declaration.deleteCaption.empty())
+        caption = &m_declaration.deleteCaption;
     setWindowTitle(QString::fromStdString(*caption));
     // Wide enough for the whole caption beside the frame's title-bar buttons.
     setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + titleBarButtonsWidth);
@@ -93,10 +93,10 @@ void FormWindow::build()
     layout->addWidget(m_body, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_ok = new QPushButton(QString::fromStdString(m_spec.ok), this);
+    m_ok = new QPushButton(QString::fromStdString(m_declaration.ok), this);
     m_ok->setObjectName("okButton");
     m_ok->setDefault(true);
-    m_cancel = new QPushButton(QString::fromStdString(m_spec.cancel), this);
+    m_cancel = new QPushButton(QString::fromStdString(m_declaration.cancel), this);
     m_cancel->setObjectName("cancelButton");
     m_cancel->setAutoDefault(false);
     buttons->addWidget(m_ok);

@@ -20,7 +20,7 @@ class QPushButton;
 
 namespace nr4::qt {
 
-struct FormSpec {
+struct FormDeclaration {
     // Window captions by mode, already in the window's language; a form with
     // no delete caption shows the view caption in delete mode.
     std::string insertCaption;
@@ -58,7 +58,7 @@ class FormWindow
 
 public:
     // A plain form: the window holds the session on the file.
-    FormWindow(FormSpec declaration, std::shared_ptr<records::RecordFile> file, windows::FormMode mode,
+    FormWindow(FormDeclaration declaration, std::shared_ptr<records::RecordFile> file, windows::FormMode mode,
                windows::WindowServices services, QWidget* parent = nullptr);
     ~FormWindow() override;
 
@@ -113,7 +113,7 @@ protected:
     // A form whose logic holds the session: the window's constructor hands it
     // over with useSession() before binding anything, and its destructor calls
     // releaseControls() while that logic is still there.
-    FormWindow(FormSpec declaration, windows::FormMode mode, QWidget* parent = nullptr);
+    FormWindow(FormDeclaration declaration, windows::FormMode mode, QWidget* parent = nullptr);
     void useSession(windows::FormSession& session)
     {
         m_session = &session;
@@ -170,7 +170,7 @@ private:
     text::Placeholders withCaptions(int message, text::Placeholders values) const;
     void nameFieldsByCaptions(windows::FormSession& session);
 
-    FormSpec m_spec;
+    FormDeclaration m_declaration;
     windows::FormMode m_mode;
     std::shared_ptr<records::RecordFile> m_file;
     std::unique_ptr<windows::FormSession> m_ownSession;

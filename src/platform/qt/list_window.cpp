@@ -87,26 +87,26 @@ private:
     const std::vector<ListColumn>& m_columns;
 };
 
-ListWindow::ListWindow(ListSpec declaration, std::shared_ptr<records::RecordFile> file,
+ListWindow::ListWindow(ListDeclaration declaration, std::shared_ptr<records::RecordFile> file,
                        windows::WindowServices services, QWidget* parent)
     : QWidget(parent)
-    , m_spec(std::move(declaration))
+    , m_declaration(std::move(declaration))
     , m_file(std::move(file))
     , m_services(std::move(services))
-    , m_pager(*m_file, m_spec.tabs.empty() ? m_spec.key : m_spec.tabs.front().key)
+    , m_pager(*m_file, m_declaration.tabs.empty() ? m_declaration.key : m_declaration.tabs.front().key)
 {
     preferOwnAccessKeys(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QString::fromStdString(m_spec.title));
+    setWindowTitle(QString::fromStdString(m_declaration.title));
     // Wide enough for the whole caption beside the frame's title-bar buttons.
     setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + titleBarButtonsWidth);
 
-    if (m_spec.rangeComponents > 0 && m_spec.range) {
+    if (m_declaration.rangeComponents > 0 && m_declaration.range) {
         records::Record values(m_file->def());
-        m_spec.range(values);
-        m_pager.setRange(m_spec.rangeComponents, values);
+        m_declaration.range(values);
+        m_pager.setRange(m_declaration.rangeComponents, values);
     }
-    m_pager.setFilter(m_spec.filter);
+    m_pager.setFilter(m_declaration.filter);
 
     auto* layout = new QVBoxLayout(this);
     buildTabs(layout);
@@ -132,15 +132,15 @@ ListWindow::ListWindow(ListSpec declaration, std::shared_ptr<records::RecordFile
 
 void ListWindow::buildTabs(QVBoxLayout* layout)
 {
-    if (m_spec.tabs.empty())
+    if (m_declaration.tabs.empty())
         return;
     m_tabs = new QTabBar(this);
     m_tabs->setObjectName("sortTabs");
-    for (const auto& tab : m_spec.tabs)
+    for (const auto& tab : m_declaration.tabs)
         m_tabs->addTab(QString::fromStdString(tab.caption));
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
-        if (index >= 0 && index < static_cast<int>(m_spec.tabs.size()))
-            moved(m_pager.setKey(m_spec.tabs[static_cast<std::size_t>(index)].key));
+        if (index >= 0 && index < static_cast<int>(m_declaration.tabs.size()))
+            moved(m_pager.setKey(m_declaration.tabs[static_cast<std::size_t>(index)].key));
         m_view->setFocus();
     });
     layout->addWidget(m_tabs);
@@ -151,7 +151,7 @@ void ListWindow::buildView()
 {
     m_view = new QTableView(this);
     m_view->setObjectName("list");
-    m_model = new PageModel(m_pager, m_spec.columns, m_view);
+    m_model = new PageModel(m_pager, m_declaration.columns, m_view);
     m_view->setModel(m_model);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -168,8 +168,8 @@ void ListWindow::buildView()
     m_view->horizontalHeader()->setHighlightSections(false);
     const int charWidth = fontMetrics().averageCharWidth();
     int width = 0;
-    for (int c = 0; c < static_cast<int>(m_spec.columns.size()); ++c) {
-        const auto& column = m_spec.columns[static_cast<std::size_t>(c)];
+    for (int c = 0; c < static_cast<int>(m_declaration.columns.size()); ++c) {
+        const auto& column = m_declaration.columns[static_cast<std::size_t>(c)];
         // Never narrower than its heading: a French heading is often longer than the English.
         const int heading
             = m_view->horizontalHeader()->fontMetrics().horizontalAdvance(QString::fromStdString(column.heading)) + 16;
@@ -227,15 +227,15 @@ QHBoxLayout* ListWindow::buildButtons()
         buttons->addWidget(b);
         return b;
     };
-    m_select = button(m_spec.buttons.select, "selectButton", [this] { choose(); });
+    m_select = button(m_declaration.buttons.select, "selectButton", [this] { choose(); });
     buttons->addStretch(1);
-    m_insert = button(m_spec.buttons.insert, "insertButton", [this] { openForm(windows::FormMode::Insert); });
-    m_change = button(m_spec.buttons.change, "changeButton", [this] {
+    m_insert = button(m_declaration.buttons.insert, "insertButton", [this] { openForm(windows::FormMode::Insert); });
+    m_change = button(m_declaration.buttons.change, "changeButton", [this] {
         if (highlighted())
             openForm(windows::FormMode::Change);
     });
-    m_delete = button(m_spec.buttons.remove, "deleteButton", [this] { remove(); });
-    m_close = button(m_spec.buttons.close, "closeButton", [this] { closeWindow(); });
+    m_delete = button(m_declaration.buttons.remove, "deleteButton", [this] { remove(); });
+    m_close = button(m_declaration.buttons.close, "closeButton", [this] { closeWindow(); });
     return buttons;
 }
 
@@ -347,7 +347,7 @@ void ListWindow::remove()
     const records::Record doomed = *row;
     if (!m_services.ui.ask(m_services.messages(confirmDelete, {})))
         return;
-    if (m_spec.deleteStyle == DeleteStyle::Form) {
+    if (m_declaration.deleteStyle == DeleteStyle::Form) {
         openForm(windows::FormMode::Delete);
         return;
     }

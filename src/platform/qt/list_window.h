@@ -52,7 +52,7 @@ struct ListButtons {
 // record itself, or opens the form in delete mode.
 enum class DeleteStyle { Direct, Form };
 
-struct ListSpec {
+struct ListDeclaration {
     std::string title;
     std::vector<ListColumn> columns;
     int key = 0;  // the order when there are no tabs
@@ -66,7 +66,7 @@ struct ListSpec {
 
 // A list window: a page of rows over one key of a record file, sort tabs,
 // typing to locate, toolbar navigation and the usual buttons. A list of the
-// system is a ListSpec and the few hooks below.
+// system is a ListDeclaration and the few hooks below.
 class ListWindow
     : public QWidget
     , public windows::ToolbarTarget {
@@ -75,7 +75,7 @@ class ListWindow
 public:
     // file is kept as long as the window (it usually belongs to the window's
     // own set of open files, through an aliasing pointer).
-    ListWindow(ListSpec declaration, std::shared_ptr<records::RecordFile> file, windows::WindowServices services,
+    ListWindow(ListDeclaration declaration, std::shared_ptr<records::RecordFile> file, windows::WindowServices services,
                QWidget* parent = nullptr);
     ~ListWindow() override;
 
@@ -134,7 +134,7 @@ private:
     void scrollAction(int action);
     bool handleKey(int key, Qt::KeyboardModifiers modifiers, const QString& text);
 
-    ListSpec m_spec;
+    ListDeclaration m_declaration;
     std::shared_ptr<records::RecordFile> m_file;
     windows::WindowServices m_services;
     windows::BrowsePager m_pager;

@@ -46,7 +46,7 @@ bool isWholeNumber(FieldType t)
 
 }  // namespace
 
-FileDef::FileDef(FileSpec declaration)
+FileDef::FileDef(FileDeclaration declaration)
     : m_label(declaration.label)
     , m_prefix(declaration.prefix)
     , m_fields(declaration.fields.begin(), declaration.fields.end())
@@ -74,7 +74,7 @@ FileDef::FileDef(FileSpec declaration)
 }
 
 // The fields begin with those the layout extends, and no name stands twice.
-void FileDef::checkFieldNames(const FileSpec& declaration) const
+void FileDef::checkFieldNames(const FileDeclaration& declaration) const
 {
     if (declaration.extends.size() > m_fields.size()
         || !std::equal(declaration.extends.begin(), declaration.extends.end(), m_fields.begin(),
@@ -91,7 +91,7 @@ void FileDef::checkFieldNames(const FileSpec& declaration) const
     }
 }
 
-void FileDef::readGroupsAndKeys(const FileSpec& declaration)
+void FileDef::readGroupsAndKeys(const FileDeclaration& declaration)
 {
     for (const auto& g : declaration.groups) {
         Group group{std::string(g.name), requiredFieldIndex(g.first), requiredFieldIndex(g.last)};

@@ -50,7 +50,7 @@ constexpr FieldDef addedLater(FieldDef field)
 
 // A layout of a later year: the fields of an earlier one followed by those
 // its files gained, declared once, so that the earlier table's references
-// keep their indexes (see FileSpec::extends).
+// keep their indexes (see FileDeclaration::extends).
 template <std::size_t N, std::size_t M>
 consteval std::array<FieldDef, N + M> followedBy(const FieldDef (&earlier)[N], const std::array<FieldDef, M>& later)
 {
@@ -89,7 +89,7 @@ struct GroupDef {
     std::string_view last;
 };
 
-struct KeySpec {
+struct KeyDeclaration {
     std::string_view name;  // "KeySumName"
     std::vector<std::string_view> components;  // field names, all ascending
     bool unique = false;
@@ -123,7 +123,7 @@ struct Group {
 // A file check run when a whole record is validated: returns a failure or nothing.
 using RecordCheck = std::function<bool(const Record&, Failure&)>;
 
-struct FileSpec {
+struct FileDeclaration {
     std::string_view label;  // "Payer"
     std::string_view prefix;  // "PYR"
     std::span<const FieldDef> fields;
@@ -131,7 +131,7 @@ struct FileSpec {
     // through that table finds its index at once in this layout too.
     std::span<const FieldDef> extends = {};
     std::vector<GroupDef> groups;
-    std::vector<KeySpec> keys;
+    std::vector<KeyDeclaration> keys;
     int recordSize = 0;  // bytes of the layout, as documented
     std::vector<DefaultValue> defaults;
     std::vector<RecordCheck> checks;
@@ -141,7 +141,7 @@ struct FileSpec {
 // of that layout. Declaration faults (an unknown field name) throw at start-up.
 class FileDef {
 public:
-    explicit FileDef(FileSpec declaration);
+    explicit FileDef(FileDeclaration declaration);
 
     const std::string& label() const { return m_label; }
     const std::string& prefix() const { return m_prefix; }
@@ -182,8 +182,8 @@ public:
 
 private:
     // The steps of building the layout, in the order they check its declaration.
-    void checkFieldNames(const FileSpec& declaration) const;
-    void readGroupsAndKeys(const FileSpec& declaration);
+    void checkFieldNames(const FileDeclaration& declaration) const;
+    void readGroupsAndKeys(const FileDeclaration& declaration);
     void findRowId();
     void checkAddedFields();
     // The signature of the first fields and of the keys.

@@ -30,7 +30,7 @@ constexpr FieldDef itemFields[] = {
 
 const FileDef& itemDef()
 {
-    static const FileDef def(FileSpec{
+    static const FileDef def(FileDeclaration{
         .label = "Item",
         .prefix = "ITM",
         .fields = itemFields,

@@ -33,7 +33,7 @@ constexpr FieldDef cityFields[] = {
 
 const FileDef& cityDef()
 {
-    static const FileDef def(FileSpec{
+    static const FileDef def(FileDeclaration{
         .label = "City",
         .prefix = "CTY",
         .fields = cityFields,
@@ -103,7 +103,7 @@ protected:
 
     void open()
     {
-        ListSpec declaration;
+        ListDeclaration declaration;
         declaration.title = "Cities";
         declaration.columns
             = {{"City", [](const Record& r) { return std::string(r.text("NAME")); }, 20},

@@ -23,7 +23,7 @@ constexpr FieldDef peopleFields[] = {
 
 const FileDef& peopleDef()
 {
-    static const FileDef def(FileSpec{
+    static const FileDef def(FileDeclaration{
         .label = "People",
         .prefix = "PPL",
         .fields = peopleFields,
