@@ -141,7 +141,7 @@ void checkOwnCodes(const CodeLists& codes, const records::Record& recipient, std
         // The caption is looked up for a finding only: this runs for every recipient of a return.
         const auto code = text::trimBlanks(recipient.text(field));
         if (!code.empty() && !codes.listed(c.topic, code))
-            listedCode(codes, c.topic, code, field, captionOf(recipient, field), c.what, findings);
+            add(findings, false, field, captionOf(recipient, field), c.what, std::string(code));
     }
 }
 
